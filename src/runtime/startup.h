@@ -1,0 +1,33 @@
+// Start-up and termination of a run: run-time options, the floating-point
+// environment, the keep-awake request, and end_run, the one ending of every run.
+#pragma once
+
+namespace hgrvet::rt {
+
+// Run-time initialisation before the main program: diagnostics state, the
+// options from FORT90L and the command line, the keep-awake request, the
+// floating-point environment and the standard units.
+void start_run(int argc, const char* const* argv);
+
+// The main program's first action: terse diagnostics, pause at end, and the
+// floating-point environment set again.
+void configure_run();
+
+// Raise the highest level seen (the exit status).
+void note_level(int level);
+int highest_level();
+
+// Close every connected unit, write the pending console line feed, write the
+// closing lines, wait on a console, and exit with the highest level seen.
+[[noreturn]] void end_run(int level = 0);
+
+// Tests and fuzz targets: called with the exit status in place of ending the
+// process; it must not return (throw or longjmp). nullptr restores the default.
+using ExitHook = void (*)(int status);
+void set_exit_hook(ExitHook hook);
+
+// Forget all run state: units closed without writing, levels reset, marks
+// cleared. For tests that run several runs in one process.
+void reset_run_state();
+
+}  // namespace hgrvet::rt

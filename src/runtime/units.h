@@ -1,0 +1,126 @@
+// The unit table and file connection: units 0, 5 and 6 preconnected to the
+// standard streams, named files connected by open(), records read up to CR or
+// LF and written with CR LF through an 8192-byte buffer, and close() that
+// writes the buffer and cuts an over-long file after the last record written.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/platform.h"
+#include "runtime/site.h"
+
+namespace hgrvet::rt {
+
+constexpr int kErrorUnit = 0;
+constexpr int kInputUnit = 5;
+constexpr int kOutputUnit = 6;
+
+// File data moves in blocks of this size; records are located and built in it.
+constexpr std::size_t kFileBufferSize = 8192;
+// The longest name read at the blank-name prompt.
+constexpr std::size_t kPromptNameMax = 255;
+
+enum class StreamKind : std::uint8_t { File, StdIn, StdOut, StdErr, Memory };
+
+class Connection {
+ public:
+  Connection(int number, StreamKind kind);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  int number() const { return number_; }
+  StreamKind kind() const { return kind_; }
+  const std::string& name() const { return name_; }
+
+  // The next record (characters up to CR or LF), after skipping the rest of the
+  // previous one through its LF. At end of file reports 0021 for this unit; a
+  // failing read reports 0022. The view stays valid until the next call.
+  std::string_view read_record(const Site& site);
+  // Like read_record, but returns false at end of file instead of reporting.
+  bool try_read_record(std::string_view* rec, const Site& site);
+
+  // Append one record. Files get CR LF; the console output unit applies
+  // carriage control to the first character; standard error gets a line end.
+  void write_record(std::string_view rec, const Site& site);
+
+  // Write what is buffered. Returns false with the error filled on failure.
+  bool flush(platform::SysError* err);
+  // Close as at the end of the run: write the buffer, cut an over-long file,
+  // release the handle. Returns false with the error filled on failure.
+  bool close(platform::SysError* err);
+
+  // The console: write the line feed still pending after the last record.
+  void finish_console();
+
+  // Tests and fuzz targets: read records from bytes in memory.
+  void attach_memory(std::string_view bytes);
+
+ private:
+  friend class UnitTable;
+  bool fill(const Site& site);
+  [[noreturn]] void fail(const platform::SysError& e, const Site& site);
+  void put_bytes(const char* p, std::size_t n, const Site& site);
+
+  int number_;
+  StreamKind kind_;
+  std::string name_;
+  platform::Handle handle_ = platform::kNoHandle;
+  platform::FileId id_{};
+
+  // Input state: buffer [pos_, len_) unread; taken_ says a record was handed out
+  // whose rest (through LF) must be skipped before the next.
+  char* buf_ = nullptr;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool at_eof_ = false;
+  bool taken_ = false;
+  std::string line_;  // a record that crossed a block boundary
+
+  // Output state.
+  std::size_t out_len_ = 0;
+  std::int64_t end_position_ = 0;
+  bool wrote_ = false;
+  bool console_pending_lf_ = false;
+  bool console_started_ = false;
+  std::string memory_;
+};
+
+class UnitTable {
+ public:
+  UnitTable();
+  // The connection of a unit; units 0, 5 and 6 always exist. A READ or WRITE on
+  // a unit that was never connected is a programming error.
+  Connection& get(int unit);
+  Connection* find(int unit);
+
+  // OPEN(unit, FILE=name_field) with every other property at its default:
+  // the name rules, the blank-name prompt, directory and duplicate refusal,
+  // open-or-create with the read-write, read-only, write-only fallbacks.
+  void open(int unit, std::string_view name_field, const Site& site);
+
+  // Tests and fuzz targets: connect a unit to bytes in memory.
+  Connection& open_memory(int unit, std::string_view bytes);
+
+  // Close every connected unit except the error unit; the first failure is
+  // returned (with its unit) and the remaining units are still closed.
+  bool close_all(platform::SysError* err, int* failed_unit);
+  // Drop every file connection without writing (tests).
+  void reset();
+
+ private:
+  Connection* add(int unit, StreamKind kind);
+  static constexpr int kMaxUnits = 16;
+  Connection* units_[kMaxUnits]{};
+  int count_ = 0;
+};
+
+// The run's unit table (the state end_run must reach).
+UnitTable& units();
+
+// Build the system-text insert of 0022 and report it for a unit.
+[[noreturn]] void report_system_error(const platform::SysError& e, int unit, const Site& site);
+std::string system_text_insert(const platform::SysError& e);
+
+}  // namespace hgrvet::rt
