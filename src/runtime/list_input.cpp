@@ -25,7 +25,34 @@ std::string& delimited_buffer() {
   return buf;
 }
 
-bool ends_value(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+// Character classes of the scan. kValue: an ordinary value character.
+enum CharClass : std::uint8_t { kValue, kBlank, kComma, kSlash, kQuote, kParen, kStar };
+struct ClassTable {
+  CharClass c[256]{};
+  bool stop[256]{};  // blank, tab, comma, slash or asterisk
+  constexpr ClassTable() {
+    for (const char ch : {' ', '\t', ',', '/', '*'}) stop[static_cast<unsigned char>(ch)] = true;
+    c[static_cast<unsigned char>(' ')] = kBlank;
+    c[static_cast<unsigned char>('\t')] = kBlank;
+    c[static_cast<unsigned char>(',')] = kComma;
+    c[static_cast<unsigned char>('/')] = kSlash;
+    c[static_cast<unsigned char>('\'')] = kQuote;
+    c[static_cast<unsigned char>('"')] = kQuote;
+    c[static_cast<unsigned char>('(')] = kParen;
+    c[static_cast<unsigned char>('*')] = kStar;
+  }
+};
+constexpr ClassTable kClass;
+CharClass class_of(char ch) { return kClass.c[static_cast<unsigned char>(ch)]; }
+
+// Blank, tab, comma and slash end an undelimited value; quotes and parentheses
+// inside it are ordinary characters.
+bool ends_value(char ch) {
+  const CharClass k = class_of(ch);
+  return k == kBlank || k == kComma || k == kSlash;
+}
+// The scan of an undelimited value stops at its end or at an asterisk.
+bool stops_value(char ch) { return kClass.stop[static_cast<unsigned char>(ch)]; }
 bool is_numeric(const Item& it) { return it.type != ItemType::Character; }
 
 void assign_chars(const Item& it, std::string_view v) {
@@ -68,53 +95,92 @@ class ListRead {
         next_record();
         continue;
       }
-      const char c = rec_[pos_];
-      switch (c) {
-        case ' ':
-        case '\t':
-          ++pos_;
-          continue;
-        case ',':
+      const CharClass k = class_of(rec_[pos_]);
+      if (k == kBlank) {
+        ++pos_;
+        continue;
+      }
+      if (k != kValue) {
+        if (k == kComma) {
           ++pos_;
           if (comma_pending_) return true;  // a null value: the item keeps its value
           comma_pending_ = true;
           continue;
-        case '/':
-          return false;
-        case '\'':
-        case '"':
+        }
+        if (k == kSlash) return false;
+        if (k == kQuote) {
           if (is_numeric(it)) character_for_number();
           comma_pending_ = false;
           assign_chars(it, scan_delimited());
           return true;
-        case '(':
-          if (is_numeric(it)) complex_constant(pos_);
-          break;
-        case '*':
-          if (is_numeric(it)) repeat_count(pos_);
-          break;
-        default:
-          break;
+        }
+        if (k == kParen && is_numeric(it)) complex_constant(pos_);
+        if (k == kStar && is_numeric(it)) repeat_count(pos_);
       }
       comma_pending_ = false;
-      undelimited(it);
+      if (it.type == ItemType::Character || !plain_number(it)) undelimited(it);
       return true;
     }
+  }
+
+  // The common numeric value, converted while it is scanned: an optional sign
+  // and digits (at most 9) for an INTEGER, with at most one decimal point (at
+  // most 10 digits) for a REAL, ending at a separator or the record end. Any
+  // other text is left to the full scan and conversion (false).
+  bool plain_number(const Item& it) {
+    const char* const p = rec_.data();
+    const std::size_t size = rec_.size();
+    std::size_t i = pos_;
+    bool negative = false;
+    if (p[i] == '-' || p[i] == '+') {
+      negative = p[i] == '-';
+      ++i;
+    }
+    std::uint64_t digits = 0;
+    const std::size_t first = i;
+    unsigned d;
+    while (i < size && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9) {
+      digits = digits * 10 + d;
+      ++i;
+    }
+    std::size_t count = i - first;
+    if (it.type == ItemType::Integer) {
+      if (count > 9 || (i < size && !ends_value(p[i]))) return false;
+      const std::uint32_t mag = static_cast<std::uint32_t>(digits);
+      *static_cast<std::int32_t*>(it.p) = static_cast<std::int32_t>(negative ? 0u - mag : mag);
+      pos_ = i;
+      return true;
+    }
+    std::size_t fraction = 0;
+    if (i < size && p[i] == '.') {
+      const std::size_t point = ++i;
+      while (i < size && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9) {
+        digits = digits * 10 + d;
+        ++i;
+      }
+      fraction = i - point;
+      count += fraction;
+    }
+    if (count > 10 || (i < size && !ends_value(p[i]))) return false;
+    *static_cast<float*>(it.p) = short_real_value(digits, static_cast<int>(fraction), negative);
+    pos_ = i;
+    return true;
   }
 
   // An undelimited value from the current position, with the repeat forms.
   void undelimited(const Item& it) {
     const std::size_t start = pos_;
-    std::size_t end = start;
-    std::size_t star = std::string_view::npos;
     const std::size_t size = rec_.size();
-    while (end < size && !ends_value(rec_[end])) {
-      if (rec_[end] == '*' && star == std::string_view::npos) star = end;
-      ++end;
-    }
-    if (star != std::string_view::npos && (is_numeric(it) || is_count(start, star))) {
-      repeated(it, start, star);
-      return;
+    const char* const p = rec_.data();
+    std::size_t end = start;
+    while (end < size && !stops_value(p[end])) ++end;
+    if (end < size && p[end] == '*') {
+      const std::size_t star = end;
+      if (is_numeric(it) || is_count(start, star)) {
+        repeated(it, start, star);
+        return;
+      }
+      while (end < size && !ends_value(p[end])) ++end;  // the asterisk is part of the value
     }
     pos_ = end;
     store(it, Value{rec_.substr(start, end - start), start, false});

@@ -62,9 +62,97 @@ std::size_t match_special(std::string_view t, std::size_t i, bool* is_nan) {
   return i;
 }
 
+// The common INTEGER text: an optional sign and at most 9 digits, nothing else.
+// Gives the same value as the full rules; false sends any other text there.
+bool short_integer(std::string_view t, std::int32_t* value) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  bool negative = false;
+  if (n != 0 && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    i = 1;
+  }
+  if (n - i > 9) return false;
+  std::uint32_t mag = 0;
+  for (; i < n; ++i) {
+    const unsigned d = static_cast<unsigned char>(t[i]) - unsigned{'0'};
+    if (d > 9) return false;
+    mag = mag * 10 + d;
+  }
+  *value = static_cast<std::int32_t>(negative ? 0u - mag : mag);
+  return true;
+}
+
+// The common REAL text: an optional sign, then at most 10 digits with at most
+// one decimal point, nothing else. Such a value never meets a range limit, so
+// only the digits and the power split remain; the result is the same as the
+// full rules give. False sends any other text there.
+bool short_real(std::string_view t, float* value) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  bool negative = false;
+  if (n != 0 && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    i = 1;
+  }
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const unsigned d = static_cast<unsigned char>(t[i]) - unsigned{'0'};
+    if (d <= 9) {
+      digits = digits * 10 + d;
+      ++count;
+      fraction += point ? 1 : 0;
+    } else if (t[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count > kKeptDigits) return false;
+  *value = short_real_value(digits, fraction, negative);
+  return true;
+}
+
 }  // namespace
 
+namespace {
+
+// The power split P1, P2 for the decimal exponents -10..9 of the short texts,
+// worked out once by the same steps as in convert_real.
+struct Split {
+  double p1, p2;
+};
+struct ShortSplits {
+  Split at[20]{};
+  constexpr ShortSplits() {
+    for (int k = -10; k <= 9; ++k) {
+      const int s = k + 56;
+      const int m = static_cast<int>(static_cast<double>(s) * 0.07142857142857142);
+      at[k + 10] = {kPow10Low[s - 14 * m], kPow10High[m]};
+    }
+  }
+};
+constexpr ShortSplits kShortSplits;
+
+}  // namespace
+
+float short_real_value(std::uint64_t digits, int fraction, bool negative) {
+  if (digits == 0) return 0.0f;
+  int k = -fraction;  // -10..0 here, and at most 9 once trailing zeros are dropped
+  while (digits % 10 == 0) {
+    digits /= 10;
+    ++k;
+  }
+  const Split& sp = kShortSplits.at[k + 10];
+  const double r = (static_cast<double>(digits) * sp.p1) * sp.p2;
+  return with_sign(static_cast<float>(r), negative);
+}
+
 ConvResult convert_integer(std::string_view field, std::int32_t* value) {
+  if (short_integer(field, value)) return {};
   bool negative = false;
   bool started = false;  // a significant digit has been seen
   std::uint64_t mag = 0;
@@ -98,6 +186,7 @@ ConvResult convert_integer(std::string_view field, std::int32_t* value) {
 }
 
 ConvResult convert_real(std::string_view text, float* value) {
+  if (short_real(text, value)) return {};
   enum class State { Leading, Integer, Fraction, ExponentStart, ExponentSigned, ExponentDigits };
   State st = State::Leading;
   bool negative = false;

@@ -41,4 +41,10 @@ ConvResult convert_integer(std::string_view field, std::int32_t* value);
 // A list-directed REAL value's text.
 ConvResult convert_real(std::string_view text, float* value);
 
+// The REAL value of a text of at most 10 digits (the whole text's digits as
+// one integer, `fraction` of them after the decimal point) with its sign, as
+// convert_real forms it: no digit nonzero gives +0. The scan of list-directed
+// input uses it for plain decimal values it has already taken apart.
+float short_real_value(std::uint64_t digits, int fraction, bool negative);
+
 }  // namespace hgrvet::rt

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace hgrvet::rt {
@@ -257,6 +258,44 @@ TEST(ConvertReal, LongMantissas) {
   const std::string many = "2." + std::string(100000, '9');
   ASSERT_EQ(convert_real(many, &v).status, ConvStatus::Ok);
   EXPECT_EQ(v, 3.0f);  // 2.999999999 rounds to 3 in single precision
+}
+
+// Plain decimal texts (sign, at most 10 digits, one point) take a short road;
+// the same text with an exponent E0 takes the full scan. Both must give the
+// same bits, over random digits, lengths and point positions.
+TEST(ConvertReal, PlainTextsAgreeWithTheFullScan) {
+  std::mt19937 rng(20240611);
+  for (int n = 0; n < 300000; ++n) {
+    const int len = 1 + static_cast<int>(rng() % 10);
+    std::string t;
+    const unsigned sign = rng() % 3;
+    if (sign == 1) t += '-';
+    if (sign == 2) t += '+';
+    const int point = static_cast<int>(rng() % static_cast<unsigned>(len + 2)) - 1;  // -1: no point
+    for (int i = 0; i < len; ++i) {
+      if (i == point) t += '.';
+      // Zeros are frequent so that trailing and leading zeros are exercised.
+      t += (rng() % 3 == 0) ? '0' : static_cast<char>('0' + rng() % 10);
+    }
+    if (point == len) t += '.';
+    float plain = -1.0f, full = -2.0f;
+    ASSERT_EQ(convert_real(t, &plain).status, ConvStatus::Ok) << t;
+    ASSERT_EQ(convert_real(t + "E0", &full).status, ConvStatus::Ok) << t;
+    ASSERT_EQ(bits(plain), bits(full)) << t;
+  }
+}
+
+TEST(ConvertInteger, PlainTextsAgreeWithTheFullScan) {
+  std::mt19937 rng(7);
+  for (int n = 0; n < 100000; ++n) {
+    std::string t = (rng() % 2) ? "-" : "";
+    const int len = static_cast<int>(rng() % 10);
+    for (int i = 0; i < len; ++i) t += static_cast<char>('0' + rng() % 10);
+    std::int32_t plain = 1, full = 2;
+    ASSERT_EQ(convert_integer(t, &plain).status, ConvStatus::Ok) << t;
+    ASSERT_EQ(convert_integer(" " + t, &full).status, ConvStatus::Ok) << t;
+    ASSERT_EQ(plain, full) << t;
+  }
 }
 
 }  // namespace
