@@ -275,7 +275,8 @@ Connection& UnitTable::open_memory(int unit, std::string_view bytes) {
 }
 
 void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
-  const Insert unit_ins = text_insert(unit_insert(unit));
+  const std::string unit_text = unit_insert(unit);
+  const Insert unit_ins = text_insert(unit_text);
   std::string prompted;
   std::string_view field = name_field;
   if (all_blank(field)) {
