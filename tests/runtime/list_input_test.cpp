@@ -20,14 +20,14 @@ namespace {
 constexpr int kUnit = 1;
 const Site kRead{ProgUnit::Main, 31};
 
-// Items of one READ, described by a spec such as "IIIIRRRR" or "C80 I": I an
+// Items of one READ, described by a string such as "IIIIRRRR" or "C80 I": I an
 // INTEGER, R a REAL, Cn a CHARACTER*n. Every item starts with a value no input
 // gives (-7, -7.5, "~"s), so an item left unchanged shows it.
 class ItemList {
  public:
-  explicit ItemList(const std::string& spec) {
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-      const char c = spec[i];
+  explicit ItemList(const std::string& kinds) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      const char c = kinds[i];
       if (c == ' ') continue;
       Slot s;
       if (c == 'I') {
@@ -37,7 +37,7 @@ class ItemList {
       } else {
         s.type = ItemType::Character;
         std::size_t n = 0;
-        while (i + 1 < spec.size() && spec[i + 1] >= '0' && spec[i + 1] <= '9') n = n * 10 + (spec[++i] - '0');
+        while (i + 1 < kinds.size() && kinds[i + 1] >= '0' && kinds[i + 1] <= '9') n = n * 10 + (kinds[++i] - '0');
         s.chars.assign(n, '~');
       }
       slots_.push_back(std::move(s));
