@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "diagnostic_capture.h"
+#include "report_lines.h"
+#include "support/capture.h"
 #include "runtime/diagnostics.h"
 
 namespace hgrvet::et {
@@ -97,12 +98,12 @@ INSTANTIATE_TEST_SUITE_P(Calendar, Idate,
                                            IdateCase{28, 31, 1, 31}, IdateCase{28, 32, 2, 1}));
 
 TEST(Idate, DayWithoutAValueIsReported) {
-  test::DiagnosticCapture cap;
+  test::Capture cap;
   Blk3 blk3;
   std::int32_t IM = 0, ID = 0;
   const std::int32_t KM = rt::kUndefinedInteger;
   EXPECT_EQ(cap.run([&] { IDATE(IM, ID, KM, blk3); }), rt::kWarning);
-  EXPECT_EQ(cap.line(0), "The variable (KM) has an undefined value.");
+  EXPECT_EQ(test::line_of(cap.err, 0), "The variable (KM) has an undefined value.");
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include <regex>
 #include <string>
 
-#include "diagnostic_capture.h"
+#include "report_lines.h"
+#include "support/capture.h"
 #include "et/hargreaves.h"
 #include "runtime/diagnostics.h"
 
@@ -140,11 +141,11 @@ class DaylitFaults : public ::testing::TestWithParam<DaylitFault> {};
 TEST_P(DaylitFaults, EndInsideDaylit) {
   const DaylitFault& f = GetParam();
   auto y = std::make_unique<Year>();
-  test::DiagnosticCapture cap;
+  test::Capture cap;
   EXPECT_EQ(cap.run([&] { y->run(f.latitude, f.days); }), f.status);
-  EXPECT_TRUE(std::regex_match(cap.line(0), std::regex(f.message))) << cap.line(0);
-  EXPECT_EQ(cap.line(1), " Error occurs at or near line " + std::to_string(f.line) + " of _daylit_  ");
-  EXPECT_EQ(cap.line(2), " Called from or near line 77 of _MAIN__   ");
+  EXPECT_TRUE(std::regex_match(test::line_of(cap.err, 0), std::regex(f.message))) << test::line_of(cap.err, 0);
+  EXPECT_EQ(test::line_of(cap.err, 1), " Error occurs at or near line " + std::to_string(f.line) + " of _daylit_  ");
+  EXPECT_EQ(test::line_of(cap.err, 2), " Called from or near line 77 of _MAIN__   ");
   if (f.fault_day > 0) {
     EXPECT_EQ(y->st.I.v, f.fault_day);
     // Days before the fault are in the tables; the failing day is not.

@@ -10,7 +10,8 @@
 #include <limits>
 #include <string>
 
-#include "diagnostic_capture.h"
+#include "report_lines.h"
+#include "support/capture.h"
 #include "runtime/diagnostics.h"
 
 namespace hgrvet::et {
@@ -36,7 +37,7 @@ TEST(Elemental, ResultsAreTheNearestFloats) {
 }
 
 TEST(Elemental, ZeroAndNaNPassWithoutReport) {
-  test::DiagnosticCapture cap;
+  test::Capture cap;
   EXPECT_EQ(cap.run([] {
               EXPECT_EQ(std::bit_cast<std::uint32_t>(SQRT(0.0f, kSite)), 0u);
               EXPECT_EQ(std::bit_cast<std::uint32_t>(SQRT(-0.0f, kSite)), 0u);
@@ -47,7 +48,7 @@ TEST(Elemental, ZeroAndNaNPassWithoutReport) {
               EXPECT_TRUE(std::isnan(ATAN(kNaN)));
             }),
             -1);
-  EXPECT_EQ(cap.text(), "");
+  EXPECT_EQ(cap.err, "");
 }
 
 struct Refusal {
@@ -61,13 +62,13 @@ class DomainCheck : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(DomainCheck, ReportsAndEndsTheRun) {
   const Refusal& r = GetParam();
-  test::DiagnosticCapture cap;
+  test::Capture cap;
   EXPECT_EQ(cap.run(r.call), rt::kError);
   if (!r.line.empty())
-    EXPECT_EQ(cap.line(0), r.line);
+    EXPECT_EQ(test::line_of(cap.err, 0), r.line);
   else
-    EXPECT_EQ(cap.line(0).substr(0, r.start.size()), r.start);
-  EXPECT_EQ(cap.line(1), " Error occurs at or near line 88 of _MAIN__   ");
+    EXPECT_EQ(test::line_of(cap.err, 0).substr(0, r.start.size()), r.start);
+  EXPECT_EQ(test::line_of(cap.err, 1), " Error occurs at or near line 88 of _MAIN__   ");
 }
 
 const std::string kTrig = "In SIN(x) or COS(x), ABS(x).ge.8.23e+05 (x=";

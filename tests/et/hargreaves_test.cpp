@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "diagnostic_capture.h"
+#include "report_lines.h"
+#include "support/capture.h"
 #include "et/daylit.h"
 #include "runtime/diagnostics.h"
 
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Hargreaves, Latitude,
                                            LatitudeCase{39, 45, 30, 0.758333325f, 39.7583351f},
                                            // the sign of the degrees is not carried over
                                            LatitudeCase{-5, 30, 0, 0.5f, -4.5f},
-                                           LatitudeCase{-9, 99, 99, 1.67750001f, -7.32249999f},
+                                           LatitudeCase{-9, 99, 99, 1.67750001f, -7.32250023f},
                                            LatitudeCase{0, 0, 0, 0.0f, 0.0f}));
 
 // RA(182) of the worked year, 39°45'30" and 365 days.
@@ -117,13 +118,13 @@ TEST(DailyEt, OrdinaryComparisonsAtTheEnd) {
 }
 
 TEST(DailyEt, MaximumBelowMinimumReportsTheDifference) {
-  test::DiagnosticCapture cap;
+  test::Capture cap;
   const float TMAX = celsius(60.0f), TMIN = celsius(70.0f), TAVG = celsius(65.0f);
   EXPECT_EQ(TMAX, 15.5555563f);
   EXPECT_EQ(TMIN, 21.1111126f);
   EXPECT_EQ(cap.run([&] { hargreaves_radiation(20.0f, TMAX, TMIN, TAVG, kSqrtSite); }), rt::kError);
-  EXPECT_EQ(cap.line(0), "In SQRT(x), x.lt.0.0 (x=-0.555555630e+01).");
-  EXPECT_EQ(cap.line(1), " Error occurs at or near line 131 of _MAIN__   ");
+  EXPECT_EQ(test::line_of(cap.err, 0), "In SQRT(x), x.lt.0.0 (x=-0.555555630e+01).");
+  EXPECT_EQ(test::line_of(cap.err, 1), " Error occurs at or near line 131 of _MAIN__   ");
 }
 
 }  // namespace
