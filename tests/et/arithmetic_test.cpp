@@ -3,6 +3,7 @@
 // fused or extended build changes the last bit of RA on the days below.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -81,7 +82,7 @@ TEST(Arithmetic, NoFusedOrExtendedEvaluation) {
     NDYR = d.NDYR;
     XLTD = d.XLTD;
     call_daylit(*st, kSite, NDYR, XLTD, *solar);
-    EXPECT_EQ(solar->RA.raw(d.I), e.plain);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(solar->RA.raw(d.I)), std::bit_cast<std::uint32_t>(e.plain));
   }
   EXPECT_TRUE(seen_first && seen_second && seen_extended);
 }

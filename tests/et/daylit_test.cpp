@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "report_lines.h"
 #include "support/capture.h"
 #include "et/hargreaves.h"
+#include "et/real.h"
 #include "runtime/diagnostics.h"
 
 namespace hgrvet::et {
@@ -131,7 +131,7 @@ struct DaylitFault {
   float latitude;
   std::int32_t days;
   std::int32_t fault_day;  // the day I at the fault
-  std::string message;     // a regular expression
+  std::string message;     // empty: the negative root of the fault day
   int line;
   int status;
 };
@@ -143,7 +143,16 @@ TEST_P(DaylitFaults, EndInsideDaylit) {
   auto y = std::make_unique<Year>();
   test::Capture cap;
   EXPECT_EQ(cap.run([&] { y->run(f.latitude, f.days); }), f.status);
-  EXPECT_TRUE(std::regex_match(test::line_of(cap.err, 0), std::regex(f.message))) << test::line_of(cap.err, 0);
+  std::string message = f.message;
+  if (message.empty()) {
+    // The value shown is 1 − A×A of the day, A being that day's value.
+    const float A = y->st.A.v;
+    std::string value = rt::value_insert(sgl(1.0 - dbl(A) * dbl(A)));
+    for (char& c : value) c = c == 'E' ? 'e' : c;
+    message = "In SQRT(x), x.lt.0.0 (x=" + value + ").";
+    EXPECT_EQ(value[0], '-');
+  }
+  EXPECT_EQ(test::line_of(cap.err, 0), message);
   EXPECT_EQ(test::line_of(cap.err, 1), " Error occurs at or near line " + std::to_string(f.line) + " of _daylit_  ");
   EXPECT_EQ(test::line_of(cap.err, 2), " Called from or near line 77 of _MAIN__   ");
   if (f.fault_day > 0) {
@@ -158,26 +167,25 @@ TEST_P(DaylitFaults, EndInsideDaylit) {
   }
 }
 
-const std::string kNegativeRoot = R"(In SQRT\(x\), x\.lt\.0\.0 \(x=-0\.\d{9}e[-+]\d\d\)\.)";
-
 INSTANTIATE_TEST_SUITE_P(
     Daylit, DaylitFaults,
     ::testing::Values(
         // Beyond a polar circle the sunset-angle root fails on the first day without a sunset.
-        DaylitFault{"north_66_6", 66.6f, 365, 169, kNegativeRoot, 210, rt::kError},
-        DaylitFault{"north_67", 67.0f, 365, 1, kNegativeRoot, 210, rt::kError},
-        DaylitFault{"north_70", 70.0f, 366, 1, kNegativeRoot, 210, rt::kError},
-        DaylitFault{"south_67", -67.0f, 365, 1, kNegativeRoot, 210, rt::kError},
-        DaylitFault{"south_70", -70.0f, 365, 1, kNegativeRoot, 210, rt::kError},
+        DaylitFault{"north_66_6", 66.6f, 365, 169, "", 210, rt::kError},
+        DaylitFault{"north_67", 67.0f, 365, 1, "", 210, rt::kError},
+        DaylitFault{"north_70", 70.0f, 366, 1, "", 210, rt::kError},
+        DaylitFault{"south_67", -67.0f, 365, 1, "", 210, rt::kError},
+        DaylitFault{"south_70", -70.0f, 365, 1, "", 210, rt::kError},
         // The day tables hold 366 days.
         DaylitFault{"day_367", 0.0f, 367, 367,
-                    R"(The subscript or substring H is out of the specified range \(reference value: 367, specification value: 1:366\)\.)",
+                    "The subscript or substring H is out of the specified range (reference value: 367, "
+                    "specification value: 1:366).",
                     211, rt::kWarning},
         // Arguments holding the undefined mark.
         DaylitFault{"ndyr_undefined", 0.0f, rt::kUndefinedInteger, 0,
-                    R"(The variable \(NDYR\) has an undefined value\.)", 205, rt::kWarning},
+                    "The variable (NDYR) has an undefined value.", 205, rt::kWarning},
         DaylitFault{"xltd_undefined", std::bit_cast<float>(rt::kUndefinedRealBits), 365, 0,
-                    R"(The variable \(XLTD\) has an undefined value\.)", 206, rt::kWarning}),
+                    "The variable (XLTD) has an undefined value.", 206, rt::kWarning}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
