@@ -171,27 +171,20 @@ bool sys_identity(Handle h, FileId* id) {
 }
 
 // The standard streams are used through their C run-time descriptors in text
-// mode: "\n" written becomes CR LF, and CR LF read arrives as "\n" (a console
-// line ends at either, so nothing is lost). Set once, before the first use.
-void set_text_modes() {
-  static const bool done = [] {
-    _setmode(0, _O_TEXT);
-    _setmode(1, _O_TEXT);
-    _setmode(2, _O_TEXT);
-    return true;
-  }();
-  (void)done;
-}
-
+// mode: "\n" written becomes CR LF, CR LF read arrives as "\n" (a console line
+// ends at either, so nothing is lost), and Ctrl+Z typed at the console ends
+// the input. The mode is set before every transfer, whatever the start-up
+// code or an earlier redirection left on the descriptor; console transfers
+// are few (the dialogue, diagnostics and the closing lines).
 long sys_read_std(void* buf, std::size_t n) {
-  set_text_modes();
   if (n > kMaxTransfer) n = kMaxTransfer;
+  _setmode(0, _O_TEXT);
   return static_cast<long>(_read(0, buf, static_cast<unsigned>(n)));
 }
 
 bool sys_write_std(Stream s, const void* buf, std::size_t n) {
-  set_text_modes();
-  const int fd = static_cast<int>(s);
+  const int fd = s == Stream::Err ? 2 : 1;
+  _setmode(fd, _O_TEXT);
   const char* p = static_cast<const char*>(buf);
   while (n > 0) {
     const unsigned chunk = static_cast<unsigned>(n > kMaxTransfer ? kMaxTransfer : n);

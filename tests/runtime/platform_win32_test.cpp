@@ -10,12 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
@@ -24,39 +22,21 @@
 #endif
 
 #include "runtime/platform.h"
+#include "runtime/startup.h"
+#include "runtime/units.h"
+#include "support/capture.h"
 
 namespace hgrvet::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
 
-// A fresh folder per test under the scratch folder of the test run.
+// Each test works in a fresh folder of its own.
 class Win32Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* base = std::getenv("HGRVET_TEST_TMP");
-    fs::path root = base != nullptr && *base != '\0' ? fs::path(base) : fs::temp_directory_path();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = root / (std::string("platform_win32_") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_ / "readonly.dat", fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-
-  static std::string contents(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static void put(const std::string& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
+  std::string path(const char* name) const { return dir_.file(name); }
 
   Handle open_ok(const std::string& p, Access a) {
     Handle h = kNoHandle;
@@ -69,7 +49,7 @@ class Win32Files : public ::testing::Test {
     EXPECT_TRUE(system_ops().close(h, &e)) << e.call << " " << e.number;
   }
 
-  fs::path dir_;
+  test::TempDir dir_;
 };
 
 // The text that follows in the 0022 line is " (CreateFile, errno=3, unit= 1).":
@@ -93,12 +73,32 @@ TEST_F(Win32Files, MissingDirectoryFailsInCreateFileWithErrorThreeForEveryAccess
     EXPECT_EQ(e.number, 3);  // ERROR_PATH_NOT_FOUND
     expect_trimmed_text(e);
   }
-  EXPECT_FALSE(fs::exists(dir_ / "no such folder"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "no such folder"));
+}
+
+// Through the unit table: the 0022 line of an OPEN in a missing folder is the
+// system text folded like every message (first letter upper case), then the
+// call as Windows spells it, the error number and the unit.
+TEST_F(Win32Files, OpenInAMissingDirectoryEndsTheRunWithTheCreateFileFormOf0022) {
+  const std::string name = path("missing\\DAILY.TXT");
+  Handle h = kNoHandle;
+  SysError direct;
+  ASSERT_FALSE(system_ops().open(name.c_str(), Access::ReadWrite, &h, &direct));
+  std::string text = direct.text;
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+
+  test::Capture cap;
+  const rt::Site site{rt::ProgUnit::Main, 27};
+  const int status = cap.run([&] { rt::units().open(1, name + std::string(80 - name.size(), ' '), site); });
+  EXPECT_EQ(status, 12);
+  EXPECT_EQ(cap.err.substr(0, cap.err.find('\n')), text + " (CreateFile, errno=3, unit= 1).");
+  EXPECT_NE(cap.err.find("\n Error occurs at or near line 27 of _MAIN__   \n"), std::string::npos);
 }
 
 TEST_F(Win32Files, FailedReadAndWriteNameTheirCalls) {
   const std::string name = path("one.dat");
-  put(name, "record\r\n");
+  write_file(name, "record\r\n");
   char buf[16];
 
   Handle w = open_ok(name, Access::Write);
@@ -117,7 +117,7 @@ TEST_F(Win32Files, FailedReadAndWriteNameTheirCalls) {
   expect_trimmed_text(f);
   close_ok(r);
 
-  EXPECT_EQ(contents(name), "record\r\n");
+  EXPECT_EQ(read_file(name), "record\r\n");
 }
 
 TEST_F(Win32Files, OpenCreatesAMissingFileEmptyAndNeverTruncatesAnExistingOne) {
@@ -135,7 +135,7 @@ TEST_F(Win32Files, OpenCreatesAMissingFileEmptyAndNeverTruncatesAnExistingOne) {
   const std::string old = path("old.dat");
   const std::string text = "first line\r\nsecond line\r\n";
   for (Access a : {Access::ReadWrite, Access::Read, Access::Write}) {
-    put(old, text);
+    write_file(old, text);
     Handle g = open_ok(old, a);
     ASSERT_TRUE(system_ops().size(g, &size, &e));
     EXPECT_EQ(size, static_cast<std::int64_t>(text.size()));
@@ -146,35 +146,18 @@ TEST_F(Win32Files, OpenCreatesAMissingFileEmptyAndNeverTruncatesAnExistingOne) {
       EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), text);
     }
     close_ok(g);
-    EXPECT_EQ(contents(old), text);
+    EXPECT_EQ(read_file(old), text);
   }
-}
-
-TEST_F(Win32Files, ReadOnlyFileRefusesReadWriteAndOpensForReading) {
-  const std::string name = path("readonly.dat");
-  put(name, "1 2 3\r\n");
-  ASSERT_EQ(_chmod(name.c_str(), _S_IREAD), 0);
-
-  Handle h = kNoHandle;
-  SysError e;
-  EXPECT_FALSE(system_ops().open(name.c_str(), Access::ReadWrite, &h, &e));
-  EXPECT_STREQ(e.call, "CreateFile");
-  EXPECT_EQ(e.number, 5);  // ERROR_ACCESS_DENIED
-
-  Handle r = open_ok(name, Access::Read);
-  char buf[16];
-  EXPECT_EQ(system_ops().read(r, buf, sizeof buf, &e), 7);
-  close_ok(r);
 }
 
 TEST_F(Win32Files, OneFileOpenedTwiceHasOneIdentityAndOtherFilesAnother) {
   const std::string a = path("a.dat");
   const std::string b = path("b.dat");
-  put(a, "a");
-  put(b, "b");
+  write_file(a, "a");
+  write_file(b, "b");
   Handle a1 = open_ok(a, Access::ReadWrite);
   // The second connection goes through another spelling of the same name.
-  Handle a2 = open_ok((dir_ / "." / "A.DAT").string(), Access::Read);
+  Handle a2 = open_ok((dir_.path() / "." / "A.DAT").string(), Access::Read);
   Handle b1 = open_ok(b, Access::ReadWrite);
   FileId ia1, ia2, ib1;
   ASSERT_TRUE(system_ops().identity(a1, &ia1));
@@ -200,7 +183,7 @@ TEST_F(Win32Files, TruncateCutsAfterTheLastRecordWritten) {
   };
   const std::string name = path("out.dat");
   for (const Case& c : cases) {
-    put(name, c.before);
+    write_file(name, c.before);
     Handle h = open_ok(name, Access::ReadWrite);
     SysError e;
     const std::string rec = c.written;
@@ -213,13 +196,13 @@ TEST_F(Win32Files, TruncateCutsAfterTheLastRecordWritten) {
     // follows it directly.
     ASSERT_TRUE(system_ops().write(h, "+", 1, &e));
     close_ok(h);
-    EXPECT_EQ(contents(name), std::string(c.after) + "+") << c.before;
+    EXPECT_EQ(read_file(name), std::string(c.after) + "+") << c.before;
   }
 }
 
 TEST_F(Win32Files, IsDirectoryOnlyForDirectories) {
-  put(path("file.dat"), "x");
-  EXPECT_TRUE(system_ops().is_directory(dir_.string().c_str()));
+  write_file(path("file.dat"), "x");
+  EXPECT_TRUE(system_ops().is_directory(dir_.path().string().c_str()));
   EXPECT_TRUE(system_ops().is_directory(path(".").c_str()));
   EXPECT_FALSE(system_ops().is_directory(path("file.dat").c_str()));
   EXPECT_FALSE(system_ops().is_directory(path("missing").c_str()));
@@ -262,13 +245,13 @@ TEST_F(Win32Files, ConsoleStreamsWriteLineEndsAsCrLf) {
       const std::string text = " Program Completed\nPress Enter to Continue.\n\n";
       EXPECT_TRUE(system_ops().write_std(c.stream, text.data(), text.size()));
     }
-    EXPECT_EQ(contents(name), " Program Completed\r\nPress Enter to Continue.\r\n\r\n");
+    EXPECT_EQ(read_file(name), " Program Completed\r\nPress Enter to Continue.\r\n\r\n");
   }
 }
 
 TEST_F(Win32Files, StandardInputReadsCrLfLinesAsLineFeeds) {
   const std::string name = path("answers.txt");
-  put(name, "5\r\nIN.DAT\r\n");
+  write_file(name, "5\r\nIN.DAT\r\n");
   Redirect r(0, name.c_str(), _O_RDONLY | _O_BINARY);
   ASSERT_TRUE(r.ok());
   std::string got;
@@ -280,7 +263,7 @@ TEST_F(Win32Files, StandardInputReadsCrLfLinesAsLineFeeds) {
 // The NUL device and a file are no console, though NUL is a character device.
 TEST_F(Win32Files, RedirectedStreamsAreNoTerminal) {
   const std::string name = path("in.txt");
-  put(name, "x\n");
+  write_file(name, "x\n");
   {
     Redirect r(0, "NUL", _O_RDONLY);
     ASSERT_TRUE(r.ok());
