@@ -72,6 +72,8 @@ start_wine() {
       exit 1
     fi
   fi
+  # The first program after the server starts brings up wine's own services.
+  "$WINE" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
   echo "== wine ready in $(elapsed "$t0") s ($("$WINE" --version 2>/dev/null || echo wine))"
 }
 
@@ -181,10 +183,50 @@ run_e2e_suite() {
   fi
 }
 
+# ------------------------------------------------------------------ the example
+# The example job run by the Linux release build and by hgrvet.exe: the same
+# exit status, the same output file byte for byte, the same console text but
+# for the line ends (CR LF through text mode on Windows).
+compare_example() {
+  local linux_bin=$root/build/release/hgrvet answers=$root/examples/answers.txt
+  if [ ! -x "$linux_bin" ] || [ ! -f "$answers" ]; then
+    echo "== example: needs build/release/hgrvet and examples/answers.txt, skipped"
+    return 0
+  fi
+  local launcher out work t0 linux_rc win_rc problems=()
+  launcher=$(write_launcher)
+  out=$(sed -n 3p "$answers" | sed "s/^ *['\"]\{0,1\}//; s/['\"]\{0,1\} *$//")
+  work=$build/example-compare
+  rm -rf "$work" && mkdir -p "$work/linux" "$work/windows"
+  for d in linux windows; do cp "$root/examples/COEFHGRV.DAT" "$root/examples/daily.txt" "$work/$d/"; done
+  t0=$(date +%s.%N)
+  (cd "$work/linux" && "$linux_bin" <"$answers" >../linux.out 2>../linux.err)
+  linux_rc=$?
+  (cd "$work/windows" && timeout "$timeout_s" "$launcher" <"$answers" >../windows.out 2>../windows.err)
+  win_rc=$?
+  if [ ! -f "$work/linux/$out" ]; then
+    echo "== example: the Linux build wrote no $out (the program is not whole yet), skipped"
+    return 0
+  fi
+  echo "== example under wine: $work"
+  [ "$linux_rc" -eq "$win_rc" ] || problems+=("exit status $win_rc on Windows, $linux_rc on Linux")
+  cmp -s "$work/linux/$out" "$work/windows/$out" || problems+=("$out differs")
+  for s in out err; do
+    sed 's/\r$//' "$work/windows.$s" | cmp -s - "$work/linux.$s" || problems+=("standard $s differs beyond line ends")
+  done
+  if [ ${#problems[@]} -eq 0 ]; then
+    record "example output identical (wine)" Passed "$(elapsed "$t0")"
+  else
+    record "example output identical (wine)" Failed "$(elapsed "$t0")"
+    printf '    %s\n' "${problems[@]}"
+  fi
+}
+
 # ------------------------------------------------------------------ the suite
 start_wine
 run_unit_tests
 run_e2e_suite
+compare_example
 
 failed=()
 for i in "${!results_names[@]}"; do
