@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +23,8 @@ struct Period {
   std::vector<std::int32_t> ndyr;  // per year, in order
   std::vector<std::int32_t> ix;
 };
+
+void PrintTo(const Period& p, std::ostream* os) { *os << p.first << ".." << p.last; }
 
 class LeapYear : public ::testing::TestWithParam<Period> {};
 
@@ -77,6 +81,8 @@ TEST(Blk3, InitialCalendarTable) {
 struct IdateCase {
   std::int32_t feb, KM, IM, ID;
 };
+
+void PrintTo(const IdateCase& c, std::ostream* os) { *os << "KM " << c.KM << ", MON(2) " << c.feb; }
 
 class Idate : public ::testing::TestWithParam<IdateCase> {};
 

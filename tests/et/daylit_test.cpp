@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -135,6 +137,8 @@ struct DaylitFault {
   int line;
   int status;
 };
+
+void PrintTo(const DaylitFault& f, std::ostream* os) { *os << f.what; }
 
 class DaylitFaults : public ::testing::TestWithParam<DaylitFault> {};
 

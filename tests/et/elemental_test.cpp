@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +59,8 @@ struct Refusal {
   std::string line;  // the message line; empty: only its start is checked
   std::string start;
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
 
 class DomainCheck : public ::testing::TestWithParam<Refusal> {};
 

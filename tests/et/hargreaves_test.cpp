@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -21,6 +23,8 @@ struct LatitudeCase {
   std::int32_t d, m, s;
   float DECM, XLTD;  // nine significant digits name the float exactly
 };
+
+void PrintTo(const LatitudeCase& c, std::ostream* os) { *os << c.d << "," << c.m << "," << c.s; }
 
 class Latitude : public ::testing::TestWithParam<LatitudeCase> {};
 
@@ -81,6 +85,8 @@ TEST(DailyEt, StatementsInOrderMatchTheDay) {
 struct NonPositiveCase {
   float TMX, TMN, TAV;
 };
+
+void PrintTo(const NonPositiveCase& c, std::ostream* os) { *os << c.TMX << "/" << c.TMN << "/" << c.TAV; }
 
 class NotPositive : public ::testing::TestWithParam<NonPositiveCase> {};
 
