@@ -17,10 +17,9 @@ namespace {
 //   229     10 CONTINUE
 //   230     20 MDIF=MT-KM
 //   231        ID=MON(IM)-MDIF
-// The location lines know only the main program and DAYLIT; nothing calls
-// IDATE, so its faults are unreachable, and they are placed in the main
-// program's unit until IDATE has a link name of its own.
-constexpr rt::ProgUnit kIdateUnit = rt::ProgUnit::Main;
+// Nothing calls IDATE, so its faults are unreachable in a run; its location
+// lines name its own link name.
+constexpr rt::ProgUnit kIdateUnit = rt::ProgUnit::Idate;
 struct IdateLines {
   rt::Site mt;    // MT = MON(M) + MT
   rt::Site test;  // IF (MT .GE. KM)
