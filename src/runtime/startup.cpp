@@ -108,6 +108,7 @@ void end_run(int level, const Site& site) {
     std::abort();  // a hook must not return
   }
   os.exit_process(status);
+  std::abort();  // exit_process does not return
 }
 
 void reset_run_state() {
