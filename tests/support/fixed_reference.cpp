@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <array>
 
 namespace hgrvet::test {
 namespace {
@@ -45,19 +46,20 @@ int truncate(double t) { return static_cast<int>(std::trunc(t)); }
 // The single-precision test: truncate(single(t * 10)) = 10.
 bool lifts(double t) { return truncate(static_cast<double>(static_cast<float>(t * 10.0))) == 10; }
 
-// Add one to the last of the digits, carrying through trailing nines; a carry
-// through nothing but nines is dropped.
-void add_one(std::vector<int>& digits) {
-  int i = static_cast<int>(digits.size()) - 1;
-  while (i >= 0 && digits[static_cast<std::size_t>(i)] == 9) --i;
-  if (i < 0) return;
-  digits[static_cast<std::size_t>(i)] += 1;
-  for (std::size_t j = static_cast<std::size_t>(i) + 1; j < digits.size(); ++j) digits[j] = 0;
+// Add one to the last of the digits first..last, carrying through trailing
+// nines; a carry through nothing but nines is dropped.
+void add_one(int* first, int* last) {
+  int* p = last - 1;
+  while (p >= first && *p == 9) --p;
+  if (p < first) return;
+  *p += 1;
+  for (++p; p < last; ++p) *p = 0;
 }
 
 struct Digits {
   int k = 0;
-  std::vector<int> g;  // the significant digits produced (empty: shows as zero)
+  int count = 0;  // the significant digits produced (none: shows as zero)
+  std::array<int, 9> g{};
 };
 
 // Steps 1 to 8 for a finite nonzero x. fixed_n >= 0 asks for that many
@@ -90,7 +92,7 @@ Digits convert(float x, int d, int fixed_n) {
   if (n > 9) n = 9;
   // 6.
   if (n >= 0) {
-    std::vector<int> D(17, 0);  // D[1..16]
+    std::array<int, 17> D{};  // D[1..16]
     double t = q;
     double r9 = 0.0;
     for (int i = 1; i <= 16; ++i) {
@@ -100,11 +102,7 @@ Digits convert(float x, int d, int fixed_n) {
       t = t - digit;
       if (i == 9) r9 = t;
     }
-    if (lifts(r9)) {
-      std::vector<int> sixteen(D.begin() + 1, D.end());
-      add_one(sixteen);
-      std::copy(sixteen.begin(), sixteen.end(), D.begin() + 1);
-    }
+    if (lifts(r9)) add_one(&D[1], &D[16] + 1);
     bool tie = D[static_cast<std::size_t>(n + 1)] == 5;
     for (int i = n + 2; i <= 16; ++i)
       if (D[static_cast<std::size_t>(i)] != 0) tie = false;
@@ -126,10 +124,10 @@ Digits convert(float x, int d, int fixed_n) {
   for (int i = 0; i < n; ++i) {
     t = t * 10.0;
     const int digit = truncate(t);
-    out.g.push_back(digit);
+    out.g[static_cast<std::size_t>(out.count++)] = digit;
     t = t - digit;
   }
-  if (lifts(t)) add_one(out.g);
+  if (lifts(t)) add_one(out.g.data(), out.g.data() + out.count);
   return out;
 }
 
@@ -154,7 +152,7 @@ std::string reference_fixed(float x, int w, int d) {
   Digits dg;
   if (x != 0.0f) dg = convert(x, d, -1);
 
-  if (dg.g.empty()) {  // zero, or a value that shows as zero: no sign
+  if (dg.count == 0) {  // zero, or a value that shows as zero: no sign
     if (w < d + 1) return stars;
     std::string text = w >= d + 2 ? "0." : ".";
     text += std::string(static_cast<std::size_t>(d), '0');
@@ -162,23 +160,23 @@ std::string reference_fixed(float x, int w, int d) {
   }
 
   // Step 9: the places beyond the 9th significant digit down to the d-th decimal are zeros.
-  std::vector<int> g = dg.g;
-  while (static_cast<int>(g.size()) < dg.k + d) g.push_back(0);
+  std::string g;
+  for (int i = 0; i < dg.count; ++i) g += static_cast<char>('0' + dg.g[static_cast<std::size_t>(i)]);
+  while (static_cast<int>(g.size()) < dg.k + d) g += '0';
   const int p = dg.k;
   const bool negative = x < 0.0f;
   const int c = negative ? 1 : 0;
   std::string text = negative ? "-" : "";
   if (p > 0) {
     if (c + p + 1 + d > w) return stars;
-    for (int i = 0; i < p; ++i) text += static_cast<char>('0' + g[static_cast<std::size_t>(i)]);
+    text += g.substr(0, static_cast<std::size_t>(p));
     text += '.';
-    for (int i = p; i < p + d; ++i) text += static_cast<char>('0' + g[static_cast<std::size_t>(i)]);
+    text += g.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(d));
   } else {
     if (c + d + 1 > w) return stars;
     if (w > c + d + 1) text += '0';
     text += '.';
-    std::string decimals(static_cast<std::size_t>(-p), '0');
-    for (int v : g) decimals += static_cast<char>('0' + v);
+    const std::string decimals = std::string(static_cast<std::size_t>(-p), '0') + g;
     text += decimals.substr(0, static_cast<std::size_t>(d));
   }
   return right(text);
@@ -193,7 +191,7 @@ std::string reference_exponent(float x) {
   if (x == 0.0f) return " 0.000000000E+00";
   const Digits dg = convert(x, 0, 9);
   std::string text = x < 0.0f ? "-0." : " 0.";
-  for (int v : dg.g) text += static_cast<char>('0' + v);
+  for (int i = 0; i < dg.count; ++i) text += static_cast<char>('0' + dg.g[static_cast<std::size_t>(i)]);
   text += dg.k < 0 ? "E-" : "E+";
   const int e = std::abs(dg.k);
   text += static_cast<char>('0' + e / 10);
