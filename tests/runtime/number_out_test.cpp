@@ -307,19 +307,29 @@ TEST(FixedAgainstTranscription, OtherWidthsAndTheExponentForm) {
   std::mt19937 rng(7u);
   std::uniform_int_distribution<std::uint32_t> bits;
   std::uniform_real_distribution<float> moderate(-2000.0f, 2000.0f);
-  const int widths[][2] = {{16, 9}, {20, 12}, {12, 8}, {18, 2}, {3, 0}, {1, 0}, {10, 0}, {9, 7}};
+  // Powers of ten and their neighbours: q lands on either side of 0.1 and 1,
+  // where a rounded half carries into a new digit.
+  std::vector<float> powers;
+  for (int e = -45; e <= 38; ++e) {
+    float x = std::strtof(("1e" + std::to_string(e)).c_str(), nullptr);
+    for (int i = 0; i < 4; ++i) x = std::nextafter(x, 0.0f);
+    for (int i = 0; i < 9; ++i, x = std::nextafter(x, kInf)) powers.push_back(x);
+  }
+  const int widths[][2] = {{16, 9}, {20, 12}, {12, 8}, {18, 2}, {3, 0}, {1, 0}, {10, 0}, {9, 7}, {40, 30}};
   for (const auto& wd : widths) {
     Sweep s(wd[0], wd[1]);
     for (int i = 0; i < 60000 / stride; ++i) s.check(from_bits(bits(rng)));
     for (int i = 0; i < 60000 / stride; ++i) s.check(moderate(rng));
+    for (float x : powers) s.around(x, 0, true);
     EXPECT_EQ(s.mismatches(), 0) << "F" << wd[0] << "." << wd[1] << ", of " << s.count() << " values";
   }
   long bad = 0;
-  for (int i = 0; i < 300000 / stride; ++i) {
-    const float x = i % 2 == 0 ? from_bits(bits(rng)) : moderate(rng);
+  auto check_exponent = [&](float x) {
     const std::string got = exponent_field(x), want = reference_exponent(x);
     if (got != want && ++bad <= 10) ADD_FAILURE() << x << ": \"" << got << "\", step by step \"" << want << "\"";
-  }
+  };
+  for (int i = 0; i < 300000 / stride; ++i) check_exponent(i % 2 == 0 ? from_bits(bits(rng)) : moderate(rng));
+  for (float x : powers) check_exponent(x);
   EXPECT_EQ(bad, 0);
 }
 
