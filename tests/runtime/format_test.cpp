@@ -135,6 +135,8 @@ TEST(WriteRecords, GroupsRepeatsAndReversion) {
       // No group: the walk reverts to the start, one record per pass.
       {"(I3)", {1, 2, 3}, {"  1", "  2", "  3"}},
       {"(2I2)", {1, 2, 3}, {" 1 2", " 3"}},
+      {R"((2I2,"x"))", {1}, {" 1"}},  // the end stops at the second turn of 2I2
+      {R"((2I2,"x"))", {1, 2}, {" 1 2x"}},
       // Reversion to the level-1 group with its repeat count; the end of the
       // statement stops at the next data descriptor inside the group.
       {R"((I1, 2(I2,"x")))", {1, 2, 3, 4, 5, 6, 7}, {"1 2x 3x", " 4x 5x", " 6x 7x"}},
