@@ -28,7 +28,7 @@ static_assert(static_cast<int>(Kind::Integer) == static_cast<int>(ItemType::Inte
 
 // ------------------------------------------------------------------- output
 
-// The record being built: columns 1..len_ hold what was written (len_ is the
+// The record being built: buf_ up to pos_ holds what was written (pos_ is the
 // high-water mark, since the position never moves left); pending_ columns of
 // an nX wait to be realised by the next literal or field. The buffer is the
 // statement's own (on its stack) until a record outgrows it. Nothing here
@@ -36,7 +36,7 @@ static_assert(static_cast<int>(Kind::Integer) == static_cast<int>(ItemType::Inte
 // the fields are written.
 class OutRecord {
  public:
-  OutRecord(RecordSink& sink, char* buf, std::size_t cap) : sink_(sink), buf_(buf), cap_(cap) {}
+  OutRecord(RecordSink& sink, char* buf, std::size_t cap) : sink_(sink), buf_(buf), pos_(buf), end_(buf + cap) {}
   OutRecord(const OutRecord&) = delete;
   OutRecord& operator=(const OutRecord&) = delete;
   ~OutRecord() { delete[] heap_; }
@@ -47,36 +47,38 @@ class OutRecord {
 
   // The next w columns, after the pending move.
   char* field(std::size_t w) {
-    const std::size_t need = len_ + pending_ + w;
-    if (need > cap_) [[unlikely]] {
-      const std::size_t cap = grown_capacity(cap_, need);
-      char* bigger = copy_into_new(buf_, len_, cap);
-      delete[] heap_;
-      heap_ = bigger;
-      buf_ = bigger;
-      cap_ = cap;
-    }
-    if (pending_ != 0) {
-      std::memset(buf_ + len_, ' ', pending_);
-      len_ += pending_;
-      pending_ = 0;
-    }
-    char* p = buf_ + len_;
-    len_ += w;
+    if (pending_ != 0 || static_cast<std::size_t>(end_ - pos_) < w) [[unlikely]]
+      make_room(w);
+    char* p = pos_;
+    pos_ += w;
     return p;
   }
 
   // Put the record (an X at its end is dropped) and begin an empty one.
   void put() {
-    sink_.put(std::string_view(buf_, len_));
-    len_ = 0;
+    sink_.put(std::string_view(buf_, static_cast<std::size_t>(pos_ - buf_)));
+    pos_ = buf_;
     pending_ = 0;
   }
 
  private:
-  static std::size_t grown_capacity(std::size_t cap, std::size_t need) {
-    while (cap < need) cap *= 2;
-    return cap;
+  // Realise the pending move and make room for w more columns.
+  void make_room(std::size_t w) {
+    const auto len = static_cast<std::size_t>(pos_ - buf_);
+    const std::size_t need = len + pending_ + w;
+    auto cap = static_cast<std::size_t>(end_ - buf_);
+    if (need > cap) {
+      while (cap < need) cap *= 2;
+      char* bigger = copy_into_new(buf_, len, cap);
+      delete[] heap_;
+      heap_ = bigger;
+      buf_ = bigger;
+      pos_ = bigger + len;
+      end_ = bigger + cap;
+    }
+    std::memset(pos_, ' ', pending_);
+    pos_ += pending_;
+    pending_ = 0;
   }
   static char* copy_into_new(const char* old, std::size_t len, std::size_t cap) {
     char* p = new char[cap];
@@ -86,8 +88,8 @@ class OutRecord {
 
   RecordSink& sink_;
   char* buf_;
-  std::size_t cap_;
-  std::size_t len_ = 0;
+  char* pos_;
+  char* end_;
   std::size_t pending_ = 0;
   char* heap_ = nullptr;  // only for records longer than the statement's buffer
 };

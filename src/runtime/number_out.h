@@ -165,11 +165,11 @@ inline bool digits_from_product(double q, int& k, int& n, std::uint32_t& v) {
   const std::uint64_t b = std::bit_cast<std::uint64_t>(q);
   const std::uint64_t e = b >> 52;
   if (e - 1019 > 3) return false;  // q outside [1/16, 1)
-  const int sh = 1075 - static_cast<int>(e);  // q = m * 2^-sh, sh in 53..56
-  const std::uint64_t m = (b & ((1ull << 52) - 1)) | (1ull << 52);
+  // q = m * 2^-56 with m < 2^56 (the mantissa moved up by the exponent).
+  const std::uint64_t m = ((b & ((1ull << 52) - 1)) | (1ull << 52)) << (e - 1019);
   const Wide p = mul_wide(m, kPow10[n]);
-  const std::uint64_t frac = p.lo << (64 - sh);
-  const std::uint64_t s_int = ((p.hi << (64 - sh)) | (p.lo >> sh)) + (frac >> 63);
+  const std::uint64_t frac = p.lo << 8;
+  const std::uint64_t s_int = ((p.hi << 8) | (p.lo >> 56)) + (frac >> 63);
   const std::uint64_t s_frac = frac + kHalfUnit;  // modulo 2^64
   const std::uint64_t margin = kDigitMargin[static_cast<std::size_t>(n)];
   if (s_frac + margin <= 2 * margin) return false;                // near a half-way point
@@ -190,6 +190,18 @@ inline constexpr std::array<char, 200> kPairs = [] {
   for (int i = 0; i < 100; ++i) {
     t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
     t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// The point and three decimals of every r < 1000: ".000" ... ".999".
+inline constexpr std::array<char, 4000> kPointAndThree = [] {
+  std::array<char, 4000> t{};
+  for (int i = 0; i < 1000; ++i) {
+    t[static_cast<std::size_t>(4 * i)] = '.';
+    t[static_cast<std::size_t>(4 * i + 1)] = static_cast<char>('0' + i / 100);
+    t[static_cast<std::size_t>(4 * i + 2)] = static_cast<char>('0' + i / 10 % 10);
+    t[static_cast<std::size_t>(4 * i + 3)] = static_cast<char>('0' + i % 10);
   }
   return t;
 }();
@@ -310,8 +322,15 @@ HGRVET_HOT_INLINE inline bool format_fixed_fast(float x, std::uint32_t w, std::u
     return true;
   }
   blank_field(out, w);
-  char* p = put_low_digits(out + w, v, dd);
-  *--p = '.';
+  char* p = out + w;
+  if (dd == 3) {  // the output file's F7.3 and F6.3: point and decimals in one store
+    p -= 4;
+    std::memcpy(p, &kPointAndThree[4 * (v % 1000)], 4);
+    v /= 1000;
+  } else {
+    p = put_low_digits(p, v, dd);
+    *--p = '.';
+  }
   if (int_digits != 0) {
     p = put_digits(p, v);
   } else if (static_cast<int>(w) > len) {
@@ -343,7 +362,7 @@ inline void format_character(const char* v, std::uint32_t n, std::uint32_t w, ch
   std::memcpy(out + (w - n), v, n);
 }
 
-inline void format_fixed(float x, std::uint32_t w, std::uint32_t d, char* out) {
+HGRVET_HOT_INLINE inline void format_fixed(float x, std::uint32_t w, std::uint32_t d, char* out) {
   if (!number_out_detail::format_fixed_fast(x, w, d, out)) number_out_detail::format_fixed_general(x, w, d, out);
 }
 
