@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
   hgrvet::rt::start_run(argc, argv);
   hgrvet::rt::configure_run();
-  hgrvet::rt::end_run(0);
+  hgrvet::rt::end_run(0, hgrvet::rt::Site{hgrvet::rt::ProgUnit::Main, 1});
 }

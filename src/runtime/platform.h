@@ -63,7 +63,7 @@ struct Ops {
   const char* (*get_env)(const char* name);
   // Set the floating-point control registers the run depends on.
   void (*set_fp_environment)();
-  [[noreturn]] void (*exit_process)(int status);
+  void (*exit_process)(int status);  // does not return
 };
 
 // The table in force. The defaults are the real system calls.

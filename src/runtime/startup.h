@@ -1,6 +1,7 @@
 // Start-up and termination of a run: run-time options, the floating-point
 // environment, the keep-awake request, and end_run, the one ending of every run.
 #pragma once
+#include "runtime/site.h"
 
 namespace hgrvet::rt {
 
@@ -19,7 +20,9 @@ int highest_level();
 
 // Close every connected unit, write the pending console line feed, write the
 // closing lines, wait on a console, and exit with the highest level seen.
-[[noreturn]] void end_run(int level = 0);
+// `site` is the statement where the run ended (the STOP, or the faulty
+// statement): a fault met while closing the files is reported there.
+[[noreturn]] void end_run(int level, const Site& site);
 
 // Tests and fuzz targets: called with the exit status in place of ending the
 // process; it must not return (throw or longjmp). nullptr restores the default.

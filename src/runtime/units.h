@@ -119,8 +119,10 @@ class UnitTable {
 // The run's unit table (the state end_run must reach).
 UnitTable& units();
 
-// Build the system-text insert of 0022 and report it for a unit.
+// Diagnostic 0022 for a failed system call on a unit: the system's text, the
+// call's name and error number, and the unit. write_ only writes the lines;
+// report_ also ends the run.
+void write_system_error(const platform::SysError& e, int unit, const Site& site);
 [[noreturn]] void report_system_error(const platform::SysError& e, int unit, const Site& site);
-std::string system_text_insert(const platform::SysError& e);
 
 }  // namespace hgrvet::rt

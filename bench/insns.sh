@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Instructions per daily record, counted by callgrind over a 50-year run
+# (deterministic, unlike wall time), net of a run with an empty study period.
+set -euo pipefail
+bin=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(dirname "$bin")/bench-insns
+mkdir -p "$work" && cd "$work"
+cp "$here/../examples/COEFHGRV.DAT" .
+python3 "$here/gen_daily.py" 50 daily-50.txt
+records=$(( $(wc -l < daily-50.txt) - 3 ))
+head -n 2 daily-50.txt > daily-0.txt; echo "1500.0 1001 1000" >> daily-0.txt
+count() {
+  printf '1\n%s\nout.txt\n' "$1" > answers.txt
+  valgrind --tool=callgrind --callgrind-out-file=cg.out "$bin" < answers.txt > /dev/null 2> cg.log || true
+  grep -E 'Collected' cg.log | awk '{print $NF}' | tr -d ,
+}
+full=$(count daily-50.txt)
+empty=$(count daily-0.txt)
+awk -v f="$full" -v e="$empty" -v r="$records" \
+  'BEGIN { printf "%d records: %d instructions in all, %d without days: %.0f instructions per daily record\n", r, f, e, (f - e) / r }'

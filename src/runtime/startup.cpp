@@ -1,0 +1,121 @@
+// Start-up (run-time options, floating-point environment, keep-awake request)
+// and the one termination sequence of every run.
+#include "runtime/startup.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "runtime/diagnostics.h"
+#include "runtime/platform.h"
+#include "runtime/units.h"
+
+namespace hgrvet::rt {
+namespace {
+
+int g_highest = 0;
+ExitHook g_exit_hook = nullptr;
+bool g_ending = false;
+
+// A word is a run-time option list when it starts with -Wl or /Wl; the options
+// follow, separated by commas. The system recognises none of them.
+bool has_unrecognised_option(std::string_view word) {
+  if (word.size() < 3 || (word[0] != '-' && word[0] != '/') || word[1] != 'W' || word[2] != 'l') return false;
+  std::string_view rest = word.substr(3);
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view opt = rest.substr(0, comma);
+    if (!opt.empty()) return true;
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  return false;
+}
+
+bool words_have_option(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::string word;
+    bool quoted = false;
+    while (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+      if (text[i] == '"')
+        quoted = !quoted;
+      else
+        word += text[i];
+      ++i;
+    }
+    if (has_unrecognised_option(word)) return true;
+  }
+  return false;
+}
+
+void write_err(std::string_view text) {
+  auto& os = platform::ops();
+  if (!os.write_std(platform::Stream::Err, text.data(), text.size()))
+    os.write_std(platform::Stream::Out, text.data(), text.size());
+}
+
+}  // namespace
+
+void start_run(int argc, const char* const* argv) {
+  auto& os = platform::ops();
+  bool invalid = false;
+  if (const char* env = os.get_env("FORT90L")) invalid = words_have_option(env);
+  for (int i = 1; i < argc && !invalid; ++i) invalid = has_unrecognised_option(argv[i]);
+  if (invalid) {
+    // Written before the main program switches to terse diagnostics: long form.
+    write_err("jwe0909i-w " + message_line(Msg::InvalidOption, {}) + "\n");
+    note_level(level_of(Msg::InvalidOption));
+  }
+  os.keep_awake();
+  os.set_fp_environment();
+  units();  // the standard units exist from here on
+}
+
+void configure_run() { platform::ops().set_fp_environment(); }
+
+void note_level(int level) {
+  if (level > g_highest) g_highest = level;
+}
+int highest_level() { return g_highest; }
+
+void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
+
+void end_run(int level, const Site& site) {
+  note_level(level);
+  auto& os = platform::ops();
+  if (!g_ending) {
+    g_ending = true;
+    // 1. Every file unit closed: buffers written, over-long files cut. A fault
+    // here is reported like any other, and the remaining units still close.
+    platform::SysError err;
+    int unit = 0;
+    while (!units().close_all(&err, &unit)) {
+      write_system_error(err, unit, site);
+    }
+    units().get(kOutputUnit).finish_console();
+    // 3. The closing lines, and the wait on an interactive console.
+    write_err("Program Completed\nPress Enter to Continue.\n");
+    if (os.is_terminal(platform::Stream::In) && os.is_terminal(platform::Stream::Err)) {
+      std::string_view line;
+      units().get(kInputUnit).try_read_record(&line, site);
+    }
+  }
+  const int status = g_highest;
+  if (g_exit_hook != nullptr) {
+    g_exit_hook(status);
+    std::abort();  // a hook must not return
+  }
+  os.exit_process(status);
+  std::abort();  // exit_process does not return
+}
+
+void reset_run_state() {
+  units().reset();
+  g_highest = 0;
+  g_ending = false;
+  set_caller_line(0);
+}
+
+}  // namespace hgrvet::rt

@@ -1,0 +1,375 @@
+// The unit table, file connection and record transport.
+#include "runtime/units.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/diagnostics.h"
+#include "runtime/startup.h"
+
+namespace hgrvet::rt {
+namespace {
+
+using platform::ops;
+using platform::SysError;
+
+const char* find_end_of_record(const char* p, const char* end) {
+  for (; p < end; ++p)
+    if (*p == '\n' || *p == '\r') return p;
+  return end;
+}
+
+// The file-name field rule: a slash or backslash that is the last character of
+// the field, is directly followed by a slash, or directly follows a blank.
+bool misplaced_slash(std::string_view field) {
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    if (c != '/' && c != '\\') continue;
+    if (i + 1 == field.size()) return true;
+    if (field[i + 1] == '/') return true;
+    if (i > 0 && field[i - 1] == ' ') return true;
+  }
+  return false;
+}
+
+bool all_blank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+}
+
+std::string_view trim_trailing(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return s.substr(0, n);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection(int number, StreamKind kind) : number_(number), kind_(kind) {
+  if (kind == StreamKind::File || kind == StreamKind::StdIn) buf_ = new char[kFileBufferSize];
+}
+
+Connection::~Connection() {
+  if (kind_ != StreamKind::Memory) delete[] buf_;
+}
+
+void Connection::attach_memory(std::string_view bytes) {
+  if (kind_ != StreamKind::Memory) delete[] buf_;
+  kind_ = StreamKind::Memory;
+  memory_.assign(bytes.data(), bytes.size());
+  buf_ = memory_.data();
+  pos_ = 0;
+  len_ = memory_.size();
+  at_eof_ = true;  // everything is in the buffer already
+  taken_ = false;
+}
+
+// Read the next block into the buffer. False at end of file.
+bool Connection::fill(const Site& site) {
+  if (at_eof_) return false;
+  long n = 0;
+  if (kind_ == StreamKind::StdIn) {
+    n = ops().read_std(buf_, kFileBufferSize);
+    if (n < 0) {
+      SysError e{"Input/output error", "read", 5};
+      fail(e, site);
+    }
+  } else if (kind_ == StreamKind::File) {
+    SysError e;
+    n = ops().read(handle_, buf_, kFileBufferSize, &e);
+    if (n < 0) fail(e, site);
+  }
+  pos_ = 0;
+  len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (n <= 0) {
+    at_eof_ = true;
+    return false;
+  }
+  return true;
+}
+
+void Connection::fail(const SysError& e, const Site& site) { report_system_error(e, number_, site); }
+
+bool Connection::try_read_record(std::string_view* rec, const Site& site) {
+  // Skip the rest of the record handed out last, through its line feed.
+  if (taken_) {
+    taken_ = false;
+    for (;;) {
+      const void* lf = std::memchr(buf_ + pos_, '\n', len_ - pos_);
+      if (lf != nullptr) {
+        pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_) + 1;
+        break;
+      }
+      pos_ = len_;
+      if (!fill(site)) break;
+    }
+  }
+  if (pos_ == len_ && !fill(site)) return false;
+
+  const char* start = buf_ + pos_;
+  const char* end = find_end_of_record(start, buf_ + len_);
+  if (end < buf_ + len_) {
+    pos_ = static_cast<std::size_t>(end - buf_);
+    taken_ = true;
+    *rec = std::string_view(start, static_cast<std::size_t>(end - start));
+    return true;
+  }
+  // The record runs past this block: gather it from the following blocks.
+  line_.assign(start, static_cast<std::size_t>(end - start));
+  pos_ = len_;
+  while (fill(site)) {
+    const char* s = buf_;
+    const char* e = find_end_of_record(s, buf_ + len_);
+    line_.append(s, static_cast<std::size_t>(e - s));
+    pos_ = static_cast<std::size_t>(e - buf_);
+    if (e < buf_ + len_) break;
+  }
+  taken_ = true;  // a last line without a line feed is a record too
+  *rec = line_;
+  return true;
+}
+
+std::string_view Connection::read_record(const Site& site) {
+  std::string_view rec;
+  if (!try_read_record(&rec, site))
+    report(Msg::EndOfFile, {text_insert(unit_insert(number_))}, site);
+  return rec;
+}
+
+void Connection::put_bytes(const char* p, std::size_t n, const Site& site) {
+  if (out_len_ + n > kFileBufferSize) {
+    SysError e;
+    if (!flush(&e)) fail(e, site);
+    if (n > kFileBufferSize) {
+      if (!ops().write(handle_, p, n, &e)) fail(e, site);
+      end_position_ += static_cast<std::int64_t>(n);
+      return;
+    }
+  }
+  std::memcpy(buf_ + out_len_, p, n);
+  out_len_ += n;
+}
+
+void Connection::write_record(std::string_view rec, const Site& site) {
+  switch (kind_) {
+    case StreamKind::File: {
+      wrote_ = true;
+      if (out_len_ + rec.size() + 2 <= kFileBufferSize) {  // the common case: room in the block
+        std::memcpy(buf_ + out_len_, rec.data(), rec.size());
+        out_len_ += rec.size();
+        buf_[out_len_++] = '\r';
+        buf_[out_len_++] = '\n';
+        return;
+      }
+      put_bytes(rec.data(), rec.size(), site);
+      put_bytes("\r\n", 2, site);
+      return;
+    }
+    case StreamKind::StdOut: {
+      // Carriage control: the first character decides the movement before the
+      // text; the line feed ending the record waits for the next record.
+      std::string& s = line_;
+      s.clear();
+      const char control = rec.empty() ? ' ' : rec[0];
+      const char* move = "\n";
+      if (control == '0') move = "\n\n";
+      else if (control == '1') move = "\n\f";
+      else if (control == '+') move = "\r";
+      if (control == '+' || console_pending_lf_) {
+        s += move;
+      } else if (move[1] != '\0') {
+        s += move + 1;  // nothing pending: only the movement beyond the first line feed
+      } else if (ops().is_terminal(platform::Stream::Out)) {
+        s += '\r';
+      }
+      if (rec.size() > 1) s.append(rec.data() + 1, rec.size() - 1);
+      console_pending_lf_ = true;
+      console_started_ = true;
+      ops().write_std(platform::Stream::Out, s.data(), s.size());
+      return;
+    }
+    case StreamKind::StdErr: {
+      std::string& s = line_;
+      s.assign(rec.data(), rec.size());
+      s += '\n';
+      if (!ops().write_std(platform::Stream::Err, s.data(), s.size()))
+        ops().write_std(platform::Stream::Out, s.data(), s.size());
+      return;
+    }
+    case StreamKind::StdIn:
+    case StreamKind::Memory:
+      memory_.append(rec.data(), rec.size());
+      memory_ += "\r\n";
+      return;
+  }
+}
+
+void Connection::finish_console() {
+  if (kind_ == StreamKind::StdOut && console_pending_lf_) {
+    console_pending_lf_ = false;
+    ops().write_std(platform::Stream::Out, "\n", 1);
+  }
+}
+
+bool Connection::flush(SysError* err) {
+  if (kind_ != StreamKind::File || out_len_ == 0) return true;
+  const std::size_t n = out_len_;
+  out_len_ = 0;
+  if (!ops().write(handle_, buf_, n, err)) return false;
+  end_position_ += static_cast<std::int64_t>(n);
+  return true;
+}
+
+bool Connection::close(SysError* err) {
+  if (kind_ != StreamKind::File || handle_ == platform::kNoHandle) return true;
+  bool ok = true;
+  if (wrote_) {
+    // Cut a longer file that was overwritten from its start.
+    std::int64_t size = 0;
+    ok = flush(err) && ops().size(handle_, &size, err) &&
+         (size <= end_position_ || ops().truncate(handle_, end_position_, err));
+  }
+  SysError close_err;
+  const bool closed = ops().close(handle_, &close_err);
+  handle_ = platform::kNoHandle;
+  if (ok && !closed) {
+    *err = close_err;
+    ok = false;
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------- UnitTable
+
+UnitTable::UnitTable() {
+  add(kErrorUnit, StreamKind::StdErr);
+  add(kInputUnit, StreamKind::StdIn);
+  add(kOutputUnit, StreamKind::StdOut);
+}
+
+Connection* UnitTable::add(int unit, StreamKind kind) {
+  if (count_ == kMaxUnits) std::abort();  // the program connects six units
+  units_[count_] = new Connection(unit, kind);
+  return units_[count_++];
+}
+
+Connection* UnitTable::find(int unit) {
+  for (int i = 0; i < count_; ++i)
+    if (units_[i]->number_ == unit) return units_[i];
+  return nullptr;
+}
+
+Connection& UnitTable::get(int unit) {
+  Connection* c = find(unit);
+  if (c == nullptr) std::abort();  // a READ or WRITE on a unit the program never connected
+  return *c;
+}
+
+Connection& UnitTable::open_memory(int unit, std::string_view bytes) {
+  Connection* c = find(unit);
+  if (c == nullptr) c = add(unit, StreamKind::Memory);
+  c->attach_memory(bytes);
+  return *c;
+}
+
+void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
+  const std::string unit_text = unit_insert(unit);
+  const Insert unit_ins = text_insert(unit_text);
+  std::string prompted;
+  std::string_view field = name_field;
+  if (all_blank(field)) {
+    // No name: ask for one on the console until a usable line is typed.
+    for (;;) {
+      const std::string prompt = "Please enter file name\n UNIT " + std::to_string(unit) + ":";
+      ops().write_std(platform::Stream::Out, prompt.data(), prompt.size());
+      std::string_view line;
+      if (!get(kInputUnit).try_read_record(&line, site)) report(Msg::EndOfFile, {unit_ins}, site);
+      prompted.assign(line.substr(0, kPromptNameMax));
+      if (!all_blank(prompted) && !misplaced_slash(prompted)) break;
+    }
+    field = prompted;
+  }
+  if (misplaced_slash(field)) report(Msg::FileSpecifier, {unit_ins}, site);
+  const std::string name(trim_trailing(field));
+
+  auto& os = ops();
+  if (os.is_directory(name.c_str())) report(Msg::Directory, {unit_ins}, site);
+
+  platform::Handle h = platform::kNoHandle;
+  SysError first;
+  bool opened = os.open(name.c_str(), platform::Access::ReadWrite, &h, &first);
+  for (platform::Access a : {platform::Access::Read, platform::Access::Write}) {
+    if (opened) break;
+    SysError again;
+    opened = os.open(name.c_str(), a, &h, &again);
+  }
+  if (!opened) report_system_error(first, unit, site);
+
+  platform::FileId id{};
+  const bool known = os.identity(h, &id);
+  if (known) {
+    for (int i = 0; i < count_; ++i) {
+      Connection* c = units_[i];
+      if (c->kind_ == StreamKind::File && c->handle_ != platform::kNoHandle && c->id_ == id) {
+        SysError ignored;
+        os.close(h, &ignored);
+        report(Msg::AlreadyConnected, {unit_ins}, site);
+      }
+    }
+  }
+
+  Connection* c = find(unit);
+  if (c != nullptr) std::abort();  // the program never reconnects a unit
+  c = add(unit, StreamKind::File);
+  c->name_ = name;
+  c->handle_ = h;
+  c->id_ = id;
+}
+
+bool UnitTable::close_all(SysError* err, int* failed_unit) {
+  for (int i = 0; i < count_; ++i) {
+    Connection* c = units_[i];
+    if (c->kind_ != StreamKind::File || c->handle_ == platform::kNoHandle) continue;
+    if (!c->close(err)) {
+      *failed_unit = c->number_;
+      return false;
+    }
+  }
+  return true;
+}
+
+void UnitTable::reset() {
+  for (int i = 0; i < count_; ++i) {
+    Connection* c = units_[i];
+    if (c->kind_ == StreamKind::File && c->handle_ != platform::kNoHandle) {
+      SysError ignored;
+      ops().close(c->handle_, &ignored);
+    }
+    delete c;
+    units_[i] = nullptr;
+  }
+  count_ = 0;
+  add(kErrorUnit, StreamKind::StdErr);
+  add(kInputUnit, StreamKind::StdIn);
+  add(kOutputUnit, StreamKind::StdOut);
+}
+
+UnitTable& units() {
+  static UnitTable table;
+  return table;
+}
+
+void write_system_error(const SysError& e, int unit, const Site& site) {
+  const std::string text = e.text.empty() ? std::string() : e.text + " (";
+  const std::string call = std::string(e.call) + ", errno=" + std::to_string(e.number) + ", ";
+  write_diagnostic(Msg::SystemError, {text_insert(text), name_insert(call), text_insert(unit_insert(unit))}, site);
+}
+
+void report_system_error(const SysError& e, int unit, const Site& site) {
+  write_system_error(e, unit, site);
+  end_run(kSerious, site);
+}
+
+}  // namespace hgrvet::rt
