@@ -278,7 +278,12 @@ RunResult run_checked(const std::vector<std::string>& args) {
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : asce_et(terms, static_cast<Reference>(k));
     fit_days.push_back(f);
   }
-  const Fit fit = fit_coefficients(fit_days, min_days);
+  Fit fit;
+  try {
+    fit = fit_coefficients(fit_days, min_days);
+  } catch (const Failure& f) {
+    throw Failure(o.csv + ": " + f.what());
+  }
   float etrs[12], etos[12];
   for (int m = 0; m < 12; ++m) {
     etos[m] = fit.month[0][m].coef;

@@ -7,7 +7,9 @@ namespace hgrvet::calibrate {
 
 std::string block_text(std::string_view description, const float etrs[12], const float etos[12],
                        std::string_view eol) {
+  // The description record as hgrvet holds it: 28 characters, blank-padded.
   std::string s(description);
+  if (s.size() < 28) s.resize(28, ' ');
   s += eol;
   for (const float* row : {etrs, etos}) {
     for (int m = 0; m < 12; ++m) s += hgrvet_fixed(row[m], 6, 3);

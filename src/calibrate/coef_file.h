@@ -11,8 +11,9 @@ namespace hgrvet::calibrate {
 
 constexpr int kStations = 15;
 
-// One station block as this tool writes it: the description, then each row of
-// 12 coefficients in the (12F6.3) layout, every record ending in `eol`.
+// One station block as this tool writes it: the description padded to 28
+// characters, then each row of 12 coefficients in the (12F6.3) layout, every
+// record ending in `eol`.
 std::string block_text(std::string_view description, const float etrs[12], const float etos[12],
                        std::string_view eol);
 

@@ -58,6 +58,16 @@ std::string names_of(const QuantityDef& d) {
 
 }  // namespace
 
+const char* ColumnUse::unit_label() const {
+  static const char* const kLabels[][2] = {{"f", "degrees F"}, {"c", "degrees C"}, {"in", "inches"},
+                                           {"mm", "mm"},       {"kpa", "kPa"},      {"pct", "percent"},
+                                           {"mj", "MJ/m2"},    {"langley", "langleys"}, {"wm2", "W/m2"},
+                                           {"ms", "m/s"},      {"mph", "mph"}};
+  for (const auto& l : kLabels)
+    if (suffix == l[0]) return l[1];
+  return "";
+}
+
 std::string accepted_names(Quantity q) {
   if (q == Quantity::Date) return "date";
   for (const auto& d : kDefs)

@@ -20,6 +20,10 @@ struct ColumnUse {
   std::string suffix; // the unit suffix, lower case ("f", "mj")
   bool present() const { return index >= 0; }
   double convert(double v) const { return suffix == "f" ? (v - 32.0) / 1.8 : (v + offset) * scale; }
+  // A value in working units back in the column's own unit, for messages.
+  double unconvert(double w) const { return suffix == "f" ? w * 1.8 + 32.0 : w / scale - offset; }
+  // The column's unit in words: "degrees F", "langleys".
+  const char* unit_label() const;
 };
 
 struct Columns {

@@ -1,17 +1,17 @@
-// TEMPORARY TRANSCRIPTION: until hgrvet's Fw.d output and REAL input are on
-// main, hgrvet_fixed restates the Fw.d digit rules (power-of-ten split,
-// 16-digit expansion, single-precision carry test, ties to the even digit) and
-// hgrvet_read_real the REAL conversion. For a decimal text of at most 10
-// significant digits and a magnitude this tool writes, N x 10^k formed in
-// double and rounded to single precision is the single-precision value nearest
-// the decimal, which is what strtod rounded to float gives. To be replaced by
-// calls into src/runtime.
+// hgrvet_read_real is hgrvet's own list-directed REAL conversion.
+//
+// TEMPORARY TRANSCRIPTION: until hgrvet's Fw.d output is on main,
+// hgrvet_fixed restates the Fw.d digit rules (power-of-ten split, 16-digit
+// expansion, single-precision carry test, ties to the even digit). To be
+// replaced by the call into src/runtime/number_out.
 #include "calibrate/number_text.h"
+
+#include "runtime/number_in.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace hgrvet::calibrate {
 
@@ -126,8 +126,11 @@ std::string hgrvet_fixed(float x, int w, int d) {
 }
 
 float hgrvet_read_real(std::string_view text) {
-  const std::string s(text);
-  return static_cast<float>(std::strtod(s.c_str(), nullptr));
+  float v = 0.0f;
+  // The texts this tool writes are plain decimals well inside the REAL range;
+  // any other outcome is a fault of the tool itself.
+  if (rt::convert_real(text, &v).status != rt::ConvStatus::Ok) throw std::logic_error("unreadable REAL text");
+  return v;
 }
 
 }  // namespace hgrvet::calibrate

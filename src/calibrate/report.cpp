@@ -35,6 +35,9 @@ std::string xml_escape(const std::string& s) {
   return o;
 }
 
+// A statistic that shows as zero is written without a minus sign.
+double shown(double v) { return std::fabs(v) < 0.0005 ? 0.0 : v; }
+
 }  // namespace
 
 std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f) {
@@ -60,7 +63,8 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
     o += fmt("%-5s %5d", month_abbrev(m + 1), f.month[0][m].days_used);
     for (int r = 0; r < kReferences; ++r) {
       const MonthFit& mf = f.month[r][m];
-      o += fmt(" |     %s %7.3f %7.3f %7.3f", hgrvet_fixed(mf.coef, 6, 3).c_str(), mf.bias_mm, mf.rmse_mm, mf.r2);
+      o += fmt(" |     %s %7.3f %7.3f %7.3f", hgrvet_fixed(mf.coef, 6, 3).c_str(), shown(mf.bias_mm),
+               shown(mf.rmse_mm), shown(mf.r2));
     }
     o += "\n";
   }

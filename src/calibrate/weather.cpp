@@ -37,7 +37,7 @@ struct RowReader {
   }
   // The cell as a number in its column's own unit, checked against the range
   // given in working units.
-  double value(const ColumnUse& c, double lo, double hi, const char* unit) const {
+  double value(const ColumnUse& c, double lo, double hi) const {
     const std::string& cell = row.cells[static_cast<std::size_t>(c.index)];
     if (cell.empty()) fail(c, "empty cell (every day needs a value)");
     const auto v = parse_number(cell);
@@ -45,7 +45,8 @@ struct RowReader {
     const double w = c.convert(*v);
     if (!(w >= lo && w <= hi)) {
       char buf[96];
-      std::snprintf(buf, sizeof buf, "%s is outside %g..%g %s", cell.c_str(), lo, hi, unit);
+      std::snprintf(buf, sizeof buf, "%s is outside %.4g..%.4g %s", cell.c_str(), c.unconvert(lo), c.unconvert(hi),
+                    c.unit_label());
       fail(c, buf);
     }
     return w;
@@ -128,8 +129,8 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols) {
 
     const ColumnUse& tx = cols[Quantity::Tmax];
     const ColumnUse& tn = cols[Quantity::Tmin];
-    d.tmax_c = r.value(tx, -90, 60, "degrees C");
-    d.tmin_c = r.value(tn, -90, 60, "degrees C");
+    d.tmax_c = r.value(tx, -90, 60);
+    d.tmin_c = r.value(tn, -90, 60);
     if (d.tmax_c < d.tmin_c) r.fail(tx, "maximum temperature below the minimum in column " + std::to_string(tn.index + 1));
     auto fahrenheit = [&](const ColumnUse& c, double celsius) {
       return c.suffix == "f" ? *parse_number(row.cells[static_cast<std::size_t>(c.index)]) : celsius_to_fahrenheit(celsius);
@@ -138,30 +139,30 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols) {
     d.tmin_f = fahrenheit(tn, d.tmin_c);
     if (cols.has(Quantity::Tavg)) {
       const ColumnUse& ta = cols[Quantity::Tavg];
-      d.tavg_f = fahrenheit(ta, r.value(ta, -90, 60, "degrees C"));
+      d.tavg_f = fahrenheit(ta, r.value(ta, -90, 60));
     } else {
       d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
     }
-    if (cols.has(Quantity::Precip)) d.precip_mm = r.value(cols[Quantity::Precip], 0, 2000, "mm");
+    if (cols.has(Quantity::Precip)) d.precip_mm = r.value(cols[Quantity::Precip], 0, 2000);
 
     if (s.weather) {
       switch (humidity) {
-        case Humidity::Ea: d.ea_kpa = r.value(cols[Quantity::Ea], 0.001, 10, "kPa"); break;
-        case Humidity::Tdew: d.ea_kpa = saturation_vapour_pressure(r.value(cols[Quantity::Tdew], -90, 60, "degrees C")); break;
+        case Humidity::Ea: d.ea_kpa = r.value(cols[Quantity::Ea], 0.001, 10); break;
+        case Humidity::Tdew: d.ea_kpa = saturation_vapour_pressure(r.value(cols[Quantity::Tdew], -90, 60)); break;
         case Humidity::Rh: {
           // Sensors read a little above 100 % in fog; such a reading counts as 100 %.
-          const double hi = std::fmin(r.value(cols[Quantity::RhMax], 0, 110, "percent"), 100.0);
-          const double lo = std::fmin(r.value(cols[Quantity::RhMin], 0, 110, "percent"), 100.0);
+          const double hi = std::fmin(r.value(cols[Quantity::RhMax], 0, 110), 100.0);
+          const double lo = std::fmin(r.value(cols[Quantity::RhMin], 0, 110), 100.0);
           d.ea_kpa = ea_from_rh(d.tmax_c, d.tmin_c, hi, lo);
           break;
         }
         case Humidity::None: break;
       }
-      d.rs_mj = r.value(cols[Quantity::Rs], 0, 50, "MJ per square metre per day");
-      d.uz_ms = r.value(cols[Quantity::Wind], 0, 100, "m/s");
+      d.rs_mj = r.value(cols[Quantity::Rs], 0, 50);
+      d.uz_ms = r.value(cols[Quantity::Wind], 0, 100);
     }
-    if (s.given[0]) d.given_mm[0] = r.value(cols[Quantity::Etos], -5, 50, "mm per day");
-    if (s.given[1]) d.given_mm[1] = r.value(cols[Quantity::Etrs], -5, 50, "mm per day");
+    if (s.given[0]) d.given_mm[0] = r.value(cols[Quantity::Etos], -5, 50);
+    if (s.given[1]) d.given_mm[1] = r.value(cols[Quantity::Etrs], -5, 50);
     s.days.push_back(d);
   }
   return s;

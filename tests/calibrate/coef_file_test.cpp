@@ -40,7 +40,7 @@ std::string join(const std::vector<std::string>& blocks, const std::string& tail
 const float kEtrs[12] = {1.2f, 1.25f, 1.3f, 1.35f, 1.4f, 1.45f, 1.5f, 1.45f, 1.4f, 1.3f, 1.2f, 1.1f};
 const float kEtos[12] = {0.9f, 0.95f, 1.0f, 1.05f, 1.1f, 0.9995f, 1.0f, 1.05f, 1.1f, 1.0f, 0.95f, 0.9f};
 const char* const kNewBlockCrLf =
-    "NEW STATION (SAMPLE)\r\n"
+    "NEW STATION (SAMPLE)        \r\n"
     " 1.200 1.250 1.300 1.350 1.400 1.450 1.500 1.450 1.400 1.300 1.200 1.100\r\n"
     " 0.900 0.950 1.000 1.050 1.100 0.999 1.000 1.050 1.100 1.000 0.950 0.900\r\n";
 
@@ -68,7 +68,8 @@ TEST(CoefFileTest, ReplacesOneBlockOnly) {
   for (int station : {1, 2, 7, 15}) {
     std::vector<std::string> expected = blocks;
     expected[static_cast<std::size_t>(station - 1)] =
-        station == 15 ? "NEW STATION (SAMPLE)\n" + block_text("", kEtrs, kEtos, "\n").substr(1) : kNewBlockCrLf;
+        station == 15 ? "NEW STATION (SAMPLE)        \n" + block_text("", kEtrs, kEtos, "\n").substr(29)
+                      : kNewBlockCrLf;
     EXPECT_EQ(replace_block(file, "COEFHGRV.DAT", station, "NEW STATION (SAMPLE)", kEtrs, kEtos),
               join(expected, kTail))
         << "station " << station;
@@ -82,7 +83,8 @@ TEST(CoefFileTest, LastLineWithoutLineEnd) {
   const std::string file = join(blocks, "");
   const std::string out = replace_block(file, "C.DAT", 15, "X", kEtrs, kEtos);
   EXPECT_EQ(out.substr(0, file.size() - blocks[14].size()), file.substr(0, file.size() - blocks[14].size()));
-  EXPECT_EQ(out.substr(file.size() - blocks[14].size()), "X\n" + block_text("", kEtrs, kEtos, "\n").substr(1, 145));
+  EXPECT_EQ(out.substr(file.size() - blocks[14].size()),
+            "X                           \n" + block_text("", kEtrs, kEtos, "\n").substr(29, 145));
 }
 
 TEST(CoefFileTest, Refusals) {
