@@ -327,6 +327,21 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
   }
 }
 
+// --help documents every option, with an example, and ends with status 0.
+TEST(CalibrateE2E, HelpDocumentsEveryOption) {
+  Scratch s;
+  const RunResult r = s.calibrate({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* opt : {"--name TEXT", "--lat DD:MM:SS", "--elev VALUE", "--wind-height M", "--min-days N",
+                          "--chart FILE.svg", "--into FILE", "--station N", "--export-daily FILE", "--help", "Example:",
+                          "Exit status:", "tdew_f", "rs_langley", "wind_mph", "etos_mm", "etrs_in"})
+    EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+  const RunResult none = s.calibrate({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "hgrvet-calibrate: no weather file named (see --help)\n");
+}
+
 // hgrvet run on the exported daily file with the block just written prints
 // ET values that match the synthetic ASCE values within the output rounding.
 TEST(CalibrateE2E, HgrvetReproducesTheCalibration) {
