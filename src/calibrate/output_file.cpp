@@ -26,6 +26,7 @@ void OutputSet::stage(const std::string& target, const std::string& text, bool k
   if (fs::is_directory(t, ec)) throw Failure(target + ": is a folder, not a file");
   const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, ec)) throw Failure(target + ": cannot write: folder " + folder.string() + " does not exist");
+  // A fresh name beside the target; never an existing file.
   std::random_device rd;
   std::string temp;
   std::FILE* f = nullptr;
@@ -36,9 +37,10 @@ void OutputSet::stage(const std::string& target, const std::string& text, bool k
     std::string base(1, '.');
     base.append(t.filename().string()).append(suffix);
     temp = (folder / base).string();
-    f = std::fopen(temp.c_str(), "wbx");  // exclusive: never an existing file
+    if (fs::exists(temp, ec)) continue;
+    f = std::fopen(temp.c_str(), "wb");
     err = errno;
-    if (!f && err != EEXIST) break;
+    if (!f) break;
   }
   if (!f) throw Failure(target + ": cannot write in its folder: " + std::strerror(err));
   staged_.push_back({target, temp});
