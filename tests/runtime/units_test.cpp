@@ -24,6 +24,26 @@ std::string field80(const std::string& name) { return name + std::string(80 - na
 
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
+// Diagnostic 0022 starts with the system's own wording (which wine words
+// differently from Windows); the call, the error number and the unit are fixed.
+#ifdef _WIN32
+constexpr bool kSystemWordsVary = true;
+const std::string kMissingDirTail = " (CreateFile, errno=3, unit=15).";
+const std::string kDiskFullTail = " (WriteFile, errno=112, unit=15).";
+#else
+constexpr bool kSystemWordsVary = false;
+const std::string kMissingDirTail = "No such file or directory (open, errno=2, unit=15).";
+const std::string kDiskFullTail = "No space left on device (write, errno=28, unit=15).";
+#endif
+void expect_system_line(const std::string& line, const std::string& tail) {
+  if (!kSystemWordsVary) {
+    EXPECT_EQ(line, tail);
+    return;
+  }
+  ASSERT_GT(line.size(), tail.size()) << line;
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+}
+
 std::vector<std::string> all_records(Connection& c) {
   std::vector<std::string> out;
   std::string_view rec;
@@ -82,7 +102,7 @@ TEST(Open, FaultsOfTheConnection) {
   };
   const OpenCase cases[] = {
       {field80(dir.file("sub")), 8, "An I/O statement cannot be executed for a directory (unit=15)."},
-      {field80(dir.file("missing/out.txt")), 12, "No such file or directory (open, errno=2, unit=15)."},
+      {field80(dir.file("missing/out.txt")), 12, kMissingDirTail},
       {field80(dir.file("a//b")), 8, "The value of the FILE specifier in an OPEN statement is invalid (unit=15)."},
       {field80(" /x"), 8, "The value of the FILE specifier in an OPEN statement is invalid (unit=15)."},
       {std::string(79, 'a') + "/", 8, "The value of the FILE specifier in an OPEN statement is invalid (unit=15)."},
@@ -90,7 +110,10 @@ TEST(Open, FaultsOfTheConnection) {
   for (const OpenCase& c : cases) {
     Capture cap;
     EXPECT_EQ(cap.run([&] { units().open(15, c.field, kSite); }), c.status) << c.field;
-    EXPECT_EQ(first_line(cap.err), c.line);
+    if (c.status == 12)
+      expect_system_line(first_line(cap.err), c.line);
+    else
+      EXPECT_EQ(first_line(cap.err), c.line);
     EXPECT_NE(cap.err.find(" Error occurs at or near line 31 of _MAIN__   \n"), std::string::npos);
   }
 }
@@ -193,7 +216,7 @@ TEST(Close, AWriteFailureIs22AndANonZeroStatus) {
   units().open(15, field80("/dev/full"), kSite);
   units().get(15).write_record("x", kSite);
   EXPECT_EQ(cap.run([] { end_run(0, kSite); }), 12);
-  EXPECT_EQ(first_line(cap.err), "No space left on device (write, errno=28, unit=15).");
+  expect_system_line(first_line(cap.err), kDiskFullTail);
   EXPECT_NE(cap.err.find("Program Completed\nPress Enter to Continue.\n"), std::string::npos);
 }
 

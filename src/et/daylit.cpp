@@ -1,0 +1,119 @@
+// Solar geometry by FAO-56 (Allen et al. 1998) eqs. 21-25 and 34, with the
+// declination of Cooper (1969), in single precision as the program writes it.
+#include "et/daylit.h"
+
+#include "et/elemental.h"
+#include "et/real.h"
+
+namespace hgrvet::et {
+namespace {
+
+// Source lines of DAYLIT's statements, as its location line shows them:
+//   201        SUBROUTINE DAYLIT(NDYR,XLTD)
+//   203        COMMON /SOLAR/ H(366),P(366),RA(366),PDAY(366)
+//   204        SUMH=0.
+//   205        DO 10 I=1,NDYR
+//   206        PHI=(XLTD*3.14159)/180.
+//   207        DR=COS(I*0.017214)*0.033+1.
+//   208        DELTA=SIN(((I+284)*6.28318)/NDYR)*0.4093
+//   209        A=-((SIN(PHI)/COS(PHI))*(SIN(DELTA)/COS(DELTA)))
+//   210        OMEGA=1.570795-ATAN(A/SQRT(1.-A*A))
+//   211        H(I)=(24.*OMEGA)/3.14159
+//   212        SUMH=H(I)+SUMH
+//   213        B=((OMEGA*SIN(PHI))*SIN(DELTA))+((COS(PHI)*COS(DELTA))*SIN(OMEGA))
+//   214        RA(I)=(37.586*DR)*B
+//   215     10 CONTINUE
+//   216        DO 20 I=1,NDYR
+//   217        PDAY(I)=(H(I)/SUMH)*100.
+//   218     20 CONTINUE
+struct DaylitLines {
+  rt::Site entry, loop1, phi, dr, delta, a, omega, h, sumh, b, ra, loop2, pday;
+};
+constexpr rt::Site at(int line) { return {rt::ProgUnit::Daylit, line}; }
+constexpr DaylitLines kAt{
+    .entry = at(201),
+    .loop1 = at(205),
+    .phi = at(206),
+    .dr = at(207),
+    .delta = at(208),
+    .a = at(209),
+    .omega = at(210),
+    .h = at(211),
+    .sumh = at(212),
+    .b = at(213),
+    .ra = at(214),
+    .loop2 = at(216),
+    .pday = at(217),
+};
+
+}  // namespace
+
+void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<float>& XLTD,
+            Solar& solar) {
+  rt::check_entry(st.call, kAt.entry, {kIntegerArg, kRealArg});
+  rt::mark_undefined(st.entry, st.SUMH, st.I, st.PHI, st.DR, st.DELTA, st.A, st.OMEGA, st.B);
+  auto& SUMH = st.SUMH;
+  auto& I = st.I;
+  auto& PHI = st.PHI;
+  auto& DR = st.DR;
+  auto& DELTA = st.DELTA;
+  auto& A = st.A;
+  auto& OMEGA = st.OMEGA;
+  auto& B = st.B;
+
+  SUMH = 0.0f;
+  // DO 10 I = 1, NDYR: the trip count is fixed when the loop starts.
+  I = 1;
+  for (std::int32_t trips = NDYR.use(kAt.loop1); trips > 0; --trips, I = wrap_add(I.v, 1)) {
+    PHI = sgl((dbl(XLTD.use(kAt.phi)) * dbl(kPi)) / dbl(kHalfTurn));
+
+    const float cos_day = COS(sgl(static_cast<double>(I.v) * dbl(kDistanceStep)), kAt.dr);
+    DR = sgl(dbl(cos_day) * dbl(kDistanceAmplitude) + 1.0);
+
+    const std::int32_t day_offset = wrap_add(I.v, kDeclinationOffset);
+    const double decl_angle =
+        (static_cast<double>(day_offset) * dbl(kTwoPi)) / static_cast<double>(NDYR.use(kAt.delta));
+    DELTA = sgl(dbl(SIN(sgl(decl_angle), kAt.delta)) * dbl(kDeclinationAmplitude));
+
+    const float tan_num_phi = SIN(PHI.v, kAt.a);
+    const float tan_den_phi = COS(PHI.v, kAt.a);
+    const float tan_num_delta = SIN(DELTA.v, kAt.a);
+    const float tan_den_delta = COS(DELTA.v, kAt.a);
+    A = sgl(-((dbl(tan_num_phi) / dbl(tan_den_phi)) * (dbl(tan_num_delta) / dbl(tan_den_delta))));
+
+    // ωs = arccos(A), written π/2 − atan(A / √(1 − A²)).
+    const float root = SQRT(sgl(1.0 - dbl(A.v) * dbl(A.v)), kAt.omega);
+    OMEGA = sgl(dbl(kHalfPi) - dbl(ATAN(sgl(dbl(A.v) / dbl(root)))));
+
+    solar.H.store(kAt.h, I.v) = sgl((dbl(kHoursPerDay) * dbl(OMEGA.v)) / dbl(kPi));
+
+    const float h_i = solar.H.fetch(kAt.sumh, I.v);
+    SUMH = sgl(dbl(h_i) + dbl(SUMH.use(kAt.sumh)));
+
+    const float sin_phi = SIN(PHI.v, kAt.b);
+    const float sin_delta = SIN(DELTA.v, kAt.b);
+    const float cos_phi = COS(PHI.v, kAt.b);
+    const float cos_delta = COS(DELTA.v, kAt.b);
+    const float sin_omega = SIN(OMEGA.v, kAt.b);
+    B = sgl(((dbl(OMEGA.v) * dbl(sin_phi)) * dbl(sin_delta)) +
+            ((dbl(cos_phi) * dbl(cos_delta)) * dbl(sin_omega)));
+
+    solar.RA.store(kAt.ra, I.v) = sgl((dbl(kRadiationFactor) * dbl(DR.v)) * dbl(B.v));
+  }
+
+  // DO 20 I = 1, NDYR: each day's share, once SUMH holds the year's total.
+  I = 1;
+  for (std::int32_t trips = NDYR.use(kAt.loop2); trips > 0; --trips, I = wrap_add(I.v, 1)) {
+    const float h_i = solar.H.fetch(kAt.pday, I.v);
+    const float sum = SUMH.use(kAt.pday);
+    solar.PDAY.store(kAt.pday, I.v) = sgl((dbl(h_i) / dbl(sum)) * dbl(kPercent));
+  }
+}
+
+void call_daylit(DaylitState& state, const rt::Site& call_site, const rt::Var<std::int32_t>& NDYR,
+                 const rt::Var<float>& XLTD, Solar& solar) {
+  rt::record_call(state.call, call_site, {kIntegerArg, kRealArg});
+  DAYLIT(state, NDYR, XLTD, solar);
+}
+
+}  // namespace hgrvet::et

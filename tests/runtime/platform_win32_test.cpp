@@ -1,0 +1,312 @@
+// The Windows file interface and standard streams beneath the unit table:
+// the CreateFile form of diagnostic 0022's system text, open-or-create without
+// truncation, file identity for the already-connected refusal, the cut at
+// close, console line ends through text mode, and console detection.
+#ifdef _WIN32
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cfloat>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <xmmintrin.h>
+#define HGRVET_TEST_X86 1
+#endif
+
+#include "runtime/platform.h"
+#include "runtime/startup.h"
+#include "runtime/units.h"
+#include "support/capture.h"
+
+namespace hgrvet::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+
+// Each test works in a fresh folder of its own.
+class Win32Files : public ::testing::Test {
+ protected:
+  std::string path(const char* name) const { return dir_.file(name); }
+
+  Handle open_ok(const std::string& p, Access a) {
+    Handle h = kNoHandle;
+    SysError e;
+    EXPECT_TRUE(system_ops().open(p.c_str(), a, &h, &e)) << p << ": " << e.call << " " << e.number;
+    return h;
+  }
+  static void close_ok(Handle h) {
+    SysError e;
+    EXPECT_TRUE(system_ops().close(h, &e)) << e.call << " " << e.number;
+  }
+
+  test::TempDir dir_;
+};
+
+// The text that follows in the 0022 line is " (CreateFile, errno=3, unit= 1).":
+// the system text itself must not end in the period or line end it had.
+void expect_trimmed_text(const SysError& e) {
+  ASSERT_FALSE(e.text.empty());
+  const char last = e.text.back();
+  EXPECT_NE(last, '.') << e.text;
+  EXPECT_NE(last, '\r') << e.text;
+  EXPECT_NE(last, '\n') << e.text;
+  EXPECT_EQ(e.text.find_first_of("\r\n"), std::string::npos) << e.text;
+}
+
+TEST_F(Win32Files, MissingDirectoryFailsInCreateFileWithErrorThreeForEveryAccess) {
+  const std::string name = path("no such folder\\OUT.DAT");
+  for (Access a : {Access::ReadWrite, Access::Read, Access::Write}) {
+    Handle h = kNoHandle;
+    SysError e;
+    EXPECT_FALSE(system_ops().open(name.c_str(), a, &h, &e));
+    EXPECT_STREQ(e.call, "CreateFile");
+    EXPECT_EQ(e.number, 3);  // ERROR_PATH_NOT_FOUND
+    expect_trimmed_text(e);
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "no such folder"));
+}
+
+// Through the unit table: the 0022 line of an OPEN in a missing folder is the
+// system text folded like every message (first letter upper case), then the
+// call as Windows spells it, the error number and the unit.
+TEST_F(Win32Files, OpenInAMissingDirectoryEndsTheRunWithTheCreateFileFormOf0022) {
+  const std::string name = path("missing\\DAILY.TXT");
+  Handle h = kNoHandle;
+  SysError direct;
+  ASSERT_FALSE(system_ops().open(name.c_str(), Access::ReadWrite, &h, &direct));
+  std::string text = direct.text;
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+
+  test::Capture cap;
+  const rt::Site site{rt::ProgUnit::Main, 27};
+  const int status = cap.run([&] { rt::units().open(1, name + std::string(80 - name.size(), ' '), site); });
+  EXPECT_EQ(status, 12);
+  EXPECT_EQ(cap.err.substr(0, cap.err.find('\n')), text + " (CreateFile, errno=3, unit= 1).");
+  EXPECT_NE(cap.err.find("\n Error occurs at or near line 27 of _MAIN__   \n"), std::string::npos);
+}
+
+TEST_F(Win32Files, FailedReadAndWriteNameTheirCalls) {
+  const std::string name = path("one.dat");
+  write_file(name, "record\r\n");
+  char buf[16];
+
+  Handle w = open_ok(name, Access::Write);
+  SysError e;
+  EXPECT_EQ(system_ops().read(w, buf, sizeof buf, &e), -1);
+  EXPECT_STREQ(e.call, "ReadFile");
+  EXPECT_EQ(e.number, 5);  // ERROR_ACCESS_DENIED
+  expect_trimmed_text(e);
+  close_ok(w);
+
+  Handle r = open_ok(name, Access::Read);
+  SysError f;
+  EXPECT_FALSE(system_ops().write(r, "x", 1, &f));
+  EXPECT_STREQ(f.call, "WriteFile");
+  EXPECT_EQ(f.number, 5);
+  expect_trimmed_text(f);
+  close_ok(r);
+
+  EXPECT_EQ(read_file(name), "record\r\n");
+}
+
+TEST_F(Win32Files, OpenCreatesAMissingFileEmptyAndNeverTruncatesAnExistingOne) {
+  const std::string fresh = path("fresh.dat");
+  Handle h = open_ok(fresh, Access::ReadWrite);
+  std::int64_t size = -1;
+  SysError e;
+  ASSERT_TRUE(system_ops().size(h, &size, &e));
+  EXPECT_EQ(size, 0);
+  char buf[64];
+  EXPECT_EQ(system_ops().read(h, buf, sizeof buf, &e), 0);
+  close_ok(h);
+  EXPECT_TRUE(fs::exists(fresh));
+
+  const std::string old = path("old.dat");
+  const std::string text = "first line\r\nsecond line\r\n";
+  for (Access a : {Access::ReadWrite, Access::Read, Access::Write}) {
+    write_file(old, text);
+    Handle g = open_ok(old, a);
+    ASSERT_TRUE(system_ops().size(g, &size, &e));
+    EXPECT_EQ(size, static_cast<std::int64_t>(text.size()));
+    if (a != Access::Write) {
+      // Positioned at the beginning.
+      const long n = system_ops().read(g, buf, sizeof buf, &e);
+      ASSERT_EQ(n, static_cast<long>(text.size()));
+      EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), text);
+    }
+    close_ok(g);
+    EXPECT_EQ(read_file(old), text);
+  }
+}
+
+TEST_F(Win32Files, OneFileOpenedTwiceHasOneIdentityAndOtherFilesAnother) {
+  const std::string a = path("a.dat");
+  const std::string b = path("b.dat");
+  write_file(a, "a");
+  write_file(b, "b");
+  Handle a1 = open_ok(a, Access::ReadWrite);
+  // The second connection goes through another spelling of the same name.
+  Handle a2 = open_ok((dir_.path() / "." / "A.DAT").string(), Access::Read);
+  Handle b1 = open_ok(b, Access::ReadWrite);
+  FileId ia1, ia2, ib1;
+  ASSERT_TRUE(system_ops().identity(a1, &ia1));
+  ASSERT_TRUE(system_ops().identity(a2, &ia2));
+  ASSERT_TRUE(system_ops().identity(b1, &ib1));
+  EXPECT_EQ(ia1, ia2);
+  EXPECT_FALSE(ia1 == ib1);
+  close_ok(a1);
+  close_ok(a2);
+  close_ok(b1);
+}
+
+TEST_F(Win32Files, TruncateCutsAfterTheLastRecordWritten) {
+  struct Case {
+    const char* before;
+    const char* written;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"AAAAAAAAAA\r\nBBBBBBBBBB\r\nCCCCCCCCCC\r\n", "new\r\n", "new\r\n"},
+      {"AAAAAAAAAA\r\nBBBBBBBBBB\r\n", "", ""},
+      {"short\r\n", "a longer record\r\n", "a longer record\r\n"},
+  };
+  const std::string name = path("out.dat");
+  for (const Case& c : cases) {
+    write_file(name, c.before);
+    Handle h = open_ok(name, Access::ReadWrite);
+    SysError e;
+    const std::string rec = c.written;
+    ASSERT_TRUE(system_ops().write(h, rec.data(), rec.size(), &e));
+    ASSERT_TRUE(system_ops().truncate(h, static_cast<std::int64_t>(rec.size()), &e));
+    std::int64_t size = -1;
+    ASSERT_TRUE(system_ops().size(h, &size, &e));
+    EXPECT_EQ(size, static_cast<std::int64_t>(rec.size()));
+    // The file pointer stays where the last record ended: a later record
+    // follows it directly.
+    ASSERT_TRUE(system_ops().write(h, "+", 1, &e));
+    close_ok(h);
+    EXPECT_EQ(read_file(name), std::string(c.after) + "+") << c.before;
+  }
+}
+
+TEST_F(Win32Files, IsDirectoryOnlyForDirectories) {
+  write_file(path("file.dat"), "x");
+  EXPECT_TRUE(system_ops().is_directory(dir_.path().string().c_str()));
+  EXPECT_TRUE(system_ops().is_directory(path(".").c_str()));
+  EXPECT_FALSE(system_ops().is_directory(path("file.dat").c_str()));
+  EXPECT_FALSE(system_ops().is_directory(path("missing").c_str()));
+}
+
+// Point a standard descriptor at a file (or device) for the length of a test.
+class Redirect {
+ public:
+  Redirect(int fd, const char* target, int flags) : fd_(fd), saved_(_dup(fd)) {
+    std::fflush(nullptr);
+    const int t = _open(target, flags, _S_IREAD | _S_IWRITE);
+    ok_ = saved_ >= 0 && t >= 0 && _dup2(t, fd_) == 0;
+    if (t >= 0) _close(t);
+  }
+  ~Redirect() {
+    std::fflush(nullptr);
+    if (saved_ >= 0) {
+      _dup2(saved_, fd_);
+      _close(saved_);
+    }
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  int saved_;
+  bool ok_ = false;
+};
+
+TEST_F(Win32Files, ConsoleStreamsWriteLineEndsAsCrLf) {
+  struct Case {
+    Stream stream;
+    int fd;
+  };
+  for (const Case c : {Case{Stream::Out, 1}, Case{Stream::Err, 2}}) {
+    const std::string name = path(c.fd == 1 ? "stdout.txt" : "stderr.txt");
+    {
+      Redirect r(c.fd, name.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY);
+      ASSERT_TRUE(r.ok());
+      const std::string text = " Program Completed\nPress Enter to Continue.\n\n";
+      EXPECT_TRUE(system_ops().write_std(c.stream, text.data(), text.size()));
+    }
+    EXPECT_EQ(read_file(name), " Program Completed\r\nPress Enter to Continue.\r\n\r\n");
+  }
+}
+
+TEST_F(Win32Files, StandardInputReadsCrLfLinesAsLineFeeds) {
+  const std::string name = path("answers.txt");
+  write_file(name, "5\r\nIN.DAT\r\n");
+  Redirect r(0, name.c_str(), _O_RDONLY | _O_BINARY);
+  ASSERT_TRUE(r.ok());
+  std::string got;
+  char buf[4];
+  for (long n; (n = system_ops().read_std(buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(got, "5\nIN.DAT\n");
+}
+
+// The NUL device and a file are no console, though NUL is a character device.
+TEST_F(Win32Files, RedirectedStreamsAreNoTerminal) {
+  const std::string name = path("in.txt");
+  write_file(name, "x\n");
+  {
+    Redirect r(0, "NUL", _O_RDONLY);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(system_ops().is_terminal(Stream::In));
+  }
+  {
+    Redirect r(2, name.c_str(), _O_WRONLY);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(system_ops().is_terminal(Stream::Err));
+  }
+}
+
+#ifdef HGRVET_TEST_X86
+TEST(Win32FloatingPoint, EnvironmentRestoresMaskedNearestNoFlushToZero) {
+  // Start from flush-to-zero, denormals-are-zero, round toward zero and the
+  // invalid-operation trap unmasked.
+  _mm_setcsr(0x8040 | 0x6000 | (0x1F80 & ~0x0080));
+  system_ops().set_fp_environment();
+  EXPECT_EQ(_mm_getcsr(), 0x1F80u);
+
+  volatile double tiny = DBL_MIN;
+  volatile double half = 0.5;
+  EXPECT_GT(tiny * half, 0.0);  // a denormal result is kept
+  volatile double zero = 0.0;
+  const double q = zero / zero;  // masked: a NaN, no trap
+  EXPECT_NE(q, q);
+  volatile double one = 1.0;
+  volatile double three = 3.0;
+  const double third = one / three;
+  EXPECT_EQ(third * three, 1.0);  // toward zero would give 1 - 2^-53
+#if defined(__GNUC__)
+  // The x87 unit from extended precision and round toward zero.
+  const unsigned short extended = 0x0F7F;
+  __asm__ __volatile__("fldcw %0" : : "m"(extended));
+  system_ops().set_fp_environment();
+  unsigned short cw = 0;
+  __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+  EXPECT_EQ(cw & 0x0F3F, 0x023F);  // all masked, 53-bit precision, nearest
+#endif
+}
+#endif
+
+}  // namespace
+}  // namespace hgrvet::platform
+
+#endif  // _WIN32
