@@ -62,6 +62,11 @@ void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<fl
   auto& B = st.B;
 
   SUMH = 0.0f;
+  // The elementary functions are pure: SIN and COS of PHI, the same every day,
+  // are taken on the first day only, and SIN and COS of DELTA once a day, with
+  // the same results as calling them at each use.
+  float sin_phi = 0.0f, cos_phi = 0.0f;
+  bool first_day = true;
   // DO 10 I = 1, NDYR: the trip count is fixed when the loop starts.
   I = 1;
   for (std::int32_t trips = NDYR.use(kAt.loop1); trips > 0; --trips, I = wrap_add(I.v, 1)) {
@@ -75,11 +80,14 @@ void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<fl
         (static_cast<double>(day_offset) * dbl(kTwoPi)) / static_cast<double>(NDYR.use(kAt.delta));
     DELTA = sgl(dbl(SIN(sgl(decl_angle), kAt.delta)) * dbl(kDeclinationAmplitude));
 
-    const float tan_num_phi = SIN(PHI.v, kAt.a);
-    const float tan_den_phi = COS(PHI.v, kAt.a);
-    const float tan_num_delta = SIN(DELTA.v, kAt.a);
-    const float tan_den_delta = COS(DELTA.v, kAt.a);
-    A = sgl(-((dbl(tan_num_phi) / dbl(tan_den_phi)) * (dbl(tan_num_delta) / dbl(tan_den_delta))));
+    if (first_day) {
+      sin_phi = SIN(PHI.v, kAt.a);
+      cos_phi = COS(PHI.v, kAt.a);
+      first_day = false;
+    }
+    const float sin_delta = SIN(DELTA.v, kAt.a);
+    const float cos_delta = COS(DELTA.v, kAt.a);
+    A = sgl(-((dbl(sin_phi) / dbl(cos_phi)) * (dbl(sin_delta) / dbl(cos_delta))));
 
     // ωs = arccos(A), written π/2 − atan(A / √(1 − A²)).
     const float root = SQRT(sgl(1.0 - dbl(A.v) * dbl(A.v)), kAt.omega);
@@ -90,10 +98,6 @@ void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<fl
     const float h_i = solar.H.fetch(kAt.sumh, I.v);
     SUMH = sgl(dbl(h_i) + dbl(SUMH.use(kAt.sumh)));
 
-    const float sin_phi = SIN(PHI.v, kAt.b);
-    const float sin_delta = SIN(DELTA.v, kAt.b);
-    const float cos_phi = COS(PHI.v, kAt.b);
-    const float cos_delta = COS(DELTA.v, kAt.b);
     const float sin_omega = SIN(OMEGA.v, kAt.b);
     B = sgl(((dbl(OMEGA.v) * dbl(sin_phi)) * dbl(sin_delta)) +
             ((dbl(cos_phi) * dbl(cos_delta)) * dbl(sin_omega)));

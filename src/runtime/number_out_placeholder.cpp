@@ -9,6 +9,11 @@ namespace hgrvet::rt {
 
 void format_exponent(float x, char out[16]) {
   char tmp[32];
+  if (x != x || x - x != 0) {  // NaN or infinity
+    std::snprintf(tmp, sizeof tmp, "%16s", x != x ? "NaN" : (x < 0 ? "-Inf" : "Inf"));
+    std::memcpy(out, tmp, 16);
+    return;
+  }
   std::snprintf(tmp, sizeof tmp, "%.8e", static_cast<double>(x));  // d.dddddddde+XX
   const bool neg = tmp[0] == '-';
   const char* p = tmp + (neg ? 1 : 0);

@@ -14,10 +14,13 @@ namespace {
 using platform::ops;
 using platform::SysError;
 
+// The first CR or LF in [p, end), or end: the line feed found with memchr,
+// then a carriage return looked for only before it.
 const char* find_end_of_record(const char* p, const char* end) {
-  for (; p < end; ++p)
-    if (*p == '\n' || *p == '\r') return p;
-  return end;
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  const char* stop = lf != nullptr ? static_cast<const char*>(lf) : end;
+  const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(stop - p));
+  return cr != nullptr ? static_cast<const char*>(cr) : stop;
 }
 
 // The file-name field rule: a slash or backslash that is the last character of
@@ -92,18 +95,26 @@ bool Connection::fill(const Site& site) {
 
 void Connection::fail(const SysError& e, const Site& site) { report_system_error(e, number_, site); }
 
+void Connection::skip_through_line_feed(const Site& site) {
+  for (;;) {
+    const void* lf = std::memchr(buf_ + pos_, '\n', len_ - pos_);
+    if (lf != nullptr) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_) + 1;
+      return;
+    }
+    pos_ = len_;
+    if (!fill(site)) return;
+  }
+}
+
 bool Connection::try_read_record(std::string_view* rec, const Site& site) {
   // Skip the rest of the record handed out last, through its line feed.
   if (taken_) {
     taken_ = false;
-    for (;;) {
-      const void* lf = std::memchr(buf_ + pos_, '\n', len_ - pos_);
-      if (lf != nullptr) {
-        pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_) + 1;
-        break;
-      }
-      pos_ = len_;
-      if (!fill(site)) break;
+    if (pos_ < len_ && buf_[pos_] == '\n') {
+      ++pos_;  // the usual case: the record ended at its line feed
+    } else {
+      skip_through_line_feed(site);
     }
   }
   if (pos_ == len_ && !fill(site)) return false;
@@ -251,11 +262,13 @@ UnitTable::UnitTable() {
 
 Connection* UnitTable::add(int unit, StreamKind kind) {
   if (count_ == kMaxUnits) std::abort();  // the program connects six units
-  units_[count_] = new Connection(unit, kind);
-  return units_[count_++];
+  Connection* c = new Connection(unit, kind);
+  units_[count_++] = c;
+  if (unit >= 0 && unit < kDirectUnits) by_number_[unit] = c;
+  return c;
 }
 
-Connection* UnitTable::find(int unit) {
+Connection* UnitTable::find_slow(int unit) {
   for (int i = 0; i < count_; ++i)
     if (units_[i]->number_ == unit) return units_[i];
   return nullptr;
@@ -350,6 +363,7 @@ void UnitTable::reset() {
     delete c;
     units_[i] = nullptr;
   }
+  for (Connection*& c : by_number_) c = nullptr;
   count_ = 0;
   add(kErrorUnit, StreamKind::StdErr);
   add(kInputUnit, StreamKind::StdIn);

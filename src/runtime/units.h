@@ -60,6 +60,7 @@ class Connection {
  private:
   friend class UnitTable;
   bool fill(const Site& site);
+  void skip_through_line_feed(const Site& site);
   [[noreturn]] void fail(const platform::SysError& e, const Site& site);
   void put_bytes(const char* p, std::size_t n, const Site& site);
 
@@ -93,7 +94,9 @@ class UnitTable {
   // The connection of a unit; units 0, 5 and 6 always exist. A READ or WRITE on
   // a unit that was never connected is a programming error.
   Connection& get(int unit);
-  Connection* find(int unit);
+  Connection* find(int unit) {
+    return unit >= 0 && unit < kDirectUnits ? by_number_[unit] : find_slow(unit);
+  }
 
   // OPEN(unit, FILE=name_field) with every other property at its default:
   // the name rules, the blank-name prompt, directory and duplicate refusal,
@@ -111,8 +114,11 @@ class UnitTable {
 
  private:
   Connection* add(int unit, StreamKind kind);
+  Connection* find_slow(int unit);
   static constexpr int kMaxUnits = 16;
+  static constexpr int kDirectUnits = 100;  // unit numbers looked up by index
   Connection* units_[kMaxUnits]{};
+  Connection* by_number_[kDirectUnits]{};
   int count_ = 0;
 };
 
