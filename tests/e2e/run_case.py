@@ -146,6 +146,8 @@ def main():
     ap.add_argument("cases", nargs="+")
     a = ap.parse_args()
     program = a.program.split()
+    if os.path.exists(program[0]):
+        program[0] = os.path.abspath(program[0])
     results = [run_case(os.path.abspath(c), program, a.platform, a.keep, a.record) for c in a.cases]
     passed = sum(results)
     print("%d passed, %d failed" % (passed, len(results) - passed))
