@@ -1,0 +1,17 @@
+// A second, deliberately plain Fw.d conversion for the tests: every step of
+// the digit conversion written out as it is described, with std::pow, strtod
+// and loops, no shortcuts. The program's conversion must give the same field
+// for every REAL.
+#pragma once
+#include <string>
+
+namespace hgrvet::test {
+
+// The w characters of x written with Fw.d.
+std::string reference_fixed(float x, int w, int d);
+
+// The 16-character exponent form of x (9 significant digits), as the
+// diagnostic value insert writes it, with an upper-case E.
+std::string reference_exponent(float x);
+
+}  // namespace hgrvet::test
