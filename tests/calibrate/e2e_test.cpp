@@ -345,9 +345,6 @@ TEST(CalibrateE2E, HelpDocumentsEveryOption) {
 // hgrvet run on the exported daily file with the block just written prints
 // ET values that match the synthetic ASCE values within the output rounding.
 TEST(CalibrateE2E, HgrvetReproducesTheCalibration) {
-#ifndef HGRVET_EXE
-  GTEST_SKIP() << "hgrvet is not built in this tree";
-#else
   Scratch s;
   spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
   const std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2020, 12, 31});
@@ -356,9 +353,8 @@ TEST(CalibrateE2E, HgrvetReproducesTheCalibration) {
       with(station_args(), {"--into", "COEFHGRV.DAT", "--station", "4", "--export-daily", "SYN.DAT", "synthetic.csv"}));
   ASSERT_EQ(c.status, 0) << c.err;
   const RunResult h = s.run(HGRVET_EXE, {}, "4\nSYN.DAT\nresult.txt\n");
-  if (!fs::exists(s / "result.txt") || h.err.find("Program Completed") == std::string::npos)
-    GTEST_SKIP() << "hgrvet does not run the whole job in this tree yet";
   ASSERT_EQ(h.status, 0) << h.err;
+  EXPECT_EQ(h.err, "Program Completed\nPress Enter to Continue.\n");
   const std::vector<std::string> out = lines_of(slurp(s / "result.txt"));
   ASSERT_EQ(out.size(), 2u + days.size());
   EXPECT_EQ(out[1], std::string(kEtrsRow) + "\r");
@@ -369,7 +365,6 @@ TEST(CalibrateE2E, HgrvetReproducesTheCalibration) {
     EXPECT_NEAR(eto, days[i].etos_mm / 25.4, 0.0005 + 1e-6) << l;
     EXPECT_NEAR(etr, days[i].etrs_mm / 25.4, 0.0005 + 1e-6) << l;
   }
-#endif
 }
 
 // The weather route: ASCE computed by the tool from the weather columns (dew
