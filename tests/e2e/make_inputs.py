@@ -140,6 +140,8 @@ case("output-named-like-input", stdin="1\ndaily.txt\ndaily.txt\n", uses=("COEFHG
 case("output-named-like-coefficient-file", stdin="1\ndaily.txt\nCOEFHGRV.DAT\n", uses=("COEFHGRV.DAT", "daily.txt"))
 case("output-in-missing-directory", stdin="1\ndaily.txt\n'nodir/out.txt'\n", uses=("COEFHGRV.DAT", "daily.txt"),
      only="linux")
+case("output-in-missing-directory-windows", stdin="1\ndaily.txt\n'nodir/out.txt'\n", uses=("COEFHGRV.DAT", "daily.txt"),
+     only="windows")
 case("output-is-a-directory", stdin="1\ndaily.txt\nsub\n", uses=("COEFHGRV.DAT", "daily.txt"),
      files={"sub/keep.txt": "inside\n"})
 case("existing-longer-output-cut", uses=("COEFHGRV.DAT", "daily.txt"), files={"out.txt": "x" * 40000})

@@ -21,6 +21,7 @@ CR LF line ends; the runner expects them there and nowhere else.
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -43,6 +44,17 @@ def tree(root):
             p = os.path.join(base, name)
             out[os.path.relpath(p, root).replace(os.sep, "/")] = read(p)
     return out
+
+
+# The system's own wording in front of a Windows call name in diagnostic 0022:
+# wine words it differently from Windows, so it is not compared.
+WINDOWS_SYSTEM_TEXT = re.compile(
+    rb"^[^\r\n]*? \((CreateFile|ReadFile|WriteFile|SetFilePointer|SetEndOfFile|CloseHandle|GetFileSizeEx|DeleteFile),"
+    rb" errno=", re.M)
+
+
+def mask_system_text(b):
+    return WINDOWS_SYSTEM_TEXT.sub(rb"<system text> (\1, errno=", b)
 
 
 def show(b):
@@ -105,6 +117,8 @@ def run_case(case, program, platform, keep, record_expectation=False):
                 want = read(os.path.join(exp, name), b"")
                 if platform == "windows":
                     want = want.replace(b"\n", b"\r\n")
+            if platform == "windows" and name == "stderr":
+                want, actual = mask_system_text(want), mask_system_text(actual)
             if actual != want:
                 failures.append("%s differs\n--- expected\n%s\n--- actual\n%s" % (name, show(want), show(actual)))
 
