@@ -62,18 +62,29 @@ constexpr TellingDay kTellingDays[] = {
     {66.5205307f, 366, 354, false, true, true},
 };
 
+// Whether long double arithmetic carries more than 53 bits in this process
+// (not where the x87 precision control is set to double, as on Windows).
+bool extended_in_force() {
+  volatile long double one = 1.0L;
+  volatile long double tiny = std::ldexp(1.0L, -60);
+  return one + tiny != one;
+}
+
 TEST(Arithmetic, NoFusedOrExtendedEvaluation) {
-  bool seen_first = false, seen_second = false, seen_extended = false;
+  const bool extended_available = extended_in_force();
+  bool seen_first = false, seen_second = false, seen_extended = !extended_available;
   for (const TellingDay& d : kTellingDays) {
     SCOPED_TRACE(testing::Message() << d.XLTD << " day " << d.I << " of " << d.NDYR);
     const RaEvaluations e = evaluate_ra(d.XLTD, d.NDYR, d.I);
     // The day tells the evaluations apart...
     EXPECT_EQ(e.fused_first != e.plain, d.fused_first);
     EXPECT_EQ(e.fused_second != e.plain, d.fused_second);
-    EXPECT_EQ(e.extended != e.plain, d.extended);
+    if (extended_available) {
+      EXPECT_EQ(e.extended != e.plain, d.extended);
+    }
     seen_first |= d.fused_first;
     seen_second |= d.fused_second;
-    seen_extended |= d.extended;
+    seen_extended |= extended_available && d.extended;
     // ...and the program gives the plain one.
     auto st = std::make_unique<DaylitState>();
     auto solar = std::make_unique<Solar>();

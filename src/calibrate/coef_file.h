@@ -1,0 +1,38 @@
+// Station blocks of the coefficient file COEFHGRV.DAT: a description record,
+// then the ETrs row and the ETos row of 12 values each, read list-directed by
+// hgrvet (a row may continue over several records; a READ starts on a new
+// record and leaves the rest of its last record unread).
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hgrvet::calibrate {
+
+constexpr int kStations = 15;
+
+// One station block as this tool writes it: the description padded to 28
+// characters, then each row of 12 coefficients in the (12F6.3) layout, every
+// record ending in `eol`.
+std::string block_text(std::string_view description, const float etrs[12], const float etos[12],
+                       std::string_view eol);
+
+// Byte range of a block: from the start of its description record to the end
+// of the line end after the last record of its ETos row.
+struct BlockSpan {
+  std::size_t begin = 0, end = 0;
+  bool ends_with_line_end = true;  // false when the block is the last text of a file without a final line end
+  std::string eol = "\r\n";        // the line end its description record carries
+};
+
+// The blocks hgrvet reads from the file, at most 15. A row that hgrvet cannot
+// read as 12 values (a quote, a parenthesis, a bad repeat count) throws Failure
+// naming the file and line.
+std::vector<BlockSpan> locate_blocks(std::string_view bytes, const std::string& file);
+
+// The file with block `station` (1-based) replaced by `block`, every other byte
+// as it was. Throws Failure when the file holds fewer blocks.
+std::string replace_block(std::string_view bytes, const std::string& file, int station, std::string_view description,
+                          const float etrs[12], const float etos[12]);
+
+}  // namespace hgrvet::calibrate

@@ -1,0 +1,22 @@
+// The one way the calibration tool fails: a message line that names what was
+// wrong and where (file, line, column, or the option), and the exit status.
+// Nothing is written to any output file before every check has passed, so a
+// failure never leaves a file changed.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace hgrvet::calibrate {
+
+enum ExitStatus : int { kOk = 0, kBadData = 1, kUsage = 2 };
+
+struct Failure : std::runtime_error {
+  int status;
+  Failure(const std::string& message, int exit_status = kBadData)
+      : std::runtime_error(message), status(exit_status) {}
+};
+
+// "FILE, line L, column C (NAME)": the place of a fault in a CSV file.
+std::string place(const std::string& file, int line, int column = 0, const std::string& column_name = {});
+
+}  // namespace hgrvet::calibrate

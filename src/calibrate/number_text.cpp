@@ -1,0 +1,26 @@
+// Number texts through hgrvet's own run-time: the Fw.d output field
+// (rt::format_fixed) and the list-directed REAL conversion (rt::convert_real).
+#include "calibrate/number_text.h"
+
+#include <stdexcept>
+
+#include "runtime/number_in.h"
+#include "runtime/number_out.h"
+
+namespace hgrvet::calibrate {
+
+std::string hgrvet_fixed(float x, int w, int d) {
+  std::string field(static_cast<std::size_t>(w), ' ');
+  rt::format_fixed(x, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(d), field.data());
+  return field;
+}
+
+float hgrvet_read_real(std::string_view text) {
+  float v = 0.0f;
+  // The texts this tool writes are plain decimals well inside the REAL range;
+  // any other outcome is a fault of the tool itself.
+  if (rt::convert_real(text, &v).status != rt::ConvStatus::Ok) throw std::logic_error("unreadable REAL text");
+  return v;
+}
+
+}  // namespace hgrvet::calibrate

@@ -1,0 +1,29 @@
+#include "files/daily_input.h"
+
+#include "runtime/format.h"
+#include "runtime/io.h"
+
+namespace hgrvet::files {
+
+void read_station_header(Blk2& blk2, rt::Array<std::int32_t, 3>& LLAT, rt::Var<std::int32_t>& I,
+                         const rt::Site& site) {
+  static const rt::Format header{"(A28 / 3I2)"};
+  rt::Item items[4];
+  items[0] = rt::item(blk2.NAME);
+  for (I = 1; I.v <= 3; I = I.v + 1) items[I.v] = rt::item(LLAT.store(site, I.v));
+  rt::read_formatted(kInputUnit, site, header, items, 4);
+}
+
+void read_study_period(rt::Var<float>& ELEV, rt::Var<std::int32_t>& BEGIN, rt::Var<std::int32_t>& END1,
+                       const rt::Site& site) {
+  const rt::Item items[] = {rt::item(ELEV), rt::item(BEGIN), rt::item(END1)};
+  rt::read_list(kInputUnit, site, items, 3);
+}
+
+void read_day(DailyRecord& d, const rt::Site& site) {
+  const rt::Item items[] = {rt::item(d.NY),  rt::item(d.IM),  rt::item(d.ID),  rt::item(d.JD),
+                            rt::item(d.PCP), rt::item(d.TMX), rt::item(d.TMN), rt::item(d.TAV)};
+  rt::read_list(kInputUnit, site, items, 8);
+}
+
+}  // namespace hgrvet::files

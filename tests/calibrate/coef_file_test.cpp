@@ -1,0 +1,117 @@
+// Station blocks of COEFHGRV.DAT: where hgrvet's reads find each block, and a
+// replacement that leaves every other byte of the file as it was.
+#include "calibrate/coef_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "calibrate/failure.h"
+
+namespace hgrvet::calibrate {
+namespace {
+
+const std::string kRow = " 1.000 1.100 1.200 1.300 1.400 1.500 1.600 1.700 1.800 1.900 2.000 2.100";
+
+// Fifteen blocks in the layouts hgrvet accepts, followed by lines it never reads.
+std::vector<std::string> sample_blocks() {
+  std::vector<std::string> b = {
+      "PLAIN BLOCK, CR LF\r\n" + kRow + "\r\n" + kRow + "\r\n",
+      "ROW IN TWO LINES\r\n1 2 3 4 5 6\r\n7 8 9 10 11 12\r\n" + kRow + "\r\n",
+      "REPEAT COUNTS\r\n12*1.0\r\n6*0.9, 6*1.1\r\n",
+      "THIRTEEN VALUES\r\n1 2 3 4 5 6 7 8 9 10 11 12 13\r\n" + kRow + "\r\n",
+      "EMPTY LINE BEFORE THE ROW\r\n\r\n   \r\n" + kRow + "\r\n" + kRow + "\r\n",
+      "SLASH ENDS THE ROW\r\n1.0 1.1 /\r\n" + kRow + "\r\n",
+      "NULL VALUES\r\n1.0,,1.2,1.3,1.4,1.5,1.6,1.7,1.8,1.9,2.0,2.1\r\n,1.0 1.1 1.2 1.3 1.4 1.5 1.6 1.7 1.8 1.9 2.0\r\n",
+      "TABS AND COMMAS\r\n1.0\t1.1,1.2 ,1.3\t,1.4 1.5 1.6 1.7 1.8 1.9 2.0 2.1\r\n" + kRow + "\r\n",
+  };
+  for (int i = 9; i <= 15; ++i) b.push_back("LF ONLY " + std::to_string(i) + "\n" + kRow + "\n" + kRow + "\n");
+  return b;
+}
+const std::string kTail = "notes after the fifteenth block\r\nare never read\r\n";
+
+std::string join(const std::vector<std::string>& blocks, const std::string& tail) {
+  std::string s;
+  for (const auto& b : blocks) s += b;
+  return s + tail;
+}
+
+const float kEtrs[12] = {1.2f, 1.25f, 1.3f, 1.35f, 1.4f, 1.45f, 1.5f, 1.45f, 1.4f, 1.3f, 1.2f, 1.1f};
+const float kEtos[12] = {0.9f, 0.95f, 1.0f, 1.05f, 1.1f, 0.9995f, 1.0f, 1.05f, 1.1f, 1.0f, 0.95f, 0.9f};
+const char* const kNewBlockCrLf =
+    "NEW STATION (SAMPLE)        \r\n"
+    " 1.200 1.250 1.300 1.350 1.400 1.450 1.500 1.450 1.400 1.300 1.200 1.100\r\n"
+    " 0.900 0.950 1.000 1.050 1.100 0.999 1.000 1.050 1.100 1.000 0.950 0.900\r\n";
+
+TEST(CoefFileTest, BlockTextLayout) {
+  EXPECT_EQ(block_text("NEW STATION (SAMPLE)", kEtrs, kEtos, "\r\n"), kNewBlockCrLf);
+}
+
+TEST(CoefFileTest, FindsEveryBlockAsHgrvetReadsIt) {
+  const std::vector<std::string> blocks = sample_blocks();
+  const std::string file = join(blocks, kTail);
+  const std::vector<BlockSpan> spans = locate_blocks(file, "COEFHGRV.DAT");
+  ASSERT_EQ(spans.size(), 15u);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(spans[i].begin, at) << "block " << i + 1;
+    at += blocks[i].size();
+    EXPECT_EQ(spans[i].end, at) << "block " << i + 1;
+    EXPECT_EQ(spans[i].eol, i < 8 ? "\r\n" : "\n") << "block " << i + 1;
+  }
+}
+
+TEST(CoefFileTest, ReplacesOneBlockOnly) {
+  std::vector<std::string> blocks = sample_blocks();
+  const std::string file = join(blocks, kTail);
+  for (int station : {1, 2, 7, 15}) {
+    std::vector<std::string> expected = blocks;
+    expected[static_cast<std::size_t>(station - 1)] =
+        station == 15 ? "NEW STATION (SAMPLE)        \n" + block_text("", kEtrs, kEtos, "\n").substr(29)
+                      : kNewBlockCrLf;
+    EXPECT_EQ(replace_block(file, "COEFHGRV.DAT", station, "NEW STATION (SAMPLE)", kEtrs, kEtos),
+              join(expected, kTail))
+        << "station " << station;
+  }
+}
+
+// A last block without a line end after its ETos row stays without one.
+TEST(CoefFileTest, LastLineWithoutLineEnd) {
+  std::vector<std::string> blocks = sample_blocks();
+  blocks[14].pop_back();
+  const std::string file = join(blocks, "");
+  const std::string out = replace_block(file, "C.DAT", 15, "X", kEtrs, kEtos);
+  EXPECT_EQ(out.substr(0, file.size() - blocks[14].size()), file.substr(0, file.size() - blocks[14].size()));
+  EXPECT_EQ(out.substr(file.size() - blocks[14].size()),
+            "X                           \n" + block_text("", kEtrs, kEtos, "\n").substr(29, 145));
+}
+
+TEST(CoefFileTest, Refusals) {
+  std::vector<std::string> blocks = sample_blocks();
+  blocks.resize(4);
+  const std::string four = join(blocks, "");
+  struct Case {
+    std::string file;
+    int station;
+    const char* message;
+  } const cases[] = {
+      {four, 5, "C.DAT: holds 4 complete station blocks, so there is no block 5 to replace"},
+      {four + "HALF A BLOCK\r\n" + kRow + "\r\n1 2 3\r\n", 5,
+       "C.DAT: holds 4 complete station blocks, so there is no block 5 to replace"},
+      {"A\r\n1 2 'x' 4\r\n", 1, "C.DAT, line 2, column 5: not a coefficient row hgrvet can read (\"'\")"},
+      {"A\r\n(1.0, 2.0)\r\n", 1, "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (\"(\")"},
+      {"A\r\n0*1.0 1 2\r\n", 1, "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (repeat count \"0\")"},
+  };
+  for (const Case& c : cases) {
+    try {
+      replace_block(c.file, "C.DAT", c.station, "X", kEtrs, kEtos);
+      ADD_FAILURE() << "no failure for " << c.message;
+    } catch (const Failure& f) {
+      EXPECT_STREQ(f.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hgrvet::calibrate

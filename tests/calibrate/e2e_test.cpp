@@ -1,0 +1,431 @@
+// End-to-end tests of hgrvet-calibrate: the built executable run in a scratch
+// folder, its standard output, standard error, exit status and every file it
+// leaves behind checked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calibrate/asce.h"
+#include "calibrate/calendar.h"
+#include "calibrate/hargreaves_base.h"
+#include "calibrate/number_text.h"
+
+namespace hgrvet::calibrate {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// A scratch folder per test: `dir` is where the tool runs; captures live beside it.
+class Scratch {
+ public:
+  Scratch() {
+    const char* base = std::getenv("HGRVET_TEST_TMP");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::path(base ? base : fs::temp_directory_path().string()) /
+            (std::string("calibrate_") + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+  }
+  fs::path dir() const { return root_ / "work"; }
+  fs::path operator/(const std::string& name) const { return dir() / name; }
+
+  RunResult run(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "") const {
+    std::string cmd = "cd " + quote(dir().string()) + " && " + quote(exe);
+    for (const auto& a : args) cmd.append(1, ' ').append(quote(a));
+    spit(root_ / "stdin", input);
+    cmd += " <" + quote((root_ / "stdin").string()) + " >" + quote((root_ / "stdout").string()) + " 2>" +
+           quote((root_ / "stderr").string());
+    const int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(root_ / "stdout");
+    r.err = slurp(root_ / "stderr");
+    return r;
+  }
+  RunResult calibrate(const std::vector<std::string>& args) const { return run(HGRVET_CALIBRATE_EXE, args); }
+
+  // Every file of the folder with its bytes and permissions, to show that a
+  // failed run changed nothing.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir()))
+      m[e.path().filename().string()] =
+          slurp(e.path()) + "|" + std::to_string(static_cast<int>(fs::status(e.path()).permissions()));
+    return m;
+  }
+
+ private:
+  fs::path root_;
+};
+
+const fs::path kExamples = fs::path(HGRVET_SOURCE_DIR) / "examples";
+
+// The synthetic station: two years, 2019 and the leap year 2020, whose
+// reference ET is a known factor per month times hgrvet's Hargreaves value.
+const double kEtosFactor[12] = {0.850, 0.875, 0.910, 0.955, 1.020, 1.065, 1.100, 1.085, 1.040, 0.990, 0.930, 0.880};
+const double kEtrsFactor[12] = {1.150, 1.185, 1.230, 1.275, 1.330, 1.385, 1.420, 1.405, 1.360, 1.300, 1.240, 1.190};
+const char* const kEtrsRow = " 1.150 1.185 1.230 1.275 1.330 1.385 1.420 1.405 1.360 1.300 1.240 1.190";
+const char* const kEtosRow = " 0.850 0.875 0.910 0.955 1.020 1.065 1.100 1.085 1.040 0.990 0.930 0.880";
+const char* const kName = "SYNTHETIC STATION (SAMPLE)";
+const int kLat[3] = {40, 35, 12};
+
+struct SyntheticDay {
+  Date date;
+  int doy;
+  std::string tmx, tmn, tav, pcp;
+  double etos_mm, etrs_mm;
+};
+
+std::vector<SyntheticDay> synthetic_days(Date from, Date to) {
+  std::vector<SyntheticDay> days;
+  const float xltd = hgrvet_latitude(kLat[0], kLat[1], kLat[2]);
+  std::array<float, 366> ra{};
+  int ra_year = 0;
+  int n = 0;
+  for (Date d = from; !(to < d); d = next_day(d), ++n) {
+    if (d.year != ra_year) ra = hgrvet_ra_table(xltd, days_in_year(ra_year = d.year));
+    const int doy = day_of_year(d.year, d.month, d.day);
+    const double season = std::sin(2 * 3.14159265358979 * (doy - 105) / 365.0);
+    const double tmax = 64 + 26 * season + 6 * std::sin(n * 1.7);
+    const double tmin = tmax - 18 - 6 * std::cos(n * 0.9);
+    char buf[4][32];
+    std::snprintf(buf[0], 32, "%.1f", tmax);
+    std::snprintf(buf[1], 32, "%.1f", tmin);
+    std::snprintf(buf[2], 32, "%.1f", (tmax + tmin) / 2 + 1.5 * std::sin(n * 0.3));
+    std::snprintf(buf[3], 32, "%.2f", n % 9 == 0 ? 0.37 : 0.0);
+    SyntheticDay s{d, doy, buf[0], buf[1], buf[2], buf[3], 0, 0};
+    const float base = hgrvet_etohgrv(ra[static_cast<std::size_t>(doy - 1)], hgrvet_read_real(s.tmx),
+                                      hgrvet_read_real(s.tmn), hgrvet_read_real(s.tav));
+    s.etos_mm = kEtosFactor[d.month - 1] * base * 25.4;
+    s.etrs_mm = kEtrsFactor[d.month - 1] * base * 25.4;
+    days.push_back(s);
+  }
+  return days;
+}
+
+std::string synthetic_csv(const std::vector<SyntheticDay>& days) {
+  std::string csv = "date,tmax_f,tmin_f,tavg_f,precip_in,etos_mm,etrs_mm,quality\r\n";
+  char buf[256];
+  for (const SyntheticDay& s : days) {
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d,%s,%s,%s,%s,%.17g,%.17g,ok\r\n", s.date.year, s.date.month,
+                  s.date.day, s.tmx.c_str(), s.tmn.c_str(), s.tav.c_str(), s.pcp.c_str(), s.etos_mm, s.etrs_mm);
+    csv += buf;
+  }
+  return csv;
+}
+
+std::vector<std::string> station_args() {
+  return {"--name", kName, "--lat", "40:35:12", "--elev", "1500ft"};
+}
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& more) {
+  a.insert(a.end(), more.begin(), more.end());
+  return a;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+TEST(CalibrateE2E, ExactMultiplesGiveBackTheirFactors) {
+  Scratch s;
+  spit(s / "synthetic.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2020, 12, 31})));
+  const RunResult r = s.calibrate(with(station_args(), {"synthetic.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> out = lines_of(r.out);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out[out.size() - 3], "SYNTHETIC STATION (SAMPLE)  ");
+  EXPECT_EQ(out[out.size() - 2], kEtrsRow);
+  EXPECT_EQ(out[out.size() - 1], kEtosRow);
+  // Every month: all its days used, no bias, no error, a perfect fit.
+  const int days[12] = {62, 57, 62, 60, 62, 60, 62, 62, 60, 62, 60, 62};
+  int months = 0;
+  for (const std::string& l : out) {
+    for (int m = 1; m <= 12; ++m) {
+      if (l.rfind(month_abbrev(m), 0) != 0) continue;
+      char expect[160];
+      std::snprintf(expect, sizeof expect, "%-5s %5d |     %.6s   0.000   0.000   1.000 |     %.6s   0.000   0.000   1.000",
+                    month_abbrev(m), days[m - 1], kEtosRow + 6 * (m - 1), kEtrsRow + 6 * (m - 1));
+      EXPECT_EQ(l, expect);
+      ++months;
+    }
+  }
+  EXPECT_EQ(months, 12);
+}
+
+// The block written into a copy of the example coefficient file replaces that
+// block and nothing else; the daily file and the chart come out alongside.
+TEST(CalibrateE2E, IntoChangesOnlyThatBlock) {
+  Scratch s;
+  const std::string original = slurp(kExamples / "COEFHGRV.DAT");
+  ASSERT_FALSE(original.empty()) << "examples/COEFHGRV.DAT";
+  spit(s / "COEFHGRV.DAT", original);
+  spit(s / "synthetic.csv", synthetic_csv(synthetic_days({2018, 11, 5}, {2021, 1, 3})));
+  const RunResult r = s.calibrate(with(station_args(), {"--into", "COEFHGRV.DAT", "--station", "7", "--export-daily",
+                                                  "SYN.DAT", "--chart", "syn.svg", "synthetic.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Block 7 of COEFHGRV.DAT replaced"), std::string::npos);
+  EXPECT_EQ(r.out.find(kEtosRow), std::string::npos);  // the block went into the file, not to standard output
+
+  // Lines 19 to 21 are block 7 of the 45-line example file.
+  std::vector<std::string> before = lines_of(original), after = lines_of(slurp(s / "COEFHGRV.DAT"));
+  ASSERT_EQ(before.size(), 45u);
+  ASSERT_EQ(after.size(), 45u);
+  for (std::size_t i = 0; i < 45; ++i) {
+    if (i >= 18 && i <= 20) continue;
+    EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
+  }
+  EXPECT_EQ(after[18], "SYNTHETIC STATION (SAMPLE)  \r");
+  EXPECT_EQ(after[19], std::string(kEtrsRow) + "\r");
+  EXPECT_EQ(after[20], std::string(kEtosRow) + "\r");
+  EXPECT_EQ(slurp(s / "COEFHGRV.DAT").size(), original.size() - (before[18].size() + before[19].size() + before[20].size()) +
+                                                  (after[18].size() + after[19].size() + after[20].size()));
+
+  // The daily input file holds the whole years 2019 and 2020 only.
+  const std::vector<std::string> daily = lines_of(slurp(s / "SYN.DAT"));
+  ASSERT_EQ(daily.size(), 3u + 365 + 366);
+  EXPECT_EQ(daily[0], "SYNTHETIC STATION (SAMPLE)\r");
+  EXPECT_EQ(daily[1], "403512\r");
+  EXPECT_EQ(daily[2], "1500.0 2019 2020\r");
+  EXPECT_EQ(daily[3].rfind("2019 1 1 1 ", 0), 0u);
+  EXPECT_EQ(daily[3 + 59].rfind("2019 3 1 60 ", 0), 0u);
+  EXPECT_EQ(daily[3 + 365 + 59].rfind("2020 2 29 60 ", 0), 0u);
+  EXPECT_EQ(daily.back().rfind("2020 12 31 366 ", 0), 0u);
+
+  const std::string svg = slurp(s / "syn.svg");
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  EXPECT_EQ(svg.find("href"), std::string::npos);  // self-contained
+  // Nothing else is left in the folder (no temporary files).
+  EXPECT_EQ(s.snapshot().size(), 4u);
+}
+
+// Bad inputs and refusals: one message line on standard error, a non-zero
+// status, nothing on standard output, and every file of the folder as it was
+// (no new file either).
+TEST(CalibrateE2E, BadInputsChangeNothing) {
+  Scratch s;
+  spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  spit(s / "SYN.DAT", "an older daily file\r\n");
+  spit(s / "syn.svg", "<svg/>");
+  spit(s / "short.DAT", "ONE\r\n12*1.0\r\n12*1.0\r\nTWO\r\n12*1.0\r\n12*1.0\r\n");
+  spit(s / "readonly.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  fs::permissions(s / "readonly.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string good = synthetic_csv(synthetic_days({2019, 1, 1}, {2020, 12, 31}));
+  std::vector<std::string> lines = lines_of(good);
+  auto csv_with = [&](auto edit) {
+    std::vector<std::string> l = lines;
+    edit(l);
+    std::string t;
+    for (const auto& x : l) t += x + "\n";
+    return t;
+  };
+  auto replace = [](std::string& line, const std::string& from, const std::string& to) {
+    line.replace(line.find(from), from.size(), to);
+  };
+  auto set_cell = [](std::string& line, int column, const std::string& value) {
+    std::size_t b = 0;
+    for (int i = 1; i < column; ++i) b = line.find(',', b) + 1;
+    line.replace(b, line.find(',', b) - b, value);
+  };
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> args;  // replaces the output options when not empty
+    int status;
+    std::string message;
+  };
+  const std::vector<std::string> outputs = {"--into", "COEFHGRV.DAT", "--station", "7", "--export-daily",
+                                            "SYN.DAT", "--chart", "syn.svg"};
+  const std::vector<Case> cases = {
+      {"missing column", csv_with([&](auto& l) { replace(l[0], "tmin_f", "low_temp"); }), {}, 1,
+       "bad.csv, line 1: missing column tmin_f or tmin_c"},
+      {"unknown unit suffix", csv_with([&](auto& l) { replace(l[0], "tmax_f", "tmax_k"); }), {}, 1,
+       "bad.csv, line 1, column 2 (tmax_k): unknown unit suffix \"_k\" (use tmax_f or tmax_c)"},
+      {"non-numeric cell", csv_with([&](auto& l) { set_cell(l[100], 2, "9x.5"); }), {}, 1,
+       "bad.csv, line 101, column 2 (tmax_f): \"9x.5\" is not a number"},
+      {"missing day", csv_with([&](auto& l) { l.erase(l.begin() + 69); }), {}, 1,
+       "bad.csv, line 70, column 1 (date): missing day 2019-03-10: the day before 2019-03-11 is not in the file"},
+      {"duplicated day", csv_with([&](auto& l) { l.insert(l.begin() + 10, l[10]); }), {}, 1,
+       "bad.csv, line 12, column 1 (date): day 2019-01-10 is duplicated (also on line 11)"},
+      {"month with too few days", csv_with([&](auto& l) { l.resize(1 + 334 + 10); }), {}, 1,
+       "bad.csv: month 12 (December) has 10 days with a positive Hargreaves value, fewer than the 20 needed "
+       "(--min-days)"},
+      {"latitude field out of range", good, {"--lat", "40:75:00"}, 2,
+       "--lat 40:75:00: the minutes field 75 is outside 0..59 (see --help)"},
+      {"polar latitude", good, {"--lat", "66:40:00"}, 2,
+       "--lat 66:40:00: latitude 66.6667 degrees is beyond the polar circles; hgrvet's day lengths need |latitude| "
+       "<= 66.5 (see --help)"},
+      {"read-only --into file", good, {"--into", "readonly.DAT", "--station", "7", "--export-daily", "SYN.DAT"}, 1,
+       "readonly.DAT: the file is read-only; it was not changed"},
+      {"--into in a missing folder", good, {"--into", "missing/COEFHGRV.DAT", "--station", "7"}, 1,
+       "missing/COEFHGRV.DAT: no such coefficient file"},
+      {"--into with too few blocks", good, {"--into", "short.DAT", "--station", "7", "--chart", "syn.svg"}, 1,
+       "short.DAT: holds 2 complete station blocks, so there is no block 7 to replace"},
+      {"daily file in a missing folder", good,
+       {"--export-daily", "nowhere/SYN.DAT", "--into", "COEFHGRV.DAT", "--station", "7"}, 1,
+       "nowhere/SYN.DAT: cannot write: folder nowhere does not exist"},
+      {"station out of range", good, {"--into", "COEFHGRV.DAT", "--station", "16"}, 2,
+       "--station 16: give a block number 1..15 (see --help)"},
+      {"unknown option", good, {"--bogus"}, 2, "unknown option --bogus (see --help)"},
+  };
+  for (const Case& c : cases) {
+    spit(s / "bad.csv", c.csv);
+    const auto before = s.snapshot();
+    std::vector<std::string> args = station_args();
+    if (c.args.size() && c.args[0] == "--lat") {
+      args[3] = c.args[1];
+      args.insert(args.end(), outputs.begin(), outputs.end());
+    } else {
+      const auto& extra = c.args.empty() ? outputs : c.args;
+      args.insert(args.end(), extra.begin(), extra.end());
+    }
+    args.push_back("bad.csv");
+    const RunResult r = s.calibrate(args);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    ASSERT_FALSE(r.err.empty()) << c.what;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+    std::string expected = "hgrvet-calibrate: ";
+    expected.append(c.message).append(1, '\n');
+    EXPECT_EQ(r.err, expected) << c.what;
+    EXPECT_EQ(s.snapshot(), before) << c.what;
+  }
+}
+
+// --help documents every option, with an example, and ends with status 0.
+TEST(CalibrateE2E, HelpDocumentsEveryOption) {
+  Scratch s;
+  const RunResult r = s.calibrate({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* opt : {"--name TEXT", "--lat DD:MM:SS", "--elev VALUE", "--wind-height M", "--min-days N",
+                          "--chart FILE.svg", "--into FILE", "--station N", "--export-daily FILE", "--help", "Example:",
+                          "Exit status:", "tdew_f", "rs_langley", "wind_mph", "etos_mm", "etrs_in"})
+    EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+  const RunResult none = s.calibrate({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "hgrvet-calibrate: no weather file named (see --help)\n");
+}
+
+// hgrvet run on the exported daily file with the block just written prints
+// ET values that match the synthetic ASCE values within the output rounding.
+TEST(CalibrateE2E, HgrvetReproducesTheCalibration) {
+  Scratch s;
+  spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  const std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2020, 12, 31});
+  spit(s / "synthetic.csv", synthetic_csv(days));
+  const RunResult c = s.calibrate(
+      with(station_args(), {"--into", "COEFHGRV.DAT", "--station", "4", "--export-daily", "SYN.DAT", "synthetic.csv"}));
+  ASSERT_EQ(c.status, 0) << c.err;
+  const RunResult h = s.run(HGRVET_EXE, {}, "4\nSYN.DAT\nresult.txt\n");
+  ASSERT_EQ(h.status, 0) << h.err;
+  EXPECT_EQ(h.err, "Program Completed\nPress Enter to Continue.\n");
+  const std::vector<std::string> out = lines_of(slurp(s / "result.txt"));
+  ASSERT_EQ(out.size(), 2u + days.size());
+  EXPECT_EQ(out[1], std::string(kEtrsRow) + "\r");
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const std::string& l = out[i + 2];
+    ASSERT_GE(l.size(), 37u);
+    const double eto = std::stod(l.substr(17, 7)), etr = std::stod(l.substr(24, 7));
+    EXPECT_NEAR(eto, days[i].etos_mm / 25.4, 0.0005 + 1e-6) << l;
+    EXPECT_NEAR(etr, days[i].etrs_mm / 25.4, 0.0005 + 1e-6) << l;
+  }
+}
+
+// The weather route: ASCE computed by the tool from the weather columns (dew
+// point in C, radiation in W/m2, wind in mph at 3 m, elevation in feet) gives
+// the same block as the same days with ASCE reference ET, computed here from
+// the same cells, given as columns (ETos in inches, ETrs in mm).
+TEST(CalibrateE2E, WeatherColumnsMatchGivenReferenceEt) {
+  Scratch s;
+  std::string weather = "date,tmax_c,tmin_c,tdew_c,rs_wm2,wind_mph,precip_mm\n";
+  std::string given = "date,tmax_c,tmin_c,precip_mm,etos_in,etrs_mm\n";
+  const double lat = (40 + (12 / 60.0 + 35) / 60.0) * 3.14159265358979323846 / 180.0;
+  int n = 0;
+  for (Date d{2021, 1, 1}; d.year == 2021; d = next_day(d), ++n) {
+    const int doy = day_of_year(d.year, d.month, d.day);
+    const double season = std::sin(2 * 3.14159265358979 * (doy - 105) / 365.0);
+    char cell[5][32];
+    std::snprintf(cell[0], 32, "%.2f", 18 + 14 * season + 3 * std::sin(n * 1.3));
+    const double tmax = std::stod(cell[0]);
+    std::snprintf(cell[1], 32, "%.2f", tmax - 12 - 3 * std::cos(n * 0.7));
+    std::snprintf(cell[2], 32, "%.2f", std::stod(cell[1]) - 2);
+    std::snprintf(cell[3], 32, "%.1f", 200 + 110 * season);
+    std::snprintf(cell[4], 32, "%.1f", 6 + 3 * std::sin(n * 0.4));
+    AsceDay a;
+    a.tmax_c = tmax;
+    a.tmin_c = std::stod(cell[1]);
+    a.ea_kpa = saturation_vapour_pressure(std::stod(cell[2]));
+    a.rs_mj = std::stod(cell[3]) * 0.0864;
+    a.u2_ms = wind_at_2m(std::stod(cell[4]) * 0.44704, 3.0);
+    a.elevation_m = 1500 * 0.3048;
+    a.latitude_rad = lat;
+    a.doy = doy;
+    const AsceTerms t = asce_terms(a);
+    char date[16], buf[256];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.year, d.month, d.day);
+    std::snprintf(buf, sizeof buf, "%s,%s,%s,%s,%s,%s,0\n", date, cell[0], cell[1], cell[2], cell[3], cell[4]);
+    weather += buf;
+    std::snprintf(buf, sizeof buf, "%s,%s,%s,0,%.17g,%.17g\n", date, cell[0], cell[1],
+                  asce_et(t, Reference::Short) / 25.4, asce_et(t, Reference::Tall));
+    given += buf;
+  }
+  spit(s / "weather.csv", weather);
+  spit(s / "given.csv", given);
+  const RunResult a = s.calibrate(with(station_args(), {"--wind-height", "3", "weather.csv"}));
+  const RunResult b = s.calibrate(with(station_args(), {"given.csv"}));
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_NE(a.out.find("ETos      ASCE-EWRI 2005 standardized, daily (humidity from tdew_c, wind at 3 m)"),
+            std::string::npos);
+  EXPECT_NE(b.out.find("ETrs      from the file's column"), std::string::npos);
+  const std::vector<std::string> la = lines_of(a.out), lb = lines_of(b.out);
+  ASSERT_GE(la.size(), 3u);
+  ASSERT_GE(lb.size(), 3u);
+  for (std::size_t k = 1; k <= 3; ++k) EXPECT_EQ(la[la.size() - k], lb[lb.size() - k]);
+  // Coefficients of a plausible size in every month.
+  for (std::size_t k : {2u, 1u})
+    for (int m = 0; m < 12; ++m) {
+      const double c = std::stod(la[la.size() - k].substr(static_cast<std::size_t>(6 * m), 6));
+      EXPECT_GT(c, 0.3);
+      EXPECT_LT(c, 3.0);
+    }
+}
+
+}  // namespace
+}  // namespace hgrvet::calibrate
