@@ -4,12 +4,40 @@
 // is written out in blocks as in a real run and nothing grows.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "runtime/format.h"
 #include "runtime/io.h"
 #include "runtime/units.h"
+
+namespace {
+// Every allocation of the process is counted, so the benchmark can show that
+// a WRITE statement allocates nothing per record.
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// (GCC takes these replacements' free() for a mismatch with the new they replace.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -52,12 +80,16 @@ void BM_DailyLineWrite(benchmark::State& state) {
   units().open(kUnit, "/dev/null", kSite);
   const std::vector<Day> days = sample_days();
   std::size_t i = 0;
+  const long allocations_before = g_allocations.load();
   for (auto _ : state) {
     const Day& d = days[i];
     i = i + 1 == days.size() ? 0 : i + 1;
     write(kUnit, kSite, kDaily, d.year, d.doy, d.month, d.day, d.eto, d.etr, d.pcp);
   }
+  const long allocations = g_allocations.load() - allocations_before;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.counters["allocs_per_line"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
   state.SetLabel("items = lines");
   units().reset();
 }
