@@ -159,6 +159,7 @@ TEST(WriteRecords, GroupsRepeatsAndReversion) {
 
 TEST(WriteRecords, PendingMovesAndTheHighWaterMark) {
   const Chars<5> padded = chars<5>("ab");
+  const Chars<3> abc = chars<3>("abc");
   struct Case {
     const char* fmt;
     std::vector<OutItem> items;
@@ -173,8 +174,8 @@ TEST(WriteRecords, PendingMovesAndTheHighWaterMark) {
       {"(I1,2X)", {out(1), out(2)}, {"1", "2"}},         // reversion drops it too
       {"(A5)", {out(padded)}, {"ab   "}},                // written trailing blanks count
       {R"(("x   "))", {}, {"x   "}},
-      {"(A2)", {out(chars<3>("abc"))}, {"ab"}},          // Aw with w < n
-      {"(A5)", {out(chars<3>("abc"))}, {"  abc"}},       // and w > n
+      {"(A2)", {out(abc)}, {"ab"}},                      // Aw with w < n
+      {"(A5)", {out(abc)}, {"  abc"}},                   // and w > n
   };
   for (const Case& c : cases) EXPECT_EQ(write_records(c.fmt, c.items), c.want) << c.fmt;
 }
