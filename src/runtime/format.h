@@ -5,7 +5,7 @@
 //     const Format kAsk{R"((/ "  ENTER the Station No.: " /))"};
 // Literals stand in double quotes (or apostrophes); a doubled delimiter inside
 // stands for one. Descriptors: nX, Iw, Fw.d, Aw, "/", repeat counts (3I2, 2/),
-// groups r(...) nested to any depth up to kMaxDepth. Blanks outside literals
+// groups r(...) nested up to kMaxDepth levels. Blanks outside literals
 // are not significant; commas separate items and may be left out next to a
 // literal or a "/". A malformed text is a programming error: the constructor
 // throws std::logic_error.

@@ -158,7 +158,7 @@ void read_character(InRecord& rec, std::uint32_t w, char* item, std::uint32_t n)
     std::memset(item, ' ', n);
     if (f.size() > skip) std::memcpy(item, f.data() + skip, f.size() - skip);
   } else {
-    std::memcpy(item, f.data(), f.size());
+    if (!f.empty()) std::memcpy(item, f.data(), f.size());
     std::memset(item + f.size(), ' ', n - f.size());
   }
 }
@@ -178,10 +178,7 @@ class UnitSink final : public RecordSink {
 class UnitSource final : public RecordSource {
  public:
   UnitSource(Connection& c, const Site& site) : c_(c), site_(site) {}
-  std::string_view next() override {
-    rec_ = c_.read_record(site_);
-    return rec_;
-  }
+  std::string_view next() override { return c_.read_record(site_); }
   [[noreturn]] void invalid_character(std::string_view record, int column) override {
     const RecordMark mark{record, column};
     report(Msg::InvalidCharacter,
@@ -196,7 +193,6 @@ class UnitSource final : public RecordSource {
  private:
   Connection& c_;
   const Site& site_;
-  std::string_view rec_;
 };
 
 }  // namespace

@@ -270,6 +270,10 @@ TEST(ReadRecords, FieldsAndRecords) {
     format_read(Format{"(A5,A2)"}, items, 2, src);
     EXPECT_EQ(std::string(a.view()), "cde");
     EXPECT_EQ(std::string(b.view()), "fg  ");
+    Lines_ empty({"abc"});
+    format_read(Format{"(3X,A5,A2)"}, items, 2, empty);  // both fields beyond the record
+    EXPECT_EQ(std::string(a.view()), "   ");
+    EXPECT_EQ(std::string(b.view()), "    ");
   }
   {  // nX moves the position; a field past the end of the record is blank.
     std::int32_t v[3] = {-7, -7, -7};

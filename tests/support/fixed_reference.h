@@ -1,7 +1,7 @@
 // A second, deliberately plain Fw.d conversion for the tests: every step of
-// the digit conversion written out as it is described, with std::pow, strtod
-// and loops, no shortcuts. The program's conversion must give the same field
-// for every REAL.
+// the digit conversion (number_out.h) written out in order with strtod,
+// ilogb and loops, no tables and no shortcuts. The program's conversion must
+// give the same field for every REAL.
 #pragma once
 #include <string>
 
