@@ -5,50 +5,17 @@
 // or a sanitizer report.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
-#include "runtime/io.h"
-#include "runtime/platform.h"
-#include "runtime/startup.h"
-#include "runtime/units.h"
+#include "fuzz/fuzz_support.h"
+#include "runtime/chars.h"
 
-namespace {
-
-using namespace hgrvet;
-
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] void throw_on_exit(int status) { throw RunEnded{status}; }
-// The diagnostic lines are built in full and then dropped.
-bool discard(platform::Stream, const void*, std::size_t) { return true; }
-bool no_terminal(platform::Stream) { return false; }
-
-void setup() {
-  platform::ops().write_std = discard;
-  platform::ops().is_terminal = no_terminal;
-  rt::set_exit_hook(throw_on_exit);
-}
-
-}  // namespace
+namespace rt = hgrvet::rt;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = (setup(), true);
-  (void)ready;
-  rt::reset_run_state();
-  constexpr int kUnit = 1;
-  rt::units().open_memory(kUnit, std::string_view(reinterpret_cast<const char*>(data), size));
-
   std::int32_t ny = 0, im = 0, id = 0, jd = 0;
   float pcp = 0, tmx = 0, tmn = 0, tav = 0;
   const rt::Item items[] = {rt::item(ny),  rt::item(im),  rt::item(id),  rt::item(jd),
                             rt::item(pcp), rt::item(tmx), rt::item(tmn), rt::item(tav)};
-  const rt::Site site{rt::ProgUnit::Main, 120};
-  try {
-    // Each READ takes at least one record, so the data runs out and 0021 ends the loop.
-    for (;;) rt::read_list(kUnit, site, items, 8);
-  } catch (const RunEnded&) {
-  }
+  hgrvet::fuzz::read_until_the_end(data, size, items, 8, rt::Site{rt::ProgUnit::Main, 120});
   return 0;
 }

@@ -2,6 +2,7 @@
 // and 2100 included), because hgrvet's leap-year rule has no century
 // exception. A day of the year runs from 1 (1 January) to 365 or 366.
 #pragma once
+#include <compare>
 
 namespace hgrvet::calibrate {
 
