@@ -34,12 +34,6 @@ float COS(float x, const rt::Site& site) {
 
 float ATAN(float x) { return sgl(std::atan(dbl(x))); }
 
-float SQRT(float x, const rt::Site& site) {
-  if (x < 0.0f) [[unlikely]]
-    refuse(rt::Msg::SqrtNegative, x, site);
-  if (x == 0.0f) return 0.0f;  // −0 gives +0
-  // A double square root rounded to float is the correctly rounded float root.
-  return sgl(std::sqrt(dbl(x)));
-}
+void refuse_sqrt(float x, const rt::Site& site) { refuse(rt::Msg::SqrtNegative, x, site); }
 
 }  // namespace hgrvet::et

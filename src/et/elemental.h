@@ -8,6 +8,8 @@
 //   ATAN accepts everything (±infinity → ±1.57079637).
 // A NaN argument passes every test and gives NaN without a report.
 #pragma once
+#include <cmath>
+
 #include "runtime/site.h"
 
 namespace hgrvet::et {
@@ -15,6 +17,16 @@ namespace hgrvet::et {
 float SIN(float x, const rt::Site& site);
 float COS(float x, const rt::Site& site);
 float ATAN(float x);
-float SQRT(float x, const rt::Site& site);
+// Reports 0226 for a negative argument; never returns.
+[[noreturn]] void refuse_sqrt(float x, const rt::Site& site);
+
+// Inline, as it runs once a day in the day loop and once a day in DAYLIT.
+inline float SQRT(float x, const rt::Site& site) {
+  if (x < 0.0f) [[unlikely]]
+    refuse_sqrt(x, site);
+  if (x == 0.0f) return 0.0f;  // −0 gives +0
+  // A double square root rounded to float is the correctly rounded float root.
+  return static_cast<float>(std::sqrt(static_cast<double>(x)));
+}
 
 }  // namespace hgrvet::et

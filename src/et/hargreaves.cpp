@@ -22,22 +22,6 @@ float latitude_of(std::int32_t degrees, std::int32_t minutes, std::int32_t secon
   return decimal_latitude(degrees, DECM);
 }
 
-float celsius(float fahrenheit) {
-  return sgl((dbl(fahrenheit) - dbl(kFahrenheitOffset)) / dbl(kFahrenheitPerCelsius));
-}
-
-float hargreaves_radiation(float RA, float TMAX, float TMIN, float TAVG, const rt::Site& sqrt_site) {
-  const double ra_part = dbl(RA) * dbl(kHargreaves);
-  const float root = SQRT(sgl(dbl(TMAX) - dbl(TMIN)), sqrt_site);
-  return sgl((ra_part * dbl(root)) * (dbl(kHargreavesOffset) + dbl(TAVG)));
-}
-
-float radiation_to_inches(float ETOHGRV) { return sgl(dbl(kInchesPerMegajoule) * dbl(ETOHGRV)); }
-
-float times_coefficient(float coef, float ETOHGRV) { return sgl(dbl(coef) * dbl(ETOHGRV)); }
-
-float zero_unless_positive(float ETOHGRV, float et) { return ETOHGRV <= 0.0f ? 0.0f : et; }
-
 HargreavesDay hargreaves_day(float RA, float TMX, float TMN, float TAV, const rt::Site& sqrt_site) {
   HargreavesDay d{};
   d.TMAX = celsius(TMX);

@@ -22,6 +22,8 @@
 #pragma once
 #include <cstdint>
 
+#include "et/elemental.h"
+#include "et/real.h"
 #include "runtime/site.h"
 
 namespace hgrvet::et {
@@ -34,14 +36,21 @@ float decimal_latitude(std::int32_t LLAT1, float DECM);
 float latitude_of(std::int32_t degrees, std::int32_t minutes, std::int32_t seconds);
 
 // --- The day ---
-float celsius(float fahrenheit);
+// (The statements of the day are inline: the day loop runs them for every record.)
+inline float celsius(float fahrenheit) {
+  return sgl((dbl(fahrenheit) - dbl(kFahrenheitOffset)) / dbl(kFahrenheitPerCelsius));
+}
 // SQRT of the single-precision TMAX − TMIN reports 0226 at sqrt_site when
 // negative. The product RA × 0.0023 stays in double meanwhile.
-float hargreaves_radiation(float RA, float TMAX, float TMIN, float TAVG, const rt::Site& sqrt_site);
-float radiation_to_inches(float ETOHGRV);
-float times_coefficient(float coef, float ETOHGRV);
+inline float hargreaves_radiation(float RA, float TMAX, float TMIN, float TAVG, const rt::Site& sqrt_site) {
+  const double ra_part = dbl(RA) * dbl(kHargreaves);
+  const float root = SQRT(sgl(dbl(TMAX) - dbl(TMIN)), sqrt_site);
+  return sgl((ra_part * dbl(root)) * (dbl(kHargreavesOffset) + dbl(TAVG)));
+}
+inline float radiation_to_inches(float ETOHGRV) { return sgl(dbl(kInchesPerMegajoule) * dbl(ETOHGRV)); }
+inline float times_coefficient(float coef, float ETOHGRV) { return sgl(dbl(coef) * dbl(ETOHGRV)); }
 // An ordinary comparison: a NaN ETOHGRV keeps et as it is, +infinity passes.
-float zero_unless_positive(float ETOHGRV, float et);
+inline float zero_unless_positive(float ETOHGRV, float et) { return ETOHGRV <= 0.0f ? 0.0f : et; }
 
 // Statements 1 to 5 for one day: the Hargreaves value before the coefficient.
 struct HargreavesDay {

@@ -274,11 +274,8 @@ Connection* UnitTable::find_slow(int unit) {
   return nullptr;
 }
 
-Connection& UnitTable::get(int unit) {
-  Connection* c = find(unit);
-  if (c == nullptr) std::abort();  // a READ or WRITE on a unit the program never connected
-  return *c;
-}
+// A READ or WRITE on a unit the program never connected: a programming error.
+void UnitTable::unconnected() { std::abort(); }
 
 Connection& UnitTable::open_memory(int unit, std::string_view bytes) {
   Connection* c = find(unit);
@@ -370,10 +367,14 @@ void UnitTable::reset() {
   add(kOutputUnit, StreamKind::StdOut);
 }
 
-UnitTable& units() {
+namespace detail {
+UnitTable* g_units = nullptr;
+UnitTable& make_units() {
   static UnitTable table;
+  g_units = &table;
   return table;
 }
+}  // namespace detail
 
 void write_system_error(const SysError& e, int unit, const Site& site) {
   const std::string text = e.text.empty() ? std::string() : e.text + " (";

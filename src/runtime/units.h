@@ -93,7 +93,12 @@ class UnitTable {
   UnitTable();
   // The connection of a unit; units 0, 5 and 6 always exist. A READ or WRITE on
   // a unit that was never connected is a programming error.
-  Connection& get(int unit);
+  Connection& get(int unit) {
+    Connection* c = find(unit);
+    if (c == nullptr) [[unlikely]]
+      unconnected();
+    return *c;
+  }
   Connection* find(int unit) {
     return unit >= 0 && unit < kDirectUnits ? by_number_[unit] : find_slow(unit);
   }
@@ -115,6 +120,7 @@ class UnitTable {
  private:
   Connection* add(int unit, StreamKind kind);
   Connection* find_slow(int unit);
+  [[noreturn]] static void unconnected();
   static constexpr int kMaxUnits = 16;
   static constexpr int kDirectUnits = 100;  // unit numbers looked up by index
   Connection* units_[kMaxUnits]{};
@@ -122,8 +128,16 @@ class UnitTable {
   int count_ = 0;
 };
 
-// The run's unit table (the state end_run must reach).
-UnitTable& units();
+namespace detail {
+extern UnitTable* g_units;
+UnitTable& make_units();
+}  // namespace detail
+
+// The run's unit table (the state end_run must reach), made at its first use.
+inline UnitTable& units() {
+  UnitTable* t = detail::g_units;
+  return t != nullptr ? *t : detail::make_units();
+}
 
 // Diagnostic 0022 for a failed system call on a unit: the system's text, the
 // call's name and error number, and the unit. write_ only writes the lines;
