@@ -1,6 +1,6 @@
 // Format specifications and the walk of a formatted transfer.
 //
-// A Format is written in the code as the text of its specification:
+// A Format is written in the code as its format text, in the usual notation:
 //     const Format kDaily{"(I4,I5,2I4,2F7.3,F6.2)"};
 //     const Format kAsk{R"((/ "  ENTER the Station No.: " /))"};
 // Literals stand in double quotes (or apostrophes); a doubled delimiter inside
