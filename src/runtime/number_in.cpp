@@ -7,6 +7,7 @@
 // Neither allocates, and neither relies on signed overflow: magnitudes are
 // accumulated unsigned and capped.
 #include "runtime/number_in.h"
+#include "runtime/powers.h"
 
 #include <cstring>
 #include <limits>
@@ -15,11 +16,6 @@ namespace hgrvet::rt {
 
 namespace {
 
-// 10^0 .. 10^13, exact in double.
-constexpr double kPow10Low[14] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,
-                                  1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
-// 10^(14m - 56) for m = 0..7, each the double nearest the power.
-constexpr double kPow10High[8] = {1e-56, 1e-42, 1e-28, 1e-14, 1e0, 1e14, 1e28, 1e42};
 
 // The largest computed value still rounded (half an ulp above FLT_MAX) and the
 // value at or below which a result is too small for single precision.

@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include "runtime/powers.h"
 
 #if defined(__GNUC__)
 #define HGRVET_HOT_INLINE [[gnu::always_inline]]
@@ -76,8 +77,8 @@ namespace number_out_detail {
 
 // 10^-k = P1 * P2 with s = 56 - k, m = trunc(s / 14), j = s - 14m,
 // P1 = 10^j and P2 = 10^(14m - 56), each the double nearest the power.
-inline constexpr double kP1[14] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13};
-inline constexpr double kP2[8] = {1e-56, 1e-42, 1e-28, 1e-14, 1e0, 1e14, 1e28, 1e42};
+inline constexpr const double (&kP1)[14] = kPow10Low;
+inline constexpr const double (&kP2)[8] = kPow10High;
 
 // The half added to q when rounding to n digits: the double nearest 0.5*10^-n.
 inline constexpr double kHalf[10] = {5e-1, 5e-2, 5e-3, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
