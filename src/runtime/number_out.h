@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
 #include "runtime/powers.h"
 
 #if defined(__GNUC__)
