@@ -193,6 +193,20 @@ ConvResult convert_real(std::string_view text, float* value) {
   bool exp_negative = false;
   std::int64_t exponent = 0;
 
+  // After the mantissa, an exponent letter or a sign directly followed by
+  // digits (1.5+3 is 1500) starts the exponent.
+  auto begins_exponent = [&](char c) {
+    if (is_exponent_letter(c)) {
+      st = State::ExponentStart;
+      return true;
+    }
+    if (c == '+' || c == '-') {
+      exp_negative = c == '-';
+      st = State::ExponentSigned;
+      return true;
+    }
+    return false;
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == ' ') continue;
@@ -243,15 +257,7 @@ ConvResult convert_real(std::string_view text, float* value) {
           st = State::Fraction;
           continue;
         }
-        if (is_exponent_letter(c)) {
-          st = State::ExponentStart;
-          continue;
-        }
-        if (c == '+' || c == '-') {
-          exp_negative = c == '-';
-          st = State::ExponentSigned;
-          continue;
-        }
+        if (begins_exponent(c)) continue;
         return invalid_at(i);
 
       case State::Fraction:
@@ -270,15 +276,7 @@ ConvResult convert_real(std::string_view text, float* value) {
           }
           continue;
         }
-        if (is_exponent_letter(c)) {
-          st = State::ExponentStart;
-          continue;
-        }
-        if (c == '+' || c == '-') {
-          exp_negative = c == '-';
-          st = State::ExponentSigned;
-          continue;
-        }
+        if (begins_exponent(c)) continue;
         return invalid_at(i);
 
       case State::ExponentStart:
