@@ -157,6 +157,27 @@ TEST(AsceTest, SunsetAngleHeldAtHighLatitudes) {
   EXPECT_TRUE(std::isfinite(asce_et(t, Reference::Tall)));
 }
 
+// An ETrs day checked against an independent implementation of the same
+// standardized equation: the WSWUP RefET package's daily test, Fallon AgriMet
+// station (Nevada), 1 July 2015: 39.4575 N, 1208.5 m; Tmax 102.80 °F,
+// Tmin 66.65 °F, Tdew 49.84 °F, Rs 674.07 langleys, wind 4.80 mph at 3 m;
+// its ASCE method gives ETrs 10.626087665 mm and u2 1.976111758 m/s.
+TEST(AsceTest, TallReferenceAgreesWithRefEtFallonDay) {
+  const auto f2c = [](double f) { return (f - 32) * 5 / 9; };
+  AsceDay d;
+  d.tmax_c = f2c(102.80);
+  d.tmin_c = f2c(66.65);
+  d.ea_kpa = saturation_vapour_pressure(f2c(49.84));
+  d.rs_mj = 674.07 * 0.041868;
+  d.u2_ms = wind_at_2m(4.80 * 0.44704, 3);
+  d.elevation_m = 1208.5;
+  d.latitude_rad = 39.4575 * kDeg;
+  d.doy = 182;
+  EXPECT_NEAR(d.ea_kpa, 1.2206674, 5e-7);
+  EXPECT_NEAR(d.u2_ms, 1.976111758, 1e-8);
+  EXPECT_NEAR(asce_et(asce_terms(d), Reference::Tall), 10.626087665, 1e-6);
+}
+
 // Rs/Rso is held within 0.3..1.0 in the cloudiness function.
 TEST(AsceTest, CloudinessFunctionBounds) {
   AsceDay d;
