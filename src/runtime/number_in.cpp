@@ -58,16 +58,19 @@ std::size_t match_special(std::string_view t, std::size_t i, bool* is_nan) {
   return i;
 }
 
+// An optional sign at the start of t: true for "-"; *i moves past it.
+bool leading_sign(std::string_view t, std::size_t* i) {
+  if (t.empty() || (t[0] != '-' && t[0] != '+')) return false;
+  *i = 1;
+  return t[0] == '-';
+}
+
 // The common INTEGER text: an optional sign and at most 9 digits, nothing else.
 // Gives the same value as the full rules; false sends any other text there.
 bool short_integer(std::string_view t, std::int32_t* value) {
-  std::size_t i = 0;
   const std::size_t n = t.size();
-  bool negative = false;
-  if (n != 0 && (t[0] == '-' || t[0] == '+')) {
-    negative = t[0] == '-';
-    i = 1;
-  }
+  std::size_t i = 0;
+  const bool negative = leading_sign(t, &i);
   if (n - i > 9) return false;
   std::uint32_t mag = 0;
   for (; i < n; ++i) {
@@ -84,13 +87,9 @@ bool short_integer(std::string_view t, std::int32_t* value) {
 // only the digits and the power split remain; the result is the same as the
 // full rules give. False sends any other text there.
 bool short_real(std::string_view t, float* value) {
-  std::size_t i = 0;
   const std::size_t n = t.size();
-  bool negative = false;
-  if (n != 0 && (t[0] == '-' || t[0] == '+')) {
-    negative = t[0] == '-';
-    i = 1;
-  }
+  std::size_t i = 0;
+  const bool negative = leading_sign(t, &i);
   std::uint64_t digits = 0;
   int count = 0;
   int fraction = 0;
