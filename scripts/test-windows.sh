@@ -9,7 +9,7 @@
 # Environment: JOBS (parallel build jobs, default 8), WINE and WINESERVER
 # (the commands, found by default), HGRVET_WINE_TIMEOUT (seconds one test
 # program may run, default 600), HGRVET_E2E_RUNNER (the end-to-end runner,
-# default tests/e2e/run.sh).
+# default tests/e2e/run.sh), WERROR (ON makes warnings errors, as CI does).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,7 +31,7 @@ find_tool() {
 
 # ------------------------------------------------------------------ build
 echo "== Windows build (preset windows)"
-if ! cmake --preset windows >/dev/null; then
+if ! cmake --preset windows -DHGRVET_TESTS=ON -DHGRVET_WERROR="${WERROR:-OFF}" >/dev/null; then
   echo "configuring the windows preset failed" >&2
   exit 1
 fi
