@@ -62,13 +62,16 @@ endif()
 if(WIN32)
   # The programs sit at the top of the archive; READ-ME-FIRST.txt beside them
   # says how to start them. Windows Notepad before 2018 needs CR LF.
-  set(HGRVET_PROGRAM_LINES "")
+  # NEWLINE_STYLE ends the template's own lines with CR LF, not the line
+  # ends inside a value: the tools' lines are joined with CR LF here.
+  set(tool_lines "")
   foreach(name IN LISTS HGRVET_PROGRAMS)
     get_target_property(summary ${name} HGRVET_SUMMARY)
     if(summary)
-      string(APPEND HGRVET_PROGRAM_LINES "  ${name}.exe: ${summary}\n")
+      list(APPEND tool_lines "  ${name}.exe" "      ${summary}")
     endif()
   endforeach()
+  list(JOIN tool_lines "\r\n" HGRVET_PROGRAM_LINES)
   configure_file(${PROJECT_SOURCE_DIR}/docs/windows/READ-ME-FIRST.txt.in
                  ${PROJECT_BINARY_DIR}/READ-ME-FIRST.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/READ-ME-FIRST.txt README.md DESTINATION .)

@@ -19,7 +19,7 @@
 // have not been checked against the x86 builds.
 #if !(defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)) && \
     !defined(HGRVET_ACCEPT_DEFAULT_FP)
-#error "hgrvet sets its floating-point environment on x86 and x86-64 only; for this processor configure with -DHGRVET_ACCEPT_DEFAULT_FP=ON to accept its default environment (see README, Building)"
+#error "hgrvet sets its floating-point environment on x86 and x86-64 only; for this processor configure with -DHGRVET_ACCEPT_DEFAULT_FP=ON to accept its default environment (see README, Processors)"
 #endif
 
 namespace hgrvet::rt {
