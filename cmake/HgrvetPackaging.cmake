@@ -24,6 +24,7 @@ set(HGRVET_EXAMPLE_FILES
 if(NOT WIN32)
   set(man_dir ${PROJECT_BINARY_DIR}/man)
   set(pages "")
+  set(paged "")
   foreach(name IN LISTS HGRVET_PROGRAMS)
     set(others ${HGRVET_PROGRAMS})
     list(REMOVE_ITEM others ${name})
@@ -52,10 +53,27 @@ if(NOT WIN32)
         VERBATIM)
     endif()
     list(APPEND pages ${man_dir}/${name}.1)
+    list(APPEND paged ${name})
   endforeach()
-  add_custom_target(man ALL DEPENDS ${pages})
-  add_dependencies(programs man)
+  add_custom_target(hgrvet_man_pages ALL DEPENDS ${pages})
+  add_dependencies(programs hgrvet_man_pages)
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # Each page renders without a warning, and a generated page holds every
+  # line of its program's --help.
+  find_program(HGRVET_GROFF groff)
+  if(HGRVET_BUILD_TESTS AND HGRVET_GROFF)
+    foreach(name IN LISTS paged)
+      get_target_property(hand_written ${name} HGRVET_MAN)
+      set(program "")
+      if(NOT hand_written)
+        set(program -DPROGRAM=$<TARGET_FILE:${name}>)
+      endif()
+      add_test(NAME man.${name}
+               COMMAND ${CMAKE_COMMAND} -DGROFF=${HGRVET_GROFF} -DPAGE=${man_dir}/${name}.1 ${program}
+                       -P ${PROJECT_SOURCE_DIR}/cmake/check-man.cmake)
+    endforeach()
+  endif()
 endif()
 
 # ------------------------------------------------------------ documents, examples

@@ -60,33 +60,8 @@ done
 
 # ------------------------------------------------------------------ Windows
 echo "== $(basename "$windows_archive")"
-find_tool() {
-  local c
-  for c in "$@"; do
-    if [ -x "$c" ]; then echo "$c"; return 0; fi
-    if command -v "$c" >/dev/null 2>&1; then command -v "$c"; return 0; fi
-  done
-  return 1
-}
-WINE=${WINE:-$(find_tool wine64 /usr/lib/wine/wine64 wine)} || {
-  echo "check-dist.sh: wine is missing: run scripts/ensure-windows-tools.sh" >&2
-  exit 1
-}
-WINESERVER=${WINESERVER:-$(find_tool wineserver /usr/lib/wine/wineserver)} || {
-  echo "check-dist.sh: wineserver is missing: run scripts/ensure-windows-tools.sh" >&2
-  exit 1
-}
-# The prefix of scripts/test-windows.sh; the first start creates it.
-export WINEPREFIX=$root/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$WINEPREFIX"
-"$WINESERVER" -p
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "   creating the wine prefix $WINEPREFIX"
-  "$WINE" wineboot --init >"$work/wineboot.log" 2>&1 || { echo "wine could not create its prefix" >&2; exit 1; }
-fi
-
+source "$root/scripts/wine-env.sh"
+start_wine
 cmake -E chdir "$work" cmake -E tar xf "$windows_archive"
 windows=$work/hgrvet-$version-windows-x86_64
 (cd "$windows/example" && timeout 600 "$WINE" ../hgrvet.exe <answers.txt >"$work/windows.out" 2>"$work/windows.err")
