@@ -44,7 +44,7 @@ dist:
 	@bash scripts/dist.sh
 
 asan:
-	$(call CONFIGURE,asan)
+	$(call CONFIGURE,asan,-DHGRVET_TESTS=ON)
 	$(call BUILD,asan)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
 
