@@ -56,7 +56,7 @@ endfunction()
 
 list(POP_FRONT lines usage)
 string(SUBSTRING "${usage}" 1 -1 usage)
-if(NOT usage MATCHES "^Usage: ${NAME}( (.*))?$")
+if(NOT usage MATCHES "^[Uu]sage: ${NAME}( (.*))?$")
   message(FATAL_ERROR "${NAME} --help does not begin with \"Usage: ${NAME} ...\"")
 endif()
 roff_line("${CMAKE_MATCH_2}" arguments)
