@@ -73,8 +73,12 @@ void Program::read_input_header() {
   XLAT3 = et::real_of(LLAT.fetch(line::kXlat3, 3));
   DECM = et::degree_fraction(XLAT3.v, XLAT2.v);
   blk5_.XLTD = et::decimal_latitude(LLAT.fetch(line::kXltd, 1), DECM.v);
-  rt::write(kConsoleOut, line::kWritePeriod, dialogue::period(), ELEV.use(line::kWritePeriod),
-            BEGIN.use(line::kWritePeriod), END1.use(line::kWritePeriod));
+  // The items of a statement are checked in the order it lists them, one per
+  // line, so the first undefined item is the one reported on every compiler.
+  const float elev = ELEV.use(line::kWritePeriod);
+  const std::int32_t begin = BEGIN.use(line::kWritePeriod);
+  const std::int32_t end1 = END1.use(line::kWritePeriod);
+  rt::write(kConsoleOut, line::kWritePeriod, dialogue::period(), elev, begin, end1);
 }
 
 // Steps 10 to 13: every year of the study period, every day of each year.
@@ -109,8 +113,11 @@ bool Program::process_day() {
   files::DailyRecord& d = day_;
   files::read_day(d, line::kReadDay);
   if (d.JD.use(line::kCompareDay) != DOY.v) {
-    rt::write(kConsoleOut, line::kWriteMismatch, dialogue::mismatch(), blk1_.IYEAR.use(line::kWriteMismatch),
-              DOY.use(line::kWriteMismatch), d.NY.use(line::kWriteMismatch), d.JD.use(line::kWriteMismatch));
+    const std::int32_t iyear = blk1_.IYEAR.use(line::kWriteMismatch);
+    const std::int32_t doy = DOY.use(line::kWriteMismatch);
+    const std::int32_t ny = d.NY.use(line::kWriteMismatch);
+    const std::int32_t jd = d.JD.use(line::kWriteMismatch);
+    rt::write(kConsoleOut, line::kWriteMismatch, dialogue::mismatch(), iyear, doy, ny, jd);
     return false;
   }
   TMAX = et::celsius(d.TMX.use(line::kTmax));
@@ -119,15 +126,27 @@ bool Program::process_day() {
   ETOHGRV = et::hargreaves_radiation(solar_.RA.fetch(line::kEtohgrv, DOY.v), TMAX.v, TMIN.v, TAVG.v,
                                      line::kEtohgrv);
   ETOHGRV = et::radiation_to_inches(ETOHGRV.v);
-  const std::int32_t ifac = blk4_.IFAC.use(line::kEtr);
-  const std::int32_t im = d.IM.use(line::kEtr);
-  ETR = et::times_coefficient(blk4_.COEF.fetch(line::kEtr, im, ifac), ETOHGRV.use(line::kEtr));
-  ETO = et::times_coefficient(blk4_.COEF1.fetch(line::kEto, d.IM.use(line::kEto), blk4_.IFAC.use(line::kEto)),
-                              ETOHGRV.v);
+  {  // ETR = COEF(IM,IFAC)*ETOHGRV: IM, IFAC, the element, then ETOHGRV.
+    const std::int32_t im = d.IM.use(line::kEtr);
+    const std::int32_t ifac = blk4_.IFAC.use(line::kEtr);
+    const float coef = blk4_.COEF.fetch(line::kEtr, im, ifac);
+    ETR = et::times_coefficient(coef, ETOHGRV.use(line::kEtr));
+  }
+  {  // ETO = COEF1(IM,IFAC)*ETOHGRV
+    const std::int32_t im = d.IM.use(line::kEto);
+    const std::int32_t ifac = blk4_.IFAC.use(line::kEto);
+    ETO = et::times_coefficient(blk4_.COEF1.fetch(line::kEto, im, ifac), ETOHGRV.v);
+  }
   ETR = et::zero_unless_positive(ETOHGRV.v, ETR.v);
   ETO = et::zero_unless_positive(ETOHGRV.v, ETO.v);
-  files::write_day(blk1_.IYEAR.use(line::kWriteDay), DOY.v, d.IM.use(line::kWriteDay), d.ID.use(line::kWriteDay),
-                   ETO.use(line::kWriteDay), ETR.use(line::kWriteDay), d.PCP.use(line::kWriteDay), line::kWriteDay);
+  // WRITE(15,...) IYEAR, DOY, IM, ID, ETO, ETR, PCP, checked in that order.
+  const std::int32_t iyear = blk1_.IYEAR.use(line::kWriteDay);
+  const std::int32_t im = d.IM.use(line::kWriteDay);
+  const std::int32_t id = d.ID.use(line::kWriteDay);
+  const float eto = ETO.use(line::kWriteDay);
+  const float etr = ETR.use(line::kWriteDay);
+  const float pcp = d.PCP.use(line::kWriteDay);
+  files::write_day(iyear, DOY.v, im, id, eto, etr, pcp, line::kWriteDay);
   return true;
 }
 

@@ -78,15 +78,18 @@ class Array {
 
   explicit Array(const char* declared_name) : name_(declared_name) {}
 
-  // Subscript check, for an element whose value is being stored.
+  // Subscript check, for an element whose value is being stored. One unsigned
+  // compare per subscript: 0 and every negative value wrap to above the bound,
+  // and the subtraction is done in unsigned arithmetic, so no subscript (the
+  // most negative INTEGER included) can overflow.
+  static constexpr bool in_bounds(int i, int n) { return static_cast<unsigned>(i) - 1u < static_cast<unsigned>(n); }
   T& store(const Site& s, int i) requires(kRank == 1) {
-    if (static_cast<unsigned>(i - 1) >= static_cast<unsigned>(N1)) [[unlikely]]
+    if (!in_bounds(i, N1)) [[unlikely]]
       bad1(s, i);
     return e_[i - 1];
   }
   T& store(const Site& s, int i, int j) requires(kRank == 2) {
-    if (static_cast<unsigned>(i - 1) >= static_cast<unsigned>(N1) ||
-        static_cast<unsigned>(j - 1) >= static_cast<unsigned>(N2)) [[unlikely]]
+    if (!in_bounds(i, N1) || !in_bounds(j, N2)) [[unlikely]]
       bad2(s, i, j);
     return e_[(i - 1) + N1 * (j - 1)];
   }

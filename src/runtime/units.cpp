@@ -236,8 +236,10 @@ bool Connection::flush(SysError* err) {
 bool Connection::close(SysError* err) {
   if (kind_ != StreamKind::File || handle_ == platform::kNoHandle) return true;
   bool ok = true;
-  if (wrote_) {
-    // Cut a longer file that was overwritten from its start.
+  if (wrote_ && !read_only_) {
+    // Cut a longer file that was overwritten from its start. A file opened for
+    // reading only was never written (its first block write failed and was
+    // reported), so it is left as it is.
     std::int64_t size = 0;
     ok = flush(err) && ops().size(handle_, &size, err) &&
          (size <= end_position_ || ops().truncate(handle_, end_position_, err));
@@ -307,12 +309,18 @@ void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
   auto& os = ops();
   if (os.is_directory(name.c_str())) report(Msg::Directory, {unit_ins}, site);
 
+  // Read and write, or read only for an existing file marked read-only, so
+  // that such a file is never written, whatever the process may override.
+  const platform::Access wanted =
+      os.is_read_only(name.c_str()) ? platform::Access::Read : platform::Access::ReadWrite;
   platform::Handle h = platform::kNoHandle;
   SysError first;
-  bool opened = os.open(name.c_str(), platform::Access::ReadWrite, &h, &first);
+  platform::Access access = wanted;
+  bool opened = os.open(name.c_str(), wanted, &h, &first);
   for (platform::Access a : {platform::Access::Read, platform::Access::Write}) {
     if (opened) break;
     SysError again;
+    access = a;
     opened = os.open(name.c_str(), a, &h, &again);
   }
   if (!opened) report_system_error(first, unit, site);
@@ -336,6 +344,7 @@ void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
   c->name_ = name;
   c->handle_ = h;
   c->id_ = id;
+  c->read_only_ = access == platform::Access::Read;
 }
 
 bool UnitTable::close_all(SysError* err, int* failed_unit) {

@@ -67,6 +67,7 @@ class Connection {
   int number_;
   StreamKind kind_;
   std::string name_;
+  bool read_only_ = false;  // opened for reading only: Close never writes or cuts it
   platform::Handle handle_ = platform::kNoHandle;
   platform::FileId id_{};
 
