@@ -6,6 +6,7 @@
 // declared name, holds its value, and is marked undefined (every byte 0x8B) at
 // the first entry of its program unit. A use checks the mark first:
 //     TMAX = (TMX.use(kTmax) - 32.0) / 1.8f ...
+// and a read without a check says so: DOY.unchecked().
 // Arrays are Array<T, N1[, N2]>, indexed from 1, first subscript fastest:
 //     COEF.store(kReadCoef, J, I) = ...;  COEF.fetch(kEtr, IM, IFAC)
 #pragma once
@@ -47,26 +48,34 @@ void fill_undefined(T& storage) {
 [[noreturn]] void report_subscript(const char* name, int rank, const int* subs, const int* upper,
                                    const Site& site);
 
-// A checked scalar local.
+// A checked scalar local. Its value is read through use(site), which checks
+// the undefined mark, or through unchecked(), where the program reads it
+// without a check (loop counters, and uses that have no check site); every
+// unchecked read can be found by that name.
 template <class T>
-struct Var {
-  const char* name;
-  T v{};
+class Var {
+ public:
+  const char* const name;
 
   explicit Var(const char* declared_name) : name(declared_name) {}
   // The value, after the defined check.
   const T& use(const Site& s) const {
-    if (is_undefined(v)) [[unlikely]]
+    if (is_undefined(v_)) [[unlikely]]
       report_undefined(name, s);
-    return v;
+    return v_;
   }
+  // The value, without a check.
+  const T& unchecked() const { return v_; }
   // Storage for a store (assignment or input item); stores are not checked.
-  T& ref() { return v; }
+  T& ref() { return v_; }
   Var& operator=(const T& x) {
-    v = x;
+    v_ = x;
     return *this;
   }
-  void mark() { fill_undefined(v); }
+  void mark() { fill_undefined(v_); }
+
+ private:
+  T v_{};
 };
 
 // A checked array, declared bounds 1..N1 (and 1..N2), stored column-major.
