@@ -164,7 +164,7 @@ case("station-repeat-quoted", stdin="1*'3'\ndaily.txt\nout.txt\n")
 case("coefficient-row-repeat-quoted", uses=("daily.txt",),
      files={"COEFHGRV.DAT": "QUOTED ROW (SAMPLE)\n12*'1.0'\n12*0.9\n"})
 # An existing read-only output file is opened for reading only and never written.
-case("read-only-output", uses=("COEFHGRV.DAT",), readonly=("out.txt",), only="linux",
+case("read-only-output", uses=("COEFHGRV.DAT",), readonly=("out.txt",),
      files={"daily.txt": daily("READ ONLY (SAMPLE)", "403512", [1991, 1992, 1993, 1994, 1995]),
             "out.txt": "OLD OUTPUT\r\n"})
 # Infinity in the value insert, at the left of its field.
