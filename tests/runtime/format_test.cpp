@@ -7,16 +7,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "runtime/io.h"
+#include "runtime/startup.h"
 #include "runtime/units.h"
 #include "support/capture.h"
 
 namespace hgrvet::rt {
 namespace {
+
+// The first line a run writes to standard error when f ends it as an internal
+// error (status 16), or a note saying how it ended otherwise.
+std::string internal_error_of(const std::function<void()>& f) {
+  test::Capture cap;
+  const int status = cap.run(f);
+  if (status != kInternalErrorStatus) return "ended with status " + std::to_string(status);
+  if (cap.err.find("\nProgram Completed\nPress Enter to Continue.\n") == std::string::npos) return "no closing lines";
+  return cap.err.substr(0, cap.err.find('\n'));
+}
+
+bool starts_with(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
 
 // ---------------------------------------------------------------- the texts
 
@@ -28,10 +42,15 @@ TEST(FormatText, MalformedTextsAreRefused) {
       "(0X)",       "(0I4)",     "(2\"ab\")", "(\"abc)",   "('abc\")",  "(Q4)",      "(3)",
       "(3,I4)",     "(())",      "(2())",     "(I4,(I2,))", "(2(I2)3(I3))",
   };
-  for (const char* text : bad) EXPECT_THROW(Format{text}, std::logic_error) << text;
+  for (const char* text : bad)
+    EXPECT_PRED2(starts_with, internal_error_of([&] { Format::parse(text); }),
+                 "hgrvet: internal error: malformed format " + std::string(text) + ": ");
+  EXPECT_EQ(internal_error_of([] { Format::parse("(I4,,I5)"); }),
+            "hgrvet: internal error: malformed format (I4,,I5): misplaced \",\" (column 5)");
   const std::string deepest = std::string(Format::kMaxDepth, '(') + "I1" + std::string(Format::kMaxDepth, ')');
-  EXPECT_NO_THROW(Format{"(" + deepest + ")"});
-  EXPECT_THROW(Format{"((" + deepest + "))"}, std::logic_error);
+  EXPECT_NO_THROW(Format::parse("(" + deepest + ")"));
+  EXPECT_PRED2(starts_with, internal_error_of([&] { Format::parse("((" + deepest + "))"); }),
+               "hgrvet: internal error: malformed format ((((");
 }
 
 TEST(FormatText, TheProgramsFormatsAreAccepted) {
@@ -48,7 +67,7 @@ TEST(FormatText, TheProgramsFormatsAreAccepted) {
       "(i4, f7.3, a2)",
       "(2(I1,3(I2)),//,'x')",
   };
-  for (const char* text : good) EXPECT_NO_THROW(Format{text}) << text;
+  for (const char* text : good) EXPECT_NO_THROW(Format::parse(text)) << text;
 }
 
 // ------------------------------------------------------------------- output
@@ -61,7 +80,7 @@ class Records final : public RecordSink {
 
 std::vector<std::string> write_records(const char* fmt, const std::vector<OutItem>& items) {
   Records r;
-  format_write(Format{fmt}, items.data(), items.size(), r);
+  format_write(Format::parse(fmt), items.data(), items.size(), r);
   return r.all;
 }
 
@@ -200,11 +219,16 @@ TEST(WriteRecords, LongRecordsGrowTheBuffer) {
   EXPECT_EQ(write_records("(A300/A200)", {out(ca), out(cb)}), (Lines{a, b}));
 }
 
-TEST(WriteRecords, ProgrammingErrorsThrow) {
-  EXPECT_THROW(write_records("(I4)", {out(1.5f)}), std::logic_error);        // Iw with a REAL
-  EXPECT_THROW(write_records("(F7.3)", {out(1)}), std::logic_error);         // Fw.d with an INTEGER
-  EXPECT_THROW(write_records(R"(("abc"))", {out(1)}), std::logic_error);     // an item and no descriptor
-  EXPECT_THROW(write_records(R"((I1,("x")))", {out(1), out(2)}), std::logic_error);  // none after reversion
+TEST(WriteRecords, ProgrammingErrorsAreInternalErrors) {
+  const std::string head = "hgrvet: internal error: format ";
+  EXPECT_EQ(internal_error_of([] { write_records("(I4)", {out(1.5f)}); }),  // Iw with a REAL
+            head + "(I4): Iw paired with an item of type REAL");
+  EXPECT_EQ(internal_error_of([] { write_records("(F7.3)", {out(1)}); }),  // Fw.d with an INTEGER
+            head + "(F7.3): Fw.d paired with an item of type INTEGER");
+  EXPECT_EQ(internal_error_of([] { write_records(R"(("abc"))", {out(1)}); }),  // an item and no descriptor
+            head + "(\"abc\") has no data descriptor for the items left over at its end");
+  EXPECT_EQ(internal_error_of([] { write_records(R"((I1,("x")))", {out(1), out(2)}); }),  // none after reversion
+            head + "(I1,(\"x\")) has no data descriptor for the items left over at its end");
 }
 
 // -------------------------------------------------------------------- input
