@@ -37,7 +37,9 @@ enum class Msg : std::uint8_t {
 };
 constexpr std::size_t kMessages = static_cast<std::size_t>(Msg::InvalidOption) + 1;
 
-enum Level : int { kInfo = 0, kWarning = 4, kError = 8, kSerious = 12, kUnrecoverable = 16 };
+// The levels of the diagnostics this system can reach; the level is the exit
+// status. (An internal error ends with the unrecoverable level, 16: startup.h.)
+enum Level : int { kWarning = 4, kError = 8, kSerious = 12 };
 
 // One insert of a message. Protected inserts (names) keep their case; all
 // other inserts are folded to lower case with the rest of the message.

@@ -211,10 +211,10 @@ void Connection::write_record(std::string_view rec, const Site& site) {
     }
     case StreamKind::StdIn:
     case StreamKind::Memory:
-      memory_.append(rec.data(), rec.size());
-      memory_ += "\r\n";
-      return;
+      break;
   }
+  // The program writes only to files and to the console and error units.
+  internal_error("a WRITE on unit " + std::to_string(number_) + ", which is connected for reading only");
 }
 
 void Connection::finish_console() {

@@ -46,6 +46,14 @@ TEST(InternalError, EveryLayerEndsOnTheSameRoad) {
   const Case cases[] = {
       {"a READ on a unit never connected", [] { units().get(42); },
        "hgrvet: internal error: a READ or WRITE on unit 42, which is not connected"},
+      {"a WRITE on a unit connected to bytes in memory",
+       [] {
+         units().open_memory(3, "1 2 3\n");
+         units().get(3).write_record("4 5 6", kSite);
+       },
+       "hgrvet: internal error: a WRITE on unit 3, which is connected for reading only"},
+      {"a WRITE on the console input unit", [] { units().get(kInputUnit).write_record("x", kSite); },
+       "hgrvet: internal error: a WRITE on unit 5, which is connected for reading only"},
       {"a second OPEN of a unit",
        [&] {
          units().open(1, dir.file("a.txt"), kSite);
