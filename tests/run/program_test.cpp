@@ -89,6 +89,7 @@ struct Row {
   int status = 0;
   Fault fault{};
   int output_records = -1;  // records of the output file when the run ends; -1: not looked at
+  std::vector<std::string> output_head{};  // its first records, without CR LF
 };
 
 std::string printed_line(const Fault& f) {
@@ -123,22 +124,38 @@ void run_rows(const std::vector<Row>& rows) {
                                    " of _MAIN__   \n" + closing;
       EXPECT_NE(cap.err.find(location), std::string::npos) << cap.err;
     }
+    const std::string& out = fs.files["out.txt"];
     if (row.output_records >= 0) {
-      EXPECT_EQ(records_of(fs.files["out.txt"]), static_cast<std::size_t>(row.output_records));
+      EXPECT_EQ(records_of(out), static_cast<std::size_t>(row.output_records));
+    }
+    std::size_t at = 0;
+    for (const std::string& want : row.output_head) {
+      const std::size_t end = out.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << "no record for " << want;
+      EXPECT_EQ(out.substr(at, end - at), want);
+      at = end + 2;
     }
   }
 }
 
 TEST(ProgramRows, FirstDiagnosticAndStatus) {
   run_rows({
-      {.what = "a whole year, no fault", .output_records = 2 + 365},
+      {.what = "a whole year, no fault",
+       .output_records = 2 + 365,
+       .output_head = {"TEST STATION                ",
+                       " 1.000 1.000 1.000 1.000 1.100 1.100 1.100 1.100 1.200 1.200 1.200 1.200"}},
+      {.what = "station 15, the last column",
+       .answers = answers("15"),
+       .output_records = 2 + 365},
       {.what = "coefficient rows spanning records, with repeat counts",
        .coefficients = [] {
          std::string s;
          for (int i = 1; i <= 15; ++i) s.append("S").append(std::to_string(i)).append("\n6*1.0\n6*1.1\n12*0.9\n");
          return s;
        }(),
-       .output_records = 2 + 365},
+       .output_records = 2 + 365,
+       .output_head = {"TEST STATION                ",
+                       " 1.000 1.000 1.000 1.000 1.000 1.000 1.100 1.100 1.100 1.100 1.100 1.100"}},
       // The coefficient file.
       {.what = "no coefficient file: created empty, the first READ meets its end",
        .coefficients = "",
@@ -153,7 +170,8 @@ TEST(ProgramRows, FirstDiagnosticAndStatus) {
        .answers = answers("16"),
        .status = 4,
        .fault = {320, {"COEF", "1,16", "1:12,1:15"}, line::kWriteCoefRow},
-       .output_records = 1},
+       .output_records = 1,
+       .output_head = {"TEST STATION                "}},
       {.what = "station 0",
        .answers = answers("0"),
        .status = 4,
