@@ -53,21 +53,19 @@ TEST(FormatText, MalformedTextsAreRefused) {
                "hgrvet: internal error: malformed format ((((");
 }
 
-TEST(FormatText, TheProgramsFormatsAreAccepted) {
-  const char* const good[] = {
-      "(I4,I5,2I4,2F7.3,F6.2)",
-      "(I5, 6X, A28)",
-      "(A28 / 3I2)",
-      "(12F6.3)",
-      R"((/ "  ENTER the Station No.: " /))",
-      R"((" The Output file is:  " / 3X, A80 / / " The program is running." / /))",
-      R"((/ "  Elevation =  " F7.1 / "  Study Period:  " I5 " TO " I5 /))",
-      R"((" The JULIAN DATES DO NOT MATCH,  i.e. calculated " "versus input data." / " Calculated:  YEAR = " I4, 2X, "DAY = " I4, " Input Data:  YEAR = " I4, 2X, "DAY = " I4))",
-      "()",
-      "(i4, f7.3, a2)",
-      "(2(I1,3(I2)),//,'x')",
-  };
-  for (const char* text : good) EXPECT_NO_THROW(Format::parse(text)) << text;
+// The formats of the file statements and other well-formed texts; the console
+// texts are the dialogue's own (tests/run/dialogue_test.cpp). Each is checked
+// by the compiler here too, as every format text of the program is.
+constexpr FormatText kAccepted[] = {
+    "(I4,I5,2I4,2F7.3,F6.2)", "(A28 / 3I2)", "(A28)", "(12F6.3)", "()", "(i4, f7.3, a2)", "(2(I1,3(I2)),//,'x')",
+};
+
+TEST(FormatText, WellFormedTextsAreAccepted) {
+  for (const FormatText& text : kAccepted) {
+    test::Capture cap;
+    EXPECT_EQ(cap.run([&] { const Format f{text}; EXPECT_NE(f.size(), 0u); }), -1) << text.text();
+    EXPECT_EQ(cap.run([&] { Format::parse(text.text()); }), -1) << text.text();
+  }
 }
 
 // ------------------------------------------------------------------- output
@@ -93,23 +91,14 @@ Chars<N> chars(std::string_view v) {
 
 using Lines = std::vector<std::string>;
 
-TEST(WriteRecords, TheProgramsRecords) {
+TEST(WriteRecords, ItemlessFormatsAndPaddedNames) {
   const Chars<28> name = chars<28>("FORT COLLINS, CO  CSU");
   const Chars<80> file = chars<80>("output.txt");
   EXPECT_EQ(write_records("(I5,6X,A28)", {out(3), out(name)}),
             Lines{"    3      FORT COLLINS, CO  CSU       "});
-  EXPECT_EQ(write_records("(I5,6X,A28)", {out(3), out(name)})[0].size(), 39u);
   EXPECT_EQ(write_records(R"((/" ENTER the OUTPUT FILE. "/))", {}), (Lines{"", " ENTER the OUTPUT FILE. ", ""}));
   EXPECT_EQ(write_records(R"((" The Output file is:  " / 3X, A80 / / " The program is running." / /))", {out(file)}),
             (Lines{" The Output file is:  ", "   " + std::string(file.view()), "", " The program is running.", "", ""}));
-  EXPECT_EQ(write_records(R"((/ "  Elevation =  " F7.1 / "  Study Period:  " I5 " TO " I5 /))",
-                          {out(1524.0f), out(1991), out(1992)}),
-            (Lines{"", "  Elevation =   1524.0", "  Study Period:   1991 TO  1992", ""}));
-  EXPECT_EQ(write_records(R"((" The JULIAN DATES DO NOT MATCH,  i.e. calculated " "versus input data." / )"
-                          R"(" Calculated:  YEAR = " I4, 2X, "DAY = " I4, " Input Data:  YEAR = " I4, 2X, "DAY = " I4))",
-                          {out(1991), out(32), out(1991), out(33)}),
-            (Lines{" The JULIAN DATES DO NOT MATCH,  i.e. calculated versus input data.",
-                   " Calculated:  YEAR = 1991  DAY =   32 Input Data:  YEAR = 1991  DAY =   33"}));
 }
 
 TEST(WriteRecords, CoefficientLineIsOneRecordOf72) {
