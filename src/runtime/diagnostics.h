@@ -34,8 +34,9 @@ enum class Msg : std::uint8_t {
   Subscript,           // 0320 W
   Undefined,           // 0323 W
   InvalidOption,       // 0909 W, long form, does not end the run
+  Count,               // not a message: the number of messages; new ones go above
 };
-constexpr std::size_t kMessages = static_cast<std::size_t>(Msg::InvalidOption) + 1;
+constexpr std::size_t kMessages = static_cast<std::size_t>(Msg::Count);
 
 // The levels of the diagnostics this system can reach; the level is the exit
 // status. (An internal error ends with the unrecoverable level, 16: startup.h.)
