@@ -207,40 +207,36 @@ class FormatParser {
         out_.push(Kind::Close);
         return false;
       }
-      case 'I': {
+      case 'I':
         ++i_;
-        const std::uint32_t w = number(1, kMaxNumericWidth, "Iw needs a width 1..255");
-        Format::Op& o = out_.push(Kind::Integer);
-        o.w = w;
-        o.repeat = r;
+        data(Kind::Integer, number(1, kMaxNumericWidth, "Iw needs a width 1..255"), 0, r);
         return false;
-      }
       case 'F': {
         ++i_;
         const std::uint32_t w = number(1, kMaxNumericWidth, "Fw.d needs a width 1..255");
         if (peek() != '.') fail("Fw.d needs \".d\"");
         ++i_;
-        const std::uint32_t d = number(0, kMaxNumericWidth, "Fw.d needs digits 0..255");
-        Format::Op& o = out_.push(Kind::Real);
-        o.w = w;
-        o.d = static_cast<std::uint16_t>(d);
-        o.repeat = r;
+        data(Kind::Real, w, number(0, kMaxNumericWidth, "Fw.d needs digits 0..255"), r);
         return false;
       }
-      case 'A': {
+      case 'A':
         ++i_;
-        const std::uint32_t w = number(1, kMaxCharacterWidth, "Aw needs a width 1..65535");
-        Format::Op& o = out_.push(Kind::Character);
-        o.w = w;
-        o.repeat = r;
+        data(Kind::Character, number(1, kMaxCharacterWidth, "Aw needs a width 1..65535"), 0, r);
         return false;
-      }
       case '"':
       case '\'':
         fail("a repeat count before a literal");
       default:
         fail(counted ? "a repeat count without a descriptor" : "unknown edit descriptor");
     }
+  }
+
+  // A data descriptor of width w (and d digits) serving the next r items.
+  constexpr void data(Kind k, std::uint32_t w, std::uint32_t d, std::uint32_t r) {
+    Format::Op& o = out_.push(k);
+    o.w = w;
+    o.d = static_cast<std::uint16_t>(d);
+    o.repeat = r;
   }
 
   constexpr void literal(char quote) {
