@@ -67,6 +67,7 @@ std::string answers(const std::string& station) { return station + "\ndaily.txt\
 const std::map<int, std::string> kPrinted = {
     {21, "An endfile record was detected in a READ statement (unit={1})."},
     {173, "Invalid decimal character {1} was detected (unit={2})."},
+    {176, "Real number ({1})is out of range (unit={2})."},
     {226, "In SQRT(x), x.lt.0.0 (x={1})."},
     {320, "The subscript or substring {1} is out of the specified range (reference value: {2}, specification "
           "value: {3})."},
@@ -165,6 +166,14 @@ TEST(ProgramRows, FirstDiagnosticAndStatus) {
        .coefficients = coefficient_file(14),
        .status = 12,
        .fault = {21, {" 2"}, line::kReadStation}},
+      {.what = "an ETrs row of 11 values takes the first of the ETos row; the ETos READ meets a description",
+       .coefficients = [] {
+         std::string s = coefficient_file();
+         s.replace(s.find(" 1.2\r\n"), 4, "");  // station 1's ETrs row loses its last value
+         return s;
+       }(),
+       .status = 4,
+       .fault = {173, {"s", " 2"}, line::kReadCoef1}},
       // The answers.
       {.what = "station 16",
        .answers = answers("16"),
@@ -211,6 +220,16 @@ TEST(ProgramRows, FirstDiagnosticAndStatus) {
       {.what = "a day number that does not match: the mismatch message, no diagnostic",
        .daily = {.records = {{1, "1991 1 1 2 0.00 75.0 45.0 60.0"}}},
        .status = 4,
+       .output_records = 2},
+      {.what = "a letter in a temperature",
+       .daily = {.records = {{3, "1991 1 3 3 0.00 7x.0 45.0 60.0"}}},
+       .status = 4,
+       .fault = {173, {"x", " 1"}, line::kReadDay},
+       .output_records = 2 + 2},
+      {.what = "a temperature beyond the REAL range",
+       .daily = {.records = {{1, "1991 1 1 1 0.00 1e39 45.0 60.0"}}},
+       .status = 8,
+       .fault = {176, {"1e39", " 1"}, line::kReadDay},
        .output_records = 2},
       {.what = "month 13",
        .daily = {.records = {{1, "1991 13 1 1 0.00 75.0 45.0 60.0"}}},
