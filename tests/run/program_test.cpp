@@ -255,11 +255,11 @@ TEST(ProgramRows, FirstDiagnosticAndStatus) {
 // drop the DISABLED_ prefix.
 TEST(ProgramRows, DISABLED_ItemsAreCheckedInStatementOrder) {
   run_rows({
-      {.what = "header part 3 \"1500.0 /\": BEGIN and END1 undefined, BEGIN first",
+      {.what = "header line 3 \"1500.0 /\": BEGIN and END1 undefined, BEGIN first",
        .daily = {.period = "1500.0 /"},
        .status = 4,
        .fault = {323, {"BEGIN"}, line::kWritePeriod}},
-      {.what = "header part 3 \",,1991\": ELEV and BEGIN undefined, ELEV first",
+      {.what = "header line 3 \",,1991\": ELEV and BEGIN undefined, ELEV first",
        .daily = {.period = ",,1991"},
        .status = 4,
        .fault = {323, {"ELEV"}, line::kWritePeriod}},
