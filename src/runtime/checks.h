@@ -10,8 +10,10 @@
 // Arrays are Array<T, N1[, N2]>, indexed from 1, first subscript fastest:
 //     COEF.store(kReadCoef, J, I) = ...;  COEF.fetch(kEtr, IM, IFAC)
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "runtime/chars.h"
@@ -164,13 +166,16 @@ struct ArgDesc {
   int length;  // bytes
 };
 struct CallRecord {
+  static constexpr std::size_t kMaxArgs = 4;  // DAYLIT has two
   int count = 0;
-  ArgDesc args[4]{};
+  ArgDesc args[kMaxArgs]{};
 };
 // Record the actual arguments at the call site; remembers the call line for the
 // caller line of faults inside the subroutine.
 void record_call(CallRecord& rec, const Site& call_site, std::initializer_list<ArgDesc> actuals);
-// Compare the recorded actual arguments with the dummy arguments at entry.
+// Compare the recorded actual arguments with the dummy arguments at entry. A
+// mismatch, or more actual arguments than a record holds, can only come from a
+// change to the program: an internal error.
 void check_entry(const CallRecord& rec, const Site& entry_site, std::initializer_list<ArgDesc> dummies);
 
 }  // namespace hgrvet::rt

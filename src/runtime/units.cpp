@@ -2,8 +2,8 @@
 #include "runtime/units.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/diagnostics.h"
 #include "runtime/startup.h"
@@ -211,10 +211,10 @@ void Connection::write_record(std::string_view rec, const Site& site) {
     }
     case StreamKind::StdIn:
     case StreamKind::Memory:
-      memory_.append(rec.data(), rec.size());
-      memory_ += "\r\n";
-      return;
+      break;
   }
+  // The program writes only to files and to the console and error units.
+  internal_error("a WRITE on unit " + std::to_string(number_) + ", which is connected for reading only");
 }
 
 void Connection::finish_console() {
@@ -263,7 +263,8 @@ UnitTable::UnitTable() {
 }
 
 Connection* UnitTable::add(int unit, StreamKind kind) {
-  if (count_ == kMaxUnits) std::abort();  // the program connects six units
+  if (count_ == kMaxUnits)  // the program connects six units
+    internal_error("more than " + std::to_string(kMaxUnits) + " units connected");
   Connection* c = new Connection(unit, kind);
   units_[count_++] = c;
   if (unit >= 0 && unit < kDirectUnits) by_number_[unit] = c;
@@ -277,7 +278,9 @@ Connection* UnitTable::find_slow(int unit) {
 }
 
 // A READ or WRITE on a unit the program never connected: a programming error.
-void UnitTable::unconnected() { std::abort(); }
+void UnitTable::unconnected(int unit) {
+  internal_error("a READ or WRITE on unit " + std::to_string(unit) + ", which is not connected");
+}
 
 Connection& UnitTable::open_memory(int unit, std::string_view bytes) {
   Connection* c = find(unit);
@@ -339,7 +342,8 @@ void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
   }
 
   Connection* c = find(unit);
-  if (c != nullptr) std::abort();  // the program never reconnects a unit
+  if (c != nullptr)  // the program never reconnects a unit
+    internal_error("an OPEN of unit " + std::to_string(unit) + ", which is connected already");
   c = add(unit, StreamKind::File);
   c->name_ = name;
   c->handle_ = h;

@@ -97,7 +97,7 @@ class UnitTable {
   Connection& get(int unit) {
     Connection* c = find(unit);
     if (c == nullptr) [[unlikely]]
-      unconnected();
+      unconnected(unit);
     return *c;
   }
   Connection* find(int unit) {
@@ -121,7 +121,7 @@ class UnitTable {
  private:
   Connection* add(int unit, StreamKind kind);
   Connection* find_slow(int unit);
-  [[noreturn]] static void unconnected();
+  [[noreturn]] static void unconnected(int unit);
   static constexpr int kMaxUnits = 16;
   static constexpr int kDirectUnits = 100;  // unit numbers looked up by index
   Connection* units_[kMaxUnits]{};
