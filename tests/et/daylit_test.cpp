@@ -50,7 +50,7 @@ TEST(Daylit, WorkedYear) {
   EXPECT_SHOWN(s.RA.raw(172), 41.8750, 1e-4);
   EXPECT_SHOWN(s.H.raw(182), 14.7743, 1e-4);
   EXPECT_SHOWN(s.RA.raw(182), 41.6734, 1e-4);
-  EXPECT_SHOWN(y->st.SUMH.v, 4379.997, 1e-3);
+  EXPECT_SHOWN(y->st.SUMH.unchecked(), 4379.997, 1e-3);
   EXPECT_SHOWN(s.PDAY.raw(172), 0.338371, 1e-6);
   // The shares add up to 100 apart from rounding; element 366 is not touched.
   double total = 0;
@@ -65,8 +65,8 @@ TEST(Daylit, EquatorHasTwelveHourDays) {
     SCOPED_TRACE(days);
     auto y = std::make_unique<Year>();
     y->run(0.0f, days);
-    EXPECT_EQ(y->st.OMEGA.v, 1.57079506f);
-    EXPECT_EQ(y->st.SUMH.v, 12.0f * static_cast<float>(days));
+    EXPECT_EQ(y->st.OMEGA.unchecked(), 1.57079506f);
+    EXPECT_EQ(y->st.SUMH.unchecked(), 12.0f * static_cast<float>(days));
     for (int i = 1; i <= days; ++i) {
       ASSERT_EQ(y->solar.H.raw(i), 12.0f) << "day " << i;
       ASSERT_EQ(y->solar.PDAY.raw(i), y->solar.PDAY.raw(1)) << "day " << i;
@@ -109,14 +109,14 @@ TEST(Daylit, YearLengthMovesTheDeclinationOnly) {
 TEST(Daylit, LocalsAreMarkedAtTheFirstEntryOnly) {
   auto y = std::make_unique<Year>();
   y->run(39.7583351f, 0);  // no pass: the marked locals stay as marked
-  EXPECT_TRUE(rt::is_undefined(y->st.PHI.v));
-  EXPECT_TRUE(rt::is_undefined(y->st.OMEGA.v));
-  EXPECT_EQ(y->st.SUMH.v, 0.0f);
+  EXPECT_TRUE(rt::is_undefined(y->st.PHI.unchecked()));
+  EXPECT_TRUE(rt::is_undefined(y->st.OMEGA.unchecked()));
+  EXPECT_EQ(y->st.SUMH.unchecked(), 0.0f);
   y->run(39.7583351f, 365);
-  const float last_omega = y->st.OMEGA.v;
+  const float last_omega = y->st.OMEGA.unchecked();
   y->run(39.7583351f, 0);  // later entries keep the previous call's values
-  EXPECT_EQ(y->st.OMEGA.v, last_omega);
-  EXPECT_FALSE(rt::is_undefined(y->st.PHI.v));
+  EXPECT_EQ(y->st.OMEGA.unchecked(), last_omega);
+  EXPECT_FALSE(rt::is_undefined(y->st.PHI.unchecked()));
 }
 
 // FAO-56 Example 8: 20°S on 3 September (day 246), Ra = 32.2 MJ m⁻² day⁻¹.
@@ -150,7 +150,7 @@ TEST_P(DaylitFaults, EndInsideDaylit) {
   std::string message = f.message;
   if (message.empty()) {
     // The value shown is 1 − A×A of the day, A being that day's value.
-    const float A = y->st.A.v;
+    const float A = y->st.A.unchecked();
     std::string value = rt::value_insert(sgl(1.0 - dbl(A) * dbl(A)));
     for (char& c : value) c = c == 'E' ? 'e' : c;
     message = "In SQRT(x), x.lt.0.0 (x=" + value + ").";
@@ -160,7 +160,7 @@ TEST_P(DaylitFaults, EndInsideDaylit) {
   EXPECT_EQ(test::line_of(cap.err, 1), " Error occurs at or near line " + std::to_string(f.line) + " of _daylit_  ");
   EXPECT_EQ(test::line_of(cap.err, 2), " Called from or near line 77 of _MAIN__   ");
   if (f.fault_day > 0) {
-    EXPECT_EQ(y->st.I.v, f.fault_day);
+    EXPECT_EQ(y->st.I.unchecked(), f.fault_day);
     // Days before the fault are in the tables; the failing day is not.
     if (f.fault_day > 1) {
       EXPECT_GT(y->solar.RA.raw(f.fault_day - 1), 0.0f);
