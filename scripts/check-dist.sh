@@ -14,7 +14,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 dist=$root/build/dist
-work=$dist/check
+work=$root/build/dist-check
 cache=$root/build/release/CMakeCache.txt
 version=$(sed -n 's/^HGRVET_VERSION_TEXT:INTERNAL=//p' "$cache" 2>/dev/null)
 programs=$(sed -n 's/^HGRVET_PROGRAM_NAMES:INTERNAL=//p' "$cache" 2>/dev/null | tr ';' ' ')
