@@ -26,6 +26,7 @@ struct Entry {
 
 // Every diagnostic this system can reach, one row each.
 constexpr Entry kCatalogue[] = {
+    {Msg::NoMemory, kUnrecoverable, "NOT ENOUGH MEMORY TO HOLD AN INPUT RECORD (UNIT={1}).", true, false},
     {Msg::EndOfFile, kSerious, "AN ENDFILE RECORD WAS DETECTED IN A [READ] STATEMENT (UNIT={1}).", true, false},
     {Msg::SystemError, kSerious, "{1}{2}UNIT={3}).", true, false},
     {Msg::Directory, kError, "AN [I/O] STATEMENT CANNOT BE EXECUTED FOR A DIRECTORY (UNIT={1}).", true, false},

@@ -14,6 +14,7 @@ namespace hgrvet::rt {
 
 // Catalogue numbers (internal codes; the printed line does not show them).
 enum class Msg : std::uint16_t {
+  NoMemory = 1,            // 0001 U: an input record larger than the memory to be had
   EndOfFile = 21,          // 0021 S
   SystemError = 22,        // 0022 S
   Directory = 72,          // 0072 E

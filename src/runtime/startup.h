@@ -24,6 +24,13 @@ int highest_level();
 // statement): a fault met while closing the files is reported there.
 [[noreturn]] void end_run(int level, const Site& site);
 
+// The ending of a run asked to stop (an interrupt, terminate or hang-up
+// signal; a console control event on Windows), called between records: every
+// file unit closed as by end_run, so the files hold exactly the complete
+// records written, then the process ends by that signal (status 128 + its
+// number). `site` is the statement that noticed the request.
+[[noreturn]] void end_interrupted(const Site& site);
+
 // Tests and fuzz targets: called with the exit status in place of ending the
 // process; it must not return (throw or longjmp). nullptr restores the default.
 using ExitHook = void (*)(int status);
