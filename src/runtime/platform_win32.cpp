@@ -34,6 +34,7 @@
 #endif
 
 #include "runtime/platform.h"
+#include "runtime/platform_win32.h"
 
 namespace hgrvet::platform {
 namespace {
@@ -276,25 +277,13 @@ int signal_of_event(DWORD type) {
   }
 }
 
-// Runs on a thread of its own. The first event sets the flag and cancels a
-// blocking read of the main thread, which then ends the run at a record
-// boundary; a second event is left to the system's default (the process ends
-// at once). For close, logoff and shutdown the system ends the process when
-// this returns, so it waits for the main thread to end the run.
-BOOL WINAPI on_console_event(DWORD type) {
-  int none = 0;
-  if (!interrupt_signal.compare_exchange_strong(none, signal_of_event(type))) return FALSE;
-  if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
-  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
-  if (g_main_thread != nullptr) WaitForSingleObject(g_main_thread, kCloseGraceMs);
-  return TRUE;
-}
+BOOL WINAPI console_event_routine(DWORD type) { return win32::handle_console_event(type) != 0 ? TRUE : FALSE; }
 
 void sys_catch_interrupts() {
   if (g_main_thread == nullptr)
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
-  SetConsoleCtrlHandler(on_console_event, TRUE);
+  SetConsoleCtrlHandler(console_event_routine, TRUE);
 }
 
 [[noreturn]] void sys_end_by_interrupt(int sig) {
@@ -369,6 +358,20 @@ constexpr Ops kSystemOps{
 Ops g_ops = kSystemOps;
 
 }  // namespace
+
+// Runs on a thread of its own. The first event sets the flag and cancels a
+// blocking read of the main thread, which then ends the run at a record
+// boundary; a second event is left to the system's default (the process ends
+// at once). For close, logoff and shutdown the system ends the process when
+// this returns, so it waits for the main thread to end the run.
+int win32::handle_console_event(unsigned long type) {
+  int none = 0;
+  if (!interrupt_signal.compare_exchange_strong(none, signal_of_event(type))) return FALSE;
+  if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
+  if (g_main_thread != nullptr) WaitForSingleObject(g_main_thread, kCloseGraceMs);
+  return TRUE;
+}
 
 Ops& ops() { return g_ops; }
 const Ops& system_ops() { return kSystemOps; }

@@ -26,6 +26,9 @@
 #endif
 
 #include "runtime/platform.h"
+#ifdef _WIN32
+#include "runtime/platform_win32.h"
+#endif
 #include "runtime/startup.h"
 #include "runtime/units.h"
 #include "support/capture.h"
@@ -422,8 +425,73 @@ TEST(StandardStreams, AMissingStandardHandleGetsTheNulDevice) {
     SetStdHandle(s.which, saved_handle);
     EXPECT_TRUE(handle_ok) << s.fd;
     EXPECT_TRUE(fd_ok) << s.fd;
-    if (s.fd != 0) EXPECT_EQ(wrote, 1) << s.fd;
+    if (s.fd != 0) {
+      EXPECT_EQ(wrote, 1) << s.fd;
+    }
   }
+}
+
+// The console's control events, as the handler installed by
+// catch_interrupts takes them: the first sets the flag to the run-time's
+// signal number for it, a second is left to the system (the process ends).
+TEST(Interrupt, TheFirstConsoleEventSetsTheFlagASecondIsLeftToTheSystem) {
+  struct Case {
+    unsigned long event;
+    int signal;
+  };
+  for (const Case c : {Case{CTRL_C_EVENT, 2}, Case{CTRL_BREAK_EVENT, 21}}) {
+    platform::interrupt_signal.store(0);
+    EXPECT_NE(platform::win32::handle_console_event(c.event), 0) << c.event;
+    EXPECT_EQ(platform::interrupt_signal.load(), c.signal) << c.event;
+    EXPECT_EQ(platform::win32::handle_console_event(CTRL_C_EVENT), 0) << c.event;
+    EXPECT_EQ(platform::interrupt_signal.load(), c.signal) << c.event;
+  }
+  platform::interrupt_signal.store(0);
+}
+
+// A read blocked on a pipe returns a failure once it is cancelled, as the
+// handler cancels the main thread's, instead of waiting on.
+struct CancelProbe {
+  HANDLE reader = nullptr;
+  HANDLE pipe_write = nullptr;
+  std::atomic<bool> read_returned{false};
+};
+
+DWORD WINAPI cancel_reader(void* arg) {
+  auto* probe = static_cast<CancelProbe*>(arg);
+  // Cancel until the read has begun and returned (bounded: 10 s).
+  for (int i = 0; i < 10000 && !probe->read_returned.load(); ++i) {
+    CancelSynchronousIo(probe->reader);
+    Sleep(1);
+  }
+  if (!probe->read_returned.load()) {
+    DWORD put = 0;
+    WriteFile(probe->pipe_write, "x", 1, &put, nullptr);  // unblock the read: the test fails
+  }
+  return 0;
+}
+
+TEST(Interrupt, ACancelledBlockingReadReturnsAFailure) {
+  HANDLE rd = nullptr, wr = nullptr;
+  ASSERT_TRUE(CreatePipe(&rd, &wr, nullptr, 0));
+  CancelProbe probe;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &probe.reader, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  probe.pipe_write = wr;
+  HANDLE canceller = CreateThread(nullptr, 0, cancel_reader, &probe, 0, nullptr);
+  ASSERT_NE(canceller, nullptr);
+  char buf[8];
+  platform::SysError e;
+  const long n = platform::system_ops().read(reinterpret_cast<platform::Handle>(rd), buf, sizeof buf, &e);
+  probe.read_returned.store(true);
+  WaitForSingleObject(canceller, INFINITE);
+  CloseHandle(canceller);
+  CloseHandle(probe.reader);
+  CloseHandle(rd);
+  CloseHandle(wr);
+  EXPECT_EQ(n, -1);
+  EXPECT_STREQ(e.call, "ReadFile");
+  EXPECT_EQ(e.number, static_cast<long>(ERROR_OPERATION_ABORTED));
 }
 
 // A standard input without a handle is a read failure with the C run-time's

@@ -111,7 +111,7 @@ TEST_F(Win32Files, FailedReadAndWriteNameTheirCalls) {
 
   Handle r = open_ok(name, Access::Read);
   SysError f;
-  EXPECT_FALSE(system_ops().write(r, "x", 1, &f));
+  EXPECT_FALSE(system_ops().write(r, "x", 1, nullptr, &f));
   EXPECT_STREQ(f.call, "WriteFile");
   EXPECT_EQ(f.number, 5);
   expect_trimmed_text(f);
@@ -187,14 +187,14 @@ TEST_F(Win32Files, TruncateCutsAfterTheLastRecordWritten) {
     Handle h = open_ok(name, Access::ReadWrite);
     SysError e;
     const std::string rec = c.written;
-    ASSERT_TRUE(system_ops().write(h, rec.data(), rec.size(), &e));
+    ASSERT_TRUE(system_ops().write(h, rec.data(), rec.size(), nullptr, &e));
     ASSERT_TRUE(system_ops().truncate(h, static_cast<std::int64_t>(rec.size()), &e));
     std::int64_t size = -1;
     ASSERT_TRUE(system_ops().size(h, &size, &e));
     EXPECT_EQ(size, static_cast<std::int64_t>(rec.size()));
     // The file pointer stays where the last record ended: a later record
     // follows it directly.
-    ASSERT_TRUE(system_ops().write(h, "+", 1, &e));
+    ASSERT_TRUE(system_ops().write(h, "+", 1, nullptr, &e));
     close_ok(h);
     EXPECT_EQ(read_file(name), std::string(c.after) + "+") << c.before;
   }
@@ -243,7 +243,7 @@ TEST_F(Win32Files, ConsoleStreamsWriteLineEndsAsCrLf) {
       Redirect r(c.fd, name.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY);
       ASSERT_TRUE(r.ok());
       const std::string text = " Program Completed\nPress Enter to Continue.\n\n";
-      EXPECT_TRUE(system_ops().write_std(c.stream, text.data(), text.size()));
+      EXPECT_TRUE(system_ops().write_std(c.stream, text.data(), text.size(), nullptr));
     }
     EXPECT_EQ(read_file(name), " Program Completed\r\nPress Enter to Continue.\r\n\r\n");
   }
@@ -256,7 +256,7 @@ TEST_F(Win32Files, StandardInputReadsCrLfLinesAsLineFeeds) {
   ASSERT_TRUE(r.ok());
   std::string got;
   char buf[4];
-  for (long n; (n = system_ops().read_std(buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  for (long n; (n = system_ops().read_std(buf, sizeof buf, nullptr)) > 0;) got.append(buf, static_cast<std::size_t>(n));
   EXPECT_EQ(got, "5\nIN.DAT\n");
 }
 
