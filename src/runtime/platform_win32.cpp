@@ -234,20 +234,27 @@ bool sys_is_terminal(Stream s) {
   return GetConsoleMode(h, &mode) != 0;
 }
 
+// A handle that designates nothing: none at all, or one the system does not
+// know (a process started with a closed descriptor under a compatibility
+// layer gets such a handle).
+bool no_stream(HANDLE h) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return true;
+  SetLastError(NO_ERROR);
+  return GetFileType(h) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR;
+}
+
 // A process started without a standard handle (or whose C run-time descriptor
-// 0, 1 or 2 has no handle) gets the NUL device there: console text then goes
+// 0, 1 or 2 has none) gets the NUL device there: console text then goes
 // nowhere and console input is at its end, as with NUL redirected.
 void sys_guard_std_streams() {
   static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (int fd = 0; fd <= 2; ++fd) {
-    HANDLE h = GetStdHandle(kStd[fd]);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE) {
+    if (no_stream(GetStdHandle(kStd[fd]))) {
       HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (nul != INVALID_HANDLE_VALUE) SetStdHandle(kStd[fd], nul);
     }
-    // The C run-time marks a descriptor without a handle with a negative value.
-    if (_get_osfhandle(fd) < 0) {
+    if (no_stream(reinterpret_cast<HANDLE>(_get_osfhandle(fd)))) {
       const int nul_fd = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
       if (nul_fd >= 0 && nul_fd != fd) {
         _dup2(nul_fd, fd);
