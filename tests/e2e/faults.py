@@ -178,9 +178,31 @@ def closed_stream_scenario(case, fd):
 DAYS_FED = 100
 
 
-def process_state(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
+# The number of the read system call, by machine.
+READ_SYSCALL = {"x86_64": 0, "aarch64": 63, "riscv64": 63, "i686": 3, "i386": 3}
+
+
+def waits_in_read(pid, path):
+    """True when the process sleeps in a read of the file at path. The kernel
+    shows the system call a sleeping process is in, with its arguments; where
+    it does not (no /proc/PID/syscall, an unknown machine), a sleeping process
+    whose input is drained stands in."""
+    import platform
+    number = READ_SYSCALL.get(platform.machine())
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            words = f.read().split()
+    except OSError:
+        words = None
+    if number is None or not words:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "S"
+    if words[0] != str(number) or len(words) < 2:
+        return False  # running, or in another call
+    try:
+        return os.readlink("/proc/%d/fd/%d" % (pid, int(words[1], 16))) == os.path.realpath(path)
+    except OSError:
+        return False
 
 
 def bytes_waiting(fd):
@@ -217,7 +239,7 @@ def stop_scenario(sig):
                 p.stdin.write(ANSWERS)
                 p.stdin.close()
                 deadline = time.monotonic() + 60
-                while not (bytes_waiting(w) == 0 and process_state(p.pid) == "S"):
+                while not (bytes_waiting(w) == 0 and waits_in_read(p.pid, fifo)):
                     if p.poll() is not None or time.monotonic() > deadline:
                         raise Failed("the program did not wait for day %d (status %s)" % (DAYS_FED + 1, p.poll()))
                     time.sleep(0.005)
