@@ -181,8 +181,7 @@ void Connection::put_bytes(const char* p, std::size_t n, const Site& site) {
     SysError e;
     if (!flush(&e)) fail(e, site);
     if (n > kFileBufferSize) {
-      const bool ok = write_through(p, n, &e);
-      if (!ok) fail(e, site);
+      if (!write_through(p, n, &e)) fail(e, site);
       return;
     }
   }
