@@ -1,8 +1,9 @@
 // The run-time under faults, injected through the platform seam where that
 // stands in for the real one: a request to stop between records, a failed
 // final write, a console that refuses output, a failing standard-input read,
-// a file that has no length, closed standard streams and an allocation that
-// fails while an input record is gathered.
+// and an allocation that fails while an input record is gathered. The system
+// sides of the same faults are in platform_posix_test.cpp and
+// platform_win32_test.cpp.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,20 +16,7 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "runtime/platform.h"
-#ifdef _WIN32
-#include "runtime/platform_win32.h"
-#endif
 #include "runtime/startup.h"
 #include "runtime/units.h"
 #include "support/capture.h"
@@ -324,191 +312,6 @@ TEST(Files, SizeLeavesTheFileOffset) {
   EXPECT_EQ(read_file(dir.file("f.txt")), "abcX456789");
 }
 
-#ifndef _WIN32
-// A pipe or a FIFO as the output file gets every record and is neither
-// sought nor cut: the run ends normally.
-TEST(Files, APipeIsWrittenButNeitherSoughtNorCut) {
-  TempDir dir;
-  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  int p[2];
-  ASSERT_EQ(::pipe(p), 0);
-  const int fifo_reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(fifo_reader, 0);
-  struct Case {
-    std::string name;
-    int reader;
-  };
-  for (const Case& c : {Case{"/dev/fd/" + std::to_string(p[1]), p[0]}, Case{dir.file("fifo"), fifo_reader}}) {
-    Capture cap;
-    units().open(15, field80(c.name), kSite);
-    for (int i = 0; i < 300; ++i) units().get(15).write_record(kRecord, kSite);
-    EXPECT_EQ(cap.run([] { end_run(0, kSite); }), 0) << c.name;
-    EXPECT_EQ(cap.err, kClosing) << c.name;
-    std::string got(records(300).size() + 10, '\0');
-    EXPECT_EQ(::read(c.reader, got.data(), got.size()), static_cast<ssize_t>(records(300).size()));
-    got.resize(records(300).size());
-    EXPECT_EQ(got, records(300));
-  }
-  ::close(p[0]);
-  ::close(p[1]);
-  ::close(fifo_reader);
-}
-
-// A read of standard input that fails reports errno and its text.
-TEST(StandardInput, TheSystemsReadOfADirectoryIsEISDIR) {
-  TempDir dir;
-  const int saved = ::dup(0);
-  const int d = ::open(dir.path().c_str(), O_RDONLY);
-  ASSERT_GE(d, 0);
-  ASSERT_EQ(::dup2(d, 0), 0);
-  char buf[16];
-  platform::SysError e;
-  const long n = platform::system_ops().read_std(buf, sizeof buf, &e);
-  ::dup2(saved, 0);
-  ::close(saved);
-  ::close(d);
-  EXPECT_EQ(n, -1);
-  EXPECT_EQ(e.number, EISDIR);
-  EXPECT_STREQ(e.call, "read");
-  EXPECT_EQ(e.text, std::strerror(EISDIR));
-}
-
-// Each of descriptors 0, 1 and 2, closed, gets the null device; an open one
-// is left as it is.
-TEST(StandardStreams, AClosedDescriptorGetsTheNullDevice) {
-  struct stat null_st;
-  ASSERT_EQ(::stat("/dev/null", &null_st), 0);
-  for (int fd = 0; fd <= 2; ++fd) {
-    const int saved = ::dup(fd);
-    ASSERT_GE(saved, 3);
-    struct stat before;
-    ASSERT_EQ(::fstat(fd, &before), 0);
-    ::close(fd);
-    platform::system_ops().guard_std_streams();
-    struct stat now;
-    const int rc = ::fstat(fd, &now);
-    ::dup2(saved, fd);
-    ::close(saved);
-    ASSERT_EQ(rc, 0) << fd;
-    EXPECT_TRUE(S_ISCHR(now.st_mode)) << fd;
-    EXPECT_EQ(now.st_rdev, null_st.st_rdev) << fd;
-    // The others were open and stay what they were.
-    platform::system_ops().guard_std_streams();
-    struct stat after;
-    ASSERT_EQ(::fstat(fd, &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << fd;
-  }
-}
-#else
-// A missing standard handle, and a C run-time descriptor without one, get
-// the NUL device: writes to it succeed.
-TEST(StandardStreams, AMissingStandardHandleGetsTheNulDevice) {
-  struct Std {
-    DWORD which;
-    int fd;
-  };
-  for (const Std s : {Std{STD_OUTPUT_HANDLE, 1}, Std{STD_ERROR_HANDLE, 2}, Std{STD_INPUT_HANDLE, 0}}) {
-    const HANDLE saved_handle = GetStdHandle(s.which);
-    const int saved_fd = _dup(s.fd);
-    SetStdHandle(s.which, nullptr);
-    _close(s.fd);
-    platform::system_ops().guard_std_streams();
-    const HANDLE now = GetStdHandle(s.which);
-    const bool handle_ok = now != nullptr && now != INVALID_HANDLE_VALUE && GetFileType(now) == FILE_TYPE_CHAR;
-    const bool fd_ok = _get_osfhandle(s.fd) >= 0;
-    int wrote = -1;
-    if (s.fd != 0) wrote = _write(s.fd, "x", 1);
-    if (saved_fd >= 0) {
-      _dup2(saved_fd, s.fd);
-      _close(saved_fd);
-    }
-    SetStdHandle(s.which, saved_handle);
-    EXPECT_TRUE(handle_ok) << s.fd;
-    EXPECT_TRUE(fd_ok) << s.fd;
-    if (s.fd != 0) {
-      EXPECT_EQ(wrote, 1) << s.fd;
-    }
-  }
-}
-
-// The console's control events, as the handler installed by
-// catch_interrupts takes them: the first sets the flag to the run-time's
-// signal number for it, a second is left to the system (the process ends).
-TEST(Interrupt, TheFirstConsoleEventSetsTheFlagASecondIsLeftToTheSystem) {
-  struct Case {
-    unsigned long event;
-    int signal;
-  };
-  for (const Case c : {Case{CTRL_C_EVENT, 2}, Case{CTRL_BREAK_EVENT, 21}}) {
-    platform::interrupt_signal.store(0);
-    EXPECT_NE(platform::win32::handle_console_event(c.event), 0) << c.event;
-    EXPECT_EQ(platform::interrupt_signal.load(), c.signal) << c.event;
-    EXPECT_EQ(platform::win32::handle_console_event(CTRL_C_EVENT), 0) << c.event;
-    EXPECT_EQ(platform::interrupt_signal.load(), c.signal) << c.event;
-  }
-  platform::interrupt_signal.store(0);
-}
-
-// A read blocked on a pipe returns a failure once it is cancelled, as the
-// handler cancels the main thread's, instead of waiting on.
-struct CancelProbe {
-  HANDLE reader = nullptr;
-  HANDLE pipe_write = nullptr;
-  std::atomic<bool> read_returned{false};
-};
-
-DWORD WINAPI cancel_reader(void* arg) {
-  auto* probe = static_cast<CancelProbe*>(arg);
-  // Cancel until the read has begun and returned (bounded: 10 s).
-  for (int i = 0; i < 10000 && !probe->read_returned.load(); ++i) {
-    CancelSynchronousIo(probe->reader);
-    Sleep(1);
-  }
-  if (!probe->read_returned.load()) {
-    DWORD put = 0;
-    WriteFile(probe->pipe_write, "x", 1, &put, nullptr);  // unblock the read: the test fails
-  }
-  return 0;
-}
-
-TEST(Interrupt, ACancelledBlockingReadReturnsAFailure) {
-  HANDLE rd = nullptr, wr = nullptr;
-  ASSERT_TRUE(CreatePipe(&rd, &wr, nullptr, 0));
-  CancelProbe probe;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &probe.reader, 0, FALSE,
-                              DUPLICATE_SAME_ACCESS));
-  probe.pipe_write = wr;
-  HANDLE canceller = CreateThread(nullptr, 0, cancel_reader, &probe, 0, nullptr);
-  ASSERT_NE(canceller, nullptr);
-  char buf[8];
-  platform::SysError e;
-  const long n = platform::system_ops().read(reinterpret_cast<platform::Handle>(rd), buf, sizeof buf, &e);
-  probe.read_returned.store(true);
-  WaitForSingleObject(canceller, INFINITE);
-  CloseHandle(canceller);
-  CloseHandle(probe.reader);
-  CloseHandle(rd);
-  CloseHandle(wr);
-  EXPECT_EQ(n, -1);
-  EXPECT_STREQ(e.call, "ReadFile");
-  EXPECT_EQ(e.number, static_cast<long>(ERROR_OPERATION_ABORTED));
-}
-
-// A standard input without a handle is a read failure with the C run-time's
-// error number, not an invented one.
-TEST(StandardInput, AReadOfAClosedDescriptorReportsEBADF) {
-  const int saved = _dup(0);
-  _close(0);
-  char buf[16];
-  platform::SysError e;
-  const long n = platform::system_ops().read_std(buf, sizeof buf, &e);
-  _dup2(saved, 0);
-  _close(saved);
-  EXPECT_EQ(n, -1);
-  EXPECT_EQ(e.number, EBADF);
-  EXPECT_STREQ(e.call, "read");
-}
-#endif
 
 }  // namespace
 }  // namespace hgrvet::rt
