@@ -56,6 +56,16 @@ void write_err(std::string_view text) {
     os.write_std(platform::Stream::Out, text.data(), text.size(), nullptr);
 }
 
+// Every file unit closed (buffers written, over-long files cut) and the
+// console's pending line feed written. A fault here is reported like any
+// other, and the remaining units still close.
+void close_units(const Site& site) {
+  platform::SysError err;
+  int unit = 0;
+  while (!units().close_all(&err, &unit)) write_system_error(err, unit, site);
+  if (!units().get(kOutputUnit).finish_console(&err)) write_system_error(err, kOutputUnit, site);
+}
+
 }  // namespace
 
 void start_run(int argc, const char* const* argv) {
@@ -91,14 +101,8 @@ void end_run(int level, const Site& site) {
   auto& os = platform::ops();
   if (!g_ending) {
     g_ending = true;
-    // 1. Every file unit closed: buffers written, over-long files cut. A fault
-    // here is reported like any other, and the remaining units still close.
-    platform::SysError err;
-    int unit = 0;
-    while (!units().close_all(&err, &unit)) {
-      write_system_error(err, unit, site);
-    }
-    if (!units().get(kOutputUnit).finish_console(&err)) write_system_error(err, kOutputUnit, site);
+    // 1. Every file unit closed, then the console's last line feed.
+    close_units(site);
     // 3. The closing lines, and the wait on an interactive console.
     write_err("Program Completed\nPress Enter to Continue.\n");
     if (os.is_terminal(platform::Stream::In) && os.is_terminal(platform::Stream::Err)) {
@@ -121,10 +125,7 @@ void end_interrupted(const Site& site) {
     g_ending = true;
     // The files end after their last complete record, as at any ending; no
     // closing lines and no wait, since the run was asked to stop.
-    platform::SysError err;
-    int unit = 0;
-    while (!units().close_all(&err, &unit)) write_system_error(err, unit, site);
-    if (!units().get(kOutputUnit).finish_console(&err)) write_system_error(err, kOutputUnit, site);
+    close_units(site);
   }
   if (g_exit_hook != nullptr) {
     g_exit_hook(128 + sig);

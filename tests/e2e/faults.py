@@ -170,12 +170,13 @@ def closed_stream_scenario(case, fd):
 
 
 # ---------------------------------------------------------------- requests to stop
-# The daily input is a FIFO fed with the header and the first 100 days. Once
-# the program has drained it and sleeps in its read of day 101, the signal
-# comes. The output file then holds the two header lines and exactly those
-# 100 days, which were still in the buffer, and nothing of the longer old
+# The daily input is a FIFO fed with the header and the first 300 days. Once
+# the program has drained it and sleeps in its read of day 301, the signal
+# comes. Those days' records are more than one block: the first block is in
+# the file, the rest still in the buffer. The output file then holds the two
+# header lines and exactly those 300 days, and nothing of the longer old
 # file; the process ends by the signal, without closing lines.
-DAYS_FED = 100
+DAYS_FED = 300
 
 
 # The number of the read system call, by machine.
@@ -344,10 +345,10 @@ def output_to_null_device(program):
 
 
 # ---------------------------------------------------------------- memory
-# The daily input holds the header and 100 days, then a 192 MiB hole (NUL
+# The daily input holds the header and 300 days, then a 192 MiB hole (NUL
 # bytes, no line feed): an endless record. Under a 256 MiB address space the
 # record cannot be held. The run ends at level U with the memory message:
-# the 100 days are in the output file, the old tail is cut, the closing
+# the 300 days are in the output file, the old tail is cut, the closing
 # lines follow, status 16.
 HOLE = 192 << 20
 ADDRESS_SPACE = 256 << 20
