@@ -19,7 +19,7 @@ struct RunEnded {
 };
 
 [[noreturn]] inline void throw_on_exit(int status) { throw RunEnded{status}; }
-inline bool discard(platform::Stream, const void*, std::size_t) { return true; }
+inline bool discard(platform::Stream, const void*, std::size_t, platform::SysError*) { return true; }
 inline bool no_terminal(platform::Stream) { return false; }
 
 // Read the items list-directed from the input's records, READ after READ.

@@ -4,6 +4,7 @@
 // platform_win32.cpp fill it. Tests swap single entries to inject failures
 // (a refused open, a full disk) without touching the logic above.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,20 +46,37 @@ struct Ops {
   bool (*open)(const char* name, Access access, Handle* h, SysError* e);
   // Read up to n bytes; returns the count, 0 at end of file, -1 on failure.
   long (*read)(Handle h, void* buf, std::size_t n, SysError* e);
-  // Write all n bytes or fail.
-  bool (*write)(Handle h, const void* buf, std::size_t n, SysError* e);
-  // Current size of the file in bytes.
+  // Write all n bytes or fail; *done is the count that reached the file
+  // either way (n on success).
+  bool (*write)(Handle h, const void* buf, std::size_t n, std::size_t* done, SysError* e);
+  // Current size of the file in bytes; the file offset stays where it is.
   bool (*size)(Handle h, std::int64_t* bytes, SysError* e);
-  // Cut (or extend) the file to the given length.
+  // Cut (or extend) the file to the given length; the file offset stays.
   bool (*truncate)(Handle h, std::int64_t length, SysError* e);
   bool (*close)(Handle h, SysError* e);
   bool (*identity)(Handle h, FileId* id);
+  // True for a file on disk, which has a size and can be cut; false for a
+  // pipe, a FIFO or a device.
+  bool (*is_regular)(Handle h);
 
   // Standard streams. Console text is written with "\n" line ends; the platform
   // turns them into its console line end (CR LF through text mode on Windows).
-  long (*read_std)(void* buf, std::size_t n);
-  bool (*write_std)(Stream s, const void* buf, std::size_t n);
+  // read_std returns the count, 0 at end of input, -1 with the error filled.
+  long (*read_std)(void* buf, std::size_t n, SysError* e);
+  bool (*write_std)(Stream s, const void* buf, std::size_t n, SysError* e);
   bool (*is_terminal)(Stream s);
+  // Give each standard stream that the process was started without the null
+  // device, so that no file opened later takes a standard stream's place.
+  void (*guard_std_streams)();
+
+  // Catch the requests to stop (interrupt, terminate, hang-up; the console's
+  // control events on Windows): the first one only sets interrupt_signal, and a
+  // blocking read returns so that the run can end at a record boundary. A
+  // second request ends the process at once.
+  void (*catch_interrupts)();
+  // End the process as the request to stop would have ended it (status 128 +
+  // the signal number). Does not return.
+  void (*end_by_interrupt)(int signal);
 
   // Ask the system to keep the machine awake while the process runs.
   void (*keep_awake)();
@@ -68,6 +86,11 @@ struct Ops {
   void (*set_fp_environment)();
   void (*exit_process)(int status);  // does not return
 };
+
+// The signal number of a pending request to stop, 0 when there is none. Set
+// by the handler that catch_interrupts installs (and by tests).
+inline std::atomic<int> interrupt_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the interrupt flag is set from a signal handler");
 
 // The table in force. The defaults are the real system calls.
 Ops& ops();
