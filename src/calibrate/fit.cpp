@@ -24,7 +24,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
   for (const FitDay& d : days) {
     const int m = d.month - 1;
     ++all[m];
-    if (!(d.etohgrv > 0)) continue;
+    if (!d.usable || !(d.etohgrv > 0)) continue;
     ++used[m];
     sum_base[m] += d.etohgrv * kMmPerInch;
     for (int r = 0; r < kReferences; ++r) sum_asce[r][m] += d.asce_mm[r];
@@ -59,7 +59,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
   // Daily statistics of the calibrated values.
   double se[kReferences][12] = {}, sr[kReferences][12] = {}, sraw[12] = {}, scal[kReferences][12] = {};
   for (const FitDay& d : days) {
-    if (!(d.etohgrv > 0)) continue;
+    if (!d.usable || !(d.etohgrv > 0)) continue;
     const int m = d.month - 1;
     sraw[m] += d.etohgrv * kMmPerInch;
     for (int r = 0; r < kReferences; ++r) {
@@ -80,11 +80,12 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
       mf.rmse_mm = std::sqrt(sr[r][m] / n);
       double tot = 0;
       for (const FitDay& d : days)
-        if (d.month - 1 == m && d.etohgrv > 0) tot += (d.asce_mm[r] - mf.mean_asce_mm) * (d.asce_mm[r] - mf.mean_asce_mm);
+        if (d.month - 1 == m && d.usable && d.etohgrv > 0) tot += (d.asce_mm[r] - mf.mean_asce_mm) * (d.asce_mm[r] - mf.mean_asce_mm);
       mf.r2 = tot > 0 ? 1.0 - sr[r][m] / tot : (sr[r][m] == 0 ? 1.0 : 0.0);
     }
   }
   for (const FitDay& d : days) {
+    if (!d.usable) continue;
     if (f.years.empty() || f.years.back().year != d.year) f.years.push_back(YearTotals{d.year, 0, {0, 0}, 0, {0, 0}});
     YearTotals& y = f.years.back();
     ++y.days;
@@ -95,6 +96,48 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
     }
   }
   return f;
+}
+
+std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int min_days) {
+  std::vector<int> years;
+  for (const FitDay& d : days)
+    if (d.usable && (years.empty() || years.back() != d.year)) years.push_back(d.year);
+  if (years.size() < 2) throw Failure("--validate leave-one-year-out needs usable days in at least two years");
+  std::vector<YearCheck> out;
+  for (int y : years) {
+    std::vector<FitDay> others;
+    for (const FitDay& d : days)
+      if (d.year != y) others.push_back(d);
+    Fit f;
+    try {
+      f = fit_coefficients(others, min_days);
+    } catch (const Failure& e) {
+      throw Failure("--validate: without the year " + std::to_string(y) + ", " + e.what());
+    }
+    YearCheck c;
+    c.year = y;
+    double se[kReferences] = {}, sr[kReferences] = {}, sa[kReferences] = {}, saa[kReferences] = {};
+    for (const FitDay& d : days) {
+      if (d.year != y || !d.usable) continue;
+      ++c.days;
+      for (int r = 0; r < kReferences; ++r) {
+        const double e = calibrated_mm(f.month[r][d.month - 1].coef, d.etohgrv) - d.asce_mm[r];
+        se[r] += e;
+        sr[r] += e * e;
+        sa[r] += d.asce_mm[r];
+        saa[r] += d.asce_mm[r] * d.asce_mm[r];
+      }
+    }
+    for (int r = 0; r < kReferences; ++r) {
+      const double n = c.days;
+      c.bias_mm[r] = se[r] / n;
+      c.rmse_mm[r] = std::sqrt(sr[r] / n);
+      const double tot = saa[r] - sa[r] * sa[r] / n;
+      c.r2[r] = tot > 0 ? 1.0 - sr[r] / tot : 0.0;
+    }
+    out.push_back(c);
+  }
+  return out;
 }
 
 }  // namespace hgrvet::calibrate

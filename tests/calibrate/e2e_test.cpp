@@ -178,8 +178,10 @@ TEST(CalibrateE2E, ExactMultiplesGiveBackTheirFactors) {
     for (int m = 1; m <= 12; ++m) {
       if (l.rfind(month_abbrev(m), 0) != 0) continue;
       char expect[160];
-      std::snprintf(expect, sizeof expect, "%-5s %5d |     %.6s   0.000   0.000   1.000 |     %.6s   0.000   0.000   1.000",
-                    month_abbrev(m), days[m - 1], kEtosRow + 6 * (m - 1), kEtrsRow + 6 * (m - 1));
+      // Days used, then days present: the same here, with no gap and no flag.
+      std::snprintf(expect, sizeof expect,
+                    "%-5s %5d %5d |     %.6s   0.000   0.000   1.000 |     %.6s   0.000   0.000   1.000",
+                    month_abbrev(m), days[m - 1], days[m - 1], kEtosRow + 6 * (m - 1), kEtrsRow + 6 * (m - 1));
       EXPECT_EQ(l, expect);
       ++months;
     }
@@ -278,8 +280,9 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
        "bad.csv, line 1, column 2 (tmax_k): unknown unit suffix \"_k\" (use tmax_f or tmax_c)"},
       {"non-numeric cell", csv_with([&](auto& l) { set_cell(l[100], 2, "9x.5"); }), {}, 1,
        "bad.csv, line 101, column 2 (tmax_f): \"9x.5\" is not a number"},
-      {"missing day", csv_with([&](auto& l) { l.erase(l.begin() + 69); }), {}, 1,
-       "bad.csv, line 70, column 1 (date): missing day 2019-03-10: the day before 2019-03-11 is not in the file"},
+      {"missing day in a daily file's year", csv_with([&](auto& l) { l.erase(l.begin() + 69); }), {}, 1,
+       "--export-daily: bad.csv has no row for 2019-03-10, and hgrvet's daily file needs every day of the years "
+       "2019 to 2020 (fill the gaps first)"},
       {"duplicated day", csv_with([&](auto& l) { l.insert(l.begin() + 10, l[10]); }), {}, 1,
        "bad.csv, line 12, column 1 (date): day 2019-01-10 is duplicated (also on line 11)"},
       {"month with too few days", csv_with([&](auto& l) { l.resize(1 + 334 + 10); }), {}, 1,
@@ -295,7 +298,8 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"--into in a missing folder", good, {"--into", "missing/COEFHGRV.DAT", "--station", "7"}, 1,
        "missing/COEFHGRV.DAT: no such coefficient file"},
       {"--into with too few blocks", good, {"--into", "short.DAT", "--station", "7", "--chart", "syn.svg"}, 1,
-       "short.DAT: holds 2 complete station blocks, so there is no block 7 to replace"},
+       "short.DAT, line 7: the file ends after 2 complete station blocks; this is not a coefficient file (15 blocks "
+       "of a description and two rows of 12 values 0..10)"},
       {"daily file in a missing folder", good,
        {"--export-daily", "nowhere/SYN.DAT", "--into", "COEFHGRV.DAT", "--station", "7"}, 1,
        "nowhere/SYN.DAT: cannot write: folder nowhere does not exist"},
@@ -407,7 +411,9 @@ TEST(CalibrateE2E, WeatherColumnsMatchGivenReferenceEt) {
   }
   spit(s / "weather.csv", weather);
   spit(s / "given.csv", given);
-  const RunResult a = s.calibrate(with(station_args(), {"--wind-height", "3", "weather.csv"}));
+  // The made-up radiation runs above the clear-sky value on some November
+  // days; the quality checks would leave those out of one run only.
+  const RunResult a = s.calibrate(with(station_args(), {"--wind-height", "3", "--keep-flagged", "weather.csv"}));
   const RunResult b = s.calibrate(with(station_args(), {"given.csv"}));
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
