@@ -296,17 +296,24 @@ std::string trimmed(std::string s) {
   return s;
 }
 
+// A description as read (28 characters) with its control bytes shown
+// escaped, so that the listing stays one line per row.
+std::string escape_description(const std::string& d) {
+  const std::string q = quote_text(d);
+  return q.substr(1, q.size() - 2);
+}
+
 std::string list_blocks(const std::string& file) {
   const std::string bytes = read_file_bytes(file);
   const std::vector<StationBlock> blocks = read_coefficient_file(bytes, file);
   std::string o = file + ": " + std::to_string(blocks.size()) + " station blocks as hgrvet reads them\n";
   o += "Block  Line  Description                   Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec\n";
-  char buf[200];
+  char buf[64];
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const StationBlock& b = blocks[i];
-    std::snprintf(buf, sizeof buf, "%5zu %5d  %-28s ETrs%s\n%41sETos%s\n", i + 1, b.line, b.description.c_str(),
-                  row_text(b.etrs).c_str(), "", row_text(b.etos).c_str());
-    o += buf;
+    std::snprintf(buf, sizeof buf, "%5zu %5d  ", i + 1, b.line);
+    o.append(buf).append(escape_description(b.description)).append(" ETrs").append(row_text(b.etrs)).append("\n");
+    o.append(41, ' ').append("ETos").append(row_text(b.etos)).append("\n");
   }
   return o;
 }

@@ -140,9 +140,11 @@ void OutputSet::commit() {
     const Staged& s = staged_[i];
     pf::SysError e;
     if (!pf::file_ops().rename(s.temp.c_str(), s.file.c_str(), &e)) {
+      const std::string what = s.target + ": cannot replace: " + e.text +
+                               (done.empty() ? "; no file was changed" : "; already replaced: " + done);
+      // The files renamed are done with; the destructor removes the rest.
       staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(i));
-      throw Failure(s.target + ": cannot replace: " + e.text +
-                    (done.empty() ? "; no file was changed" : "; already replaced: " + done));
+      throw Failure(what);
     }
     forget(s.temp);
     done += (done.empty() ? "" : ", ") + s.target;

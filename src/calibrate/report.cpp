@@ -74,8 +74,11 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
   }
   if (x.qc) {
     const QcResult& q = *x.qc;
-    o += fmt("\nQuality control (ASCE-EWRI 2005, Appendix D): %d day%s flagged, %s\n", q.flagged_days,
-             q.flagged_days == 1 ? "" : "s", x.keep_flagged ? "kept in the fit (--keep-flagged)" : "left out of the fit");
+    if (q.flagged_days == 0)
+      o += "\nQuality control (ASCE-EWRI 2005, Appendix D): no day flagged\n";
+    else
+      o += fmt("\nQuality control (ASCE-EWRI 2005, Appendix D): %d day%s flagged, %s\n", q.flagged_days,
+               q.flagged_days == 1 ? "" : "s", x.keep_flagged ? "kept in the fit (--keep-flagged)" : "left out of the fit");
     if (q.flagged_days > 0) {
       o += "Check             ";
       for (int m = 1; m <= 12; ++m) o += fmt(" %3s", month_abbrev(m));
