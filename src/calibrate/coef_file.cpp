@@ -151,7 +151,7 @@ std::vector<StationBlock> read_coefficient_file(std::string_view bytes, const st
   while (blocks.size() < kStations) {
     const int block_no = static_cast<int>(blocks.size()) + 1;
     if (li >= lines.size())
-      throw not_coefficients(lines.size(), "the file ends after " + std::to_string(blocks.size()) +
+      throw not_coefficients(lines.empty() ? 0 : lines.size() - 1, "the file ends after " + std::to_string(blocks.size()) +
                                                " complete station blocks");
     StationBlock b;
     b.line = static_cast<int>(li) + 1;
@@ -163,7 +163,7 @@ std::vector<StationBlock> read_coefficient_file(std::string_view bytes, const st
       std::vector<RowValue> values;
       const std::size_t end = row_end(lines, next, file, &values);
       if (end >= lines.size())
-        throw not_coefficients(lines.size(), "the file ends inside the " + std::string(row) + " row of block " +
+        throw not_coefficients(lines.size() - 1, "the file ends inside the " + std::string(row) + " row of block " +
                                                  std::to_string(block_no));
       for (std::size_t m = 0; m < values.size(); ++m) {
         const RowValue& v = values[m];

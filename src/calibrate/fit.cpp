@@ -17,6 +17,17 @@ double calibrated_mm(float coef, float etohgrv) {
   return etohgrv <= 0 ? 0.0 : et * kMmPerInch;
 }
 
+namespace {
+// R2 = 1 - residual / total sum of squares. Where the values do not vary (a
+// total that is rounding noise against the values' own size), there is
+// nothing to explain: 1 for no error, else 0.
+double r_squared(double residual, double total, double sum_of_squares) {
+  const double noise = 1e-12 * sum_of_squares;
+  if (total > noise) return 1.0 - residual / total;
+  return residual <= noise ? 1.0 : 0.0;
+}
+}  // namespace
+
 Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
   Fit f;
   double sum_asce[kReferences][12] = {}, sum_base[12] = {};
@@ -78,10 +89,13 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
       mf.mean_cal_mm = scal[r][m] / n;
       mf.bias_mm = se[r][m] / n;
       mf.rmse_mm = std::sqrt(sr[r][m] / n);
-      double tot = 0;
+      double tot = 0, squares = 0;
       for (const FitDay& d : days)
-        if (d.month - 1 == m && d.usable && d.etohgrv > 0) tot += (d.asce_mm[r] - mf.mean_asce_mm) * (d.asce_mm[r] - mf.mean_asce_mm);
-      mf.r2 = tot > 0 ? 1.0 - sr[r][m] / tot : (sr[r][m] == 0 ? 1.0 : 0.0);
+        if (d.month - 1 == m && d.usable && d.etohgrv > 0) {
+          tot += (d.asce_mm[r] - mf.mean_asce_mm) * (d.asce_mm[r] - mf.mean_asce_mm);
+          squares += d.asce_mm[r] * d.asce_mm[r];
+        }
+      mf.r2 = r_squared(sr[r][m], tot, squares);
     }
   }
   for (const FitDay& d : days) {
@@ -116,7 +130,7 @@ std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int m
     }
     YearCheck c;
     c.year = y;
-    double se[kReferences] = {}, sr[kReferences] = {}, sa[kReferences] = {}, saa[kReferences] = {};
+    double se[kReferences] = {}, sr[kReferences] = {}, sa[kReferences] = {};
     for (const FitDay& d : days) {
       if (d.year != y || !d.usable) continue;
       ++c.days;
@@ -125,15 +139,19 @@ std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int m
         se[r] += e;
         sr[r] += e * e;
         sa[r] += d.asce_mm[r];
-        saa[r] += d.asce_mm[r] * d.asce_mm[r];
       }
     }
     for (int r = 0; r < kReferences; ++r) {
-      const double n = c.days;
+      const double n = c.days, mean = sa[r] / n;
+      double tot = 0, squares = 0;  // about the mean, in a second pass
+      for (const FitDay& d : days)
+        if (d.year == y && d.usable) {
+          tot += (d.asce_mm[r] - mean) * (d.asce_mm[r] - mean);
+          squares += d.asce_mm[r] * d.asce_mm[r];
+        }
       c.bias_mm[r] = se[r] / n;
       c.rmse_mm[r] = std::sqrt(sr[r] / n);
-      const double tot = saa[r] - sa[r] * sa[r] / n;
-      c.r2[r] = tot > 0 ? 1.0 - sr[r] / tot : 0.0;
+      c.r2[r] = r_squared(sr[r], tot, squares);
     }
     out.push_back(c);
   }

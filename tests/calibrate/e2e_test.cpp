@@ -147,7 +147,7 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"--into in a missing folder", good, {"--into", "missing/COEFHGRV.DAT", "--station", "7"}, 1,
        "missing/COEFHGRV.DAT: no such coefficient file"},
       {"--into with too few blocks", good, {"--into", "short.DAT", "--station", "7", "--chart", "syn.svg"}, 1,
-       "short.DAT, line 7: the file ends after 2 complete station blocks; this is not a coefficient file (15 blocks "
+       "short.DAT, line 6: the file ends after 2 complete station blocks; this is not a coefficient file (15 blocks "
        "of a description and two rows of 12 values 0..10)"},
       {"daily file in a missing folder", good,
        {"--export-daily", "nowhere/SYN.DAT", "--into", "COEFHGRV.DAT", "--station", "7"}, 1,
