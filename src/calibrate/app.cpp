@@ -27,16 +27,19 @@ namespace hgrvet::calibrate {
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-calibrate [OPTIONS] WEATHER.csv
+       hgrvet-calibrate --list COEFHGRV.DAT
 
 Fits the twelve monthly ETrs and ETos coefficients of a new station for hgrvet
 from a CSV file of the station's daily weather, and writes the station block of
 the coefficient file COEFHGRV.DAT. Each month's coefficient is the ratio of
 sums of ASCE-EWRI (2005) standardized reference ET over hgrvet's own Hargreaves
-value (computed with hgrvet's code and rounding) over the month's days, so that
-hgrvet run with the coefficients keeps each month's total.
+value (computed with hgrvet's code and rounding) over the month's usable days,
+so that hgrvet run with the coefficients keeps each month's total.
 
-The CSV file has a header row naming its columns with their unit:
-  date                      YYYY-MM-DD, one row per day, consecutive days
+The CSV file has a header row naming its columns with their unit, and one row
+per day in calendar order (days may be absent). The delimiter is found from the
+header: comma, semicolon or tab.
+  date                      the day, YYYY-MM-DD unless --date-format says otherwise
   tmax_f | tmax_c           daily maximum temperature
   tmin_f | tmin_c           daily minimum temperature
   tavg_f | tavg_c           optional: average temperature (else the mean of max and min)
@@ -49,6 +52,13 @@ or the weather for the ASCE computation:
   rs_mj | rs_langley | rs_wm2                            solar radiation (daily total or mean)
   wind_ms | wind_mph                                     wind speed at --wind-height
 Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
+An empty cell or one of the --missing texts is a missing value: a day without a
+value its computation needs is left out of the fit.
+
+Quality control flags a day, leaves it out of the fit and counts it in the
+report when Rs is above 1.03 x the clear-sky Rso, the dew point is above tmax,
+ea is above es(tmax), relative humidity is above 100 %, tmax is below tmin, or
+Rs, wind or humidity holds one value five or more days in a row.
 
 Options:
   --name TEXT         station name, at most 28 characters: the description record
@@ -57,25 +67,54 @@ Options:
                       input file, north positive (required). hgrvet adds the fields
                       as they stand: 40:35:12 is 40.587 N, -6:30:00 is 5.5 S.
                       Minutes and seconds 0..59, degrees -9..99, |latitude| <= 66.5.
+  --lat DEGREES       the same as decimal degrees (40.5867, -5.5): the report shows
+                      the three fields written
   --elev VALUE        station elevation with its unit, 1208.5m or 3965ft (required)
   --wind-height M     height of the wind measurement in metres (default 2)
   --min-days N        fewest usable days a month needs (default 20); a month with
                       fewer is an error
-  --chart FILE.svg    also write an SVG chart of monthly mean ASCE, raw and
+  --missing LIST      the texts that mean a missing value, comma-separated
+                      (default NA,NaN,M,-9999; an empty cell always is one)
+  --column NAME=HEADER  take the column headed HEADER as NAME (tmax_f="Max Air Temp");
+                      give it once per column
+  --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
+                      %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
+  --keep-flagged      fit with the days quality control flags (a day with tmax
+                      below tmin still stays out: hgrvet cannot compute it)
+  --qc-report FILE.csv  write each flagged day with its check and values
+  --chart FILE.svg    write an SVG chart of monthly mean ASCE, raw and
                       calibrated Hargreaves ET for both references
-  --into FILE         replace a block of an existing coefficient file instead of
-                      writing the block to standard output; every other byte of
-                      the file stays as it was (needs --station)
-  --station N         the block to replace, 1..15 (with --into)
   --export-daily FILE write hgrvet's daily weather input file for the whole
                       calendar years of the CSV file (elevation in feet,
-                      precipitation in inches, temperatures in degrees F)
+                      precipitation in inches, temperatures in degrees F); every
+                      day of those years needs its temperatures (and its
+                      precipitation when the file has that column)
+  --export-asce FILE.csv  write per day the ASCE ETos and ETrs with their terms
+                      (Ra, Rso, Rs/Rso, es, ea, u2) and the raw and calibrated
+                      Hargreaves values
+  --validate leave-one-year-out
+                      for each year, fit on the other years and report bias,
+                      RMSE and R2 of that year: the error to expect on new years
+  --into FILE         replace a block of an existing coefficient file instead of
+                      writing the block to standard output; every other byte of
+                      the file stays as it was (needs --station). The whole file
+                      must be one hgrvet reads: 15 blocks, each a description and
+                      two rows of 12 values 0..10
+  --station N         the block to replace, 1..15 (with --into)
+  --list FILE         show the 15 blocks of a coefficient file as hgrvet reads them
   --help              show this text
 
 The report (coefficients with bias, RMSE and R2 of the calibrated daily values
 against ASCE per month, and totals per year) goes to standard output, followed
-by the block unless --into is given. Files are written only when every check has
-passed, each through a temporary file renamed into place.
+by the block unless --into is given. "-" as the file of --chart, --qc-report or
+an export sends that output to standard output, and the report to standard error.
+
+Files: an output is a regular file or a new name. A device, FIFO or folder is
+refused (status 2), as are a read-only file and a file with more than one hard
+link; a symbolic link is followed and stays. Every file is written to a
+temporary file beside it; the report is written to standard output and checked,
+and only then are the files renamed into place, keeping their permissions. A
+failed or interrupted run changes no file.
 
 Exit status: 0 done; 1 bad data or a file that cannot be read or written;
 2 a usage error. Each failure is one message line on standard error naming the

@@ -111,8 +111,11 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
   o += "\nTotals per year, mm (Hargreaves: before the coefficients)\n";
   o += "Year  Days |  ETos ASCE  calibrated |  ETrs ASCE  calibrated | Hargreaves\n";
   for (const YearTotals& y : f.years) {
-    o += fmt("%04d  %4d | %10.1f %11.1f | %10.1f %11.1f | %10.1f%s\n", y.year, y.days, y.asce_mm[0], y.cal_mm[0],
-             y.asce_mm[1], y.cal_mm[1], y.raw_mm, y.days < days_in_year(y.year) ? "  (part of the year)" : "");
+    // A year whose days are not all used: absent, lacking a value or flagged.
+    const int unused = days_in_year(y.year) - y.days;
+    o += fmt("%04d  %4d | %10.1f %11.1f | %10.1f %11.1f | %10.1f", y.year, y.days, y.asce_mm[0], y.cal_mm[0],
+             y.asce_mm[1], y.cal_mm[1], y.raw_mm);
+    o += unused > 0 ? fmt("  (%d day%s of the year not used)\n", unused, unused == 1 ? "" : "s") : std::string("\n");
   }
   if (x.validation) {
     o += "\nLeave-one-year-out validation (each year against the coefficients fitted on the other years, mm/day)\n";

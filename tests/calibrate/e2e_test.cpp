@@ -188,6 +188,9 @@ TEST(CalibrateE2E, HelpDocumentsEveryOption) {
   EXPECT_EQ(r.err, "");
   for (const char* opt : {"--name TEXT", "--lat DD:MM:SS", "--elev VALUE", "--wind-height M", "--min-days N",
                           "--chart FILE.svg", "--into FILE", "--station N", "--export-daily FILE", "--help", "Example:",
+                          "--missing LIST", "--column NAME=HEADER", "--date-format FORM", "--keep-flagged",
+                          "--qc-report FILE.csv", "--export-asce FILE.csv", "--validate leave-one-year-out",
+                          "--list FILE", "--lat DEGREES",
                           "Exit status:", "tdew_f", "rs_langley", "wind_mph", "etos_mm", "etrs_in"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   const RunResult none = s.calibrate({});
