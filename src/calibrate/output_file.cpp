@@ -1,5 +1,6 @@
 #include "calibrate/output_file.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,10 +32,14 @@ void remember(const std::string& temp) {
     pf::file_ops().on_termination(remove_temporaries);
     g_handler_installed = 1;
   }
-  if (temp.size() >= kNameBytes) return;
+  if (temp.empty() || temp.size() >= kNameBytes) return;
   for (auto& name : g_temps)
     if (name[0] == '\0') {
-      std::memcpy(name, temp.c_str(), temp.size() + 1);
+      // The first byte last: a handler running meanwhile sees a free slot or
+      // the whole name, never part of it.
+      std::memcpy(name + 1, temp.c_str() + 1, temp.size());
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      name[0] = temp[0];
       return;
     }
 }

@@ -97,7 +97,8 @@ struct FileOps {
   // Remove a name; safe to call from a termination handler with e == nullptr.
   bool (*remove)(const char* name, SysError* e);
   // Run `handler` when the process is asked to stop (interrupt, terminate,
-  // hang-up; the console's close and Ctrl+C on Windows), then stop as the
+  // hang-up, a write to a closed pipe; the console's close and Ctrl+C on
+  // Windows), then stop as the
   // request would have. The handler may only call `remove`. A signal the
   // process was started with ignored stays ignored.
   void (*on_termination)(void (*handler)());

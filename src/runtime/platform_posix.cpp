@@ -268,8 +268,10 @@ void posix_on_termination(void (*handler)()) {
   struct sigaction sa {};
   sa.sa_handler = posix_on_signal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGPIPE too: standard output that is a pipe closed early ends the run
+  // before the files are renamed, and the temporaries must go with it.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&sa.sa_mask, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     // A signal the process was started with ignored (nohup, a background job
     // without job control) stays ignored.
     struct sigaction old {};

@@ -195,6 +195,11 @@ TEST(CalibrateFiles, SignalsRemoveTemporaryFiles) {
     EXPECT_EQ(s.snapshot(), before) << sig;
     EXPECT_FALSE(temporaries_left(s)) << sig;
   }
+  // A reader that goes away early: the write to the closed pipe ends the run
+  // (SIGPIPE) before any rename, and takes the temporary files with it.
+  EXPECT_EQ(shell(s, cmd + " 2>../err.txt | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}"), 128 + 13);
+  EXPECT_EQ(s.snapshot(), before);
+  EXPECT_FALSE(temporaries_left(s));
 }
 
 // --into proves the whole file first: a daily input file (which hgrvet's
