@@ -343,7 +343,7 @@ std::string escape_description(const std::string& d) {
 }
 
 std::string list_blocks(const std::string& file) {
-  const std::string bytes = read_file_bytes(file);
+  const std::string bytes = read_text_file(file, "coefficient file");
   const std::vector<StationBlock> blocks = read_coefficient_file(bytes, file);
   std::string o = file + ": " + std::to_string(blocks.size()) + " station blocks as hgrvet reads them\n";
   o += "Block  Line  Description                   Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec\n";
@@ -458,7 +458,7 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
   StationBlock replaced;
   if (o.has("into")) {
     const std::string& into = o.get("into");
-    into_bytes = read_file_bytes(into);
+    into_bytes = read_text_file(into, "coefficient file");
     replaced = read_coefficient_file(into_bytes, into)[static_cast<std::size_t>(station_no - 1)];
   }
 

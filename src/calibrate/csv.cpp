@@ -64,7 +64,7 @@ std::string place(const std::string& file, int line, int column, const std::stri
 
 namespace {
 
-std::string read_bytes(const std::string& path, bool limit_lines) {
+std::string read_bytes(const std::string& path, bool limit_lines, const char* kind) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw Failure(path + ": cannot open: " + std::strerror(errno));
   std::string bytes;
@@ -83,7 +83,7 @@ std::string read_bytes(const std::string& path, bool limit_lines) {
     }
     if (bytes.size() - line_start > kMaxLineBytes) {
       std::fclose(f);
-      throw Failure(place(path, line) + ": line longer than 1 MiB (1048576 bytes); this is not a weather file");
+      throw Failure(place(path, line) + ": line longer than 1 MiB (1048576 bytes); this is not a " + kind);
     }
   }
   const bool failed = std::ferror(f) != 0;
@@ -95,8 +95,8 @@ std::string read_bytes(const std::string& path, bool limit_lines) {
 
 }  // namespace
 
-std::string read_file_bytes(const std::string& path) { return read_bytes(path, false); }
-std::string read_text_file(const std::string& path) { return read_bytes(path, true); }
+std::string read_file_bytes(const std::string& path) { return read_bytes(path, false, ""); }
+std::string read_text_file(const std::string& path, const char* kind) { return read_bytes(path, true, kind); }
 
 namespace {
 

@@ -34,7 +34,8 @@ CsvTable parse_csv(std::string_view text, const std::string& file);
 // Read the whole file as bytes. Throws Failure naming the file.
 std::string read_file_bytes(const std::string& path);
 // The same for a text file whose lines must stay within kMaxLineBytes: the
-// read stops at the first longer line, naming it.
-std::string read_text_file(const std::string& path);
+// read stops at the first longer line, naming it and saying that the file is
+// not a `kind` ("weather file", "coefficient file").
+std::string read_text_file(const std::string& path, const char* kind = "weather file");
 
 }  // namespace hgrvet::calibrate

@@ -255,6 +255,10 @@ TEST(CalibrateNetwork, ListTheBlocks) {
                     "1.152 1.148 1.094 1.069");
   EXPECT_EQ(out[3], std::string(41, ' ') + "ETos 0.800 0.814 0.873 0.903 0.948 0.935 0.997 0.991 0.933 0.960 0.901 0.877");
   EXPECT_EQ(out[6].substr(0, 41), "    3     7  EAST BENCH (SAMPLE)         ");
+  const RunResult z = s.calibrate({"--list", "/dev/zero"});
+  EXPECT_EQ(z.status, 1);
+  EXPECT_EQ(z.err, "hgrvet-calibrate: /dev/zero, line 1: line longer than 1 MiB (1048576 bytes); this is not a "
+                   "coefficient file\n");
   const RunResult d = s.calibrate({"--list", (kExamples / "daily.txt").string()});
   EXPECT_EQ(d.status, 1);
   EXPECT_NE(d.err.find("daily.txt, line 2: ETrs value 1 of block 1 \"403512\" is outside 0..10"), std::string::npos);
