@@ -3,8 +3,6 @@
 // are refused, symbolic links are followed, permissions are kept, standard
 // output is delivered before the first rename, a signal leaves no temporary
 // file, and --into changes nothing that is not a whole coefficient file.
-#include <sys/stat.h>
-
 #include "e2e_support.h"
 
 namespace hgrvet::calibrate {
@@ -49,7 +47,8 @@ TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
   Scratch s;
   spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
   ASSERT_EQ(shell(s, "mkfifo pipe.fifo && chmod 0777 . && chmod 0644 syn.csv"), 0);
-  const std::string drop = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  // The superuser runs the tool as nobody; any other user as itself.
+  const std::string drop = "$( [ \"$(id -u)\" = 0 ] && echo setpriv --reuid=65534 --regid=65534 --clear-groups ) ";
   struct Case {
     const char* option;
     const char* target;
@@ -70,11 +69,9 @@ TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
     EXPECT_EQ(slurp(s / "err.txt"), message(c.message)) << c.option;
     EXPECT_EQ(slurp(s / "out.txt"), "") << c.option;
   }
-  struct stat st;
-  ASSERT_EQ(::stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
-  ASSERT_EQ(::stat((s / "pipe.fifo").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+  EXPECT_TRUE(fs::is_fifo(s / "pipe.fifo"));
   EXPECT_FALSE(temporaries_left(s));
 
   // "-": the chart on standard output, the report on standard error.
