@@ -44,7 +44,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
     if (used[m] < min_days) {
       char buf[200];
       std::snprintf(buf, sizeof buf,
-                    "month %d (%s) has %d day%s with a positive Hargreaves value, fewer than the %d needed "
+                    "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
                     "(--min-days)",
                     m + 1, month_name(m + 1), used[m], used[m] == 1 ? "" : "s", min_days);
       throw Failure(buf);

@@ -135,7 +135,7 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"duplicated day", csv_with([&](auto& l) { l.insert(l.begin() + 10, l[10]); }), {}, 1,
        "bad.csv, line 12, column 1 (date): day 2019-01-10 is duplicated (also on line 11)"},
       {"month with too few days", csv_with([&](auto& l) { l.resize(1 + 334 + 10); }), {}, 1,
-       "bad.csv: month 12 (December) has 10 days with a positive Hargreaves value, fewer than the 20 needed "
+       "bad.csv: month 12 (December) has 10 usable days with a positive Hargreaves value, fewer than the 20 needed "
        "(--min-days)"},
       {"latitude field out of range", good, {"--lat", "40:75:00"}, 2,
        "--lat 40:75:00: the minutes field 75 is outside 0..59 (see --help)"},

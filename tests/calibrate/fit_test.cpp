@@ -81,8 +81,8 @@ TEST(FitTest, Refusals) {
     int min_days;
     const char* message;
   } const cases[] = {
-      {short_march, 20, "month 3 (March) has 15 days with a positive Hargreaves value, fewer than the 20 needed (--min-days)"},
-      {uniform_year(1, 1, 1), 2, "month 1 (January) has 1 day with a positive Hargreaves value, fewer than the 2 needed (--min-days)"},
+      {short_march, 20, "month 3 (March) has 15 usable days with a positive Hargreaves value, fewer than the 20 needed (--min-days)"},
+      {uniform_year(1, 1, 1), 2, "month 1 (January) has 1 usable day with a positive Hargreaves value, fewer than the 2 needed (--min-days)"},
       {huge, 20, "month 7 (July): the ETrs coefficient 118.1 is not one the (12F6.3) layout holds (0 to 99.999)"},
   };
   for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST(FitTest, LeaveOneYearOut) {
     ADD_FAILURE() << "a fit without March was accepted";
   } catch (const Failure& f) {
     EXPECT_STREQ(f.what(),
-                 "--validate: without the year 2019, month 3 (March) has 0 days with a positive Hargreaves value, fewer "
+                 "--validate: without the year 2019, month 3 (March) has 0 usable days with a positive Hargreaves value, fewer "
                  "than the 20 needed (--min-days)");
   }
 }
