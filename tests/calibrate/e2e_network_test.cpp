@@ -243,6 +243,30 @@ TEST(CalibrateNetwork, LeaveOneYearOutOnTheExample) {
   EXPECT_EQ(bad.status, 2);
 }
 
+// The README's example run is a real run: the same command in a folder with
+// copies of the example files prints the report the README shows.
+TEST(CalibrateNetwork, ReadmeExampleIsARealRun) {
+  Scratch s;
+  const std::string readme = slurp(fs::path(HGRVET_SOURCE_DIR) / "README.md");
+  const std::size_t at = readme.find("$ hgrvet-calibrate --name \"NORTH VALLEY NEW (SAMPLE)\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t report = readme.find("Station   ", at);
+  const std::size_t end = readme.find("```", report);
+  ASSERT_NE(end, std::string::npos);
+  spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  spit(s / "north_valley.csv", slurp(kExamples / "north_valley.csv"));
+  const RunResult r = s.calibrate({"--name", "NORTH VALLEY NEW (SAMPLE)", "--lat", "40:35:12", "--elev", "1500ft",
+                                   "--wind-height", "3", "--chart", "north_valley.svg", "--export-daily", "NVNEW.DAT",
+                                   "--qc-report", "nv-qc.csv", "--validate", "leave-one-year-out", "--into",
+                                   "COEFHGRV.DAT", "--station", "15", "north_valley.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, readme.substr(report, end - report));
+  const std::vector<std::string> coef = lines_of(slurp(s / "COEFHGRV.DAT"));
+  ASSERT_EQ(coef.size(), 45u);
+  EXPECT_NE(readme.find("NORTH VALLEY NEW (SAMPLE)\n" + coef[43].substr(0, 72) + "\n" + coef[44].substr(0, 72) + "\n"),
+            std::string::npos);
+}
+
 // --list shows the 15 blocks as hgrvet reads them; a file that is not a
 // coefficient file is refused naming the line.
 TEST(CalibrateNetwork, ListTheBlocks) {
