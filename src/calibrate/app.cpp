@@ -12,6 +12,7 @@
 #include "calibrate/csv.h"
 #include "calibrate/daily_file.h"
 #include "calibrate/failure.h"
+#include "calibrate/fill.h"
 #include "calibrate/fit.h"
 #include "calibrate/hargreaves_base.h"
 #include "calibrate/number_text.h"
@@ -88,7 +89,11 @@ Options:
                       calendar years of the CSV file (elevation in feet,
                       precipitation in inches, temperatures in degrees F); every
                       day of those years needs its temperatures (and its
-                      precipitation when the file has that column)
+                      precipitation when the file has that column), unless --fill
+  --fill N            with --export-daily: fill each run of at most N days that
+                      lack a daily-file value (no row, or a missing cell) by
+                      linear interpolation between the days on either side;
+                      every filled day is listed. The fit never uses them
   --export-asce FILE.csv  write per day the ASCE ETos and ETrs with their terms
                       (Ra, Rso, Rs/Rso, es, ea, u2) and the raw and calibrated
                       Hargreaves values
@@ -143,7 +148,7 @@ Options parse_args(const std::vector<std::string>& args) {
   static const char* const kValued[] = {"name",       "lat",        "elev",      "wind-height", "min-days",
                                         "chart",      "into",       "station",   "export-daily", "missing",
                                         "column",     "date-format", "qc-report", "export-asce", "validate",
-                                        "list"};
+                                        "list",       "fill"};
   static const char* const kFlags[] = {"help", "keep-flagged"};
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -373,7 +378,8 @@ void check_daily_file(const WeatherSeries& s, const Columns& cols, int first, in
       throw Failure("--export-daily: " + place(s.file, d.line, cols[q].index + 1, cols[q].name) + ": the day " +
                     date_text(d.date) + " has no value, and hgrvet's daily file needs one every day (fill the gaps first)");
     if (d.tmax_c < d.tmin_c)
-      throw Failure("--export-daily: " + place(s.file, d.line) + ": the day " + date_text(d.date) +
+      throw Failure("--export-daily: " + (d.line > 0 ? place(s.file, d.line) : s.file + " (a filled day)") +
+                    ": the day " + date_text(d.date) +
                     " has its maximum temperature below the minimum, which ends hgrvet's run");
     expected = next_day(d.date);
   }
@@ -417,6 +423,13 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
     const auto n = parse_integer(o.get("min-days"));
     if (!n || *n < 1 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 1");
     min_days = static_cast<int>(*n);
+  }
+  int fill_run = 0;
+  if (o.has("fill")) {
+    const auto n = parse_integer(o.get("fill"));
+    if (!n || *n < 1 || *n > 366) usage("--fill " + o.get("fill") + ": give the longest run of days to fill, 1 to 366");
+    if (!o.has("export-daily")) usage("--fill fills the gaps of the daily file: it goes with --export-daily");
+    fill_run = static_cast<int>(*n);
   }
   if (o.has("validate") && o.get("validate") != "leave-one-year-out")
     usage("--validate " + quote_text(o.get("validate")) + ": the one method is leave-one-year-out");
@@ -558,9 +571,29 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
       int first, last;
       if (!whole_years(series, &first, &last))
         throw Failure(o.csv + ": covers no whole calendar year, so --export-daily has nothing to write");
-      check_daily_file(series, cols, first, last);
-      deliver(t, daily_file_text(st, series, records, first, last),
-              "Daily input file " + t.name + ": years " + std::to_string(first) + " to " + std::to_string(last) + "\n");
+      if (fill_run > 0) {
+        // Short gaps filled for the daily file only; the fit above never saw them.
+        std::vector<FilledDay> filled;
+        const WeatherSeries full = fill_daily_gaps(series, cols, first, last, fill_run, &filled);
+        std::vector<DailyRecord> full_records;
+        full_records.reserve(full.days.size());
+        for (const WeatherDay& d : full.days) full_records.push_back(daily_record(d));
+        check_daily_file(full, cols, first, last);
+        std::string note = "Daily input file " + t.name + ": years " + std::to_string(first) + " to " +
+                           std::to_string(last) + ", " + std::to_string(filled.size()) + " day" +
+                           (filled.size() == 1 ? "" : "s") + " filled (--fill " + std::to_string(fill_run) + ")\n";
+        for (const FilledDay& f : filled) {
+          note += "  " + date_text(f.date) + (f.absent ? " (no row):" : ":");
+          for (Quantity q : f.quantities) note += " " + cols[q].name;
+          note += "\n";
+        }
+        deliver(t, daily_file_text(st, full, full_records, first, last), note);
+      } else {
+        check_daily_file(series, cols, first, last);
+        deliver(t, daily_file_text(st, series, records, first, last),
+                "Daily input file " + t.name + ": years " + std::to_string(first) + " to " + std::to_string(last) +
+                    "\n");
+      }
     } else if (opt == "export-asce") {
       std::string csv =
           "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"

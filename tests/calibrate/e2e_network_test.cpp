@@ -136,6 +136,68 @@ TEST(CalibrateNetwork, DailyFileNeedsEveryDay) {
                    "value, and hgrvet's daily file needs one every day (fill the gaps first)\n");
 }
 
+// --fill N: runs of at most N days without a value are filled for the daily
+// file by linear interpolation, each listed; a longer run or one at the edge of
+// the years is refused. The fit is the one without the filled days.
+TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
+  Scratch s;
+  std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2019, 12, 31});
+  const std::vector<SyntheticDay> all = days;
+  days[100].tmx = "NA";                          // 11 April: one missing cell
+  days.erase(days.begin() + 67, days.begin() + 70);  // 9 to 11 March: three days without a row
+  spit(s / "gap.csv", synthetic_csv(days));
+  const RunResult r = s.calibrate(with(station_args(), {"--export-daily", "GAP.DAT", "--fill", "3", "gap.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Daily input file GAP.DAT: years 2019 to 2019, 4 days filled (--fill 3)\n"
+                       "  2019-03-09 (no row): tmax_f tmin_f tavg_f precip_in\n"
+                       "  2019-03-10 (no row): tmax_f tmin_f tavg_f precip_in\n"
+                       "  2019-03-11 (no row): tmax_f tmin_f tavg_f precip_in\n"
+                       "  2019-04-11: tmax_f\n"),
+            std::string::npos)
+      << r.out;
+  const std::vector<std::string> daily = lines_of(slurp(s / "GAP.DAT"));
+  ASSERT_EQ(daily.size(), 3u + 365);
+  // 10 March: halfway between 8 and 12 March; 11 April: between 10 and 12 April.
+  auto mid = [&](std::size_t a, std::size_t b, double k, std::string SyntheticDay::*f) {
+    const double x = std::stod(all[a].*f), y = std::stod(all[b].*f);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", x + (y - x) * k);
+    return std::string(buf);
+  };
+  EXPECT_EQ(daily[3 + 68], "2019 3 10 69 " + mid(66, 70, 0.5, &SyntheticDay::pcp) + " " +
+                               mid(66, 70, 0.5, &SyntheticDay::tmx) + " " + mid(66, 70, 0.5, &SyntheticDay::tmn) + " " +
+                               mid(66, 70, 0.5, &SyntheticDay::tav) + "\r");
+  EXPECT_EQ(daily[3 + 100].substr(0, 18), "2019 4 11 101 0.00");
+  EXPECT_EQ(daily[3 + 100].substr(19, mid(99, 101, 0.5, &SyntheticDay::tmx).size()), mid(99, 101, 0.5, &SyntheticDay::tmx));
+  // The fit is that of the file without the filled days.
+  const RunResult nofill = s.calibrate(with(station_args(), {"gap.csv"}));
+  ASSERT_EQ(nofill.status, 0);
+  EXPECT_EQ(r.out.substr(r.out.find("Station block")), nofill.out.substr(nofill.out.find("Station block")));
+
+  struct Case {
+    const char* fill;
+    std::vector<SyntheticDay> days;
+    const char* message;
+  } const cases[] = {
+      {"2", days,
+       "--fill 2: gap.csv has no tmax_f from 2019-03-09 to 2019-03-11 (3 days), a longer run than --fill fills"},
+      {"5", std::vector<SyntheticDay>(all.begin() + 1, all.end()),
+       "--fill 5: gap.csv has no tmax_f from 2019-01-01 to 2019-01-01 (1 day), at the start of the daily file's years, "
+       "with no day on that side to fill from"},
+  };
+  for (const Case& c : cases) {
+    std::vector<SyntheticDay> d = c.days;
+    if (d.front().date.day != 1) d.insert(d.begin(), SyntheticDay{{2018, 12, 31}, 365, "40", "20", "30", "0", 1, 1});
+    spit(s / "gap.csv", synthetic_csv(d));
+    const RunResult f = s.calibrate(with(station_args(), {"--export-daily", "GAP2.DAT", "--fill", c.fill, "gap.csv"}));
+    EXPECT_EQ(f.status, 1) << c.fill;
+    EXPECT_EQ(f.err, "hgrvet-calibrate: " + std::string(c.message) + "\n") << c.fill;
+    EXPECT_FALSE(fs::exists(s / "GAP2.DAT"));
+  }
+  const RunResult lone = s.calibrate(with(station_args(), {"--fill", "3", "gap.csv"}));
+  EXPECT_EQ(lone.status, 2);
+}
+
 // Decimal latitudes: the fields hgrvet adds as they stand.
 TEST(CalibrateNetwork, DecimalLatitudes) {
   Scratch s;
