@@ -97,4 +97,39 @@ Ops& ops();
 // The real system calls, for restoring after a test swapped entries.
 const Ops& system_ops();
 
+// Whole-file replacement, for the companion tools that write a file through a
+// temporary file renamed over it. A separate table from Ops, so that hgrvet's
+// own file connection never depends on it.
+enum class FileKind : std::uint8_t { Missing, Regular, Directory, Other };
+struct FileInfo {
+  FileKind kind = FileKind::Missing;
+  std::uint32_t mode = 0;    // permission bits (POSIX mode & 07777; Windows 0444 read-only, else 0666)
+  std::uint64_t links = 0;   // names (hard links) of the file
+  bool writable = false;     // this process may write it
+};
+constexpr std::uint32_t kDefaultMode = 0xFFFFFFFFu;  // a new file's usual permissions
+struct FileOps {
+  // What the name designates, following symbolic links. A missing name is
+  // kind Missing and true; false only when the system could not tell.
+  bool (*info)(const char* name, FileInfo* info, SysError* e);
+  // The absolute name of the file the name designates once every symbolic link
+  // on the way is followed; the last part need not exist yet.
+  bool (*resolve)(const char* name, std::string* path, SysError* e);
+  // Create a file that does not exist yet, for writing, with the given
+  // permissions (kDefaultMode: the system's usual ones for a new file).
+  bool (*create_new)(const char* name, std::uint32_t mode, Handle* h, SysError* e);
+  // Rename `from` over `to`, replacing it in one step.
+  bool (*rename)(const char* from, const char* to, SysError* e);
+  // Remove a name; safe to call from a termination handler with e == nullptr.
+  bool (*remove)(const char* name, SysError* e);
+  // Run `handler` when the process is asked to stop (interrupt, terminate,
+  // hang-up, a write to a closed pipe; the console's close and Ctrl+C on
+  // Windows), then stop as the
+  // request would have. The handler may only call `remove`. A signal the
+  // process was started with ignored stays ignored.
+  void (*on_termination)(void (*handler)());
+};
+FileOps& file_ops();
+const FileOps& system_file_ops();
+
 }  // namespace hgrvet::platform

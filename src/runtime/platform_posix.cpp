@@ -235,3 +235,136 @@ Ops& ops() { return g_ops; }
 const Ops& system_ops() { return kSystemOps; }
 
 }  // namespace hgrvet::platform
+
+// Whole-file replacement: stat, access, readlink, realpath, open with O_EXCL,
+// rename, unlink and the termination signals.
+#include <climits>
+#include <csignal>
+#include <string>
+
+namespace hgrvet::platform {
+namespace {
+
+bool posix_file_info(const char* name, FileInfo* info, SysError* e) {
+  struct stat st;
+  *info = FileInfo{};
+  if (::stat(name, &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;  // no such file: nothing to replace
+    set_error(e, "stat", errno);
+    return false;
+  }
+  info->kind = S_ISREG(st.st_mode) ? FileKind::Regular : S_ISDIR(st.st_mode) ? FileKind::Directory : FileKind::Other;
+  info->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info->links = static_cast<std::uint64_t>(st.st_nlink);
+  // The permission bits decide as well as access(): for the superuser access()
+  // allows every write, yet a file nobody may write is meant to stay as it is.
+  info->writable = ::access(name, W_OK) == 0 && (st.st_mode & 0222) != 0;
+  return true;
+}
+
+std::string folder_of(const std::string& p) {
+  const std::size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool posix_resolve(const char* name, std::string* path, SysError* e) {
+  std::string p = name;
+  // Follow the links of the last part by hand: realpath() needs the file to exist.
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) {
+      set_error(e, "readlink", ELOOP);
+      return false;
+    }
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n < 0) {
+      set_error(e, "readlink", errno);
+      return false;
+    }
+    const std::string link(buf, static_cast<std::size_t>(n));
+    p = link[0] == '/' ? link : folder_of(p) + "/" + link;
+  }
+  const std::size_t slash = p.rfind('/');
+  const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+  char real[PATH_MAX];
+  if (::realpath(folder_of(p).c_str(), real) == nullptr) {
+    set_error(e, "realpath", errno);
+    return false;
+  }
+  *path = std::string(real) + (real[1] == '\0' ? "" : "/") + base;
+  return true;
+}
+
+bool posix_create_new(const char* name, std::uint32_t mode, Handle* h, SysError* e) {
+  const bool usual = mode == kDefaultMode;
+  int fd;
+  do {
+    fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, usual ? 0666 : 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    set_error(e, "open", errno);
+    return false;
+  }
+  // fchmod, not the open mode, so that the process's umask does not change a
+  // mode that is being kept.
+  if (!usual && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) {
+    set_error(e, "fchmod", errno);
+    ::close(fd);
+    ::unlink(name);
+    return false;
+  }
+  *h = fd;
+  return true;
+}
+
+bool posix_rename(const char* from, const char* to, SysError* e) {
+  if (::rename(from, to) == 0) return true;
+  set_error(e, "rename", errno);
+  return false;
+}
+
+bool posix_remove(const char* name, SysError* e) {
+  if (::unlink(name) == 0) return true;
+  if (e != nullptr) set_error(e, "unlink", errno);
+  return false;
+}
+
+void (*g_termination_handler)() = nullptr;
+
+void posix_on_signal(int sig) {
+  if (g_termination_handler != nullptr) g_termination_handler();
+  // Stop as the signal would have stopped the process: its default action.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void posix_on_termination(void (*handler)()) {
+  g_termination_handler = handler;
+  struct sigaction sa {};
+  sa.sa_handler = posix_on_signal;
+  sigemptyset(&sa.sa_mask);
+  // SIGPIPE too: standard output that is a pipe closed early ends the run
+  // before the files are renamed, and the temporaries must go with it.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&sa.sa_mask, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // A signal the process was started with ignored (nohup, a background job
+    // without job control) stays ignored.
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+constexpr FileOps kSystemFileOps = {posix_file_info, posix_resolve, posix_create_new,
+                                    posix_rename,    posix_remove,  posix_on_termination};
+FileOps g_file_ops = kSystemFileOps;
+
+}  // namespace
+
+FileOps& file_ops() { return g_file_ops; }
+const FileOps& system_file_ops() { return kSystemFileOps; }
+
+}  // namespace hgrvet::platform

@@ -390,3 +390,113 @@ Ops& ops() { return g_ops; }
 const Ops& system_ops() { return kSystemOps; }
 
 }  // namespace hgrvet::platform
+
+// Whole-file replacement: attributes and link count, the final path name,
+// CreateFile with CREATE_NEW, MoveFileEx, DeleteFile and the console control
+// handler.
+#include <string>
+
+namespace hgrvet::platform {
+namespace {
+
+bool win_file_info(const char* name, FileInfo* info, SysError* e) {
+  *info = FileInfo{};
+  const DWORD attrs = GetFileAttributesA(name);
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    fail(e, "GetFileAttributes");
+    return false;
+  }
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+    info->kind = FileKind::Directory;
+    return true;
+  }
+  HANDLE f = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    fail(e, "CreateFile");
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION bh;
+  const bool disk = GetFileType(f) == FILE_TYPE_DISK && GetFileInformationByHandle(f, &bh);
+  CloseHandle(f);
+  info->kind = disk ? FileKind::Regular : FileKind::Other;
+  info->links = disk ? bh.nNumberOfLinks : 1;
+  const bool read_only = (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+  info->mode = read_only ? 0444 : 0666;
+  info->writable = !read_only;
+  return true;
+}
+
+bool win_resolve(const char* name, std::string* path, SysError* e) {
+  HANDLE f = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    char buf[MAX_PATH * 4];
+    const DWORD n = GetFinalPathNameByHandleA(f, buf, sizeof buf, FILE_NAME_NORMALIZED);
+    CloseHandle(f);
+    if (n > 0 && n < sizeof buf) {
+      std::string p(buf, n);
+      if (p.rfind("\\\\?\\UNC\\", 0) == 0) p = "\\\\" + p.substr(8);
+      else if (p.rfind("\\\\?\\", 0) == 0) p = p.substr(4);
+      *path = p;
+      return true;
+    }
+  }
+  // A file not there yet: its full name.
+  char buf[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameA(name, sizeof buf, buf, nullptr);
+  if (n == 0 || n >= sizeof buf) {
+    fail(e, "GetFullPathName");
+    return false;
+  }
+  *path = std::string(buf, n);
+  return true;
+}
+
+bool win_create_new(const char* name, std::uint32_t mode, Handle* h, SysError* e) {
+  (void)mode;  // a file written here is writable; Windows has no other permission bits to keep
+  HANDLE f = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    fail(e, "CreateFile");
+    return false;
+  }
+  *h = as_id(f);
+  return true;
+}
+
+bool win_rename(const char* from, const char* to, SysError* e) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  fail(e, "MoveFileEx");
+  return false;
+}
+
+bool win_remove(const char* name, SysError* e) {
+  if (DeleteFileA(name)) return true;
+  if (e != nullptr) fail(e, "DeleteFile");
+  return false;
+}
+
+void (*g_termination_handler)() = nullptr;
+
+BOOL WINAPI win_on_control(DWORD) {
+  if (g_termination_handler != nullptr) g_termination_handler();
+  return FALSE;  // the next handler, in the end the system's: the process ends
+}
+
+void win_on_termination(void (*handler)()) {
+  g_termination_handler = handler;
+  SetConsoleCtrlHandler(win_on_control, TRUE);
+}
+
+constexpr FileOps kSystemFileOps = {win_file_info, win_resolve, win_create_new,
+                                    win_rename,    win_remove,  win_on_termination};
+FileOps g_file_ops = kSystemFileOps;
+
+}  // namespace
+
+FileOps& file_ops() { return g_file_ops; }
+const FileOps& system_file_ops() { return kSystemFileOps; }
+
+}  // namespace hgrvet::platform
