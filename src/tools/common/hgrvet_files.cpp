@@ -1,0 +1,165 @@
+#include "tools/common/hgrvet_files.h"
+
+#include <cmath>
+
+#include "files/coefficients.h"
+#include "files/daily_input.h"
+#include "runtime/checks.h"
+#include "runtime/format.h"
+#include "runtime/io.h"
+#include "run/statements.h"
+#include "tools/common/tool.h"
+
+namespace hgrvet::tools {
+
+const char* day_field_name(int field) {
+  static const char* const kNames[kDayFields] = {"NY", "IM", "ID", "JD", "PCP", "TMX", "TMN", "TAV"};
+  return kNames[field];
+}
+
+DailyHeader DailyInput::read_header() {
+  DailyHeader h;
+  files::Blk2 blk2;
+  rt::Array<std::int32_t, 3> LLAT{"LLAT"};
+  rt::Var<std::int32_t> I{"I"};
+  blk2.NAME.mark();
+  LLAT.mark();
+  h.name_lat = read_statement(file_, next_, files::kInputUnit,
+                              [&] { files::read_station_header(blk2, LLAT, I, run::line::kReadHeader); });
+  next_ = h.name_lat.last_line + 1;
+  h.name = std::string(blk2.NAME.v.trimmed());
+  for (int i = 0; i < 3; ++i) h.lat[static_cast<std::size_t>(i)] = LLAT.raw(i + 1);
+  if (h.name_lat.fault) return h;
+
+  rt::Var<float> ELEV{"ELEV"};
+  rt::Var<std::int32_t> BEGIN{"BEGIN"}, END1{"END1"};
+  ELEV.mark();
+  BEGIN.mark();
+  END1.mark();
+  h.period = read_statement(file_, next_, files::kInputUnit,
+                            [&] { files::read_study_period(ELEV, BEGIN, END1, run::line::kReadPeriod); });
+  next_ = h.period.last_line + 1;
+  h.elev = ELEV.v;
+  h.begin = BEGIN.v;
+  h.end1 = END1.v;
+  h.elev_given = !rt::is_undefined(ELEV.v);
+  h.begin_given = !rt::is_undefined(BEGIN.v);
+  h.end_given = !rt::is_undefined(END1.v);
+  return h;
+}
+
+bool DailyInput::read_day(DayRecord* out) {
+  if (next_ > file_.lines()) return false;
+  files::DailyRecord d;
+  d.NY.mark();
+  d.IM.mark();
+  d.ID.mark();
+  d.JD.mark();
+  d.PCP.mark();
+  d.TMX.mark();
+  d.TMN.mark();
+  d.TAV.mark();
+  DayRecord r;
+  r.st = read_statement(file_, next_, files::kInputUnit, [&] { files::read_day(d, run::line::kReadDay); });
+  next_ = r.st.last_line + 1;
+  r.NY = d.NY.v;
+  r.IM = d.IM.v;
+  r.ID = d.ID.v;
+  r.JD = d.JD.v;
+  r.PCP = d.PCP.v;
+  r.TMX = d.TMX.v;
+  r.TMN = d.TMN.v;
+  r.TAV = d.TAV.v;
+  const bool given[kDayFields] = {!rt::is_undefined(r.NY),  !rt::is_undefined(r.IM),  !rt::is_undefined(r.ID),
+                                  !rt::is_undefined(r.JD),  !rt::is_undefined(r.PCP), !rt::is_undefined(r.TMX),
+                                  !rt::is_undefined(r.TMN), !rt::is_undefined(r.TAV)};
+  for (int i = 0; i < kDayFields; ++i) r.given[static_cast<std::size_t>(i)] = given[i];
+  *out = r;
+  return true;
+}
+
+CoefFile read_coefficient_file(const LineFile& file) {
+  CoefFile out;
+  files::Blk2 blk2;
+  files::Blk4 blk4;
+  rt::Var<std::int32_t> J{"J"};
+  int next = 1;
+  auto run = [&](auto&& read) {
+    Statement st = read_statement(file, next, files::kCoefUnit, read);
+    next = st.last_line + 1;
+    if (st.fault) out.stop = st;
+    return st;
+  };
+  for (std::int32_t I = 1; I <= kStations; ++I) {
+    CoefBlock b;
+    b.description = run([&] { files::read_description(blk2, I, run::line::kReadStation); });
+    if (out.stop) break;
+    b.text.assign(blk2.STATION.raw(I).view());
+    b.etrs.st = run([&] { files::read_coefficient_row(blk4.COEF, J, I, run::line::kReadCoef); });
+    if (out.stop) break;
+    b.etos.st = run([&] { files::read_coefficient_row(blk4.COEF1, J, I, run::line::kReadCoef1); });
+    if (out.stop) break;
+    for (int m = 1; m <= kMonths; ++m) {
+      b.etrs.v[static_cast<std::size_t>(m - 1)] = blk4.COEF.raw(m, I);
+      b.etos.v[static_cast<std::size_t>(m - 1)] = blk4.COEF1.raw(m, I);
+    }
+    out.blocks.push_back(b);
+  }
+  return out;
+}
+
+namespace {
+constexpr int kDailyLineWidth = 37;  // (I4,I5,2I4,2F7.3,F6.2)
+constexpr int kOutputUnit = 15;
+
+[[noreturn]] void not_output(const std::string& file, int line, int column, const std::string& why) {
+  throw Failure(at(file, line, column) + ": " + why);
+}
+}  // namespace
+
+OutputFile read_output_file(const LineFile& file, const std::string& name) {
+  static const rt::Format a28{"(A28)"};
+  static const rt::Format coef{"(12F6.3)"};
+  static const rt::Format daily{"(I4,I5,2I4,2F7.3,F6.2)"};
+  const rt::Site site = run::line::kWriteDay;
+  OutputFile out;
+  if (file.lines() < 2) not_output(name, file.lines() + 1, 0, "ends before the two header lines of hgrvet's output file");
+  auto fail_on = [&](const Statement& st, const char* what) {
+    if (!st.fault) return;
+    const std::string_view rec = file.record(st.last_line);
+    not_output(name, st.last_line, fault_column(*st.fault, rec),
+               std::string(what) + " hgrvet writes: " + st.fault->message);
+  };
+  rt::Chars<28> station{};
+  const Statement s1 = read_statement(file, 1, kOutputUnit, [&] {
+    const rt::Item it[] = {rt::item(station)};
+    rt::read_formatted(kOutputUnit, site, a28, it, 1);
+  });
+  fail_on(s1, "not the station name line");
+  out.name = std::string(station.trimmed());
+  const Statement s2 = read_statement(file, 2, kOutputUnit, [&] {
+    rt::Item it[kMonths];
+    for (int m = 0; m < kMonths; ++m) it[m] = rt::item(out.etrs_coef[static_cast<std::size_t>(m)]);
+    rt::read_formatted(kOutputUnit, site, coef, it, kMonths);
+  });
+  fail_on(s2, "not the coefficient line");
+  for (int n = 3; n <= file.lines(); ++n) {
+    const std::string_view rec = file.record(n);
+    if (static_cast<int>(rec.size()) != kDailyLineWidth)
+      not_output(name, n, 1,
+                 "not a daily line of hgrvet's output file (" + std::to_string(rec.size()) +
+                     " characters; hgrvet writes 37)");
+    OutputLine d;
+    d.line = n;
+    const Statement st = read_statement(file, n, kOutputUnit, [&] {
+      const rt::Item it[] = {rt::item(d.year), rt::item(d.doy), rt::item(d.month), rt::item(d.day),
+                             rt::item(d.eto),  rt::item(d.etr), rt::item(d.pcp)};
+      rt::read_formatted(kOutputUnit, site, daily, it, 7);
+    });
+    fail_on(st, "not a daily line");
+    out.days.push_back(d);
+  }
+  return out;
+}
+
+}  // namespace hgrvet::tools
