@@ -2,6 +2,7 @@
 // both units, the chart, and lines that are not hgrvet's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "support.h"
@@ -74,6 +75,21 @@ TEST(Summary, DailyCsvAndChart) {
   EXPECT_EQ(lines, 2u);
   EXPECT_EQ(bars, 6u);
   EXPECT_NE(chart.find("<title>Feb 1991 ETrs: 3.1750</title>"), std::string::npos);
+  // Each daily line holds one point per day, whole (a cut element would not parse).
+  for (std::size_t p = 0; (p = chart.find("points=\"", p)) != std::string::npos;) {
+    p += 8;
+    const std::string points = chart.substr(p, chart.find('"', p) - p);
+    EXPECT_EQ(std::count(points.begin(), points.end(), ','), 4) << points;
+    EXPECT_EQ(chart.compare(p + points.size(), 4, "\"/>\n"), 0);
+  }
+  // A long series is written whole too.
+  OutputFile f;
+  f.name = "LONG";
+  for (int d = 1; d <= 365; ++d) f.days.push_back(OutputLine{d + 2, 1991, d, 1 + (d - 1) / 31 % 12, 1, 100, 200, 0});
+  const std::string long_chart = chart_svg(f, false);
+  const std::size_t p = long_chart.find("points=\"") + 8;
+  const std::string points = long_chart.substr(p, long_chart.find('"', p) - p);
+  EXPECT_EQ(std::count(points.begin(), points.end(), ','), 365);
 }
 
 TEST(Summary, FilesThatAreNotHgrvetsOutput) {

@@ -43,6 +43,7 @@ namespace {
 
 const char* const kMonth[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// One SVG element or table row (short texts only: a longer result is cut).
 std::string fmt(const char* f, ...) {
   char buf[512];
   va_list ap;
@@ -150,7 +151,7 @@ std::string daily_csv(const OutputFile& f, bool mm) {
 
 std::string chart_svg(const OutputFile& f, bool mm) {
   const double scale = mm ? 25.4 : 1.0;
-  const char* unit = mm ? "mm" : "in";
+  const char* unit = mm ? "mm" : "inches";
   const int W = 980, left = 70, right = 20, top = 40, panel_h = 260, plot_h = 200, H = top + 2 * panel_h + 10;
   const int plot_w = W - left - right;
   const std::size_t n = f.days.size();
@@ -229,8 +230,10 @@ std::string chart_svg(const OutputFile& f, bool mm) {
       const double v = static_cast<double>(s == 0 ? f.days[i].eto_th : f.days[i].etr_th) / 1000.0 * scale;
       pts += fmt("%s%.1f,%.1f", i ? " " : "", xday(static_cast<double>(i)), base1 - v / day_top * plot_h);
     }
-    o += fmt("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" points=\"%s\"/>\n", series[s].colour,
-             pts.c_str());
+    // The points run to thousands of characters: appended, not formatted.
+    o += fmt("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" points=\"", series[s].colour);
+    o += pts;
+    o += "\"/>\n";
   }
   month_labels(base1, [&](std::size_t k) { return xday(static_cast<double>(months[k].first)); });
 
