@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <functional>
 
 #include "calibrate/output_file.h"
+#include "calibrate/text_out.h"
 #include "tools/common/hgrvet_files.h"
 
 namespace hgrvet::tools::summary {
@@ -39,33 +39,12 @@ hgrvet's output or cannot be read or written; 2 a usage error.
 )HELP";
 }
 
+using calibrate::fmt;
+using calibrate::xml_escape;
+
 namespace {
 
 const char* const kMonth[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// One SVG element or table row (short texts only: a longer result is cut).
-std::string fmt(const char* f, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, f);
-  std::vsnprintf(buf, sizeof buf, f, ap);
-  va_end(ap);
-  return buf;
-}
-
-std::string xml_escape(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    switch (c) {
-      case '&': o += "&amp;"; break;
-      case '<': o += "&lt;"; break;
-      case '>': o += "&gt;"; break;
-      case '"': o += "&quot;"; break;
-      default: o += c;
-    }
-  }
-  return o;
-}
 
 // A count of units of 10^-decimals as its decimal text: 1234, 3 -> "1.234".
 std::string fixed(std::int64_t v, int decimals) {
