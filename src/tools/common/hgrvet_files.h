@@ -1,4 +1,4 @@
-// hgrvet's three files read as hgrvet reads them: the same READ statements of
+// hgrvet's input files read as hgrvet reads them: the same READ statements of
 // src/files (the same formats, the same list-directed reader) over memory
 // units, each statement with the lines it used, so that a companion tool judges
 // a file exactly as hgrvet will, and can name the line of every finding.
@@ -73,25 +73,5 @@ struct CoefFile {
 };
 // The station table as hgrvet loads it: 15 blocks, stopping at the first report.
 CoefFile read_coefficient_file(const LineFile& file);
-
-// --- The output file ---
-
-struct OutputLine {
-  int line = 0;
-  std::int32_t year = 0, doy = 0, month = 0, day = 0;
-  // The printed values as counts of their last digit: ETos and ETrs in
-  // thousandths of an inch (F7.3), precipitation in hundredths (F6.2).
-  std::int64_t eto_th = 0, etr_th = 0, pcp_hu = 0;
-};
-// Reads line 1 (the station name, A28), line 2 (the coefficients, 12F6.3) and
-// every daily line of an output file, field by field in the columns of
-// (I4,I5,2I4,2F7.3,F6.2): the integers with the Iw input rules, the fixed-point
-// fields as the exact decimal texts hgrvet printed. Throws Failure naming the
-// line and column of a line that is not hgrvet's.
-struct OutputFile {
-  std::string name;
-  std::vector<OutputLine> days;
-};
-OutputFile read_output_file(const LineFile& file, const std::string& file_name);
 
 }  // namespace hgrvet::tools

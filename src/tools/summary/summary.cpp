@@ -7,7 +7,6 @@
 
 #include "calibrate/output_file.h"
 #include "calibrate/text_out.h"
-#include "tools/common/hgrvet_files.h"
 
 namespace hgrvet::tools::summary {
 

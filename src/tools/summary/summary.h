@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/hgrvet_files.h"
+#include "tools/summary/output_file.h"
 #include "tools/common/tool.h"
 
 namespace hgrvet::tools::summary {
