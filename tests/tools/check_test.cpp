@@ -154,6 +154,13 @@ TEST(Check, OneProblemPerFile) {
        }),
        {"d.txt:368:1: day 365 of 1991 is missing: 1992 starts here and hgrvet stops (day numbers do not "
         "match)"}},
+      {"a run of records with the wrong month and day is one warning",
+       daily_text("403512", 1991, 1991,
+                  [](int, int d, const std::string& rec) {
+                    return d >= 32 && d <= 34 ? "1991 1 31 " + rec.substr(9) : rec;  // keeps "32 0.00 ..."
+                  }),
+       {"d.txt:35:6: warning: month and day 1 31 are not day 32 of 1991 (1 February): hgrvet uses the January "
+        "coefficients (and the next 2 records)"}},
       {"NaN temperature", daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 0.00 NaN 40.0 55.0")),
        {"d.txt:12:17: warning: the maximum temperature is NaN: hgrvet computes with it (1991, day 9)"}},
   };

@@ -408,11 +408,26 @@ class DailyCheck {
       int m = 0, d = 0;
       date_of(y, doy, &m, &d);
       if (r.IM != m || (r.given[kID] && r.ID != d)) {
-        const auto [line, col] = where(kIM);
-        warn(line, col,
-             "month and day " + std::to_string(r.IM) + " " + std::to_string(r.ID) + " are not day " +
-                 std::to_string(doy) + " of " + std::to_string(y.year) + " (" + std::to_string(d) + " " +
-                 month_name(m) + ")" + (r.IM != m ? std::string(": hgrvet uses the ") + month_name(r.IM) + " coefficients" : ""));
+        // A run of such records (a shifted or constant date column) is one
+        // warning at its first record, with the count.
+        if (date_run_ > 0 && r.st.first_line == last_date_line_) {
+          ++date_run_;
+          last_date_line_ = r.st.last_line + 1;
+          found_[date_run_index_].text = date_run_text_ + " (and the next " + std::to_string(date_run_ - 1) +
+                                         (date_run_ == 2 ? " record)" : " records)");
+        } else {
+          const auto [line, col] = where(kIM);
+          date_run_text_ = "month and day " + std::to_string(r.IM) + " " + std::to_string(r.ID) + " are not day " +
+                           std::to_string(doy) + " of " + std::to_string(y.year) + " (" + std::to_string(d) + " " +
+                           month_name(m) + ")" +
+                           (r.IM != m ? std::string(": hgrvet uses the ") + month_name(r.IM) + " coefficients" : "");
+          warn(line, col, date_run_text_);
+          date_run_ = 1;
+          date_run_index_ = found_.size() - 1;
+          last_date_line_ = r.st.last_line + 1;
+        }
+      } else {
+        date_run_ = 0;
       }
     }
     const int value_fields[4] = {kPCP, kTMX, kTMN, kTAV};
@@ -449,6 +464,11 @@ class DailyCheck {
   bool polar_ = false;
   std::array<std::array<float, 366>, 2> ra_{};
   std::vector<Finding> found_;
+  // The run of records whose month and day are not their day of the year.
+  int date_run_ = 0;
+  std::size_t date_run_index_ = 0;
+  int last_date_line_ = 0;  // the line after the run's last record
+  std::string date_run_text_;
 };
 
 }  // namespace
