@@ -77,6 +77,29 @@ TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 2);
 }
 
+TEST(Batch, NamesWithBlanksAndAnEmptyStudyPeriod) {
+  const std::string expected = example_output();
+  const fs::path dir = stations();
+  fs::create_directory(dir / "my data");
+  fs::copy_file(dir / "good.txt", dir / "my data" / "north valley's.txt");
+  std::string empty = test::slurp(dir / "good.txt");
+  empty.replace(empty.find("1991 1992"), 9, "1992 1991");
+  test::spit(dir / "empty.txt", empty);
+  // No shell between the manifest and hgrvet: blanks and quotes are just characters.
+  test::spit(dir / "m.csv",
+             "station,input,output\n"
+             "1,\"my data/north valley's.txt\",\"my data/result, 1.txt\"\n"
+             "1,empty.txt,out/empty.out\n");
+  const RunResult r = batch(dir / "m.csv");
+  EXPECT_EQ(r.status, kBadData);
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[1], "   1     2        1  done        731  " + (dir / "my data" / "result, 1.txt").string());
+  EXPECT_EQ(lines[2], "   2     3        1  no days       0  no daily line written (is the study period empty?)");
+  EXPECT_EQ(test::slurp(dir / "my data" / "result, 1.txt"), expected);
+  EXPECT_FALSE(fs::exists(dir / "out" / "empty.out"));
+}
+
 TEST(Batch, RowsSliceAndCoefficientColumn) {
   const fs::path dir = stations();
   fs::create_directory(dir / "coef");
