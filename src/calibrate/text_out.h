@@ -6,11 +6,7 @@
 namespace hgrvet::calibrate {
 
 // printf into a string, of any length.
-std::string fmt(const char* format, ...)
-#if defined(__GNUC__) || defined(__clang__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+std::string fmt(const char* format, ...);
 
 // A text for an SVG or XML document: & < > " written as entities.
 std::string xml_escape(const std::string& s);
