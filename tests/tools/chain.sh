@@ -15,7 +15,7 @@ fail() { echo "chain: $*" >&2; exit 1; }
 grep -q "^Wrote daily.txt: 1991 to 1992, 731 days$" convert.log || fail "convert: $(cat convert.log)"
 
 "$bin/hgrvet-check" daily.txt --coef COEFHGRV.DAT --station 1 > check.log || fail "check: $(cat check.log)"
-[ "$(cat check.log)" = "daily.txt: no problems found" ] || fail "check: $(cat check.log)"
+[ "$(cat check.log)" = "daily.txt: no problems found: hgrvet will read 731 days of TEMPS ONLY, 1991 to 1992" ] || fail "check: $(cat check.log)"
 
 printf 'station,input,output\n1,daily.txt,out/station1.txt\n3,daily.txt,out/station3.txt\n' > manifest.csv
 "$bin/hgrvet-batch" manifest.csv -j 2 > batch.log || fail "batch: $(cat batch.log)"

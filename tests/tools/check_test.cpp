@@ -92,7 +92,7 @@ TEST(Check, BundledExampleIsClean) {
   const std::string ex = std::string(HGRVET_SOURCE_DIR) + "/examples/";
   const RunResult r = run({ex + "daily.txt", "--coef", ex + "COEFHGRV.DAT", "--station", "1"});
   EXPECT_EQ(r.status, kOk) << r.out << r.err;
-  EXPECT_EQ(r.out, ex + "daily.txt: no problems found\n");
+  EXPECT_EQ(r.out, ex + "daily.txt: no problems found: hgrvet will read 731 days of NORTH VALLEY (SAMPLE), 1991 to 1992\n");
 }
 
 struct Case {

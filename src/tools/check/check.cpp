@@ -124,10 +124,15 @@ class DailyCheck {
       return done();
     }
     const DailyHeader h = input_.read_header();
+    extent_.name = h.name;
     if (!header(h)) return done();
+    extent_.begin = h.begin;
+    extent_.end1 = h.end1;
     days(h);
     return done();
   }
+
+ const DailyExtent& extent() const { return extent_; }
 
  private:
   void add(int line, int column, bool warning, std::string text) {
@@ -351,6 +356,7 @@ class DailyCheck {
         flush_year_run();
       }
       if (!r.st.fault) day_values(r, y, doy, first);
+      ++extent_.days;
       if (++doy > y.days) {
         ++yi;
         doy = 1;
@@ -464,6 +470,7 @@ class DailyCheck {
   bool polar_ = false;
   std::array<std::array<float, 366>, 2> ra_{};
   std::vector<Finding> found_;
+  DailyExtent extent_;
   // The run of records whose month and day are not their day of the year.
   int date_run_ = 0;
   std::size_t date_run_index_ = 0;
@@ -473,8 +480,11 @@ class DailyCheck {
 
 }  // namespace
 
-std::vector<Finding> check_daily(const std::string& file, const std::string& bytes) {
-  return DailyCheck(file, bytes).run();
+std::vector<Finding> check_daily(const std::string& file, const std::string& bytes, DailyExtent* extent) {
+  DailyCheck c(file, bytes);
+  std::vector<Finding> found = c.run();
+  if (extent != nullptr) *extent = c.extent();
+  return found;
 }
 
 std::vector<Finding> check_coefficients(const std::string& name, const std::string& bytes, int station) {
@@ -536,7 +546,8 @@ RunResult run(const std::vector<std::string>& args) {
       const std::vector<Finding> c = check_coefficients(coef, read_existing_file(coef, "coefficient file"), station);
       found.insert(found.end(), c.begin(), c.end());
     }
-    const std::vector<Finding> d = check_daily(daily, read_existing_file(daily, "daily input file"));
+    DailyExtent extent;
+    const std::vector<Finding> d = check_daily(daily, read_existing_file(daily, "daily input file"), &extent);
     found.insert(found.end(), d.begin(), d.end());
     RunResult res;
     int warnings = 0;
@@ -546,7 +557,8 @@ RunResult run(const std::vector<std::string>& args) {
     }
     const int errors = static_cast<int>(found.size()) - warnings;
     if (found.empty()) {
-      res.out += daily + ": no problems found\n";
+      res.out += daily + ": no problems found: hgrvet will read " + std::to_string(extent.days) + " days of " +
+                 extent.name + ", " + std::to_string(extent.begin) + " to " + std::to_string(extent.end1) + "\n";
     } else {
       res.out += std::to_string(found.size()) + (found.size() == 1 ? " problem" : " problems") + ": " +
                  std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +

@@ -17,8 +17,17 @@ struct Finding {
   std::string text;
 };
 
-// Every finding for the daily input file text, in line order.
-std::vector<Finding> check_daily(const std::string& file, const std::string& bytes);
+// What hgrvet will read from a daily input file: its station, study period
+// and the daily records of that period.
+struct DailyExtent {
+  std::string name;
+  int begin = 0, end1 = 0;
+  int days = 0;
+};
+
+// Every finding for the daily input file text, in line order; with `extent`,
+// also what hgrvet will read.
+std::vector<Finding> check_daily(const std::string& file, const std::string& bytes, DailyExtent* extent = nullptr);
 // Every finding for the coefficient file text; with station 1..15 also the
 // coefficients of that station (0: none chosen).
 std::vector<Finding> check_coefficients(const std::string& file, const std::string& bytes, int station);

@@ -29,7 +29,8 @@ columns with their unit, as hgrvet-calibrate reads them:
   tmin_f | tmin_c         daily minimum temperature
   tavg_f | tavg_c         optional: average temperature (else the mean of max and min)
   precip_in | precip_mm   optional: precipitation (else 0)
-Other columns are ignored. hgrvet's calendar gives every year divisible by 4 a
+Other columns are ignored. The file written has temperatures in degrees F and
+precipitation in inches, with two decimals. hgrvet's calendar gives every year divisible by 4 a
 29 February. The file written covers the whole calendar years of the CSV file
 (days of a partial first or last year are left out, and listed).
 
