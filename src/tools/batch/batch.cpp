@@ -295,11 +295,11 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
             continue;
           }
         }
-        const ChildSpec spec{program.string(), dir.string(), (dir / "answers.txt").string(),
-                             (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
+        const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
+                              (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
         ChildId id = 0;
         std::string error;
-        if (!start_child(spec, &id, &error)) {
+        if (!start_child(child, &id, &error)) {
           outcomes[i] = refuse(error);
           continue;
         }

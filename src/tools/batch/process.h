@@ -8,7 +8,7 @@
 
 namespace hgrvet::tools::batch {
 
-struct ChildSpec {
+struct ChildRun {
   std::string program;     // path of the executable
   std::string folder;      // working folder of the child
   std::string stdin_file;  // standard input, read from this file
@@ -19,7 +19,7 @@ struct ChildSpec {
 using ChildId = long long;
 
 // Starts the program; false with `error` filled when it cannot be started.
-bool start_child(const ChildSpec& spec, ChildId* id, std::string* error);
+bool start_child(const ChildRun& run, ChildId* id, std::string* error);
 
 // Waits until one started child ends: its id and exit status (a child ended
 // by a signal gives 128 + the signal number). False when none is running.

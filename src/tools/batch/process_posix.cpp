@@ -16,7 +16,7 @@ namespace {
 int g_running = 0;
 
 // In the child: only async-signal-safe calls between fork and exec.
-[[noreturn]] void become(const ChildSpec& s) {
+[[noreturn]] void become(const ChildRun& s) {
   const int in = open(s.stdin_file.c_str(), O_RDONLY);
   const int out = open(s.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = open(s.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -34,13 +34,13 @@ int g_running = 0;
 }
 }  // namespace
 
-bool start_child(const ChildSpec& spec, ChildId* id, std::string* error) {
+bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
   const pid_t pid = fork();
   if (pid < 0) {
     *error = std::string("fork: ") + std::strerror(errno);
     return false;
   }
-  if (pid == 0) become(spec);
+  if (pid == 0) become(run);
   *id = pid;
   ++g_running;
   return true;

@@ -22,10 +22,10 @@ std::string last_error_text(const char* call) {
 }
 }  // namespace
 
-bool start_child(const ChildSpec& spec, ChildId* id, std::string* error) {
-  HANDLE in = open_for_child(spec.stdin_file, false);
-  HANDLE out = open_for_child(spec.stdout_file, true);
-  HANDLE err = open_for_child(spec.stderr_file, true);
+bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
+  HANDLE in = open_for_child(run.stdin_file, false);
+  HANDLE out = open_for_child(run.stdout_file, true);
+  HANDLE err = open_for_child(run.stderr_file, true);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -33,10 +33,10 @@ bool start_child(const ChildSpec& spec, ChildId* id, std::string* error) {
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  std::string command = "\"" + spec.program + "\"";
+  std::string command = "\"" + run.program + "\"";
   const bool ok = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                  CreateProcessA(spec.program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                 nullptr, spec.folder.c_str(), &si, &pi);
+                  CreateProcessA(run.program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                 nullptr, run.folder.c_str(), &si, &pi);
   if (!ok) *error = last_error_text("CreateProcess");
   for (HANDLE h : {in, out, err})
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);

@@ -34,16 +34,16 @@ std::string number(double v, int decimals) {
 
 void usage(const std::string& what) { throw Failure(what + " (see --help)", kUsage); }
 
-Args parse_args(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDef>& options) {
   Args a;
-  auto find = [&](std::string_view name, char letter) -> const OptionSpec* {
-    for (const OptionSpec& s : specs)
+  auto find = [&](std::string_view name, char letter) -> const OptionDef* {
+    for (const OptionDef& s : options)
       if ((!name.empty() && name == s.name) || (letter != 0 && letter == s.letter)) return &s;
     return nullptr;
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const OptionSpec* spec = nullptr;
+    const OptionDef* opt = nullptr;
     std::string value;
     bool inline_value = false;
     if (arg == "--help" || arg == "-h" || arg == "--version") {
@@ -58,11 +58,11 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionSp
         key = key.substr(0, eq);
         inline_value = true;
       }
-      spec = find(key, 0);
-      if (spec == nullptr) usage("unknown option --" + key);
+      opt = find(key, 0);
+      if (opt == nullptr) usage("unknown option --" + key);
     } else if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
-      spec = find({}, arg[1]);
-      if (spec == nullptr) usage("unknown option " + arg);
+      opt = find({}, arg[1]);
+      if (opt == nullptr) usage("unknown option " + arg);
       if (arg.size() > 2) {
         value = arg.substr(2);
         inline_value = true;
@@ -71,15 +71,15 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionSp
       a.positional.push_back(arg);
       continue;
     }
-    const std::string shown = std::string("--") + spec->name;
-    if (spec->takes_value && !inline_value) {
+    const std::string shown = std::string("--") + opt->name;
+    if (opt->takes_value && !inline_value) {
       if (i + 1 >= args.size()) usage("option " + shown + " needs a value");
       value = args[++i];
-    } else if (!spec->takes_value && inline_value) {
+    } else if (!opt->takes_value && inline_value) {
       usage("option " + shown + " takes no value");
     }
-    if (a.has(spec->name)) usage("option " + shown + " given twice");
-    a.values[spec->name] = value;
+    if (a.has(opt->name)) usage("option " + shown + " given twice");
+    a.values[opt->name] = value;
   }
   return a;
 }

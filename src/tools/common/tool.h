@@ -38,7 +38,7 @@ std::string number(double v, int decimals = 3);
 // one-letter name, and takes a value or not. --help and --version are always
 // known. Unknown options, a missing value and an option given twice are usage
 // errors (Failure with kUsage).
-struct OptionSpec {
+struct OptionDef {
   const char* name;     // "coef" for --coef
   char letter;          // 'j' for -j, 0 for none
   bool takes_value;
@@ -49,7 +49,7 @@ struct Args {
   bool has(const std::string& k) const { return values.count(k) != 0; }
   const std::string& get(const std::string& k) const { return values.at(k); }
 };
-Args parse_args(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDef>& options);
 
 [[noreturn]] void usage(const std::string& what);
 
