@@ -86,6 +86,10 @@ TEST(ReadStatement, LinesUsedFollowTheReader) {
       {"the end of the file", "1 2\n", 1, 3, 1, true, {1, 2, -1}},
       {"a slash ends the list", "1 /\n2 3\n", 1, 3, 1, false, {1, -1, -1}},
       {"beyond the last line", "1\n", 2, 1, 2, true, {-1}},
+      // Lines 2-11 and 13-15 blank: the lines used are found past long runs.
+      {"ten blank lines", "1\n\n\n\n\n\n\n\n\n\n\n2\n\n\n\n3 4\n", 1, 2, 12, false, {1, 2}},
+      {"two runs of blank lines", "1\n\n\n\n\n\n\n\n\n\n\n2\n\n\n\n3 4\n", 1, 3, 16, false, {1, 2, 3}},
+      {"blank lines to the end", "1\n\n\n\n\n\n\n\n", 1, 2, 8, true, {1, -1}},
   };
   for (const Case& c : cases) {
     const LineFile file(c.text);

@@ -1,5 +1,7 @@
 #include "tools/common/records.h"
 
+#include <algorithm>
+
 #include "runtime/units.h"
 #include "tools/common/library_call.h"
 
@@ -33,20 +35,43 @@ Statement read_statement(const LineFile& file, int first, int unit, const std::f
   LibraryCalls calls;
   Statement st;
   st.first_line = first;
-  for (int last = first;; ++last) {
+  // The statement over lines first..last: false when it met the end of them.
+  auto attempt = [&](int last) {
     const std::string_view bytes = first <= file.lines() ? file.span(first, last) : std::string_view();
     rt::units().open_memory(unit, bytes);
+    st.last_line = last;
     try {
       read();
-      st.last_line = last;
       st.fault.reset();
-      return st;
     } catch (const LibraryFault& f) {
-      st.last_line = last;
       st.fault = f.fault;
-      if (f.fault.msg != rt::Msg::EndOfFile || last >= file.lines()) return st;
     }
+    return !st.end_of_file();
+  };
+  // A statement reads the same from any unit that holds its lines, so the
+  // lines it uses are the fewest with which it does not meet the end. Most
+  // statements use one line; runs of blank lines are passed over by doubling
+  // the lines given, then halving the interval back to the fewest.
+  int last = first;
+  if (attempt(last) || last >= file.lines()) return st;
+  int lo = last + 1, step = 1;
+  for (;;) {
+    last = std::min(file.lines(), last + step);
+    step *= 2;
+    if (attempt(last)) break;
+    if (last >= file.lines()) return st;  // the end of the file: the statement's fault
+    lo = last + 1;
   }
+  int hi = last;  // the statement completes with lines first..hi, not with first..lo-1
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (attempt(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  attempt(hi);  // the items as the statement over exactly its own lines leaves them
+  return st;
 }
 
 namespace {

@@ -4,9 +4,9 @@
 // A record is the text of a line up to its first CR or LF; the line runs on
 // through its LF, so every line is one record and line n of an editor is
 // record n. A READ statement is run over a memory unit that holds the lines
-// from the statement's first record on, one more line at a time until the
-// statement no longer meets the end of that unit: the lines it then holds are
-// the lines the statement used, and the unit's records are the file's.
+// from the statement's first record on: the fewest lines with which it does
+// not meet the end of that unit are the lines it used (a statement reads the
+// same from any unit holding its lines), and the unit's records are the file's.
 #pragma once
 #include <cstddef>
 #include <functional>
