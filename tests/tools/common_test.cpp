@@ -3,7 +3,12 @@
 // from src/et, and the latitude options.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "runtime/io.h"
+#include "runtime/platform.h"
 #include "runtime/units.h"
 #include "tools/common/calendar.h"
 #include "tools/common/et_calls.h"
@@ -35,6 +40,37 @@ TEST(LibraryCall, ReaderReportBecomesAFaultAndTheHandlerIsRestored) {
   }
   EXPECT_EQ(v, 0);  // the item is not written on a failure
   // The scope put back the plain road: no handler is left behind.
+  EXPECT_EQ(rt::set_fault_handler(nullptr), nullptr);
+}
+
+// A failing system call on a file unit (diagnostic 0022) takes the same road.
+long refuse_read(platform::Handle, void*, std::size_t, platform::SysError* e) {
+  *e = platform::SysError{"Input/output error", "read", 5};
+  return -1;
+}
+
+TEST(LibraryCall, SystemErrorOfAFileUnitBecomesAFault) {
+  const char* base = std::getenv("HGRVET_TEST_TMP");
+  const std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "tools_library_call_0022";
+  std::filesystem::create_directories(dir);
+  const std::string name = (dir / "in.txt").string();
+  { std::ofstream(name) << "1\n"; }
+  constexpr int kFileUnit = 41;
+  platform::Ops& os = platform::ops();
+  const platform::Ops saved = os;
+  try {
+    LibraryCalls calls;
+    rt::units().open(kFileUnit, name, kSite);
+    os.read = refuse_read;
+    rt::units().get(kFileUnit).read_record(kSite);
+    ADD_FAILURE() << "no report";
+  } catch (const LibraryFault& f) {
+    EXPECT_EQ(f.fault.msg, rt::Msg::SystemError);
+    EXPECT_EQ(f.fault.level, rt::kSerious);
+    EXPECT_EQ(f.fault.message, "Input/output error (read, errno=5, unit=41).");
+  }
+  os = saved;
+  rt::units().reset();  // the file unit closed again
   EXPECT_EQ(rt::set_fault_handler(nullptr), nullptr);
 }
 
