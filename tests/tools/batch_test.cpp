@@ -1,10 +1,11 @@
 // hgrvet-batch: the real hgrvet run for each row of a manifest: outputs moved
 // into place only for runs that succeeded, the table, --rows and -j, and the
 // manifests and command lines it refuses.
+#include "tools/batch/batch.h"
+
 #include <gtest/gtest.h>
 
 #include "support.h"
-#include "tools/batch/batch.h"
 
 namespace hgrvet::tools::batch {
 namespace {
@@ -43,8 +44,8 @@ std::string example_output() {
   fs::create_directories(dir);
   fs::copy_file(kExamples + "COEFHGRV.DAT", dir / "COEFHGRV.DAT");
   fs::copy_file(kExamples + "daily.txt", dir / "daily.txt");
-  const std::string cmd = "cd '" + dir.string() + "' && printf '1\\ndaily.txt\\nresult.txt\\n' | '" HGRVET_EXE
-                          "' >/dev/null 2>&1";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && printf '1\\ndaily.txt\\nresult.txt\\n' | '" HGRVET_EXE "' >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   return test::slurp(dir / "result.txt");
 }
@@ -62,14 +63,19 @@ TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {
   const RunResult r = batch(dir / "m.csv", {"-j", "3"});
   EXPECT_EQ(r.status, kBadData);
   const std::string base = (dir / "out").string() + "/";
-  EXPECT_EQ(r.out,
-            " Row  Line  Station  Status     Days  Output / first diagnostic line\n"
-            "   1     2        1  done        731  " + base + "good.out\n"
-            "   2     3        1  status 12   730  An endfile record was detected in a READ statement (unit= 1).\n"
-            "   3     4        1  mismatch      1  The JULIAN DATES DO NOT MATCH,  i.e. calculated versus input data. "
-            "Calculated:  YEAR = 1991  DAY =    2 Input Data:  YEAR = 1991  DAY =    3\n"
-            "   4     5        1  not run       0  " + (dir / "nosuch.txt").string() + ": no such input file\n"
-            "4 rows: 1 done, 3 failed\n");
+  EXPECT_EQ(
+      r.out,
+      " Row  Line  Station  Status     Days  Output / first diagnostic line\n"
+      "   1     2        1  done        731  " +
+          base +
+          "good.out\n"
+          "   2     3        1  status 12   730  An endfile record was detected in a READ statement (unit= 1).\n"
+          "   3     4        1  mismatch      1  The JULIAN DATES DO NOT MATCH,  i.e. calculated versus input data. "
+          "Calculated:  YEAR = 1991  DAY =    2 Input Data:  YEAR = 1991  DAY =    3\n"
+          "   4     5        1  not run       0  " +
+          (dir / "nosuch.txt").string() +
+          ": no such input file\n"
+          "4 rows: 1 done, 3 failed\n");
   EXPECT_EQ(test::slurp(dir / "out" / "good.out"), expected);
   EXPECT_EQ(test::slurp(dir / "out" / "short.out"), "an older result");
   EXPECT_FALSE(fs::exists(dir / "out" / "gap.out"));
@@ -137,7 +143,8 @@ TEST(Batch, RefusedManifestsAndCommandLines) {
       {"station,input\n1,a.txt\n", m + ":1:1: missing column output (the header names station, input, output and "
                                        "optionally coef)"},
       {"station,input,output\n16,a.txt,b.txt\n", m + ":2:1: station \"16\" is not a station number 1..15"},
-      {"station,input,output\n1,a.txt,b.txt\n2,c.txt,./b.txt\n", m + ":3:3: output ./b.txt is also the output of line 2"},
+      {"station,input,output\n1,a.txt,b.txt\n2,c.txt,./b.txt\n",
+       m + ":3:3: output ./b.txt is also the output of line 2"},
       {"station,input,output\n1,,b.txt\n", m + ":2:2: empty input cell"},
   };
   for (const auto& [text, err] : manifests) {

@@ -1,12 +1,13 @@
 // hgrvet-check: the flawed fixture with one problem of each kind, a table of
 // small files each with one problem, the coefficient file, and the command line.
+#include "tools/check/check.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 
 #include "support.h"
-#include "tools/check/check.h"
 
 namespace hgrvet::tools::check {
 namespace {
@@ -92,7 +93,8 @@ TEST(Check, BundledExampleIsClean) {
   const std::string ex = std::string(HGRVET_SOURCE_DIR) + "/examples/";
   const RunResult r = run({ex + "daily.txt", "--coef", ex + "COEFHGRV.DAT", "--station", "1"});
   EXPECT_EQ(r.status, kOk) << r.out << r.err;
-  EXPECT_EQ(r.out, ex + "daily.txt: no problems found: hgrvet will read 731 days of NORTH VALLEY (SAMPLE), 1991 to 1992\n");
+  EXPECT_EQ(r.out,
+            ex + "daily.txt: no problems found: hgrvet will read 731 days of NORTH VALLEY (SAMPLE), 1991 to 1992\n");
 }
 
 struct Case {
@@ -145,13 +147,13 @@ TEST(Check, OneProblemPerFile) {
        {"d.txt:4:1: warning: 3 records of 1985 from here are processed as 1991: hgrvet writes its own year and never "
         "compares the record's"}},
       {"clean common and leap year", daily_text("403512", 1991, 1992), {}},
-      {"not a number", daily_text("403512", 1991, 1991, edit_day(1991, 2, "1991 1 2 2 0.00 70.0 4O.0 55.0")),
+      {"not a number",
+       daily_text("403512", 1991, 1991, edit_day(1991, 2, "1991 1 2 2 0.00 70.0 4O.0 55.0")),
        {"d.txt:5:23: the minimum temperature 4O.0 cannot be read: \"O\" cannot be part of a number; hgrvet stops "
         "here"}},
       {"missing last day of the year",
-       daily_text("403512", 1991, 1992, [](int y, int d, const std::string& rec) {
-         return y == 1991 && d == 365 ? std::string() : rec;
-       }),
+       daily_text("403512", 1991, 1992,
+                  [](int y, int d, const std::string& rec) { return y == 1991 && d == 365 ? std::string() : rec; }),
        {"d.txt:368:1: day 365 of 1991 is missing: 1992 starts here and hgrvet stops (day numbers do not "
         "match)"}},
       {"a run of records with the wrong month and day is one warning",
@@ -161,7 +163,8 @@ TEST(Check, OneProblemPerFile) {
                   }),
        {"d.txt:35:6: warning: month and day 1 31 are not day 32 of 1991 (1 February): hgrvet uses the January "
         "coefficients (and the next 2 records)"}},
-      {"NaN temperature", daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 0.00 NaN 40.0 55.0")),
+      {"NaN temperature",
+       daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 0.00 NaN 40.0 55.0")),
        {"d.txt:12:17: warning: the maximum temperature is NaN: hgrvet computes with it (1991, day 9)"}},
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.text), c.expected) << c.name;
@@ -202,7 +205,8 @@ TEST(Check, CoefficientFile) {
   bad.replace(bad.find("0.974"), 5, "0,9x4");
   const std::vector<Finding> unread = check_coefficients("c.dat", bad, 0);
   ASSERT_EQ(unread.size(), 1u);
-  EXPECT_EQ(finding_line(unread[0]), "c.dat:2:10: station block 1: \"x\" cannot be part of a number: hgrvet stops here");
+  EXPECT_EQ(finding_line(unread[0]),
+            "c.dat:2:10: station block 1: \"x\" cannot be part of a number: hgrvet stops here");
 }
 
 TEST(Check, CommandLineAndMissingFiles) {

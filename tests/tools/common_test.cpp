@@ -181,8 +181,8 @@ TEST(StationOptions, LatitudeFields) {
   // Decimal degrees go to the fields whose sum is nearest, to the second:
   // 0.5867 degrees = 2112.12 s = 35 min 12 s. Fields are added as they stand.
   const Case cases[] = {{"40.5867", 40, 35, 12, 40.58667}, {"40:35:12", 40, 35, 12, 40.58667},
-                        {"-5.5", -6, 30, 0, -5.5},        {"-6:30:00", -6, 30, 0, -5.5},
-                        {"39.99999", 40, 0, 0, 40.0},     {"0", 0, 0, 0, 0.0}};
+                        {"-5.5", -6, 30, 0, -5.5},         {"-6:30:00", -6, 30, 0, -5.5},
+                        {"39.99999", 40, 0, 0, 40.0},      {"0", 0, 0, 0, 0.0}};
   for (const Case& c : cases) {
     const LatitudeFields f = parse_latitude(c.text);
     EXPECT_EQ(f.lat[0], c.d) << c.text;

@@ -1,10 +1,11 @@
 // hgrvet-convert: the fixture CSV to a daily file, every problem listed at
 // once, filling, whole years, and files left alone on a failure.
+#include "tools/convert/convert.h"
+
 #include <gtest/gtest.h>
 
 #include "support.h"
 #include "tools/check/check.h"
-#include "tools/convert/convert.h"
 
 namespace hgrvet::tools::convert {
 namespace {
@@ -71,12 +72,12 @@ TEST(Convert, EveryProblemIsListedAndNothingIsWritten) {
   // from day 22 on line n - 1.
   test::spit(csv, csv_year(1991, [](int doy, const std::string& row) -> std::string {
                const std::string date = row.substr(0, 10);
-               if (doy == 10) return date + ",NA,40.0,0.00";      // line 11: missing value
-               if (doy == 20 || doy == 21) return "";           // days 20, 21: no rows
-               if (doy == 41) return date + ",30.0,40.0,0.00";    // line 40: max below min
-               if (doy == 51) return date + ",abc,40.0,0.00";     // line 50: not a number
-               if (doy == 61) return date + ",99.0,-99,0.00";     // line 60: missing-value code
-               if (doy == 71) return date + ",61.0,41.0,-1.00";   // line 70: impossible precipitation
+               if (doy == 10) return date + ",NA,40.0,0.00";     // line 11: missing value
+               if (doy == 20 || doy == 21) return "";            // days 20, 21: no rows
+               if (doy == 41) return date + ",30.0,40.0,0.00";   // line 40: max below min
+               if (doy == 51) return date + ",abc,40.0,0.00";    // line 50: not a number
+               if (doy == 61) return date + ",99.0,-99,0.00";    // line 60: missing-value code
+               if (doy == 71) return date + ",61.0,41.0,-1.00";  // line 70: impossible precipitation
                return row;
              }));
   test::spit(out, "keep me");
@@ -88,8 +89,8 @@ TEST(Convert, EveryProblemIsListedAndNothingIsWritten) {
                        csv + ":40:2: maximum 30.0 is below minimum 40.0 on 1991-02-10\n" + csv +
                        ":50:2: tmax_f \"abc\" is not a number\n" + csv +
                        ":60:3: tmin_f is missing on 1991-03-02 (--fill 1 would fill it)\n" + csv +
-                       ":70:4: precip_in -1.00 is outside 0..78.74 inches\n" +
-                       "hgrvet-convert: 6 problems; " + out + " was not written\n");
+                       ":70:4: precip_in -1.00 is outside 0..78.74 inches\n" + "hgrvet-convert: 6 problems; " + out +
+                       " was not written\n");
   EXPECT_EQ(test::slurp(out), "keep me");
 }
 
@@ -109,13 +110,15 @@ TEST(Convert, FillInterpolatesShortRunsAndListsEveryFilledDay) {
       << r2.err;
   const RunResult r = run(args(csv, out, {"--fill", "3"}));
   ASSERT_EQ(r.status, kOk) << r.err;
-  EXPECT_EQ(r.out, "Latitude line: 403512 (40 35 12), which hgrvet takes as 40.586666\n"
-                   "Filled by linear interpolation:\n"
-                   "  1991-01-10 tmax_f (line 11)\n"
-                   "  1991-01-20 tmax_f, tmin_f, precip_in (no row)\n"
-                   "  1991-01-21 tmax_f, tmin_f, precip_in (no row)\n"
-                   "  1991-01-22 tmax_f, tmin_f, precip_in (no row)\n"
-                   "Wrote " + out + ": 1991 to 1991, 365 days\n");
+  EXPECT_EQ(r.out,
+            "Latitude line: 403512 (40 35 12), which hgrvet takes as 40.586666\n"
+            "Filled by linear interpolation:\n"
+            "  1991-01-10 tmax_f (line 11)\n"
+            "  1991-01-20 tmax_f, tmin_f, precip_in (no row)\n"
+            "  1991-01-21 tmax_f, tmin_f, precip_in (no row)\n"
+            "  1991-01-22 tmax_f, tmin_f, precip_in (no row)\n"
+            "Wrote " +
+                out + ": 1991 to 1991, 365 days\n");
   const std::vector<std::string> lines = lines_of(test::slurp(out));
   EXPECT_EQ(lines[3 + 9], "1991 1 10 10 0.00 65.00 40.00 52.50");
   // Three steps from 69 to 63 and from 49 to 43: 67.5, 66, 64.5 and 47.5, 46, 44.5.
@@ -135,11 +138,13 @@ TEST(Convert, OnlyWholeCalendarYearsAreWritten) {
   EXPECT_EQ(r.status, kUsage);  // --lat twice
   const RunResult ok = run({csv, "-o", out, "--name", "W", "--lat", "-5.5", "--elev", "10m"});
   ASSERT_EQ(ok.status, kOk) << ok.err;
-  EXPECT_EQ(ok.out, "Latitude line: -63000 (-6 30 0), which hgrvet takes as -5.500000\n"
-                    "Left out (not whole calendar years):\n"
-                    "  1990-12-30 to 1990-12-31 (2 days)\n"
-                    "  1992-01-01 to 1992-01-01 (1 day)\n"
-                    "Wrote " + out + ": 1991 to 1991, 365 days\n");
+  EXPECT_EQ(ok.out,
+            "Latitude line: -63000 (-6 30 0), which hgrvet takes as -5.500000\n"
+            "Left out (not whole calendar years):\n"
+            "  1990-12-30 to 1990-12-31 (2 days)\n"
+            "  1992-01-01 to 1992-01-01 (1 day)\n"
+            "Wrote " +
+                out + ": 1991 to 1991, 365 days\n");
   EXPECT_EQ(lines_of(test::slurp(out))[2], "32.8 1991 1991");  // 10 m in feet, one decimal
 }
 

@@ -1,12 +1,13 @@
 // hgrvet-summary: totals from a small hand-made output file, the daily CSV in
 // both units, the chart, and lines that are not hgrvet's.
+#include "tools/summary/summary.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "support.h"
-#include "tools/summary/summary.h"
 
 namespace hgrvet::tools::summary {
 namespace {
@@ -60,11 +61,12 @@ TEST(Summary, DailyCsvAndChart) {
   const RunResult r = run({out, "--units", "mm", "--csv", csv, "--chart", svg});
   ASSERT_EQ(r.status, kOk) << r.err;
   EXPECT_NE(r.out.find("Daily series written to " + csv + "\nChart written to " + svg + "\n"), std::string::npos);
-  EXPECT_EQ(test::slurp(csv), "date,doy,etos_mm,etrs_mm,precip_mm\n"
-                              "1991-01-01,1,1.0668,1.4732,2.540\n"
-                              "1991-01-02,2,0.2032,0.3048,0.000\n"
-                              "1991-02-01,32,2.5400,3.1750,26.670\n"
-                              "1992-01-01,1,0.0254,0.0000,0.254\n");
+  EXPECT_EQ(test::slurp(csv),
+            "date,doy,etos_mm,etrs_mm,precip_mm\n"
+            "1991-01-01,1,1.0668,1.4732,2.540\n"
+            "1991-01-02,2,0.2032,0.3048,0.000\n"
+            "1991-02-01,32,2.5400,3.1750,26.670\n"
+            "1992-01-01,1,0.0254,0.0000,0.254\n");
   const std::string chart = test::slurp(svg);
   EXPECT_EQ(chart.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
   EXPECT_EQ(chart.substr(chart.size() - 7), "</svg>\n");

@@ -115,8 +115,7 @@ std::vector<Row> read_manifest(const std::string& manifest) {
     row.line = r.line;
     auto cell = [&](const char* name) -> const std::string& { return r.cells[static_cast<std::size_t>(col[name])]; };
     for (const char* need : {"station", "input", "output"})
-      if (cell(need).empty())
-        throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");
+      if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");
     row.station = cell("station");
     const auto st = calibrate::parse_integer(row.station);
     if (!st || *st < 1 || *st > 15)
@@ -296,7 +295,7 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
           }
         }
         const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
-                              (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
+                             (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
         ChildId id = 0;
         std::string error;
         if (!start_child(child, &id, &error)) {

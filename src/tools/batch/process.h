@@ -9,10 +9,10 @@
 namespace hgrvet::tools::batch {
 
 struct ChildRun {
-  std::string program;     // path of the executable
-  std::string folder;      // working folder of the child
-  std::string stdin_file;  // standard input, read from this file
-  std::string stdout_file; // standard output and error, written to these files
+  std::string program;      // path of the executable
+  std::string folder;       // working folder of the child
+  std::string stdin_file;   // standard input, read from this file
+  std::string stdout_file;  // standard output and error, written to these files
   std::string stderr_file;
 };
 

@@ -35,8 +35,8 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
   PROCESS_INFORMATION pi{};
   std::string command = "\"" + run.program + "\"";
   const bool ok = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                  CreateProcessA(run.program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                 nullptr, run.folder.c_str(), &si, &pi);
+                  CreateProcessA(run.program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                 run.folder.c_str(), &si, &pi);
   if (!ok) *error = last_error_text("CreateProcess");
   for (HANDLE h : {in, out, err})
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);

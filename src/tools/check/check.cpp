@@ -93,9 +93,14 @@ bool is_placeholder(float v) {
 }
 
 const char* field_words(int field) {
-  static const char* const kWords[kDayFields] = {"year",          "month",        "day of the month",
-                                                 "day of the year", "precipitation", "maximum temperature",
-                                                 "minimum temperature", "average temperature"};
+  static const char* const kWords[kDayFields] = {"year",
+                                                 "month",
+                                                 "day of the month",
+                                                 "day of the year",
+                                                 "precipitation",
+                                                 "maximum temperature",
+                                                 "minimum temperature",
+                                                 "average temperature"};
   return kWords[field];
 }
 
@@ -132,7 +137,7 @@ class DailyCheck {
     return done();
   }
 
- const DailyExtent& extent() const { return extent_; }
+  const DailyExtent& extent() const { return extent_; }
 
  private:
   void add(int line, int column, bool warning, std::string text) {
@@ -142,8 +147,7 @@ class DailyCheck {
   void warn(int line, int column, std::string text) { add(line, column, true, std::move(text)); }
 
   std::vector<Finding> done() {
-    std::stable_sort(found_.begin(), found_.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    std::stable_sort(found_.begin(), found_.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return found_;
   }
 
@@ -176,7 +180,8 @@ class DailyCheck {
       const int start = value_column(rec, value_index_at(rec, column));
       std::size_t end = static_cast<std::size_t>(start - 1);
       while (end < rec.size() && rec[end] != ' ' && rec[end] != '\t' && rec[end] != ',' && rec[end] != '/') ++end;
-      const std::string text(rec.substr(static_cast<std::size_t>(start - 1), end - static_cast<std::size_t>(start - 1)));
+      const std::string text(
+          rec.substr(static_cast<std::size_t>(start - 1), end - static_cast<std::size_t>(start - 1)));
       if (index < kDayFields) what = std::string("the ") + field_words(index) + " " + text;
     }
     error(line, column, what + " cannot be read: " + describe(*st.fault) + "; hgrvet stops here");
@@ -191,8 +196,7 @@ class DailyCheck {
     const int lat_line = h.name_lat.last_line;
     const std::string_view name_rec = file_.record(h.name_lat.first_line);
     if (name_rec.size() > 28)
-      warn(h.name_lat.first_line, 29,
-           "the station name is longer than 28 characters: hgrvet keeps \"" + h.name + "\"");
+      warn(h.name_lat.first_line, 29, "the station name is longer than 28 characters: hgrvet keeps \"" + h.name + "\"");
     const std::string_view lat_rec = file_.record(lat_line);
     const std::size_t extra = lat_rec.find_first_not_of(' ', std::min<std::size_t>(lat_rec.size(), 6));
     if (extra != std::string_view::npos)
@@ -235,8 +239,7 @@ class DailyCheck {
     if (years > most) {
       error(period_line, locate_value(file_, h.period, 2).second,
             "the study period " + std::to_string(h.begin) + " to " + std::to_string(h.end1) + " has " +
-                std::to_string(years) + " years, but the file has only " + std::to_string(file_.lines()) +
-                " lines");
+                std::to_string(years) + " years, but the file has only " + std::to_string(file_.lines()) + " lines");
       return false;
     }
     // DAYLIT at this latitude, for both year lengths: a latitude beyond the
@@ -277,7 +280,8 @@ class DailyCheck {
         bool any = false;
         for (bool g : r.given) any = any || g;
         if (any && yi < years.size())
-          error(r.st.first_line, 0, "the file ends in the middle of a daily record: hgrvet stops at the end of the file");
+          error(r.st.first_line, 0,
+                "the file ends in the middle of a daily record: hgrvet stops at the end of the file");
         break;
       }
       last_record_line = r.st.last_line;
@@ -311,11 +315,12 @@ class DailyCheck {
                       day_range(y.year, doy, doy) + ": surplus record");
           } else if (jd > y.days || jd < 1) {
             error(line, col,
-                  "day of the year " + std::to_string(jd) + " does not exist: hgrvet gives " +
-                      std::to_string(y.year) + " " + std::to_string(y.days) + " days");
+                  "day of the year " + std::to_string(jd) + " does not exist: hgrvet gives " + std::to_string(y.year) +
+                      " " + std::to_string(y.days) + " days");
           } else if (jd > doy) {
-            error(line, col, missing_days(y.year, doy, jd - 1) + ": hgrvet expects day " + std::to_string(doy) +
-                                 " here and stops (day numbers do not match)");
+            error(line, col,
+                  missing_days(y.year, doy, jd - 1) + ": hgrvet expects day " + std::to_string(doy) +
+                      " here and stops (day numbers do not match)");
             doy = jd;
             matched = true;
             continue;
@@ -329,8 +334,9 @@ class DailyCheck {
           // A record of a later year: the rest of this year is missing.
           const auto [line, col] = locate_value(file_, r.st, kNY);
           if (doy == 1) {
-            error(line, col, std::to_string(y.year) + " (" + std::to_string(y.days) + " days) is missing: hgrvet expects day 1 of " +
-                                 std::to_string(y.year) + " here");
+            error(line, col,
+                  std::to_string(y.year) + " (" + std::to_string(y.days) +
+                      " days) is missing: hgrvet expects day 1 of " + std::to_string(y.year) + " here");
           } else {
             error(line, col,
                   missing_days(y.year, doy, y.days) + ": " + std::to_string(r.NY) +
@@ -409,7 +415,8 @@ class DailyCheck {
                when);
     if (r.given[kIM] && (r.IM < 1 || r.IM > 12)) {
       const auto [line, col] = where(kIM);
-      error(line, col, "month " + std::to_string(r.IM) + " is outside 1..12: hgrvet stops at that month's coefficient " + when);
+      error(line, col,
+            "month " + std::to_string(r.IM) + " is outside 1..12: hgrvet stops at that month's coefficient " + when);
     } else if (r.given[kIM]) {
       int m = 0, d = 0;
       date_of(y, doy, &m, &d);
@@ -443,8 +450,9 @@ class DailyCheck {
       const float v = values[k];
       const auto [line, col] = where(value_fields[k]);
       if (!std::isfinite(v)) {
-        warn(line, col, std::string("the ") + field_words(value_fields[k]) + " is " + (std::isnan(v) ? "NaN" : "infinite") +
-                            ": hgrvet computes with it " + when);
+        warn(line, col,
+             std::string("the ") + field_words(value_fields[k]) + " is " + (std::isnan(v) ? "NaN" : "infinite") +
+                 ": hgrvet computes with it " + when);
       } else if (is_placeholder(v)) {
         warn(line, col,
              number(v, 1) + " looks like a missing-value placeholder: hgrvet takes it as the " +
@@ -456,7 +464,8 @@ class DailyCheck {
     // minimum stops at the square root of the range.
     try {
       LibraryCalls calls;
-      hargreaves_value(ra_[static_cast<std::size_t>(y.days - 365)][static_cast<std::size_t>(doy - 1)], r.TMX, r.TMN, r.TAV);
+      hargreaves_value(ra_[static_cast<std::size_t>(y.days - 365)][static_cast<std::size_t>(doy - 1)], r.TMX, r.TMN,
+                       r.TAV);
     } catch (const LibraryFault&) {
       const auto [line, col] = where(kTMX);
       error(line, col, "maximum " + number(r.TMX, 2) + " is below minimum " + number(r.TMN, 2) + " " + when);
@@ -515,7 +524,8 @@ std::vector<Finding> check_coefficients(const std::string& name, const std::stri
         const std::string what = std::string(ref) + " coefficient of station " + std::to_string(station) + " for " +
                                  month_name(m + 1) + " is " + number(v, 3);
         if (!std::isfinite(v) || v <= 0.0f)
-          out.push_back({name, line, col, true, what + ": every " + month_name(m + 1) + " day gets " + ref + " 0.000 or no number"});
+          out.push_back({name, line, col, true,
+                         what + ": every " + month_name(m + 1) + " day gets " + ref + " 0.000 or no number"});
         else if (v >= 100.0f)
           out.push_back({name, line, col, true, what + ": hgrvet's output header shows it as ******"});
       }
@@ -533,7 +543,8 @@ RunResult run(const std::vector<std::string>& args) {
   return run_tool("hgrvet-check", args, help_text(), [](const std::vector<std::string>& argv) {
     const Args a = parse_args(argv, {{"coef", 0, true}, {"station", 0, true}});
     if (a.positional.empty()) usage("no daily input file named");
-    if (a.positional.size() > 1) usage("one daily input file at a time: " + a.positional[0] + " and " + a.positional[1]);
+    if (a.positional.size() > 1)
+      usage("one daily input file at a time: " + a.positional[0] + " and " + a.positional[1]);
     int station = 0;
     if (a.has("station")) {
       if (!a.has("coef")) usage("--station needs --coef FILE");

@@ -10,8 +10,8 @@ namespace hgrvet::tools {
 
 struct YearDays {
   int year = 0;
-  int days = 0;                  // NDYR: 365 or 366
-  std::array<int, 12> month{};   // MON(1..12)
+  int days = 0;                 // NDYR: 365 or 366
+  std::array<int, 12> month{};  // MON(1..12)
 };
 
 // The years first..last as hgrvet's year loop sets them up, in order; empty

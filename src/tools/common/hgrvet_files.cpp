@@ -2,8 +2,8 @@
 
 #include "files/coefficients.h"
 #include "files/daily_input.h"
-#include "runtime/checks.h"
 #include "run/statements.h"
+#include "runtime/checks.h"
 
 namespace hgrvet::tools {
 

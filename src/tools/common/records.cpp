@@ -16,9 +16,7 @@ LineFile::LineFile(std::string bytes) : bytes_(std::move(bytes)) {
   }
 }
 
-std::size_t LineFile::end_of(int n) const {
-  return n < lines() ? starts_[static_cast<std::size_t>(n)] : bytes_.size();
-}
+std::size_t LineFile::end_of(int n) const { return n < lines() ? starts_[static_cast<std::size_t>(n)] : bytes_.size(); }
 
 std::string_view LineFile::record(int n) const {
   const std::string_view line = span(n, n);

@@ -40,8 +40,8 @@ class LineFile {
 
 // What one READ statement did.
 struct Statement {
-  int first_line = 0;  // the record the statement started on
-  int last_line = 0;   // the record of its last value (or of its fault)
+  int first_line = 0;              // the record the statement started on
+  int last_line = 0;               // the record of its last value (or of its fault)
   std::optional<rt::Fault> fault;  // the report it raised, if any
   bool end_of_file() const { return fault && fault->msg == rt::Msg::EndOfFile; }
 };

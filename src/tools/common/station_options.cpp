@@ -64,7 +64,8 @@ LatitudeFields parse_latitude(const std::string& text) {
       seconds = 0;
     }
     if (deg < -9 || deg > 99)
-      usage("--lat " + text + ": hgrvet's degrees field holds -9..99 (two columns), so this latitude cannot be written");
+      usage("--lat " + text +
+            ": hgrvet's degrees field holds -9..99 (two columns), so this latitude cannot be written");
     f.lat[0] = static_cast<int>(deg);
     f.lat[1] = static_cast<int>(seconds / 60);
     f.lat[2] = static_cast<int>(seconds % 60);
@@ -104,9 +105,8 @@ calibrate::Station station_options(const Args& a, LatitudeFields* lat) {
 
 std::string latitude_note(const LatitudeFields& f) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%s (%d %d %d), which hgrvet takes as %.6f",
-                calibrate::latitude_record(f.lat).c_str(), f.lat[0], f.lat[1], f.lat[2],
-                static_cast<double>(f.xltd));
+  std::snprintf(buf, sizeof buf, "%s (%d %d %d), which hgrvet takes as %.6f", calibrate::latitude_record(f.lat).c_str(),
+                f.lat[0], f.lat[1], f.lat[2], static_cast<double>(f.xltd));
   return buf;
 }
 

@@ -14,7 +14,7 @@ struct LatitudeFields {
   int lat[3] = {0, 0, 0};  // LLAT(1..3) as written
   float xltd = 0;          // the latitude hgrvet takes from them
   bool from_decimal = false;
-  double decimal = 0;      // the decimal degrees given
+  double decimal = 0;  // the decimal degrees given
 };
 
 // --lat as DD:MM:SS (fields as they stand: -6:30:00 is 5.5 S) or as decimal

@@ -39,8 +39,8 @@ std::string number(double v, int decimals = 3);
 // known. Unknown options, a missing value and an option given twice are usage
 // errors (Failure with kUsage).
 struct OptionDef {
-  const char* name;     // "coef" for --coef
-  char letter;          // 'j' for -j, 0 for none
+  const char* name;  // "coef" for --coef
+  char letter;       // 'j' for -j, 0 for none
   bool takes_value;
 };
 struct Args {

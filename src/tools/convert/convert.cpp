@@ -106,8 +106,8 @@ std::optional<Date> parse_date(const std::string& s) {
 bool is_missing_code(const std::string& cell) {
   std::string c;
   for (char ch : cell) c += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  static const char* const kCodes[] = {"", "na", "n/a", "nan", "null", "m", "-99", "-99.0", "-99.9",
-                                       "-999", "-999.0", "-999.9", "-9999", "-9999.0"};
+  static const char* const kCodes[] = {"",      "na",    "n/a",  "nan",    "null",   "m",     "-99",
+                                       "-99.0", "-99.9", "-999", "-999.0", "-999.9", "-9999", "-9999.0"};
   return std::any_of(std::begin(kCodes), std::end(kCodes), [&](const char* k) { return c == k; });
 }
 
@@ -117,7 +117,7 @@ struct Day {
   Date date;
   int line = 0;
   std::array<std::optional<double>, kValues> v{};
-  std::array<bool, kValues> bad{};     // a cell that is present but impossible
+  std::array<bool, kValues> bad{};  // a cell that is present but impossible
   std::array<bool, kValues> filled{};
 };
 
@@ -161,7 +161,8 @@ class Converter {
         error(row.line, dc.index + 1,
               *date == days_.back().date
                   ? "day " + dcell + " again (also on line " + std::to_string(days_.back().line) + ")"
-                  : "day " + dcell + " comes after " + date_text(days_.back().date) + " (days must be in calendar order)");
+                  : "day " + dcell + " comes after " + date_text(days_.back().date) +
+                        " (days must be in calendar order)");
         continue;
       }
       // Days between the previous row and this one have no row.
@@ -260,8 +261,9 @@ class Converter {
           while (first < j && days_[first].line == 0) ++first;
           if (first < j) {
             std::string what = col(q).name + " is missing on " + date_text(days_[first].date);
-            if (j - i > 1) what = col(q).name + " is missing on " + date_text(days_[i].date) + " to " +
-                                  date_text(days_[j - 1].date) + " (" + std::to_string(j - i) + " days)";
+            if (j - i > 1)
+              what = col(q).name + " is missing on " + date_text(days_[i].date) + " to " +
+                     date_text(days_[j - 1].date) + " (" + std::to_string(j - i) + " days)";
             error(days_[first].line, col(q).index + 1, what + fill_hint(j - i));
           }
         }
@@ -344,11 +346,8 @@ class Converter {
 };
 
 RunResult convert(const std::vector<std::string>& argv) {
-  const Args a = parse_args(argv, {{"name", 0, true},
-                                   {"lat", 0, true},
-                                   {"elev", 0, true},
-                                   {"output", 'o', true},
-                                   {"fill", 0, true}});
+  const Args a = parse_args(
+      argv, {{"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true}});
   if (a.positional.empty()) usage("no weather CSV file named");
   if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1]);
   if (!a.has("output")) usage("missing option -o DAILY (the daily input file to write)");
@@ -389,7 +388,8 @@ RunResult convert(const std::vector<std::string>& argv) {
   const std::string text = calibrate::daily_file_text(st, series, records, first, last);
   // The file written must be one hgrvet reads without a finding.
   const std::vector<check::Finding> found = check::check_daily(out, text);
-  if (!found.empty()) throw Failure("the daily file made from " + csv + " does not pass the check: " + check::finding_line(found[0]));
+  if (!found.empty())
+    throw Failure("the daily file made from " + csv + " does not pass the check: " + check::finding_line(found[0]));
 
   calibrate::OutputSet files;
   files.stage(out, text);

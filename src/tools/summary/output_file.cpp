@@ -20,8 +20,8 @@ struct Field {
   int decimals;
   const char* what;
 };
-constexpr Field kDailyFields[7] = {{0, 4, 0, "year"},   {4, 5, 0, "day of the year"}, {9, 4, 0, "month"},
-                                   {13, 4, 0, "day"},   {17, 7, 3, "ETos"},           {24, 7, 3, "ETrs"},
+constexpr Field kDailyFields[7] = {{0, 4, 0, "year"},          {4, 5, 0, "day of the year"}, {9, 4, 0, "month"},
+                                   {13, 4, 0, "day"},          {17, 7, 3, "ETos"},           {24, 7, 3, "ETrs"},
                                    {31, 6, 2, "precipitation"}};
 
 // The printed text of an Fw.d field as a count of its last digit: blanks,
@@ -56,7 +56,8 @@ bool fixed_value(std::string_view text, int decimals, std::int64_t* value) {
 
 OutputFile read_output_file(const LineFile& file, const std::string& name) {
   OutputFile out;
-  if (file.lines() < 2) not_output(name, file.lines() + 1, 1, "ends before the two header lines of hgrvet's output file");
+  if (file.lines() < 2)
+    not_output(name, file.lines() + 1, 1, "ends before the two header lines of hgrvet's output file");
   out.name = std::string(file.record(1).substr(0, 28));
   while (!out.name.empty() && out.name.back() == ' ') out.name.pop_back();
   if (file.record(2).size() != kCoefLineWidth)
@@ -66,9 +67,9 @@ OutputFile read_output_file(const LineFile& file, const std::string& name) {
   for (int n = 3; n <= file.lines(); ++n) {
     const std::string_view rec = file.record(n);
     if (rec.size() != kDailyLineWidth)
-      not_output(name, n, 1,
-                 "not a daily line of hgrvet's output file (" + std::to_string(rec.size()) +
-                     " characters; hgrvet writes 37)");
+      not_output(
+          name, n, 1,
+          "not a daily line of hgrvet's output file (" + std::to_string(rec.size()) + " characters; hgrvet writes 37)");
     OutputLine d;
     d.line = n;
     std::int32_t* ints[4] = {&d.year, &d.doy, &d.month, &d.day};

@@ -49,7 +49,8 @@ const char* const kMonth[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
 std::string fixed(std::int64_t v, int decimals) {
   const bool neg = v < 0;
   std::string digits = std::to_string(neg ? -v : v);
-  if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
+  if (static_cast<int>(digits.size()) <= decimals)
+    digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
   const std::size_t point = digits.size() - static_cast<std::size_t>(decimals);
   std::string out;
   if (neg) out += '-';
@@ -74,8 +75,12 @@ void Totals::add(const OutputLine& d) {
   ++days;
 }
 
-std::string et_text(std::int64_t thousandths, bool mm) { return mm ? fixed(thousandths * 254, 4) : fixed(thousandths, 3); }
-std::string precip_text(std::int64_t hundredths, bool mm) { return mm ? fixed(hundredths * 254, 3) : fixed(hundredths, 2); }
+std::string et_text(std::int64_t thousandths, bool mm) {
+  return mm ? fixed(thousandths * 254, 4) : fixed(thousandths, 3);
+}
+std::string precip_text(std::int64_t hundredths, bool mm) {
+  return mm ? fixed(hundredths * 254, 3) : fixed(hundredths, 2);
+}
 
 std::string table(const OutputFile& f, const std::string& file, bool mm) {
   const char* unit = mm ? "mm" : "in";
@@ -159,12 +164,14 @@ std::string chart_svg(const OutputFile& f, bool mm) {
   const double day_top = nice(day_max * scale), month_top = nice(month_max * scale);
 
   std::string o;
-  o += fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
-           "font-family=\"sans-serif\" font-size=\"12\">\n",
-           W, H, W, H);
+  o +=
+      fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+          "font-family=\"sans-serif\" font-size=\"12\">\n",
+          W, H, W, H);
   o += fmt("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", W, H);
-  o += fmt("<text x=\"%d\" y=\"24\" font-size=\"15\" font-weight=\"bold\">%s: daily and monthly reference ET, %s</text>\n",
-           left, xml_escape(f.name).c_str(), unit);
+  o += fmt(
+      "<text x=\"%d\" y=\"24\" font-size=\"15\" font-weight=\"bold\">%s: daily and monthly reference ET, %s</text>\n",
+      left, xml_escape(f.name).c_str(), unit);
   struct Series {
     const char* label;
     const char* colour;
@@ -223,10 +230,11 @@ std::string chart_svg(const OutputFile& f, bool mm) {
     for (int s = 0; s < 2; ++s) {
       const double v = (s == 0 ? months[k].t.etos_th : months[k].t.etrs_th) / 1000.0 * scale;
       const double h = v / month_top * plot_h;
-      o += fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s %d %s: %s</title></rect>\n",
-               left + slot * static_cast<double>(k) + slot * (0.1 + 0.4 * s), base2 - h, slot * 0.4, h,
-               series[s].colour, kMonth[(months[k].month + 11) % 12], months[k].year, s == 0 ? "ETos" : "ETrs",
-               et_text(s == 0 ? months[k].t.etos_th : months[k].t.etrs_th, mm).c_str());
+      o += fmt(
+          "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s %d %s: %s</title></rect>\n",
+          left + slot * static_cast<double>(k) + slot * (0.1 + 0.4 * s), base2 - h, slot * 0.4, h, series[s].colour,
+          kMonth[(months[k].month + 11) % 12], months[k].year, s == 0 ? "ETos" : "ETrs",
+          et_text(s == 0 ? months[k].t.etos_th : months[k].t.etrs_th, mm).c_str());
     }
   }
   month_labels(base2, [&](std::size_t k) { return left + slot * (static_cast<double>(k) + 0.5); });
@@ -250,7 +258,8 @@ RunResult run(const std::vector<std::string>& args) {
     if (a.has("csv") && a.has("chart") && a.get("csv") == a.get("chart")) usage("--csv and --chart name the same file");
     const LineFile lines(read_existing_file(file, "output file"));
     const OutputFile f = read_output_file(lines, file);
-    if (f.days.empty()) throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+    if (f.days.empty())
+      throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
     RunResult res;
     res.out = table(f, file, mm);
     calibrate::OutputSet outputs;

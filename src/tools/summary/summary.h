@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/summary/output_file.h"
 #include "tools/common/tool.h"
+#include "tools/summary/output_file.h"
 
 namespace hgrvet::tools::summary {
 
 // Sums of printed values, in the units of their last printed digit.
 struct Totals {
-  std::int64_t etos_th = 0;    // thousandths of an inch
+  std::int64_t etos_th = 0;  // thousandths of an inch
   std::int64_t etrs_th = 0;
   std::int64_t precip_hu = 0;  // hundredths of the input file's unit
   int days = 0;
