@@ -74,6 +74,7 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int g_caller_line = 0;
+FaultHandler g_fault_handler = nullptr;
 
 void append_padded_link(std::string& s, ProgUnit u) {
   const std::string_view name = link_name(u);
@@ -184,7 +185,25 @@ void write_diagnostic(Msg m, std::initializer_list<Insert> inserts, const Site& 
   note_level(e.level);
 }
 
+FaultHandler set_fault_handler(FaultHandler handler) {
+  const FaultHandler previous = g_fault_handler;
+  g_fault_handler = handler;
+  return previous;
+}
+
+void offer_fault(Msg m, std::initializer_list<Insert> inserts, const Site& site, const RecordMark* mark) {
+  if (g_fault_handler == nullptr) return;
+  Fault f{m, entry(m).level, message_line(m, inserts), {}, {}, 0, site};
+  for (const Insert& i : inserts) f.inserts.emplace_back(i.text);
+  if (mark != nullptr) {
+    f.record.assign(mark->record);
+    f.column = mark->column;
+  }
+  g_fault_handler(f);
+}
+
 void report(Msg m, std::initializer_list<Insert> inserts, const Site& site, const RecordMark* mark) {
+  offer_fault(m, inserts, site, mark);
   write_diagnostic(m, inserts, site, mark);
   end_run(level_of(m), site);
 }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/site.h"
 
@@ -87,6 +88,27 @@ std::string long_form_line(Msg m, std::initializer_list<Insert> inserts);
 // the termination sequence for a fault met while closing the files).
 void write_diagnostic(Msg m, std::initializer_list<Insert> inserts, const Site& site,
                       const RecordMark* mark = nullptr);
+
+// A fault as the reporting road sees it, for a program that takes the faults of
+// the run-time's readers and of src/et as its own errors (the companion tools).
+struct Fault {
+  Msg msg;
+  int level;
+  std::string message;               // the printed message line
+  std::vector<std::string> inserts;  // the insert texts, in template order
+  std::string record;                // the input record, for the diagnostics that show it
+  int column = 0;                    // 1-based column of the offending character, or 0
+  Site site;
+};
+
+// While a handler is set, report() (and the system-error report) hand it the
+// fault before anything is written: it is expected not to return (it throws).
+// A handler that does return lets the report go on as usual. Returns the
+// handler it replaces; nullptr restores plain reporting.
+using FaultHandler = void (*)(const Fault& fault);
+FaultHandler set_fault_handler(FaultHandler handler);
+// Hand a fault to the handler, if one is set.
+void offer_fault(Msg m, std::initializer_list<Insert> inserts, const Site& site, const RecordMark* mark);
 
 // The call line of the DAYLIT call in progress, for the caller line of faults
 // inside DAYLIT. Set by record_call (checks.h).

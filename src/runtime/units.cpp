@@ -450,13 +450,26 @@ UnitTable& make_units() {
 }
 }  // namespace detail
 
-void write_system_error(const SysError& e, int unit, const Site& site) {
+namespace {
+// Diagnostic 0022 with its three inserts handed to `act`.
+template <class F>
+void with_system_error_inserts(const SysError& e, int unit, F act) {
   const std::string text = e.text.empty() ? std::string() : e.text + " (";
   const std::string call = std::string(e.call) + ", errno=" + std::to_string(e.number) + ", ";
-  write_diagnostic(Msg::SystemError, {text_insert(text), name_insert(call), text_insert(unit_insert(unit))}, site);
+  act({text_insert(text), name_insert(call), text_insert(unit_insert(unit))});
+}
+}  // namespace
+
+void write_system_error(const SysError& e, int unit, const Site& site) {
+  with_system_error_inserts(e, unit, [&](std::initializer_list<Insert> ins) {
+    write_diagnostic(Msg::SystemError, ins, site);
+  });
 }
 
 void report_system_error(const SysError& e, int unit, const Site& site) {
+  with_system_error_inserts(e, unit, [&](std::initializer_list<Insert> ins) {
+    offer_fault(Msg::SystemError, ins, site, nullptr);
+  });
   write_system_error(e, unit, site);
   end_run(kSerious, site);
 }

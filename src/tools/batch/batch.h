@@ -1,0 +1,20 @@
+// hgrvet-batch: runs the unchanged hgrvet for every row of a manifest (station,
+// input file, output file, coefficient file), several at a time, each in a
+// fresh working folder, and moves each output into place only when its run
+// succeeded.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/common/tool.h"
+
+namespace hgrvet::tools::batch {
+
+// The program's first argument, to find hgrvet beside it where the system
+// cannot say where the running executable is.
+void set_argv0(const std::string& argv0);
+
+std::string help_text();
+RunResult run(const std::vector<std::string>& args);
+
+}  // namespace hgrvet::tools::batch

@@ -1,0 +1,112 @@
+#include "tools/common/records.h"
+
+#include <algorithm>
+
+#include "runtime/units.h"
+#include "tools/common/library_call.h"
+
+namespace hgrvet::tools {
+
+LineFile::LineFile(std::string bytes) : bytes_(std::move(bytes)) {
+  std::size_t pos = 0;
+  while (pos < bytes_.size()) {
+    starts_.push_back(pos);
+    const std::size_t lf = bytes_.find('\n', pos);
+    pos = lf == std::string::npos ? bytes_.size() : lf + 1;
+  }
+}
+
+std::size_t LineFile::end_of(int n) const { return n < lines() ? starts_[static_cast<std::size_t>(n)] : bytes_.size(); }
+
+std::string_view LineFile::record(int n) const {
+  const std::string_view line = span(n, n);
+  const std::size_t stop = line.find_first_of("\r\n");
+  return stop == std::string_view::npos ? line : line.substr(0, stop);
+}
+
+std::string_view LineFile::span(int first, int last) const {
+  const std::size_t b = begin_of(first), e = end_of(last);
+  return std::string_view(bytes_).substr(b, e - b);
+}
+
+Statement read_statement(const LineFile& file, int first, int unit, const std::function<void()>& read) {
+  LibraryCalls calls;
+  Statement st;
+  st.first_line = first;
+  // The statement over lines first..last: false when it met the end of them.
+  auto attempt = [&](int last) {
+    const std::string_view bytes = first <= file.lines() ? file.span(first, last) : std::string_view();
+    rt::units().open_memory(unit, bytes);
+    st.last_line = last;
+    try {
+      read();
+      st.fault.reset();
+    } catch (const LibraryFault& f) {
+      st.fault = f.fault;
+    }
+    return !st.end_of_file();
+  };
+  // A statement reads the same from any unit that holds its lines, so the
+  // lines it uses are the fewest with which it does not meet the end. Most
+  // statements use one line; runs of blank lines are passed over by doubling
+  // the lines given, then halving the interval back to the fewest.
+  int last = first;
+  if (attempt(last) || last >= file.lines()) return st;
+  int lo = last + 1, step = 1;
+  for (;;) {
+    last = std::min(file.lines(), last + step);
+    step *= 2;
+    if (attempt(last)) break;
+    if (last >= file.lines()) return st;  // the end of the file: the statement's fault
+    lo = last + 1;
+  }
+  int hi = last;  // the statement completes with lines first..hi, not with first..lo-1
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (attempt(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  attempt(hi);  // the items as the statement over exactly its own lines leaves them
+  return st;
+}
+
+namespace {
+bool separates(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+}  // namespace
+
+int value_column(std::string_view r, int n) {
+  int seen = 0;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (separates(r[i])) continue;
+    if (seen == n) return static_cast<int>(i) + 1;
+    ++seen;
+    while (i + 1 < r.size() && !separates(r[i + 1])) ++i;
+  }
+  return 0;
+}
+
+int value_index_at(std::string_view r, int column) {
+  int index = 0;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (separates(r[i])) continue;
+    const std::size_t start = i;
+    while (i + 1 < r.size() && !separates(r[i + 1])) ++i;
+    if (static_cast<int>(start) + 1 <= column && column <= static_cast<int>(i) + 1) return index;
+    ++index;
+  }
+  return -1;
+}
+
+int fault_column(const rt::Fault& f, std::string_view record) {
+  if (f.column > 0) return f.column;
+  std::size_t at = std::string_view::npos;
+  if ((f.msg == rt::Msg::IntegerRange || f.msg == rt::Msg::RealRange) && !f.inserts.empty())
+    at = record.find(f.inserts[0]);
+  else if (f.msg == rt::Msg::CharacterForNumber)
+    at = record.find_first_of("'\"");
+  return at == std::string_view::npos ? 1 : static_cast<int>(at) + 1;
+}
+
+}  // namespace hgrvet::tools

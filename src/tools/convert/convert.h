@@ -1,0 +1,15 @@
+// hgrvet-convert: hgrvet's daily weather input file from a CSV file of daily
+// maximum and minimum temperature (and optionally average temperature and
+// precipitation), for whole calendar years, with short gaps filled on request.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/common/tool.h"
+
+namespace hgrvet::tools::convert {
+
+std::string help_text();
+RunResult run(const std::vector<std::string>& args);
+
+}  // namespace hgrvet::tools::convert

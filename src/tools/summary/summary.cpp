@@ -1,0 +1,275 @@
+#include "tools/summary/summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "calibrate/output_file.h"
+#include "calibrate/text_out.h"
+
+namespace hgrvet::tools::summary {
+
+std::string help_text() {
+  return R"HELP(Usage: hgrvet-summary OUTPUT [--units in|mm] [--csv FILE] [--chart FILE.svg]
+
+Reads hgrvet's output file (station name, the ETrs coefficients, one line per
+day) with hgrvet's own formats and writes, on standard output, the monthly and
+annual totals of ETos, ETrs and precipitation with their day counts.
+
+Totals are sums of the values as hgrvet printed them (thousandths of an inch
+for ET, hundredths for precipitation), so they agree with a hand sum of the
+file; in mm they are those sums times 25.4, exactly (ET to 0.0001 mm,
+precipitation to 0.001 mm). hgrvet copies precipitation from its input file in
+whatever unit that file uses: "in" here means the unit of the input file.
+
+Options:
+  --units in|mm    unit of the table and the CSV file (default in)
+  --csv FILE       also write the daily series with a header row and units:
+                   date, day of year, etos, etrs, precip
+  --chart FILE.svg also write an SVG chart of daily ETos and ETrs and the
+                   monthly totals
+  --help           show this text
+  --version        show the version
+
+Files are written through a temporary file renamed into place, and only when
+the output file was read whole. Exit status: 0 done; 1 a file that is not
+hgrvet's output or cannot be read or written; 2 a usage error.
+)HELP";
+}
+
+using calibrate::fmt;
+using calibrate::xml_escape;
+
+namespace {
+
+const char* const kMonth[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// A count of units of 10^-decimals as its decimal text: 1234, 3 -> "1.234".
+std::string fixed(std::int64_t v, int decimals) {
+  const bool neg = v < 0;
+  std::string digits = std::to_string(neg ? -v : v);
+  if (static_cast<int>(digits.size()) <= decimals)
+    digits.insert(0, static_cast<std::size_t>(decimals + 1) - digits.size(), '0');
+  const std::size_t point = digits.size() - static_cast<std::size_t>(decimals);
+  std::string out;
+  if (neg) out += '-';
+  out.append(digits, 0, point);
+  out += '.';
+  out.append(digits, point, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+Totals total_of(const std::vector<OutputLine>& days, std::size_t begin, std::size_t end) {
+  Totals t;
+  for (std::size_t i = begin; i < end; ++i) t.add(days[i]);
+  return t;
+}
+
+void Totals::add(const OutputLine& d) {
+  etos_th += d.eto_th;
+  etrs_th += d.etr_th;
+  precip_hu += d.pcp_hu;
+  ++days;
+}
+
+std::string et_text(std::int64_t thousandths, bool mm) {
+  return mm ? fixed(thousandths * 254, 4) : fixed(thousandths, 3);
+}
+std::string precip_text(std::int64_t hundredths, bool mm) {
+  return mm ? fixed(hundredths * 254, 3) : fixed(hundredths, 2);
+}
+
+std::string table(const OutputFile& f, const std::string& file, bool mm) {
+  const char* unit = mm ? "mm" : "in";
+  std::string o;
+  const OutputLine& a = f.days.front();
+  const OutputLine& z = f.days.back();
+  o += fmt("%s (%s): %zu days, %04d-%02d-%02d to %04d-%02d-%02d, totals in %s\n", f.name.c_str(), file.c_str(),
+           f.days.size(), a.year, a.month, a.day, z.year, z.month, z.day, mm ? "mm" : "inches");
+  const int w = mm ? 12 : 9;
+  o += fmt("%-4s  %-5s %5s %*s %*s %*s\n", "Year", "Month", "Days", w, (std::string("ETos_") + unit).c_str(), w,
+           (std::string("ETrs_") + unit).c_str(), w, (std::string("Precip_") + unit).c_str());
+  auto row = [&](const std::string& year, const std::string& label, const Totals& t) {
+    o += fmt("%-4s  %-5s %5d %*s %*s %*s\n", year.c_str(), label.c_str(), t.days, w, et_text(t.etos_th, mm).c_str(), w,
+             et_text(t.etrs_th, mm).c_str(), w, precip_text(t.precip_hu, mm).c_str());
+  };
+  Totals all;
+  std::size_t i = 0;
+  int years = 0;
+  while (i < f.days.size()) {
+    const int year = f.days[i].year;
+    Totals annual;
+    while (i < f.days.size() && f.days[i].year == year) {
+      const int month = f.days[i].month;
+      Totals monthly;
+      while (i < f.days.size() && f.days[i].year == year && f.days[i].month == month) {
+        monthly.add(f.days[i]);
+        annual.add(f.days[i]);
+        all.add(f.days[i]);
+        ++i;
+      }
+      row(std::to_string(year), month >= 1 && month <= 12 ? kMonth[month - 1] : std::to_string(month), monthly);
+    }
+    row(std::to_string(year), "Year", annual);
+    ++years;
+  }
+  if (years > 1) row("All", "", all);
+  return o;
+}
+
+std::string daily_csv(const OutputFile& f, bool mm) {
+  const char* unit = mm ? "mm" : "in";
+  std::string o = fmt("date,doy,etos_%s,etrs_%s,precip_%s\n", unit, unit, unit);
+  for (const OutputLine& d : f.days) {
+    Totals t;
+    t.add(d);
+    o += fmt("%04d-%02d-%02d,%d,%s,%s,%s\n", d.year, d.month, d.day, d.doy, et_text(t.etos_th, mm).c_str(),
+             et_text(t.etrs_th, mm).c_str(), precip_text(t.precip_hu, mm).c_str());
+  }
+  return o;
+}
+
+std::string chart_svg(const OutputFile& f, bool mm) {
+  const double scale = mm ? 25.4 : 1.0;
+  const char* unit = mm ? "mm" : "inches";
+  const int W = 980, left = 70, right = 20, top = 40, panel_h = 260, plot_h = 200, H = top + 2 * panel_h + 10;
+  const int plot_w = W - left - right;
+  const std::size_t n = f.days.size();
+  // Monthly totals in order of appearance.
+  struct Month {
+    int year, month;
+    Totals t;
+    std::size_t first;
+  };
+  std::vector<Month> months;
+  for (std::size_t i = 0; i < n; ++i) {
+    const OutputLine& d = f.days[i];
+    if (months.empty() || months.back().year != d.year || months.back().month != d.month)
+      months.push_back({d.year, d.month, {}, i});
+    months.back().t.add(d);
+  }
+  double day_max = 0, month_max = 0;
+  for (const OutputLine& d : f.days) day_max = std::max({day_max, d.eto_th / 1000.0, d.etr_th / 1000.0});
+  for (const Month& m : months) month_max = std::max({month_max, m.t.etos_th / 1000.0, m.t.etrs_th / 1000.0});
+  auto nice = [](double v) {
+    if (v <= 0) return 1.0;
+    const double p = std::pow(10.0, std::floor(std::log10(v)));
+    for (double k : {1.0, 2.0, 2.5, 5.0, 10.0})
+      if (k * p >= v) return k * p;
+    return 10 * p;
+  };
+  const double day_top = nice(day_max * scale), month_top = nice(month_max * scale);
+
+  std::string o;
+  o +=
+      fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+          "font-family=\"sans-serif\" font-size=\"12\">\n",
+          W, H, W, H);
+  o += fmt("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", W, H);
+  o += fmt(
+      "<text x=\"%d\" y=\"24\" font-size=\"15\" font-weight=\"bold\">%s: daily and monthly reference ET, %s</text>\n",
+      left, xml_escape(f.name).c_str(), unit);
+  struct Series {
+    const char* label;
+    const char* colour;
+  } const series[2] = {{"ETos (short reference)", "#1d6b2e"}, {"ETrs (tall reference)", "#b0641c"}};
+  auto axes = [&](int base, double ytop, const char* title) {
+    o += fmt("<text x=\"%d\" y=\"%d\" font-weight=\"bold\">%s</text>\n", left, base - plot_h - 8, title);
+    for (int k = 0; k <= 5; ++k) {
+      const double v = ytop * k / 5.0;
+      const double y = base - v / ytop * plot_h;
+      o += fmt("<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n", left, y, left + plot_w, y);
+      o += fmt("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", left - 6, y + 4, v);
+    }
+    o += fmt("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", left, base, left + plot_w, base);
+    o += fmt("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", left, base, left, base - plot_h);
+    for (int s = 0; s < 2; ++s) {
+      const int lx = left + 300 + s * 190, ly = base - plot_h - 12;
+      o += fmt("<rect x=\"%d\" y=\"%d\" width=\"24\" height=\"8\" fill=\"%s\"/>\n", lx, ly - 4, series[s].colour);
+      o += fmt("<text x=\"%d\" y=\"%d\">%s</text>\n", lx + 30, ly + 4, series[s].label);
+    }
+  };
+  // Month labels below a panel: every month for two years or less, else every January.
+  auto month_labels = [&](int base, const std::function<double(std::size_t)>& x) {
+    for (std::size_t k = 0; k < months.size(); ++k) {
+      const bool label = months.size() <= 24 || months[k].month == 1;
+      if (!label) continue;
+      const std::string text = months[k].month == 1 || k == 0 ? std::string(kMonth[(months[k].month + 11) % 12]) + " " +
+                                                                    std::to_string(months[k].year)
+                                                              : kMonth[(months[k].month + 11) % 12];
+      o += fmt("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" font-size=\"10\">%s</text>\n", x(k), base + 14,
+               text.c_str());
+    }
+  };
+
+  // Panel 1: the daily values.
+  const int base1 = top + 20 + plot_h + 20;
+  axes(base1, day_top, "Daily ET");
+  auto xday = [&](double i) { return left + plot_w * (i + 0.5) / static_cast<double>(n); };
+  for (int s = 0; s < 2; ++s) {
+    std::string pts;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = static_cast<double>(s == 0 ? f.days[i].eto_th : f.days[i].etr_th) / 1000.0 * scale;
+      pts += fmt("%s%.1f,%.1f", i ? " " : "", xday(static_cast<double>(i)), base1 - v / day_top * plot_h);
+    }
+    // The points run to thousands of characters: appended, not formatted.
+    o += fmt("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" points=\"", series[s].colour);
+    o += pts;
+    o += "\"/>\n";
+  }
+  month_labels(base1, [&](std::size_t k) { return xday(static_cast<double>(months[k].first)); });
+
+  // Panel 2: the monthly totals as paired bars.
+  const int base2 = base1 + panel_h;
+  axes(base2, month_top, "Monthly totals");
+  const double slot = static_cast<double>(plot_w) / static_cast<double>(months.size());
+  for (std::size_t k = 0; k < months.size(); ++k) {
+    for (int s = 0; s < 2; ++s) {
+      const double v = (s == 0 ? months[k].t.etos_th : months[k].t.etrs_th) / 1000.0 * scale;
+      const double h = v / month_top * plot_h;
+      o += fmt(
+          "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s %d %s: %s</title></rect>\n",
+          left + slot * static_cast<double>(k) + slot * (0.1 + 0.4 * s), base2 - h, slot * 0.4, h, series[s].colour,
+          kMonth[(months[k].month + 11) % 12], months[k].year, s == 0 ? "ETos" : "ETrs",
+          et_text(s == 0 ? months[k].t.etos_th : months[k].t.etrs_th, mm).c_str());
+    }
+  }
+  month_labels(base2, [&](std::size_t k) { return left + slot * (static_cast<double>(k) + 0.5); });
+  o += "</svg>\n";
+  return o;
+}
+
+RunResult run(const std::vector<std::string>& args) {
+  return run_tool("hgrvet-summary", args, help_text(), [](const std::vector<std::string>& argv) {
+    const Args a = parse_args(argv, {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}});
+    if (a.positional.empty()) usage("no output file named");
+    if (a.positional.size() > 1) usage("one output file at a time: " + a.positional[0] + " and " + a.positional[1]);
+    bool mm = false;
+    if (a.has("units")) {
+      if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
+      mm = a.get("units") == "mm";
+    }
+    const std::string& file = a.positional[0];
+    for (const char* k : {"csv", "chart"})
+      if (a.has(k) && a.get(k) == file) usage(std::string("--") + k + " " + a.get(k) + " names the output file itself");
+    if (a.has("csv") && a.has("chart") && a.get("csv") == a.get("chart")) usage("--csv and --chart name the same file");
+    const LineFile lines(read_existing_file(file, "output file"));
+    const OutputFile f = read_output_file(lines, file);
+    if (f.days.empty())
+      throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+    RunResult res;
+    res.out = table(f, file, mm);
+    calibrate::OutputSet outputs;
+    if (a.has("csv")) outputs.stage(a.get("csv"), daily_csv(f, mm));
+    if (a.has("chart")) outputs.stage(a.get("chart"), chart_svg(f, mm));
+    outputs.commit();
+    if (a.has("csv")) res.out += "Daily series written to " + a.get("csv") + "\n";
+    if (a.has("chart")) res.out += "Chart written to " + a.get("chart") + "\n";
+    return res;
+  });
+}
+
+}  // namespace hgrvet::tools::summary

@@ -1,0 +1,34 @@
+// hgrvet-summary: monthly and annual totals of an hgrvet output file, its
+// daily series as CSV with units, and a chart.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/common/tool.h"
+#include "tools/summary/output_file.h"
+
+namespace hgrvet::tools::summary {
+
+// Sums of printed values, in the units of their last printed digit.
+struct Totals {
+  std::int64_t etos_th = 0;  // thousandths of an inch
+  std::int64_t etrs_th = 0;
+  std::int64_t precip_hu = 0;  // hundredths of the input file's unit
+  int days = 0;
+  void add(const OutputLine& d);
+};
+Totals total_of(const std::vector<OutputLine>& days, std::size_t begin, std::size_t end);
+
+// Totals as text: inches as printed, or mm as exactly 25.4 times that.
+std::string et_text(std::int64_t thousandths, bool mm);
+std::string precip_text(std::int64_t hundredths, bool mm);
+
+std::string table(const OutputFile& f, const std::string& file, bool mm);
+std::string daily_csv(const OutputFile& f, bool mm);
+std::string chart_svg(const OutputFile& f, bool mm);
+
+std::string help_text();
+RunResult run(const std::vector<std::string>& args);
+
+}  // namespace hgrvet::tools::summary
