@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 30
 BUILD = cmake --build build/$(1) -j $(JOBS)
 
-.PHONY: all demo test asan bench fuzz windows test-windows bench-run bench-insns clean
+.PHONY: all demo test asan bench fuzz windows test-windows bench-run bench-insns bench-startup clean
 
 all: test
 
@@ -49,6 +49,9 @@ bench-run: build/release/hgrvet
 
 bench-insns: build/release/hgrvet
 	bash bench/insns.sh build/release/hgrvet
+
+bench-startup: build/release/hgrvet
+	python3 bench/startup.py build/release/hgrvet
 
 clean:
 	rm -rf build

@@ -9,7 +9,7 @@ mkdir -p "$work" && cd "$work"
 cp "$here/../examples/COEFHGRV.DAT" .
 python3 "$here/gen_daily.py" 50 daily-50.txt
 records=$(( $(wc -l < daily-50.txt) - 3 ))
-head -n 2 daily-50.txt > daily-0.txt; echo "1500.0 1001 1000" >> daily-0.txt
+head -n 2 daily-50.txt > daily-0.txt; printf '1500.0 1001 1000\r\n' >> daily-0.txt
 count() {
   printf '1\n%s\nout.txt\n' "$1" > answers.txt
   valgrind --tool=callgrind --callgrind-out-file=cg.out "$bin" < answers.txt > /dev/null 2> cg.log || true
