@@ -2,6 +2,9 @@
 // declination of Cooper (1969), in single precision as the program writes it.
 #include "et/daylit.h"
 
+#include <bit>
+#include <cstring>
+
 #include "et/elemental.h"
 #include "et/real.h"
 
@@ -46,6 +49,50 @@ constexpr DaylitLines kAt{
     .pday = at(217),
 };
 
+DaylitState::Result& slot_for(DaylitState& st, std::int32_t ndyr) { return st.kept[ndyr & 1]; }
+
+// A call with arguments that an earlier call completed with: its tables and
+// locals back in place. NDYR below 1 (no day computed) and above the tables
+// are never kept, and always take the statements.
+bool reuse(DaylitState& st, std::int32_t ndyr, float xltd, Solar& solar) {
+  if (ndyr < 1 || ndyr > kDaysMax) return false;
+  const DaylitState::Result& r = slot_for(st, ndyr);
+  if (!r.valid || r.ndyr != ndyr || r.xltd_bits != std::bit_cast<std::uint32_t>(xltd)) return false;
+  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ndyr);
+  std::memcpy(&solar.H.raw(1), r.H, bytes);
+  std::memcpy(&solar.RA.raw(1), r.RA, bytes);
+  std::memcpy(&solar.PDAY.raw(1), r.PDAY, bytes);
+  st.SUMH = r.SUMH;
+  st.I = r.I;
+  st.PHI = r.PHI;
+  st.DR = r.DR;
+  st.DELTA = r.DELTA;
+  st.A = r.A;
+  st.OMEGA = r.OMEGA;
+  st.B = r.B;
+  return true;
+}
+
+void keep(DaylitState& st, std::int32_t ndyr, float xltd, const Solar& solar) {
+  if (ndyr < 1 || ndyr > kDaysMax) return;
+  DaylitState::Result& r = slot_for(st, ndyr);
+  r.valid = true;
+  r.ndyr = ndyr;
+  r.xltd_bits = std::bit_cast<std::uint32_t>(xltd);
+  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ndyr);
+  std::memcpy(r.H, &solar.H.raw(1), bytes);
+  std::memcpy(r.RA, &solar.RA.raw(1), bytes);
+  std::memcpy(r.PDAY, &solar.PDAY.raw(1), bytes);
+  r.SUMH = st.SUMH.v;
+  r.I = st.I.v;
+  r.PHI = st.PHI.v;
+  r.DR = st.DR.v;
+  r.DELTA = st.DELTA.v;
+  r.A = st.A.v;
+  r.OMEGA = st.OMEGA.v;
+  r.B = st.B.v;
+}
+
 }  // namespace
 
 void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<float>& XLTD,
@@ -60,6 +107,10 @@ void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<fl
   auto& A = st.A;
   auto& OMEGA = st.OMEGA;
   auto& B = st.B;
+  // The checks below can only fail on arguments no completed call had.
+  const std::int32_t ndyr = NDYR.v;
+  const float xltd = XLTD.v;
+  if (reuse(st, ndyr, xltd, solar)) return;
 
   SUMH = 0.0f;
   // The elementary functions are pure: SIN and COS of PHI, the same every day,
@@ -112,6 +163,7 @@ void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<fl
     const float sum = SUMH.use(kAt.pday);
     solar.PDAY.store(kAt.pday, I.v) = sgl((dbl(h_i) / dbl(sum)) * dbl(kPercent));
   }
+  keep(st, ndyr, xltd, solar);
 }
 
 void call_daylit(DaylitState& state, const rt::Site& call_site, const rt::Var<std::int32_t>& NDYR,

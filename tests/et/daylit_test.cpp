@@ -106,6 +106,50 @@ TEST(Daylit, YearLengthMovesTheDeclinationOnly) {
   EXPECT_EQ(y->solar.PDAY.raw(366), p366);
 }
 
+// A year whose length and latitude an earlier call already had gets that
+// call's results again: every element of the three tables and every local
+// afterwards are those of working the year out, element 366 included (left
+// from the call before), and a call with no day changes only SUMH and I.
+TEST(Daylit, RepeatedArgumentsGiveWhatWorkingItOutGives) {
+  const float north = 39.7583351f, south = -20.0f;
+  const struct {
+    float latitude;
+    std::int32_t days;
+  } calls[] = {{north, 365}, {north, 365}, {north, 366}, {north, 365}, {north, 366}, {north, 366},
+               {south, 365}, {north, 365}, {north, 0},   {north, 366}, {south, 366}, {north, 365}};
+  auto y = std::make_unique<Year>();
+  for (const auto& c : calls) {
+    const std::string what = std::to_string(c.latitude) + " " + std::to_string(c.days);
+    if (c.days < 1) {
+      const DaylitState before = y->st;
+      const Solar tables = y->solar;
+      y->run(c.latitude, c.days);
+      EXPECT_EQ(y->st.SUMH.v, 0.0f);
+      EXPECT_EQ(y->st.I.v, 1);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(y->st.OMEGA.v), std::bit_cast<std::uint32_t>(before.OMEGA.v));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(y->st.PHI.v), std::bit_cast<std::uint32_t>(before.PHI.v));
+      for (int i = 1; i <= kDaysMax; ++i) EXPECT_EQ(y->solar.RA.raw(i), tables.RA.raw(i)) << i;
+      continue;
+    }
+    auto fresh = std::make_unique<Year>();  // nothing kept: the statements run
+    fresh->solar = y->solar;
+    fresh->run(c.latitude, c.days);
+    y->run(c.latitude, c.days);
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (int i = 1; i <= kDaysMax; ++i) {
+      ASSERT_EQ(bits(y->solar.H.raw(i)), bits(fresh->solar.H.raw(i))) << what << " H " << i;
+      ASSERT_EQ(bits(y->solar.RA.raw(i)), bits(fresh->solar.RA.raw(i))) << what << " RA " << i;
+      ASSERT_EQ(bits(y->solar.PDAY.raw(i)), bits(fresh->solar.PDAY.raw(i))) << what << " PDAY " << i;
+    }
+    const DaylitState& a = y->st;
+    const DaylitState& b = fresh->st;
+    EXPECT_EQ(a.I.v, b.I.v) << what;
+    for (const auto& [x, z] : {std::pair{a.SUMH.v, b.SUMH.v}, {a.PHI.v, b.PHI.v}, {a.DR.v, b.DR.v},
+                               {a.DELTA.v, b.DELTA.v}, {a.A.v, b.A.v}, {a.OMEGA.v, b.OMEGA.v}, {a.B.v, b.B.v}})
+      EXPECT_EQ(bits(x), bits(z)) << what;
+  }
+}
+
 TEST(Daylit, LocalsAreMarkedAtTheFirstEntryOnly) {
   auto y = std::make_unique<Year>();
   y->run(39.7583351f, 0);  // no pass: the marked locals stay as marked
