@@ -45,6 +45,22 @@ class Connection {
   // carriage control to the first character; standard error gets a line end.
   void write_record(std::string_view rec, const Site& site);
 
+  // A record of n characters built straight in the block of a file unit:
+  // record_room gives where its characters go when the block has room for
+  // them and the line end, record_done ends the record with CR LF. Without
+  // room, and for every other unit, it gives nullptr and the record goes
+  // through write_record, so the blocks written are the same either way.
+  char* record_room(std::size_t n) {
+    if (kind_ != StreamKind::File || out_len_ + n + 2 > kFileBufferSize) return nullptr;
+    return buf_ + out_len_;
+  }
+  void record_done(std::size_t n) {
+    wrote_ = true;
+    out_len_ += n;
+    buf_[out_len_++] = '\r';
+    buf_[out_len_++] = '\n';
+  }
+
   // Write what is buffered. Returns false with the error filled on failure.
   bool flush(platform::SysError* err);
   // Close as at the end of the run: write the buffer, cut an over-long file,
