@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/io.h"
@@ -21,6 +22,39 @@ struct RunEnded {
 [[noreturn]] inline void throw_on_exit(int status) { throw RunEnded{status}; }
 inline bool discard(platform::Stream, const void*, std::size_t) { return true; }
 inline bool no_terminal(platform::Stream) { return false; }
+
+// What a run of READs left: each READ's values as the caller writes them down,
+// then the diagnostic lines, then the status.
+inline std::string& transcript_text() {
+  static std::string text;
+  return text;
+}
+inline bool to_transcript(platform::Stream, const void* p, std::size_t n) {
+  transcript_text().append(static_cast<const char*>(p), n);
+  return true;
+}
+
+// READ after READ by `read` (which also writes down the values) over the
+// input's records as unit 1, until a diagnostic ends the run.
+template <class Read>
+std::string transcript(const std::uint8_t* data, std::size_t size, Read read) {
+  static const bool ready = [] {
+    platform::ops().write_std = to_transcript;
+    platform::ops().is_terminal = no_terminal;
+    rt::set_exit_hook(throw_on_exit);
+    return true;
+  }();
+  (void)ready;
+  rt::reset_run_state();
+  transcript_text().clear();
+  rt::units().open_memory(1, std::string_view(reinterpret_cast<const char*>(data), size));
+  try {
+    for (;;) read(transcript_text());
+  } catch (const RunEnded& e) {
+    transcript_text() += "status " + std::to_string(e.status);
+  }
+  return transcript_text();
+}
 
 // Read the items list-directed from the input's records, READ after READ.
 // Each READ takes at least one record, so the data runs out and 0021 ends it.

@@ -41,6 +41,15 @@ class Connection {
   // Like read_record, but returns false at end of file instead of reporting.
   bool try_read_record(std::string_view* rec, const Site& site);
 
+  // The next record's bytes for a reader that takes a whole record at once:
+  // after skipping the rest of the previous record, [*start, *lf) up to the
+  // line feed, when that line feed is in the block (the record itself ends at
+  // the first CR or LF in it). False otherwise, with nothing taken: the next
+  // read_record starts at the same record. line_done(lf) passes the record
+  // and its line end, as the next read_record would.
+  bool line_in_block(const char** start, const char** lf, const Site& site);
+  void line_done(const char* lf) { pos_ = static_cast<std::size_t>(lf - buf_) + 1; }
+
   // Append one record. Files get CR LF; the console output unit applies
   // carriage control to the first character; standard error gets a line end.
   void write_record(std::string_view rec, const Site& site);
@@ -76,6 +85,7 @@ class Connection {
  private:
   friend class UnitTable;
   bool fill(const Site& site);
+  void skip_taken(const Site& site);
   void skip_through_line_feed(const Site& site);
   [[noreturn]] void fail(const platform::SysError& e, const Site& site);
   void put_bytes(const char* p, std::size_t n, const Site& site);

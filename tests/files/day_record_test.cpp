@@ -1,11 +1,14 @@
-// The daily record's own roads, held against the general ones: the output
-// line laid out field by field straight into the unit's block against the
-// WRITE that walks the line's format.
+// The daily record's own roads, held against the general ones: the READ of
+// a record of plain numbers against the full list-directed scan, and the
+// output line laid out field by field straight into the unit's block against
+// the WRITE that walks the line's format.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -14,6 +17,7 @@
 #include "files/output_file.h"
 #include "runtime/format.h"
 #include "runtime/io.h"
+#include "runtime/list_numbers.h"
 #include "runtime/units.h"
 #include "support/capture.h"
 
@@ -21,6 +25,100 @@ namespace hgrvet::files {
 namespace {
 
 const rt::Site kSite{rt::ProgUnit::Main, 97};
+
+// ---------------------------------------------------------------- the READ
+
+constexpr int kInUnit = 1;
+
+// READ after READ of the daily record's items from `input` until a
+// diagnostic ends the run: each READ's values (integers in decimal, reals as
+// bit patterns; an item keeps its value across READs, so nulls show), then
+// what reached standard error and the status.
+template <class Read>
+std::string transcript(const std::string& input, Read read) {
+  test::Capture cap;
+  rt::units().open_memory(kInUnit, input);
+  std::int32_t ny = -7, im = -7, id = -7, jd = -7;
+  float pcp = -7.5f, tmx = -7.5f, tmn = -7.5f, tav = -7.5f;
+  std::string out;
+  const int status = cap.run([&] {
+    for (int reads = 0; reads < 1000; ++reads) {
+      read(ny, im, id, jd, pcp, tmx, tmn, tav);
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "%d %d %d %d %08X %08X %08X %08X\n", ny, im, id, jd,
+                    std::bit_cast<std::uint32_t>(pcp), std::bit_cast<std::uint32_t>(tmx),
+                    std::bit_cast<std::uint32_t>(tmn), std::bit_cast<std::uint32_t>(tav));
+      out += buf;
+    }
+  });
+  return out + cap.err + "status " + std::to_string(status);
+}
+
+std::string by_records(const std::string& input) {
+  return transcript(input, [](std::int32_t& ny, std::int32_t& im, std::int32_t& id, std::int32_t& jd, float& pcp,
+                              float& tmx, float& tmn, float& tav) {
+    rt::read_numbers(kInUnit, kSite, ny, im, id, jd, pcp, tmx, tmn, tav);
+  });
+}
+std::string by_scan(const std::string& input) {
+  return transcript(input, [](std::int32_t& ny, std::int32_t& im, std::int32_t& id, std::int32_t& jd, float& pcp,
+                              float& tmx, float& tmn, float& tav) {
+    const rt::Item items[] = {rt::item(ny),  rt::item(im),  rt::item(id),  rt::item(jd),
+                              rt::item(pcp), rt::item(tmx), rt::item(tmn), rt::item(tav)};
+    rt::read_list(kInUnit, kSite, items, 8);
+  });
+}
+
+TEST(DayRead, RecordsReadAsTheFullScanReadsThem) {
+  const char* const inputs[] = {
+      "1995 1 1 1 0.00 45.0 22.0 33.5 31.2\r\n1995 1 2 2 0.10 50.0 25.0 37.5 30\r\n",
+      "1995 1 1 1 0.00 45.0 22.0 33.5\n1995 1 2 2 0.10 50.0 25.0 37.5",  // a last line without LF
+      "1995\t1\t1\t1\t0.00\t45.0\t22.0\t33.5\r\n  1995 , 1,1 ,1,.5,+45.,-22.0 , 33.5,\r\n",
+      "1995 1 1 1,,45.0 22.0 33.5 1\n2 3 4 5 6 7 8 9\n",      // a null
+      ",1995 1 1 1 0 45 22 33\n1 2 3 4 5 6 7 8\n",           // a leading comma is a null
+      "1995 1 1 1 0 45 / 33.5\n1 2 3 4 5 6 7 8\n",           // a slash ends the list
+      "1995 1 1 1 0 45 22\r\n33.5 31.2\r\n1 2 3 4 5 6 7 8\r\n",  // seven values: the eighth from the next line
+      "1995 1 1 1 0 45 22\r 33.5\n9 9 9 9 9 9 9 9\n",        // a CR ends the record
+      "1995 1 1 1 0 45 22 33.5\r\r\n\n\n  \n1 2 3 4 5 6 7 8\n",
+      "\n\n1995 1 1 1 0 45 22 33.5\n",                        // empty lines first
+      "1995 1 1 1 4*1.5\n1 2 3 4 5 6 7 8\n",                  // a repeat
+      "1995 1 1 1 0 1E2 22 33.5\n1 2 3 4 5 6 7 8\n",          // an exponent
+      "1995 1 1 1 0 45 22 12345678901\n1995 1 1 0000000001 0 45 22 33\n",  // long digits
+      "1995 1 1 2147483648 0 45 22 33.5\n",                   // INTEGER range
+      "1995 1 1 1 0 45a 22 33.5\n",                           // an invalid character
+      "1995 1 1 1 0 '45' 22 33.5\n",                          // a quote
+      "1995 1 1 1 0 (45) 22 33.5\n",                          // a parenthesis
+      "1995 1 1 1 0 * 22 33.5\n",                             // an asterisk
+      "1995 1 1 1.5 0 45 22 33.5\n",                          // a point in an INTEGER
+      "1995 1 1 1 0 45 22 1.2.3\n",
+      "- + 1 1 . -. +. 0\n",                                  // signs and points alone
+      "1995 1 1 1 0 45 22 33.5",                               // no line end at all
+      "",
+  };
+  for (const char* in : inputs) EXPECT_EQ(by_records(in), by_scan(in)) << in;
+}
+
+// Daily records with random damage: each line a plain record or one with
+// characters swapped for others the scan treats in its own way.
+TEST(DayRead, DamagedRecordsReadAsTheFullScanReadsThem) {
+  std::mt19937 rng(1304);
+  const std::string alphabet = " \t,/*'\"()\r\n0123456789.+-Eea";
+  for (int n = 0; n < 3000; ++n) {
+    std::string in;
+    const int lines = 1 + static_cast<int>(rng() % 5);
+    for (int l = 0; l < lines; ++l) {
+      std::string line = "1995 1 " + std::to_string(rng() % 31) + " " + std::to_string(rng() % 366) + " 0." +
+                         std::to_string(rng() % 100) + " 45." + std::to_string(rng() % 10) + " -2" +
+                         std::to_string(rng() % 10) + " 33.5 31.2";
+      const int damage = static_cast<int>(rng() % 4);
+      for (int d = 0; d < damage; ++d) line[rng() % line.size()] = alphabet[rng() % alphabet.size()];
+      in += line + (rng() % 2 ? "\r\n" : "\n");
+    }
+    ASSERT_EQ(by_records(in), by_scan(in)) << in;
+  }
+}
+
+// ------------------------------------------------------------------ the WRITE
 
 struct Day {
   std::int32_t year, doy, month, day;

@@ -1,0 +1,92 @@
+// READ(unit,*) of INTEGER and REAL variables, typed when the statement is
+// compiled: the daily record's READ. A record of plain numbers is taken whole:
+// found with one search for its line feed, its values converted while
+// scanned (the short form of number_in.h), separated by blanks, tabs and
+// single commas. Nothing is stored unless every value is found; any other
+// record (a null, a slash, a repeat, a quote, another character, too few
+// values on it, a record that runs beyond the block) goes to read_list from
+// the record's start, which gives it the full list-directed rules.
+#pragma once
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/io.h"
+#include "runtime/number_in.h"
+#include "runtime/units.h"
+
+namespace hgrvet::rt {
+
+template <class... T>
+void read_numbers(int unit, const Site& site, T&... values);
+
+namespace list_numbers_detail {
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+inline bool starts_plain(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+// The record's values in [p, lf): lf is its line feed; a carriage return also
+// ends the record (a value needed after it is on the next record, which the
+// next value's scan refuses).
+struct Line {
+  const char* p;
+  const char* lf;
+
+  // The separator before value `first ? 0 : i`: blanks and tabs, and after a
+  // value one comma among them (a comma before the first value is a null).
+  bool to_value(bool first) {
+    while (p != lf && is_blank(*p)) ++p;
+    if (!first && p != lf && *p == ',') {
+      ++p;
+      while (p != lf && is_blank(*p)) ++p;
+    }
+    return p != lf && starts_plain(*p);
+  }
+  // A value ends at a blank, tab, comma, slash or the record's end.
+  bool ends(const char* q) const {
+    return q == lf || is_blank(*q) || *q == ',' || *q == '/' || *q == '\r';
+  }
+  bool take(bool first, std::int32_t& v) {
+    if (!to_value(first)) return false;
+    const PlainInteger x = scan_plain_integer(p, lf);
+    if (x.end == nullptr || !ends(x.end)) return false;
+    v = x.value;
+    p = x.end;
+    return true;
+  }
+  bool take(bool first, float& v) {
+    if (!to_value(first)) return false;
+    const PlainReal x = scan_plain_real(p, lf);
+    if (x.end == nullptr || !ends(x.end)) return false;
+    v = x.value;
+    p = x.end;
+    return true;
+  }
+};
+
+template <class... T, std::size_t... I>
+bool take_all(Line& line, std::tuple<T...>& got, std::index_sequence<I...>) {
+  return (line.take(I == 0, std::get<I>(got)) && ...);
+}
+
+}  // namespace list_numbers_detail
+
+template <class... T>
+void read_numbers(int unit, const Site& site, T&... values) {
+  static_assert(((std::is_same_v<T, std::int32_t> || std::is_same_v<T, float>) && ...));
+  Connection& conn = units().get(unit);
+  list_numbers_detail::Line line;
+  if (conn.line_in_block(&line.p, &line.lf, site)) [[likely]] {
+    std::tuple<T...> got;
+    if (list_numbers_detail::take_all(line, got, std::index_sequence_for<T...>{})) [[likely]] {
+      std::tie(values...) = got;
+      conn.line_done(line.lf);
+      return;
+    }
+  }
+  const Item items[] = {item(values)...};
+  read_list(unit, site, items, sizeof...(T));
+}
+
+}  // namespace hgrvet::rt
