@@ -201,6 +201,20 @@ inline constexpr std::array<char, 4000> kPointAndThree = [] {
   return t;
 }();
 
+// Every r < 10000 right-justified in 4 columns: "   0" ... "9999", so that
+// the year, day and month fields of the output file take one store.
+inline constexpr std::array<char, 40000> kRight4 = [] {
+  std::array<char, 40000> t{};
+  for (int i = 0; i < 10000; ++i) {
+    int v = i;
+    for (int c = 3; c >= 0; --c) {
+      t[static_cast<std::size_t>(4 * i + c)] = (v != 0 || c == 3) ? static_cast<char>('0' + v % 10) : ' ';
+      v /= 10;
+    }
+  }
+  return t;
+}();
+
 inline char* put_pair(char* p, std::uint32_t r) {
   p -= 2;
   std::memcpy(p, &kPairs[2 * r], 2);
@@ -357,6 +371,11 @@ inline void format_integer(std::int32_t v, std::uint32_t w, char* out) {
   using namespace number_out_detail;
   const bool negative = v < 0;
   const std::uint32_t u = negative ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  if (!negative && u < 10000 && w >= 4) {
+    if (w > 4) blank_field(out, w - 4);
+    std::memcpy(out + (w - 4), &kRight4[4 * u], 4);
+    return;
+  }
   const std::uint32_t room = w - (negative ? 1u : 0u);  // columns for the digits
   if (room < 10 && u >= kPow10[room]) return stars(w, out);
   blank_field(out, w);
