@@ -26,30 +26,37 @@ namespace list_numbers_detail {
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 inline bool starts_plain(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
 
-// The record's values in [p, lf): lf is its line feed; a carriage return also
-// ends the record (a value needed after it is on the next record, which the
-// next value's scan refuses).
+// The characters that end a value: blank, tab, comma, slash and the record's
+// end (a carriage return, or the line feed).
+inline constexpr struct EndsValue {
+  bool at[256]{};
+  constexpr EndsValue() {
+    for (const char c : {' ', '\t', ',', '/', '\r', '\n'}) at[static_cast<unsigned char>(c)] = true;
+  }
+} kEndsValue;
+
+// The record's values in [p, lf), where *lf is its line feed: no scan below
+// passes it, since a line feed is neither a blank, a comma, a digit, a sign
+// nor a point. A carriage return also ends the record (a value needed after
+// it is on the next record, which the next value's scan refuses).
 struct Line {
   const char* p;
   const char* lf;
 
-  // The separator before value `first ? 0 : i`: blanks and tabs, and after a
-  // value one comma among them (a comma before the first value is a null).
+  // The separator before a value: blanks and tabs, and after a value one
+  // comma among them (a comma before the first value is a null).
   bool to_value(bool first) {
-    while (p != lf && is_blank(*p)) ++p;
-    if (!first && p != lf && *p == ',') {
+    while (is_blank(*p)) ++p;
+    if (!first && *p == ',') {
       ++p;
-      while (p != lf && is_blank(*p)) ++p;
+      while (is_blank(*p)) ++p;
     }
-    return p != lf && starts_plain(*p);
+    return starts_plain(*p);
   }
-  // A value ends at a blank, tab, comma, slash or the record's end.
-  bool ends(const char* q) const {
-    return q == lf || is_blank(*q) || *q == ',' || *q == '/' || *q == '\r';
-  }
+  static bool ends(const char* q) { return kEndsValue.at[static_cast<unsigned char>(*q)]; }
   bool take(bool first, std::int32_t& v) {
     if (!to_value(first)) return false;
-    const PlainInteger x = scan_plain_integer(p, lf);
+    const PlainInteger x = scan_plain_integer_to_stop(p);
     if (x.end == nullptr || !ends(x.end)) return false;
     v = x.value;
     p = x.end;
@@ -57,7 +64,7 @@ struct Line {
   }
   bool take(bool first, float& v) {
     if (!to_value(first)) return false;
-    const PlainReal x = scan_plain_real(p, lf);
+    const PlainReal x = scan_plain_real_to_stop(p);
     if (x.end == nullptr || !ends(x.end)) return false;
     v = x.value;
     p = x.end;

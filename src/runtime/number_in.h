@@ -62,6 +62,10 @@ struct PlainReal {
 };
 inline PlainInteger scan_plain_integer(const char* p, const char* end);
 inline PlainReal scan_plain_real(const char* p, const char* end);
+// The same for a text known to end in a character outside the form (a line
+// feed, a blank, a comma...), which stops the scan without a bound.
+inline PlainInteger scan_plain_integer_to_stop(const char* p);
+inline PlainReal scan_plain_real_to_stop(const char* p);
 
 namespace number_in_detail {
 
@@ -90,50 +94,65 @@ inline float short_real_value(std::uint64_t digits, int fraction, bool negative)
   return with_sign(static_cast<float>((static_cast<double>(digits) * sp.p1) * sp.p2), negative);
 }
 
+// kBounded: the text ends at `end`. Otherwise `end` is not looked at: the
+// caller guarantees that the text ends in a character outside the form
+// before any bound (as a record in its block ends at its line feed).
+
 // An optional sign at p: true for "-"; p moves past it.
-inline bool scan_sign(const char*& p, const char* end) {
-  if (p == end || (*p != '-' && *p != '+')) return false;
+template <bool kBounded>
+bool scan_sign(const char*& p, const char* end) {
+  if ((kBounded && p == end) || (*p != '-' && *p != '+')) return false;
   return *p++ == '-';
 }
 
 // The digits from p on, appended to `digits` (modulo 2^64: the callers refuse
 // texts with too many); returns where they stop.
-inline const char* scan_digits(const char* p, const char* end, std::uint64_t& digits) {
+template <bool kBounded>
+const char* scan_digits(const char* p, const char* end, std::uint64_t& digits) {
   unsigned d;
-  while (p != end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9) {
+  while ((!kBounded || p != end) && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9) {
     digits = digits * 10 + d;
     ++p;
   }
   return p;
 }
 
-}  // namespace number_in_detail
-
-inline PlainInteger scan_plain_integer(const char* p, const char* end) {
-  using namespace number_in_detail;
-  const bool negative = scan_sign(p, end);
+template <bool kBounded>
+PlainInteger plain_integer(const char* p, const char* end) {
+  const bool negative = scan_sign<kBounded>(p, end);
   std::uint64_t mag = 0;
-  const char* const stop = scan_digits(p, end, mag);
+  const char* const stop = scan_digits<kBounded>(p, end, mag);
   if (stop - p > 9) return {nullptr, 0};
   const std::uint32_t u = static_cast<std::uint32_t>(mag);
   return {stop, static_cast<std::int32_t>(negative ? 0u - u : u)};
 }
 
-inline PlainReal scan_plain_real(const char* p, const char* end) {
-  using namespace number_in_detail;
-  const bool negative = scan_sign(p, end);
+template <bool kBounded>
+PlainReal plain_real(const char* p, const char* end) {
+  const bool negative = scan_sign<kBounded>(p, end);
   std::uint64_t digits = 0;
-  const char* stop = scan_digits(p, end, digits);
+  const char* stop = scan_digits<kBounded>(p, end, digits);
   std::ptrdiff_t count = stop - p;
   std::ptrdiff_t fraction = 0;
-  if (stop != end && *stop == '.') {
+  if ((!kBounded || stop != end) && *stop == '.') {
     const char* const point = stop + 1;
-    stop = scan_digits(point, end, digits);
+    stop = scan_digits<kBounded>(point, end, digits);
     fraction = stop - point;
     count += fraction;
   }
   if (count > 10) return {nullptr, 0.0f};
   return {stop, short_real_value(digits, static_cast<int>(fraction), negative)};
 }
+
+}  // namespace number_in_detail
+
+inline PlainInteger scan_plain_integer(const char* p, const char* end) {
+  return number_in_detail::plain_integer<true>(p, end);
+}
+inline PlainReal scan_plain_real(const char* p, const char* end) { return number_in_detail::plain_real<true>(p, end); }
+inline PlainInteger scan_plain_integer_to_stop(const char* p) {
+  return number_in_detail::plain_integer<false>(p, nullptr);
+}
+inline PlainReal scan_plain_real_to_stop(const char* p) { return number_in_detail::plain_real<false>(p, nullptr); }
 
 }  // namespace hgrvet::rt
