@@ -23,17 +23,20 @@ void read_numbers(int unit, const Site& site, T&... values);
 
 namespace list_numbers_detail {
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-inline bool starts_plain(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
-
-// The characters that end a value: blank, tab, comma, slash and the record's
-// end (a carriage return, or the line feed).
-inline constexpr struct EndsValue {
-  bool at[256]{};
-  constexpr EndsValue() {
-    for (const char c : {' ', '\t', ',', '/', '\r', '\n'}) at[static_cast<unsigned char>(c)] = true;
+// The characters of a record of plain numbers, one table: blank and tab
+// separate values; a digit, sign or point starts one; blank, tab, comma,
+// slash and the record's end (a carriage return, or the line feed) end one.
+enum : std::uint8_t { kBlank = 1, kStarts = 2, kEnds = 4 };
+inline constexpr struct CharTable {
+  std::uint8_t at[256]{};
+  constexpr CharTable() {
+    for (const char c : {' ', '\t'}) at[static_cast<unsigned char>(c)] |= kBlank;
+    for (const char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '+', '.'})
+      at[static_cast<unsigned char>(c)] |= kStarts;
+    for (const char c : {' ', '\t', ',', '/', '\r', '\n'}) at[static_cast<unsigned char>(c)] |= kEnds;
   }
-} kEndsValue;
+} kChars;
+inline bool is(char c, std::uint8_t what) { return (kChars.at[static_cast<unsigned char>(c)] & what) != 0; }
 
 // The record's values in [p, lf), where *lf is its line feed: no scan below
 // passes it, since a line feed is neither a blank, a comma, a digit, a sign
@@ -46,14 +49,14 @@ struct Line {
   // The separator before a value: blanks and tabs, and after a value one
   // comma among them (a comma before the first value is a null).
   bool to_value(bool first) {
-    while (is_blank(*p)) ++p;
+    while (is(*p, kBlank)) ++p;
     if (!first && *p == ',') {
       ++p;
-      while (is_blank(*p)) ++p;
+      while (is(*p, kBlank)) ++p;
     }
-    return starts_plain(*p);
+    return is(*p, kStarts);
   }
-  static bool ends(const char* q) { return kEndsValue.at[static_cast<unsigned char>(*q)]; }
+  static bool ends(const char* q) { return is(*q, kEnds); }
   bool take(bool first, std::int32_t& v) {
     if (!to_value(first)) return false;
     const PlainInteger x = scan_plain_integer_to_stop(p);
