@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/io.h"
+#include "runtime/list_numbers.h"
 #include "runtime/units.h"
 
 namespace {
@@ -61,5 +62,30 @@ void BM_ListReadDailyRecord(benchmark::State& state) {
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ListReadDailyRecord);
+
+// The daily READ as the program makes it: a record of plain numbers taken whole.
+void BM_ReadNumbersDailyRecord(benchmark::State& state) {
+  const std::string file = daily_file();
+  std::int32_t ny = 0, im = 0, id = 0, jd = 0;
+  float pcp = 0, tmx = 0, tmn = 0, tav = 0;
+  const Site site{ProgUnit::Main, 1};
+  int left = 0;
+  std::int64_t records = 0;
+  for (auto _ : state) {
+    if (left == 0) {
+      state.PauseTiming();
+      units().open_memory(kUnit, file);
+      left = kDays;
+      state.ResumeTiming();
+    }
+    read_numbers(kUnit, site, ny, im, id, jd, pcp, tmx, tmn, tav);
+    --left;
+    ++records;
+    benchmark::DoNotOptimize(tav);
+  }
+  state.SetItemsProcessed(records);
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadNumbersDailyRecord);
 
 }  // namespace
