@@ -162,7 +162,7 @@ Station station_from(const Options& o) {
   for (int i = 0; i < 3; ++i) {
     const auto v = parse_integer(part[i]);
     if (!v) usage("--lat " + lat + ": the " + kField[i] + " field \"" + part[i] + "\" is not a whole number");
-    const long lo = i == 0 ? -9 : 0, hi = i == 0 ? 99 : 59;
+    const std::int64_t lo = i == 0 ? -9 : 0, hi = i == 0 ? 99 : 59;
     if (*v < lo || *v > hi) {
       std::string why = i == 0 ? " (each field has two columns in hgrvet's daily input file)" : "";
       usage("--lat " + lat + ": the " + kField[i] + " field " + std::to_string(*v) + " is outside " +

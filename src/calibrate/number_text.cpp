@@ -2,8 +2,7 @@
 // (rt::format_fixed) and the list-directed REAL conversion (rt::convert_real).
 #include "calibrate/number_text.h"
 
-#include <stdexcept>
-
+#include "calibrate/failure.h"
 #include "runtime/number_in.h"
 #include "runtime/number_out.h"
 
@@ -18,8 +17,9 @@ std::string hgrvet_fixed(float x, int w, int d) {
 float hgrvet_read_real(std::string_view text) {
   float v = 0.0f;
   // The texts this tool writes are plain decimals well inside the REAL range;
-  // any other outcome is a fault of the tool itself.
-  if (rt::convert_real(text, &v).status != rt::ConvStatus::Ok) throw std::logic_error("unreadable REAL text");
+  // any other outcome is a fault of the tool itself, reported on its one road.
+  if (rt::convert_real(text, &v).status != rt::ConvStatus::Ok)
+    throw Failure("internal error: the REAL text \"" + std::string(text) + "\" does not read back");
   return v;
 }
 

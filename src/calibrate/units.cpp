@@ -22,12 +22,12 @@ std::optional<double> parse_number(std::string_view text) {
   return v;
 }
 
-std::optional<long> parse_integer(std::string_view text) {
+std::optional<std::int64_t> parse_integer(std::string_view text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
   std::size_t i = 0;
   if (text[0] == '-' || text[0] == '+') i = 1;
   if (i == text.size()) return std::nullopt;
-  long v = 0;
+  std::int64_t v = 0;
   for (; i < text.size(); ++i) {
     if (text[i] < '0' || text[i] > '9') return std::nullopt;
     v = v * 10 + (text[i] - '0');

@@ -2,6 +2,7 @@
 // carried in one working unit: degrees Celsius, millimetres, kilopascals,
 // percent, MJ per square metre per day, metres per second, metres.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +23,8 @@ std::optional<double> parse_length_m(std::string_view text);
 
 // A whole decimal number of the text (no unit, no trailing characters).
 std::optional<double> parse_number(std::string_view text);
-std::optional<long> parse_integer(std::string_view text);
+// A whole number of at most 18 digits, held in 64 bits on every platform (a
+// long has 32 bits on Windows), so no text can overflow it.
+std::optional<std::int64_t> parse_integer(std::string_view text);
 
 }  // namespace hgrvet::calibrate

@@ -71,7 +71,7 @@ void set_common_year(Blk1& blk1, Blk3& blk3, const rt::Site& mon2) {
 }
 
 void apply_leap_year_rule(Blk1& blk1, Blk3& blk3, std::int32_t& IX, const LeapYearSites& sites) {
-  IX = leap_selector(blk1.IYEAR.v);
+  IX = leap_selector(blk1.IYEAR.unchecked());
   switch (year_kind(IX)) {
     case YearKind::Leap:
       set_leap_year(blk1, blk3, sites.leap_mon2);

@@ -83,14 +83,14 @@ void keep(DaylitState& st, std::int32_t ndyr, float xltd, const Solar& solar) {
   std::memcpy(r.H, &solar.H.raw(1), bytes);
   std::memcpy(r.RA, &solar.RA.raw(1), bytes);
   std::memcpy(r.PDAY, &solar.PDAY.raw(1), bytes);
-  r.SUMH = st.SUMH.v;
-  r.I = st.I.v;
-  r.PHI = st.PHI.v;
-  r.DR = st.DR.v;
-  r.DELTA = st.DELTA.v;
-  r.A = st.A.v;
-  r.OMEGA = st.OMEGA.v;
-  r.B = st.B.v;
+  r.SUMH = st.SUMH.unchecked();
+  r.I = st.I.unchecked();
+  r.PHI = st.PHI.unchecked();
+  r.DR = st.DR.unchecked();
+  r.DELTA = st.DELTA.unchecked();
+  r.A = st.A.unchecked();
+  r.OMEGA = st.OMEGA.unchecked();
+  r.B = st.B.unchecked();
 }
 
 }  // namespace
@@ -108,8 +108,8 @@ void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<fl
   auto& OMEGA = st.OMEGA;
   auto& B = st.B;
   // The checks below can only fail on arguments no completed call had.
-  const std::int32_t ndyr = NDYR.v;
-  const float xltd = XLTD.v;
+  const std::int32_t ndyr = NDYR.unchecked();
+  const float xltd = XLTD.unchecked();
   if (reuse(st, ndyr, xltd, solar)) return;
 
   SUMH = 0.0f;
@@ -120,48 +120,48 @@ void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<fl
   bool first_day = true;
   // DO 10 I = 1, NDYR: the trip count is fixed when the loop starts.
   I = 1;
-  for (std::int32_t trips = NDYR.use(kAt.loop1); trips > 0; --trips, I = wrap_add(I.v, 1)) {
+  for (std::int32_t trips = NDYR.use(kAt.loop1); trips > 0; --trips, I = wrap_add(I.unchecked(), 1)) {
     PHI = sgl((dbl(XLTD.use(kAt.phi)) * dbl(kPi)) / dbl(kHalfTurn));
 
-    const float cos_day = COS(sgl(static_cast<double>(I.v) * dbl(kDistanceStep)), kAt.dr);
+    const float cos_day = COS(sgl(static_cast<double>(I.unchecked()) * dbl(kDistanceStep)), kAt.dr);
     DR = sgl(dbl(cos_day) * dbl(kDistanceAmplitude) + 1.0);
 
-    const std::int32_t day_offset = wrap_add(I.v, kDeclinationOffset);
+    const std::int32_t day_offset = wrap_add(I.unchecked(), kDeclinationOffset);
     const double decl_angle =
         (static_cast<double>(day_offset) * dbl(kTwoPi)) / static_cast<double>(NDYR.use(kAt.delta));
     DELTA = sgl(dbl(SIN(sgl(decl_angle), kAt.delta)) * dbl(kDeclinationAmplitude));
 
     if (first_day) {
-      sin_phi = SIN(PHI.v, kAt.a);
-      cos_phi = COS(PHI.v, kAt.a);
+      sin_phi = SIN(PHI.unchecked(), kAt.a);
+      cos_phi = COS(PHI.unchecked(), kAt.a);
       first_day = false;
     }
-    const float sin_delta = SIN(DELTA.v, kAt.a);
-    const float cos_delta = COS(DELTA.v, kAt.a);
+    const float sin_delta = SIN(DELTA.unchecked(), kAt.a);
+    const float cos_delta = COS(DELTA.unchecked(), kAt.a);
     A = sgl(-((dbl(sin_phi) / dbl(cos_phi)) * (dbl(sin_delta) / dbl(cos_delta))));
 
     // ωs = arccos(A), written π/2 − atan(A / √(1 − A²)).
-    const float root = SQRT(sgl(1.0 - dbl(A.v) * dbl(A.v)), kAt.omega);
-    OMEGA = sgl(dbl(kHalfPi) - dbl(ATAN(sgl(dbl(A.v) / dbl(root)))));
+    const float root = SQRT(sgl(1.0 - dbl(A.unchecked()) * dbl(A.unchecked())), kAt.omega);
+    OMEGA = sgl(dbl(kHalfPi) - dbl(ATAN(sgl(dbl(A.unchecked()) / dbl(root)))));
 
-    solar.H.store(kAt.h, I.v) = sgl((dbl(kHoursPerDay) * dbl(OMEGA.v)) / dbl(kPi));
+    solar.H.store(kAt.h, I.unchecked()) = sgl((dbl(kHoursPerDay) * dbl(OMEGA.unchecked())) / dbl(kPi));
 
-    const float h_i = solar.H.fetch(kAt.sumh, I.v);
+    const float h_i = solar.H.fetch(kAt.sumh, I.unchecked());
     SUMH = sgl(dbl(h_i) + dbl(SUMH.use(kAt.sumh)));
 
-    const float sin_omega = SIN(OMEGA.v, kAt.b);
-    B = sgl(((dbl(OMEGA.v) * dbl(sin_phi)) * dbl(sin_delta)) +
+    const float sin_omega = SIN(OMEGA.unchecked(), kAt.b);
+    B = sgl(((dbl(OMEGA.unchecked()) * dbl(sin_phi)) * dbl(sin_delta)) +
             ((dbl(cos_phi) * dbl(cos_delta)) * dbl(sin_omega)));
 
-    solar.RA.store(kAt.ra, I.v) = sgl((dbl(kRadiationFactor) * dbl(DR.v)) * dbl(B.v));
+    solar.RA.store(kAt.ra, I.unchecked()) = sgl((dbl(kRadiationFactor) * dbl(DR.unchecked())) * dbl(B.unchecked()));
   }
 
   // DO 20 I = 1, NDYR: each day's share, once SUMH holds the year's total.
   I = 1;
-  for (std::int32_t trips = NDYR.use(kAt.loop2); trips > 0; --trips, I = wrap_add(I.v, 1)) {
-    const float h_i = solar.H.fetch(kAt.pday, I.v);
+  for (std::int32_t trips = NDYR.use(kAt.loop2); trips > 0; --trips, I = wrap_add(I.unchecked(), 1)) {
+    const float h_i = solar.H.fetch(kAt.pday, I.unchecked());
     const float sum = SUMH.use(kAt.pday);
-    solar.PDAY.store(kAt.pday, I.v) = sgl((dbl(h_i) / dbl(sum)) * dbl(kPercent));
+    solar.PDAY.store(kAt.pday, I.unchecked()) = sgl((dbl(h_i) / dbl(sum)) * dbl(kPercent));
   }
   keep(st, ndyr, xltd, solar);
 }

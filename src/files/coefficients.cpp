@@ -14,7 +14,7 @@ void read_description(Blk2& blk2, std::int32_t I, const rt::Site& site) {
 void read_coefficient_row(rt::Array<float, kMonths, kStations>& row, rt::Var<std::int32_t>& J, std::int32_t I,
                           const rt::Site& site) {
   rt::Item items[kMonths];
-  for (J = 1; J.v <= kMonths; J = J.v + 1) items[J.v - 1] = rt::item(row.store(site, J.v, I));
+  for (J = 1; J.unchecked() <= kMonths; J = J.unchecked() + 1) items[J.unchecked() - 1] = rt::item(row.store(site, J.unchecked(), I));
   rt::read_list(kCoefUnit, site, items, kMonths);
 }
 

@@ -11,7 +11,7 @@ void read_station_header(Blk2& blk2, rt::Array<std::int32_t, 3>& LLAT, rt::Var<s
   static const rt::Format header{"(A28 / 3I2)"};
   rt::Item items[4];
   items[0] = rt::item(blk2.NAME);
-  for (I = 1; I.v <= 3; I = I.v + 1) items[I.v] = rt::item(LLAT.store(site, I.v));
+  for (I = 1; I.unchecked() <= 3; I = I.unchecked() + 1) items[I.unchecked()] = rt::item(LLAT.store(site, I.unchecked()));
   rt::read_formatted(kInputUnit, site, header, items, 4);
 }
 

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "runtime/chars.h"
+#include "runtime/format.h"
 #include "runtime/site.h"
 
 namespace hgrvet::files {
@@ -16,7 +16,7 @@ constexpr int kOutputUnit = 15;
 // The daily line's format, and its fields as that format lays them out: one
 // record of seven fields side by side, no control descriptor, so the walk of
 // the format comes down to these widths (tests hold the two together).
-inline constexpr std::string_view kDayFormat = "(I4,I5,2I4,2F7.3,F6.2)";
+inline constexpr rt::FormatText kDayFormat = "(I4,I5,2I4,2F7.3,F6.2)";
 struct DayField {
   bool real;
   std::uint32_t w, d;

@@ -41,14 +41,14 @@ void Program::run() {
 // stations, each listed as soon as its description has been read.
 void Program::load_station_table() {
   COEFFILE.ref().assign("COEFHGRV.DAT");
-  rt::units().open(files::kCoefUnit, COEFFILE.v.view(), line::kOpenCoef);
+  rt::units().open(files::kCoefUnit, COEFFILE.unchecked().view(), line::kOpenCoef);
   rt::write(kConsoleOut, line::kWriteIntro, dialogue::intro());
-  for (I = 1; I.v <= files::kStations; I = I.v + 1) {
-    files::read_description(blk2_, I.v, line::kReadStation);
-    rt::write(kConsoleOut, line::kWriteStation, dialogue::station_line(), I.v,
-              blk2_.STATION.fetch(line::kWriteStation, I.v));
-    files::read_coefficient_row(blk4_.COEF, J, I.v, line::kReadCoef);
-    files::read_coefficient_row(blk4_.COEF1, J, I.v, line::kReadCoef1);
+  for (I = 1; I.unchecked() <= files::kStations; I = I.unchecked() + 1) {
+    files::read_description(blk2_, I.unchecked(), line::kReadStation);
+    rt::write(kConsoleOut, line::kWriteStation, dialogue::station_line(), I.unchecked(),
+              blk2_.STATION.fetch(line::kWriteStation, I.unchecked()));
+    files::read_coefficient_row(blk4_.COEF, J, I.unchecked(), line::kReadCoef);
+    files::read_coefficient_row(blk4_.COEF1, J, I.unchecked(), line::kReadCoef1);
   }
 }
 
@@ -62,7 +62,7 @@ void Program::dialogue() {
   rt::write(kConsoleOut, line::kWriteOutputPrompt, dialogue::output_prompt());
   read_answer(OUT1, line::kReadOutputName);
   rt::units().open(files::kOutputUnit, OUT1.use(line::kOpenOutput).view(), line::kOpenOutput);
-  rt::write(kConsoleOut, line::kWriteConfirm, dialogue::confirmation(), OUT1.v);
+  rt::write(kConsoleOut, line::kWriteConfirm, dialogue::confirmation(), OUT1.unchecked());
 }
 
 // Steps 7 to 9: the header, the latitude in decimal degrees, the echo.
@@ -71,26 +71,30 @@ void Program::read_input_header() {
   files::read_study_period(ELEV, BEGIN, END1, line::kReadPeriod);
   XLAT2 = et::real_of(LLAT.fetch(line::kXlat2, 2));
   XLAT3 = et::real_of(LLAT.fetch(line::kXlat3, 3));
-  DECM = et::degree_fraction(XLAT3.v, XLAT2.v);
-  blk5_.XLTD = et::decimal_latitude(LLAT.fetch(line::kXltd, 1), DECM.v);
-  rt::write(kConsoleOut, line::kWritePeriod, dialogue::period(), ELEV.use(line::kWritePeriod),
-            BEGIN.use(line::kWritePeriod), END1.use(line::kWritePeriod));
+  DECM = et::degree_fraction(XLAT3.unchecked(), XLAT2.unchecked());
+  blk5_.XLTD = et::decimal_latitude(LLAT.fetch(line::kXltd, 1), DECM.unchecked());
+  // The items of a statement are checked in the order it lists them, one per
+  // line, so the first undefined item is the one reported on every compiler.
+  const float elev = ELEV.use(line::kWritePeriod);
+  const std::int32_t begin = BEGIN.use(line::kWritePeriod);
+  const std::int32_t end1 = END1.use(line::kWritePeriod);
+  rt::write(kConsoleOut, line::kWritePeriod, dialogue::period(), elev, begin, end1);
 }
 
 // Steps 10 to 13: every year of the study period, every day of each year.
 void Program::year_loop() {
   et::set_up_years(blk1_, blk3_, line::kSetMon2);
-  NYR = wrap(static_cast<std::int64_t>(END1.v) - BEGIN.v + 1);
+  NYR = wrap(static_cast<std::int64_t>(END1.unchecked()) - BEGIN.unchecked() + 1);
   const std::int32_t years = NYR.use(line::kYearLoop);
-  for (IY = 1; IY.v <= years; IY = IY.v + 1) {
-    blk1_.IYEAR = wrap(static_cast<std::int64_t>(IY.v) + BEGIN.use(line::kIyear) - 1);
+  for (IY = 1; IY.unchecked() <= years; IY = IY.unchecked() + 1) {
+    blk1_.IYEAR = wrap(static_cast<std::int64_t>(IY.unchecked()) + BEGIN.use(line::kIyear) - 1);
     et::apply_leap_year_rule(blk1_, blk3_, IX.ref(), {line::kLeapMon2, line::kCommonMon2});
     et::call_daylit(daylit_, line::kCallDaylit, blk1_.NDYR, blk5_.XLTD, solar_);
-    if (IY.v == 1) write_output_header();
+    if (IY.unchecked() == 1) write_output_header();
     const std::int32_t days = blk1_.NDYR.use(line::kDayLoop);
-    for (DOY = 1; DOY.v <= days; DOY = DOY.v + 1)
+    for (DOY = 1; DOY.unchecked() <= days; DOY = DOY.unchecked() + 1)
       if (!process_day()) stop(rt::kWarning);
-    if (IY.v == INT32_MAX) break;  // the DO loop ends without wrapping its counter
+    if (IY.unchecked() == INT32_MAX) break;  // the DO loop ends without wrapping its counter
   }
   stop(0);
 }
@@ -99,8 +103,8 @@ void Program::year_loop() {
 void Program::write_output_header() {
   files::write_station_name(blk2_.NAME.use(line::kWriteName), line::kWriteName);
   float row[files::kMonths];
-  for (IMM = 1; IMM.v <= files::kMonths; IMM = IMM.v + 1)
-    row[IMM.v - 1] = blk4_.COEF.fetch(line::kWriteCoefRow, IMM.v, blk4_.IFAC.use(line::kWriteCoefRow));
+  for (IMM = 1; IMM.unchecked() <= files::kMonths; IMM = IMM.unchecked() + 1)
+    row[IMM.unchecked() - 1] = blk4_.COEF.fetch(line::kWriteCoefRow, IMM.unchecked(), blk4_.IFAC.use(line::kWriteCoefRow));
   files::write_coefficient_row(row, line::kWriteCoefRow);
 }
 
@@ -108,26 +112,41 @@ void Program::write_output_header() {
 bool Program::process_day() {
   files::DailyRecord& d = day_;
   files::read_day(d, line::kReadDay);
-  if (d.JD.use(line::kCompareDay) != DOY.v) {
-    rt::write(kConsoleOut, line::kWriteMismatch, dialogue::mismatch(), blk1_.IYEAR.use(line::kWriteMismatch),
-              DOY.use(line::kWriteMismatch), d.NY.use(line::kWriteMismatch), d.JD.use(line::kWriteMismatch));
+  if (d.JD.use(line::kCompareDay) != DOY.unchecked()) {
+    const std::int32_t iyear = blk1_.IYEAR.use(line::kWriteMismatch);
+    const std::int32_t doy = DOY.use(line::kWriteMismatch);
+    const std::int32_t ny = d.NY.use(line::kWriteMismatch);
+    const std::int32_t jd = d.JD.use(line::kWriteMismatch);
+    rt::write(kConsoleOut, line::kWriteMismatch, dialogue::mismatch(), iyear, doy, ny, jd);
     return false;
   }
   TMAX = et::celsius(d.TMX.use(line::kTmax));
   TMIN = et::celsius(d.TMN.use(line::kTmin));
   TAVG = et::celsius(d.TAV.use(line::kTavg));
-  ETOHGRV = et::hargreaves_radiation(solar_.RA.fetch(line::kEtohgrv, DOY.v), TMAX.v, TMIN.v, TAVG.v,
+  ETOHGRV = et::hargreaves_radiation(solar_.RA.fetch(line::kEtohgrv, DOY.unchecked()), TMAX.unchecked(), TMIN.unchecked(), TAVG.unchecked(),
                                      line::kEtohgrv);
-  ETOHGRV = et::radiation_to_inches(ETOHGRV.v);
-  const std::int32_t ifac = blk4_.IFAC.use(line::kEtr);
-  const std::int32_t im = d.IM.use(line::kEtr);
-  ETR = et::times_coefficient(blk4_.COEF.fetch(line::kEtr, im, ifac), ETOHGRV.use(line::kEtr));
-  ETO = et::times_coefficient(blk4_.COEF1.fetch(line::kEto, d.IM.use(line::kEto), blk4_.IFAC.use(line::kEto)),
-                              ETOHGRV.v);
-  ETR = et::zero_unless_positive(ETOHGRV.v, ETR.v);
-  ETO = et::zero_unless_positive(ETOHGRV.v, ETO.v);
-  files::write_day(blk1_.IYEAR.use(line::kWriteDay), DOY.v, d.IM.use(line::kWriteDay), d.ID.use(line::kWriteDay),
-                   ETO.use(line::kWriteDay), ETR.use(line::kWriteDay), d.PCP.use(line::kWriteDay), line::kWriteDay);
+  ETOHGRV = et::radiation_to_inches(ETOHGRV.unchecked());
+  {  // ETR = COEF(IM,IFAC)*ETOHGRV: IM, IFAC, the element, then ETOHGRV.
+    const std::int32_t im = d.IM.use(line::kEtr);
+    const std::int32_t ifac = blk4_.IFAC.use(line::kEtr);
+    const float coef = blk4_.COEF.fetch(line::kEtr, im, ifac);
+    ETR = et::times_coefficient(coef, ETOHGRV.use(line::kEtr));
+  }
+  {  // ETO = COEF1(IM,IFAC)*ETOHGRV
+    const std::int32_t im = d.IM.use(line::kEto);
+    const std::int32_t ifac = blk4_.IFAC.use(line::kEto);
+    ETO = et::times_coefficient(blk4_.COEF1.fetch(line::kEto, im, ifac), ETOHGRV.unchecked());
+  }
+  ETR = et::zero_unless_positive(ETOHGRV.unchecked(), ETR.unchecked());
+  ETO = et::zero_unless_positive(ETOHGRV.unchecked(), ETO.unchecked());
+  // WRITE(15,...) IYEAR, DOY, IM, ID, ETO, ETR, PCP, checked in that order.
+  const std::int32_t iyear = blk1_.IYEAR.use(line::kWriteDay);
+  const std::int32_t im = d.IM.use(line::kWriteDay);
+  const std::int32_t id = d.ID.use(line::kWriteDay);
+  const float eto = ETO.use(line::kWriteDay);
+  const float etr = ETR.use(line::kWriteDay);
+  const float pcp = d.PCP.use(line::kWriteDay);
+  files::write_day(iyear, DOY.unchecked(), im, id, eto, etr, pcp, line::kWriteDay);
   return true;
 }
 

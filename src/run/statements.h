@@ -1,6 +1,7 @@
 // The source lines of the main program's statements: every check site and
 // every I/O statement, declared once. Location lines of diagnostics show these
-// numbers ("Error occurs at or near line 56 of _MAIN__").
+// numbers ("Error occurs at or near line 56 of _MAIN__"). Statements without a
+// check site or I/O keep their line in a comment, so the numbering reads whole.
 #pragma once
 #include "runtime/site.h"
 
@@ -30,12 +31,12 @@ constexpr rt::Site kReadHeader = at(32);        // READ(1,'(A28/3I2)') NAME, (LL
 constexpr rt::Site kReadPeriod = at(33);        // READ(1,*) ELEV, BEGIN, END1
 constexpr rt::Site kXlat2 = at(35);             // XLAT2 = LLAT(2)
 constexpr rt::Site kXlat3 = at(36);             // XLAT3 = LLAT(3)
-constexpr rt::Site kDecm = at(37);              // DECM = ((XLAT3/60.)+XLAT2)/60.
+// line 37, no check site:                  DECM = ((XLAT3/60.)+XLAT2)/60.
 constexpr rt::Site kXltd = at(38);              // XLTD = LLAT(1)+DECM
 constexpr rt::Site kWritePeriod = at(40);       // WRITE(*,T7) ELEV, BEGIN, END1
 // The year loop.
 constexpr rt::Site kSetMon2 = at(43);           // MON(2) = 28
-constexpr rt::Site kNyr = at(45);               // NYR = END1-BEGIN+1
+// line 45, no check site:                  NYR = END1-BEGIN+1
 constexpr rt::Site kYearLoop = at(46);          // DO 200 IY=1,NYR
 constexpr rt::Site kIyear = at(47);             // IYEAR = IY+BEGIN-1
 constexpr rt::Site kLeapMon2 = at(50);          // MON(2) = 29
@@ -51,11 +52,11 @@ constexpr rt::Site kTmax = at(68);              // TMAX = (TMX-32.)/1.8
 constexpr rt::Site kTmin = at(69);              // TMIN = (TMN-32.)/1.8
 constexpr rt::Site kTavg = at(70);              // TAVG = (TAV-32.)/1.8
 constexpr rt::Site kEtohgrv = at(71);           // ETOHGRV = ((RA(DOY)*0.0023)*SQRT(TMAX-TMIN))*(17.8+TAVG)
-constexpr rt::Site kInches = at(72);            // ETOHGRV = 0.016070867*ETOHGRV
+// line 72, no check site:                  ETOHGRV = 0.016070867*ETOHGRV
 constexpr rt::Site kEtr = at(73);               // ETR = COEF(IM,IFAC)*ETOHGRV
 constexpr rt::Site kEto = at(74);               // ETO = COEF1(IM,IFAC)*ETOHGRV
-constexpr rt::Site kEtrZero = at(75);           // IF (ETOHGRV.LE.0.) ETR = 0.
-constexpr rt::Site kEtoZero = at(76);           // IF (ETOHGRV.LE.0.) ETO = 0.
+// line 75, no check site:                  IF (ETOHGRV.LE.0.) ETR = 0.
+// line 76, no check site:                  IF (ETOHGRV.LE.0.) ETO = 0.
 constexpr rt::Site kWriteDay = at(77);          // WRITE(15,'(I4,I5,2I4,2F7.3,F6.2)') IYEAR,DOY,IM,ID,ETO,ETR,PCP
 constexpr rt::Site kStop = at(81);              // 300 STOP
 

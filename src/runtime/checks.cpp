@@ -1,10 +1,10 @@
 // Failure paths of the run-time checks, and the call record of DAYLIT.
 #include "runtime/checks.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "runtime/diagnostics.h"
+#include "runtime/startup.h"
 
 namespace hgrvet::rt {
 namespace {
@@ -40,15 +40,16 @@ void report_subscript(const char* name, int rank, const int* subs, const int* up
 }
 
 void record_call(CallRecord& rec, const Site& call_site, std::initializer_list<ArgDesc> actuals) {
+  if (actuals.size() > CallRecord::kMaxArgs)
+    internal_error("a call at line " + std::to_string(call_site.line) + " passes more arguments than a call record holds");
   rec.count = 0;
-  for (const ArgDesc& a : actuals)
-    if (rec.count < 4) rec.args[rec.count++] = a;
+  for (const ArgDesc& a : actuals) rec.args[rec.count++] = a;
   set_caller_line(call_site.line);
 }
 
-void check_entry(const CallRecord& rec, const Site&, std::initializer_list<ArgDesc> dummies) {
+void check_entry(const CallRecord& rec, const Site& entry_site, std::initializer_list<ArgDesc> dummies) {
   // The one call of the program always matches its subroutine; a mismatch can
-  // only come from a change to the program itself, so it stops at once.
+  // only come from a change to the program itself.
   bool same = rec.count == static_cast<int>(dummies.size());
   int k = 0;
   for (const ArgDesc& d : dummies) {
@@ -56,7 +57,9 @@ void check_entry(const CallRecord& rec, const Site&, std::initializer_list<ArgDe
     same = rec.args[k].type == d.type && rec.args[k].length == d.length;
     ++k;
   }
-  if (!same) std::abort();
+  if (!same)
+    internal_error("the arguments recorded at the call differ from the dummy arguments at line " +
+                   std::to_string(entry_site.line) + " of " + link_name(entry_site.unit));
 }
 
 }  // namespace hgrvet::rt

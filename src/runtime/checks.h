@@ -6,11 +6,14 @@
 // declared name, holds its value, and is marked undefined (every byte 0x8B) at
 // the first entry of its program unit. A use checks the mark first:
 //     TMAX = (TMX.use(kTmax) - 32.0) / 1.8f ...
+// and a read without a check says so: DOY.unchecked().
 // Arrays are Array<T, N1[, N2]>, indexed from 1, first subscript fastest:
 //     COEF.store(kReadCoef, J, I) = ...;  COEF.fetch(kEtr, IM, IFAC)
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "runtime/chars.h"
@@ -47,26 +50,34 @@ void fill_undefined(T& storage) {
 [[noreturn]] void report_subscript(const char* name, int rank, const int* subs, const int* upper,
                                    const Site& site);
 
-// A checked scalar local.
+// A checked scalar local. Its value is read through use(site), which checks
+// the undefined mark, or through unchecked(), where the program reads it
+// without a check (loop counters, and uses that have no check site); every
+// unchecked read can be found by that name.
 template <class T>
-struct Var {
-  const char* name;
-  T v{};
+class Var {
+ public:
+  const char* const name;
 
   explicit Var(const char* declared_name) : name(declared_name) {}
   // The value, after the defined check.
   const T& use(const Site& s) const {
-    if (is_undefined(v)) [[unlikely]]
+    if (is_undefined(v_)) [[unlikely]]
       report_undefined(name, s);
-    return v;
+    return v_;
   }
+  // The value, without a check.
+  const T& unchecked() const { return v_; }
   // Storage for a store (assignment or input item); stores are not checked.
-  T& ref() { return v; }
+  T& ref() { return v_; }
   Var& operator=(const T& x) {
-    v = x;
+    v_ = x;
     return *this;
   }
-  void mark() { fill_undefined(v); }
+  void mark() { fill_undefined(v_); }
+
+ private:
+  T v_{};
 };
 
 // A checked array, declared bounds 1..N1 (and 1..N2), stored column-major.
@@ -78,15 +89,18 @@ class Array {
 
   explicit Array(const char* declared_name) : name_(declared_name) {}
 
-  // Subscript check, for an element whose value is being stored.
+  // Subscript check, for an element whose value is being stored. One unsigned
+  // compare per subscript: 0 and every negative value wrap to above the bound,
+  // and the subtraction is done in unsigned arithmetic, so no subscript (the
+  // most negative INTEGER included) can overflow.
+  static constexpr bool in_bounds(int i, int n) { return static_cast<unsigned>(i) - 1u < static_cast<unsigned>(n); }
   T& store(const Site& s, int i) requires(kRank == 1) {
-    if (static_cast<unsigned>(i - 1) >= static_cast<unsigned>(N1)) [[unlikely]]
+    if (!in_bounds(i, N1)) [[unlikely]]
       bad1(s, i);
     return e_[i - 1];
   }
   T& store(const Site& s, int i, int j) requires(kRank == 2) {
-    if (static_cast<unsigned>(i - 1) >= static_cast<unsigned>(N1) ||
-        static_cast<unsigned>(j - 1) >= static_cast<unsigned>(N2)) [[unlikely]]
+    if (!in_bounds(i, N1) || !in_bounds(j, N2)) [[unlikely]]
       bad2(s, i, j);
     return e_[(i - 1) + N1 * (j - 1)];
   }
@@ -152,13 +166,16 @@ struct ArgDesc {
   int length;  // bytes
 };
 struct CallRecord {
+  static constexpr std::size_t kMaxArgs = 4;  // DAYLIT has two
   int count = 0;
-  ArgDesc args[4]{};
+  ArgDesc args[kMaxArgs]{};
 };
 // Record the actual arguments at the call site; remembers the call line for the
 // caller line of faults inside the subroutine.
 void record_call(CallRecord& rec, const Site& call_site, std::initializer_list<ArgDesc> actuals);
-// Compare the recorded actual arguments with the dummy arguments at entry.
+// Compare the recorded actual arguments with the dummy arguments at entry. A
+// mismatch, or more actual arguments than a record holds, can only come from a
+// change to the program: an internal error.
 void check_entry(const CallRecord& rec, const Site& entry_site, std::initializer_list<ArgDesc> dummies);
 
 }  // namespace hgrvet::rt

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 #include "runtime/number_out.h"
@@ -17,48 +18,56 @@ namespace hgrvet::rt {
 namespace {
 
 struct Entry {
-  Msg number;
+  Msg msg;
+  int number;  // the catalogue number
   int level;
   const char* templ;
   bool location;  // the location line follows the message
   bool display;   // the faulty input record is shown
 };
 
-// Every diagnostic this system can reach, one row each.
+// Every diagnostic this system can reach, one row each, in the order of Msg.
 constexpr Entry kCatalogue[] = {
-    {Msg::EndOfFile, kSerious, "AN ENDFILE RECORD WAS DETECTED IN A [READ] STATEMENT (UNIT={1}).", true, false},
-    {Msg::SystemError, kSerious, "{1}{2}UNIT={3}).", true, false},
-    {Msg::Directory, kError, "AN [I/O] STATEMENT CANNOT BE EXECUTED FOR A DIRECTORY (UNIT={1}).", true, false},
-    {Msg::AlreadyConnected, kError,
+    {Msg::EndOfFile, 21, kSerious, "AN ENDFILE RECORD WAS DETECTED IN A [READ] STATEMENT (UNIT={1}).", true, false},
+    {Msg::SystemError, 22, kSerious, "{1}{2}UNIT={3}).", true, false},
+    {Msg::Directory, 72, kError, "AN [I/O] STATEMENT CANNOT BE EXECUTED FOR A DIRECTORY (UNIT={1}).", true, false},
+    {Msg::AlreadyConnected, 73, kError,
      "THE FILE SPECIFIED IN THE [OPEN] STATEMENT IS ALREADY CONNECTED TO ANOTHER UNIT (UNIT={1}).", true, false},
-    {Msg::FileSpecifier, kError, "THE VALUE OF THE [FILE] SPECIFIER IN AN [OPEN] STATEMENT IS INVALID (UNIT={1}).",
+    {Msg::FileSpecifier, 102, kError, "THE VALUE OF THE [FILE] SPECIFIER IN AN [OPEN] STATEMENT IS INVALID (UNIT={1}).",
      true, false},
-    {Msg::IntegerRange, kError,
+    {Msg::IntegerRange, 171, kError,
      "INTEGER(KIND=1), INTEGER(KIND=2) OR INTEGER(KIND=4) NUMBER ({1})IS OUT OF RANGE (UNIT={2}).", true, false},
-    {Msg::InvalidCharacter, kWarning, "INVALID DECIMAL CHARACTER {1} WAS DETECTED (UNIT={2}).", true, true},
-    {Msg::RealRange, kError, "REAL NUMBER ({1})IS OUT OF RANGE (UNIT={2}).", true, false},
-    {Msg::CharacterForNumber, kWarning,
+    {Msg::InvalidCharacter, 173, kWarning, "INVALID DECIMAL CHARACTER {1} WAS DETECTED (UNIT={2}).", true, true},
+    {Msg::RealRange, 176, kError, "REAL NUMBER ({1})IS OUT OF RANGE (UNIT={2}).", true, false},
+    {Msg::CharacterForNumber, 182, kWarning,
      "A [LIST-DIRECTED] INPUT DATA ITEM FOR A NON-CHARACTER LIST ITEM IS A CHARACTER CONSTANT (UNIT={1}).", true,
      false},
-    {Msg::ComplexConstant, kError,
+    {Msg::ComplexConstant, 184, kError,
      "AN INVALID COMPLEX CONSTANT WAS DETECTED IN [LIST-DIRECTED] OR [NAMELIST] INPUT DATA (UNIT={1}).", true, true},
-    {Msg::RepeatCount, kError,
+    {Msg::RepeatCount, 185, kError,
      "THE INVALID [REPEAT] COUNT WAS DETECTED IN [LIST-DIRECTED] OR [NAMELIST] INPUT DATA (UNIT={1}).", true, true},
-    {Msg::SinCosRange, kError, "IN [SIN](X) OR [COS](X), [ABS](X).GE.8.23E+05 (X={1}).", true, false},
-    {Msg::SqrtNegative, kError, "IN [SQRT](X), X.LT.0.0 (X={1}).", true, false},
-    {Msg::Subscript, kWarning,
+    {Msg::SinCosRange, 202, kError, "IN [SIN](X) OR [COS](X), [ABS](X).GE.8.23E+05 (X={1}).", true, false},
+    {Msg::SqrtNegative, 226, kError, "IN [SQRT](X), X.LT.0.0 (X={1}).", true, false},
+    {Msg::Subscript, 320, kWarning,
      "THE SUBSCRIPT OR SUBSTRING {1} IS OUT OF THE SPECIFIED RANGE (REFERENCE VALUE: {2}, SPECIFICATION VALUE: {3}).",
      true, false},
-    {Msg::Undefined, kWarning, "THE VARIABLE ({1}) HAS AN UNDEFINED VALUE.", true, false},
-    {Msg::InvalidOption, kWarning, "AN INVALID RUN-TIME OPTION WAS DETECTED.", false, false},
+    {Msg::Undefined, 323, kWarning, "THE VARIABLE ({1}) HAS AN UNDEFINED VALUE.", true, false},
+    {Msg::InvalidOption, 909, kWarning, "AN INVALID RUN-TIME OPTION WAS DETECTED.", false, false},
 };
 
-const Entry& entry(Msg m) {
-  for (const Entry& e : kCatalogue)
-    if (e.number == m) return e;
-  // Every Msg has a row; a missing one is a programming error caught by the tests.
-  return kCatalogue[0];
+// Every message has its row, at its own index, with a template and a level.
+constexpr bool every_message_has_its_row() {
+  if (std::size(kCatalogue) != kMessages) return false;
+  for (std::size_t i = 0; i < kMessages; ++i) {
+    const Entry& e = kCatalogue[i];
+    if (static_cast<std::size_t>(e.msg) != i || e.templ == nullptr || e.number <= 0 || e.number > 9999) return false;
+    if (e.level != kWarning && e.level != kError && e.level != kSerious) return false;
+  }
+  return true;
 }
+static_assert(every_message_has_its_row(), "kCatalogue must hold one row per Msg, in the order of Msg");
+
+const Entry& entry(Msg m) { return kCatalogue[static_cast<std::size_t>(m)]; }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -90,6 +99,17 @@ void write_lines(const std::string& text) {
 }  // namespace
 
 int level_of(Msg m) { return entry(m).level; }
+
+std::string long_form_line(Msg m, std::initializer_list<Insert> inserts) {
+  const Entry& e = entry(m);
+  const char letter = e.level == kWarning ? 'w' : e.level == kError ? 'e' : 's';
+  std::string s = "jwe0000i-";
+  for (int n = e.number, k = 6; n > 0; n /= 10, --k) s[static_cast<std::size_t>(k)] = static_cast<char>('0' + n % 10);
+  s += letter;
+  s += ' ';
+  s += message_line(m, inserts);
+  return s;
+}
 
 std::string unit_insert(int unit) {
   std::string s = std::to_string(unit);

@@ -3,6 +3,7 @@
 // which writes the message line, the record display and the location lines to
 // standard error and ends the run with the diagnostic's level.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -12,27 +13,34 @@
 
 namespace hgrvet::rt {
 
-// Catalogue numbers (internal codes; the printed line does not show them).
-enum class Msg : std::uint16_t {
-  EndOfFile = 21,          // 0021 S
-  SystemError = 22,        // 0022 S
-  Directory = 72,          // 0072 E
-  AlreadyConnected = 73,   // 0073 E: file already connected to another unit
-  FileSpecifier = 102,     // 0102 E
-  IntegerRange = 171,      // 0171 E
-  InvalidCharacter = 173,  // 0173 W, record display
-  RealRange = 176,         // 0176 E
-  CharacterForNumber = 182,// 0182 W
-  ComplexConstant = 184,   // 0184 E, record display
-  RepeatCount = 185,       // 0185 E, record display
-  SinCosRange = 202,       // 0202 E
-  SqrtNegative = 226,      // 0226 E
-  Subscript = 320,         // 0320 W
-  Undefined = 323,         // 0323 W
-  InvalidOption = 909,     // 0909 W, long form, does not end the run
+// The diagnostics this system can reach, in the order of the catalogue's rows
+// (diagnostics.cpp indexes its table by this value and proves at compile time
+// that every message has its row). The catalogue number of each is in its row;
+// the printed line does not show it.
+enum class Msg : std::uint8_t {
+  EndOfFile,           // 0021 S
+  SystemError,         // 0022 S
+  Directory,           // 0072 E
+  AlreadyConnected,    // 0073 E: file already connected to another unit
+  FileSpecifier,       // 0102 E
+  IntegerRange,        // 0171 E
+  InvalidCharacter,    // 0173 W, record display
+  RealRange,           // 0176 E
+  CharacterForNumber,  // 0182 W
+  ComplexConstant,     // 0184 E, record display
+  RepeatCount,         // 0185 E, record display
+  SinCosRange,         // 0202 E
+  SqrtNegative,        // 0226 E
+  Subscript,           // 0320 W
+  Undefined,           // 0323 W
+  InvalidOption,       // 0909 W, long form, does not end the run
+  Count,               // not a message: the number of messages; new ones go above
 };
+constexpr std::size_t kMessages = static_cast<std::size_t>(Msg::Count);
 
-enum Level : int { kInfo = 0, kWarning = 4, kError = 8, kSerious = 12, kUnrecoverable = 16 };
+// The levels of the diagnostics this system can reach; the level is the exit
+// status. (An internal error ends with the unrecoverable level, 16: startup.h.)
+enum Level : int { kWarning = 4, kError = 8, kSerious = 12 };
 
 // One insert of a message. Protected inserts (names) keep their case; all
 // other inserts are folded to lower case with the rest of the message.
@@ -63,6 +71,11 @@ std::string record_display(const RecordMark& mark);
 std::string location_lines(const Site& site);
 
 int level_of(Msg m);
+
+// The long form of a message line, identifier first ("jwe0909i-w An invalid
+// run-time option was detected."), for the one diagnostic written before the
+// main program switches to terse diagnostics.
+std::string long_form_line(Msg m, std::initializer_list<Insert> inserts);
 
 // Report a diagnostic and end the run with its level. Never returns.
 [[noreturn]] void report(Msg m, std::initializer_list<Insert> inserts, const Site& site,

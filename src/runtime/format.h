@@ -7,11 +7,15 @@
 // stands for one. Descriptors: nX, Iw, Fw.d, Aw, "/", repeat counts (3I2, 2/),
 // groups r(...) nested up to kMaxDepth levels. Blanks outside literals
 // are not significant; commas separate items and may be left out next to a
-// literal or a "/". A malformed text is a programming error: the constructor
-// throws std::logic_error.
+// literal or a "/".
 //
-// The text is parsed once into a small array of typed operations; repeat
-// counts and groups stay compact and are expanded by FormatWalk as it goes.
+// The program's format texts are checked when the program is compiled: a
+// Format is made from a FormatText, whose constructor runs the parser at
+// compile time, so a malformed text does not compile. At run time the same
+// parser turns the text into a small array of typed operations; repeat counts
+// and groups stay compact and are expanded by FormatWalk as it goes. A text
+// known only at run time (tests) goes through Format::parse, where a malformed
+// text is an internal error.
 //
 // FormatWalk steps through the operations in step with a statement's items:
 // next_data() carries out every control descriptor up to the next data
@@ -26,7 +30,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +38,8 @@
 
 namespace hgrvet::rt {
 
+class FormatText;
+
 class Format {
  public:
   // The data descriptors come first, in the order of ItemType.
@@ -42,11 +47,11 @@ class Format {
     Integer,    // Iw
     Real,       // Fw.d
     Character,  // Aw
-    Literal,    // w = length, link = offset of the text
+    Literal,    // w = length, text = offset of the text
     Skip,       // nX: w = n
     Slash,      // "/", repeat = r
-    Open,       // "(" of a group: repeat = r, link = index of its ")"
-    Close,      // ")" of a group: link = index of its "("
+    Open,       // "(" of a group: repeat = r
+    Close,      // ")" of a group
     End,        // the closing parenthesis of the whole format
   };
   struct Op {
@@ -55,17 +60,20 @@ class Format {
     std::uint16_t d;       // Fw.d: digits after the point
     std::uint32_t w;       // field width, X count or literal length
     std::uint32_t repeat;  // repeat count of a data descriptor, "/" or group
-    std::uint32_t link;
+    std::uint32_t text;    // a literal: where its text starts in the literal texts
   };
 
   static constexpr int kMaxDepth = 16;
   static constexpr bool is_data(Kind k) { return k <= Kind::Character; }
 
-  explicit Format(std::string_view text);
+  // A format text of the program, checked at compile time.
+  explicit Format(FormatText text);
+  // A format text known only at run time; a malformed one is an internal error.
+  static Format parse(std::string_view text);
 
   const Op* ops() const { return ops_.data(); }
   std::size_t size() const { return ops_.size(); }
-  const char* literal_text(const Op& op) const { return text_.data() + op.link; }
+  const char* literal_text(const Op& op) const { return text_.data() + op.text; }
   // Where the walk resumes when the format ends with items still to come.
   std::uint32_t reversion() const { return reversion_; }
   // Whether the part of the format from the reversion point on holds a data
@@ -74,11 +82,220 @@ class Format {
   std::string_view source() const { return source_; }
 
  private:
+  struct Parsed {};
+  Format(std::string_view text, Parsed);
+
   std::vector<Op> ops_;
   std::string text_;  // literal texts, doubled delimiters undone
   std::string source_;
   std::uint32_t reversion_ = 0;
   bool reversion_has_data_ = false;
+};
+
+namespace detail {
+
+// A malformed format text: an internal error at run time. It is not constexpr,
+// so reaching it while a FormatText is checked at compile time stops the
+// compilation at the text.
+[[noreturn]] void malformed_format(std::string_view text, std::size_t column, const char* why);
+
+// The parser of a format text. Out receives the operations:
+//     Format::Op& push(Format::Kind k);   // a new operation, its fields defaulted
+//     std::size_t text_size() const;     // literal text gathered so far
+//     void text_char(char c);            // one more character of literal text
+template <class Out>
+class FormatParser {
+ public:
+  constexpr FormatParser(std::string_view s, Out& out) : s_(s), out_(out) {}
+
+  constexpr void parse() {
+    if (peek() != '(') fail("a format begins with \"(\"");
+    ++i_;
+    list(0);
+    out_.push(Kind::End);
+    if (peek() != -1) fail("text after the closing parenthesis");
+  }
+
+ private:
+  using Kind = Format::Kind;
+  static constexpr std::uint32_t kMaxRepeat = 2147483647u;
+  static constexpr std::uint32_t kMaxNumericWidth = 255;      // Iw, Fw.d: w and d
+  static constexpr std::uint32_t kMaxCharacterWidth = 65535;  // Aw
+  static constexpr std::uint32_t kMaxSkip = 65535;            // nX
+
+  // Next significant character (blanks outside literals do not count), or -1.
+  constexpr int peek() {
+    while (i_ < s_.size() && s_[i_] == ' ') ++i_;
+    if (i_ == s_.size()) return -1;
+    const char c = s_[i_];
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : static_cast<unsigned char>(c);
+  }
+
+  [[noreturn]] constexpr void fail(const char* why) const { malformed_format(s_, i_ + 1, why); }
+
+  constexpr std::uint32_t number(std::uint32_t lo, std::uint32_t hi, const char* what) {
+    if (peek() < '0' || peek() > '9') fail(what);
+    std::uint64_t v = 0;
+    while (peek() >= '0' && peek() <= '9') {
+      v = v * 10 + static_cast<std::uint64_t>(s_[i_] - '0');
+      if (v > hi) fail(what);
+      ++i_;
+    }
+    if (v < lo) fail(what);
+    return static_cast<std::uint32_t>(v);
+  }
+
+  // The items of a list up to and including its closing parenthesis. Commas
+  // separate items; next to a literal or a "/" the comma may be left out.
+  constexpr void list(int level) {
+    enum { kStart, kComma, kPlain, kLoose } prev = kStart;
+    int count = 0;
+    for (;;) {
+      const int c = peek();
+      if (c == -1) fail("missing \")\"");
+      if (c == ')') {
+        if (prev == kComma) fail("\",\" before \")\"");
+        if (level > 0 && count == 0) fail("empty group");
+        ++i_;
+        return;
+      }
+      if (c == ',') {
+        if (prev == kStart || prev == kComma) fail("misplaced \",\"");
+        prev = kComma;
+        ++i_;
+        continue;
+      }
+      const bool loose = item(level);
+      if (prev == kPlain && !loose) fail("missing \",\" between descriptors");
+      prev = loose ? kLoose : kPlain;
+      ++count;
+    }
+  }
+
+  // One item; true for a literal or "/", next to which a comma is optional.
+  constexpr bool item(int level) {
+    int c = peek();
+    if (c == '"' || c == '\'') {
+      literal(static_cast<char>(c));
+      return true;
+    }
+    std::uint32_t r = 1;
+    const bool counted = c >= '0' && c <= '9';
+    if (counted) {
+      r = number(1, kMaxRepeat, "repeat count out of range");
+      c = peek();
+    }
+    switch (c) {
+      case 'X': {
+        if (!counted) fail("X needs a count (nX)");
+        if (r > kMaxSkip) fail("nX count out of range");
+        ++i_;
+        out_.push(Kind::Skip).w = r;
+        return false;
+      }
+      case '/':
+        ++i_;
+        out_.push(Kind::Slash).repeat = r;
+        return true;
+      case '(': {
+        if (level + 1 > Format::kMaxDepth) fail("groups nested too deeply");
+        ++i_;
+        Format::Op& o = out_.push(Kind::Open);
+        o.repeat = r;
+        o.level = static_cast<std::uint8_t>(level + 1);
+        list(level + 1);
+        out_.push(Kind::Close);
+        return false;
+      }
+      case 'I':
+        ++i_;
+        data(Kind::Integer, number(1, kMaxNumericWidth, "Iw needs a width 1..255"), 0, r);
+        return false;
+      case 'F': {
+        ++i_;
+        const std::uint32_t w = number(1, kMaxNumericWidth, "Fw.d needs a width 1..255");
+        if (peek() != '.') fail("Fw.d needs \".d\"");
+        ++i_;
+        data(Kind::Real, w, number(0, kMaxNumericWidth, "Fw.d needs digits 0..255"), r);
+        return false;
+      }
+      case 'A':
+        ++i_;
+        data(Kind::Character, number(1, kMaxCharacterWidth, "Aw needs a width 1..65535"), 0, r);
+        return false;
+      case '"':
+      case '\'':
+        fail("a repeat count before a literal");
+      default:
+        fail(counted ? "a repeat count without a descriptor" : "unknown edit descriptor");
+    }
+  }
+
+  // A data descriptor of width w (and d digits) serving the next r items.
+  constexpr void data(Kind k, std::uint32_t w, std::uint32_t d, std::uint32_t r) {
+    Format::Op& o = out_.push(k);
+    o.w = w;
+    o.d = static_cast<std::uint16_t>(d);
+    o.repeat = r;
+  }
+
+  constexpr void literal(char quote) {
+    ++i_;  // the opening delimiter
+    const std::size_t start = out_.text_size();
+    for (;;) {
+      if (i_ == s_.size()) fail("literal without its closing delimiter");
+      const char c = s_[i_++];
+      if (c == quote) {
+        if (i_ < s_.size() && s_[i_] == quote) {
+          out_.text_char(quote);  // a doubled delimiter stands for one
+          ++i_;
+          continue;
+        }
+        break;
+      }
+      out_.text_char(c);
+    }
+    const std::size_t length = out_.text_size() - start;
+    Format::Op& o = out_.push(Kind::Literal);
+    o.text = static_cast<std::uint32_t>(start);
+    o.w = static_cast<std::uint32_t>(length);
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  Out& out_;
+};
+
+// The parser's output while a text is only checked: the operations are not kept.
+class FormatCheck {
+ public:
+  constexpr Format::Op& push(Format::Kind k) {
+    op_ = Format::Op{k, 0, 0, 0, 1, 0};
+    return op_;
+  }
+  constexpr std::size_t text_size() const { return text_; }
+  constexpr void text_char(char) { ++text_; }
+
+ private:
+  Format::Op op_{};
+  std::size_t text_ = 0;
+};
+
+}  // namespace detail
+
+// A format text written in the program, checked when it is compiled: a
+// malformed text is a compile error at the text.
+class FormatText {
+ public:
+  template <std::size_t N>
+  consteval FormatText(const char (&text)[N]) : text_(text, N - 1) {  // NOLINT: converts on purpose
+    detail::FormatCheck out;
+    detail::FormatParser<detail::FormatCheck>(text_, out).parse();
+  }
+  constexpr std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
 };
 
 class FormatWalk {

@@ -2,13 +2,14 @@
 // records built and taken apart column by column.
 #include <cstring>
 #include <memory>
-#include <stdexcept>
+#include <string>
 
 #include "runtime/diagnostics.h"
 #include "runtime/format.h"
 #include "runtime/io.h"
 #include "runtime/number_in.h"
 #include "runtime/number_out.h"
+#include "runtime/startup.h"
 #include "runtime/units.h"
 
 namespace hgrvet::rt {
@@ -22,8 +23,8 @@ static_assert(static_cast<int>(Kind::Integer) == static_cast<int>(ItemType::Inte
 [[noreturn]] void mismatch(const Format& fmt, const Format::Op& op, ItemType t) {
   static const char* const kType[] = {"INTEGER", "REAL", "CHARACTER"};
   const char* want = op.kind == Kind::Integer ? "Iw" : op.kind == Kind::Real ? "Fw.d" : "Aw";
-  throw std::logic_error("format " + std::string(fmt.source()) + ": " + want + " paired with a " +
-                         kType[static_cast<int>(t)] + " item");
+  internal_error("format " + std::string(fmt.source()) + ": " + want + " paired with an item of type " +
+                 kType[static_cast<int>(t)]);
 }
 
 // ------------------------------------------------------------------- output
@@ -102,9 +103,7 @@ class InRecord {
  public:
   explicit InRecord(RecordSource& source) : source_(source), rec_(source.next()) {}
 
-  void literal(const char*, std::uint32_t) {
-    throw std::logic_error("a literal in the format of a READ statement");
-  }
+  void literal(const char*, std::uint32_t) { internal_error("a literal in the format of a READ statement"); }
   void skip(std::uint32_t n) { pos_ += n; }
   void next_record() {
     rec_ = source_.next();
@@ -238,7 +237,7 @@ void format_read(const Format& fmt, const Item* items, std::size_t n, RecordSour
         read_character(rec, op.w, static_cast<char*>(it.p), it.length);
         break;
       default:
-        throw std::logic_error("format " + std::string(fmt.source()) + ": Fw.d input is not used");
+        internal_error("format " + std::string(fmt.source()) + ": Fw.d input is not used");
     }
   }
   walk.finish(rec);

@@ -63,11 +63,10 @@ void assign_chars(const Item& it, std::string_view v) {
   if (take < n) std::memset(dst + take, ' ', n - take);
 }
 
-// A value found for an item, or the repeated value of an r*c form.
+// An undelimited value found for an item, or the repeated value of an r*c form.
 struct Value {
   std::string_view text;
-  std::size_t start = 0;  // index of the text in the record (undelimited values)
-  bool delimited = false;
+  std::size_t start = 0;  // index of the text in the record
 };
 
 class ListRead {
@@ -161,7 +160,7 @@ class ListRead {
       while (end < size && !ends_value(p[end])) ++end;  // the asterisk is part of the value
     }
     pos_ = end;
-    store(it, Value{rec_.substr(start, end - start), start, false});
+    store(it, Value{rec_.substr(start, end - start), start});
   }
 
   bool is_count(std::size_t start, std::size_t star) const {
@@ -189,21 +188,14 @@ class ListRead {
       repeat_left_ = r - 1;
       return;
     }
-    const char c = rec_[after];
-    Value v;
-    if (c == '\'' || c == '"') {
-      if (is_numeric(it)) character_for_number();
-      pos_ = after;
-      v.text = scan_delimited();
-      v.delimited = true;
-    } else {
-      if (c == '(' && is_numeric(it)) complex_constant(after);
-      std::size_t end = after;
-      while (end < size && !ends_value(rec_[end])) ++end;
-      pos_ = end;
-      v.text = rec_.substr(after, end - after);
-      v.start = after;
-    }
+    // r*c: c is the undelimited text after the asterisk up to the next
+    // separator. Quotes and parentheses in it are ordinary characters: a
+    // delimited constant or a complex constant begins only where a scan for a
+    // value starts, never after a repeat count.
+    std::size_t end = after;
+    while (end < size && !ends_value(rec_[end])) ++end;
+    pos_ = end;
+    const Value v{rec_.substr(after, end - after), after};
     repeat_null_ = false;
     repeat_left_ = r - 1;
     repeat_ = v;
@@ -247,7 +239,6 @@ class ListRead {
         assign_chars(it, v.text);
         return;
       case ItemType::Integer: {
-        if (v.delimited) character_for_number();
         const ConvResult r = convert_integer(v.text, static_cast<std::int32_t*>(it.p));
         if (r.status == ConvStatus::Ok) [[likely]]
           return;
@@ -255,7 +246,6 @@ class ListRead {
         out_of_range(Msg::IntegerRange, v.text);
       }
       case ItemType::Real: {
-        if (v.delimited) character_for_number();
         const ConvResult r = convert_real(v.text, static_cast<float*>(it.p));
         if (r.status == ConvStatus::Ok || r.status == ConvStatus::TooSmall) [[likely]]
           return;  // too small for single precision: the item keeps its value

@@ -163,10 +163,8 @@ void format_exponent(float x, char out[16]) {
   using namespace number_out_detail;
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
   const bool negative = (bits >> 31) != 0;
-  if (((bits >> 23) & 0xFF) == 0xFF) {
-    std::memset(out, ' ', 16);
-    std::memcpy(out + 13, (bits & 0x7FFFFFu) != 0 ? "NaN" : "Inf", 3);
-    if (negative) out[12] = '-';
+  if (((bits >> 23) & 0xFF) == 0xFF) {  // Inf or NaN: at the left of the field, as Fw.d writes them
+    format_fixed_general(x, 16, 9, out);
     return;
   }
   if ((bits & 0x7FFFFFFFu) == 0) {

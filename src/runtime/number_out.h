@@ -68,8 +68,9 @@ inline void format_fixed(float x, std::uint32_t w, std::uint32_t d, char* out);
 
 // The diagnostic value insert: exponent form in 16 columns with 9 digits after
 // the point and an upper-case E: -5.5 gives "-0.550000000E+01", 1e6 gives
-// " 0.100000000E+07", zero " 0.000000000E+00"; Inf and NaN right-justified
-// with "-" when the sign bit is set.
+// " 0.100000000E+07", zero " 0.000000000E+00"; Inf and NaN at the left of the
+// field with "-" when the sign bit is set ("-Inf" and twelve blanks), as Fw.d
+// writes them.
 void format_exponent(float x, char out[16]);
 
 namespace number_out_detail {

@@ -37,6 +37,9 @@ enum class Stream : std::uint8_t { In = 0, Out = 1, Err = 2 };
 struct Ops {
   // True when the name designates an existing directory.
   bool (*is_directory)(const char* name);
+  // True when the name designates an existing file marked read-only (no write
+  // permission in its mode; the read-only attribute on Windows).
+  bool (*is_read_only)(const char* name);
   // Open the named file with the given access, sharing read and write, opening
   // it when it exists and creating it empty when it does not; never truncates.
   bool (*open)(const char* name, Access access, Handle* h, SysError* e);

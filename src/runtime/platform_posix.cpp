@@ -31,6 +31,11 @@ bool posix_is_directory(const char* name) {
   return ::stat(name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool posix_is_read_only(const char* name) {
+  struct stat st;
+  return ::stat(name, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool posix_open(const char* name, Access access, Handle* h, SysError* e) {
   int flags = O_CREAT;
   switch (access) {
@@ -144,7 +149,7 @@ void posix_set_fp_environment() {
 [[noreturn]] void posix_exit(int status) { std::_Exit(status); }
 
 constexpr Ops kSystemOps = {
-    posix_is_directory, posix_open,      posix_read,        posix_write,    posix_size,
+    posix_is_directory, posix_is_read_only, posix_open,      posix_read,        posix_write,    posix_size,
     posix_truncate,     posix_close,     posix_identity,    posix_read_std, posix_write_std,
     posix_is_terminal,  posix_keep_awake, posix_get_env,    posix_set_fp_environment, posix_exit,
 };

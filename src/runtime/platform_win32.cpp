@@ -69,6 +69,11 @@ bool sys_is_directory(const char* name) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool sys_is_read_only(const char* name) {
+  const DWORD attrs = GetFileAttributesA(name);
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool sys_open(const char* name, Access access, Handle* h, SysError* e) {
   DWORD desired = GENERIC_READ | GENERIC_WRITE;
   if (access == Access::Read) desired = GENERIC_READ;
@@ -249,7 +254,7 @@ void sys_set_fp_environment() {
 }
 
 constexpr Ops kSystemOps{
-    sys_is_directory, sys_open,      sys_read,        sys_write,          sys_size,
+    sys_is_directory, sys_is_read_only, sys_open,      sys_read,        sys_write,          sys_size,
     sys_truncate,     sys_close,     sys_identity,    sys_read_std,       sys_write_std,
     sys_is_terminal,  sys_keep_awake, sys_get_env,    sys_set_fp_environment,
     sys_exit_process,

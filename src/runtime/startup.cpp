@@ -16,6 +16,7 @@ namespace {
 int g_highest = 0;
 ExitHook g_exit_hook = nullptr;
 bool g_ending = false;
+bool g_leaving = false;  // the process exit was asked for by internal_error
 
 // A word is a run-time option list when it starts with -Wl or /Wl; the options
 // follow, separated by commas. The system recognises none of them.
@@ -56,6 +57,14 @@ void write_err(std::string_view text) {
     os.write_std(platform::Stream::Out, text.data(), text.size());
 }
 
+// End the process (or hand the status to the test's hook). Neither returns.
+void leave(int status) {
+  if (g_exit_hook != nullptr)
+    g_exit_hook(status);
+  else
+    platform::ops().exit_process(status);
+}
+
 }  // namespace
 
 void start_run(int argc, const char* const* argv) {
@@ -65,7 +74,7 @@ void start_run(int argc, const char* const* argv) {
   for (int i = 1; i < argc && !invalid; ++i) invalid = has_unrecognised_option(argv[i]);
   if (invalid) {
     // Written before the main program switches to terse diagnostics: long form.
-    write_err("jwe0909i-w " + message_line(Msg::InvalidOption, {}) + "\n");
+    write_err(long_form_line(Msg::InvalidOption, {}) + "\n");
     note_level(level_of(Msg::InvalidOption));
   }
   os.keep_awake();
@@ -102,19 +111,29 @@ void end_run(int level, const Site& site) {
       units().get(kInputUnit).try_read_record(&line, site);
     }
   }
-  const int status = g_highest;
-  if (g_exit_hook != nullptr) {
-    g_exit_hook(status);
-    std::abort();  // a hook must not return
+  leave(g_highest);
+  internal_error(g_exit_hook != nullptr ? "the exit hook returned" : "the process exit returned");
+}
+
+void internal_error(std::string_view what) {
+  write_err("hgrvet: internal error: " + std::string(what) + "\n");
+  note_level(kInternalErrorStatus);
+  // The statement at fault is not known here; a fault met while closing the
+  // files is located at line 0 of the main program.
+  if (!g_ending) end_run(kInternalErrorStatus, Site{ProgUnit::Main, 0});
+  // Met inside the termination sequence, or the exit came back: end at once.
+  if (!g_leaving) {
+    g_leaving = true;
+    leave(kInternalErrorStatus);
   }
-  os.exit_process(status);
-  std::abort();  // exit_process does not return
+  std::abort();  // not even the process exit ended the run
 }
 
 void reset_run_state() {
   units().reset();
   g_highest = 0;
   g_ending = false;
+  g_leaving = false;
   set_caller_line(0);
 }
 

@@ -1,6 +1,8 @@
 // Start-up and termination of a run: run-time options, the floating-point
 // environment, the keep-awake request, and end_run, the one ending of every run.
 #pragma once
+#include <string_view>
+
 #include "runtime/site.h"
 
 namespace hgrvet::rt {
@@ -23,6 +25,20 @@ int highest_level();
 // `site` is the statement where the run ended (the STOP, or the faulty
 // statement): a fault met while closing the files is reported there.
 [[noreturn]] void end_run(int level, const Site& site);
+
+// The level and exit status of an internal error: the catalogue's unrecoverable
+// level, above every diagnostic this system can reach (4, 8, 12), so a script
+// tells a fault of the program itself from a fault of its data.
+constexpr int kInternalErrorStatus = 16;
+
+// A fault of the program itself, which no input can cause: a format paired
+// with an item of another type, a READ or WRITE on a unit never connected, a
+// subroutine called with other arguments than it declares. Writes the line
+// "hgrvet: internal error: <what>" to standard error and ends the run in order
+// through end_run (files closed, the closing lines, the wait on a console) with
+// status 16. Met while the run is already ending, it ends the process at once.
+// This is the only ending besides end_run; nothing else stops the process.
+[[noreturn]] void internal_error(std::string_view what);
 
 // Tests and fuzz targets: called with the exit status in place of ending the
 // process; it must not return (throw or longjmp). nullptr restores the default.

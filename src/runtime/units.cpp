@@ -2,8 +2,8 @@
 #include "runtime/units.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/diagnostics.h"
 #include "runtime/startup.h"
@@ -224,10 +224,10 @@ void Connection::write_record(std::string_view rec, const Site& site) {
     }
     case StreamKind::StdIn:
     case StreamKind::Memory:
-      memory_.append(rec.data(), rec.size());
-      memory_ += "\r\n";
-      return;
+      break;
   }
+  // The program writes only to files and to the console and error units.
+  internal_error("a WRITE on unit " + std::to_string(number_) + ", which is connected for reading only");
 }
 
 void Connection::finish_console() {
@@ -249,8 +249,10 @@ bool Connection::flush(SysError* err) {
 bool Connection::close(SysError* err) {
   if (kind_ != StreamKind::File || handle_ == platform::kNoHandle) return true;
   bool ok = true;
-  if (wrote_) {
-    // Cut a longer file that was overwritten from its start.
+  if (wrote_ && !read_only_) {
+    // Cut a longer file that was overwritten from its start. A file opened for
+    // reading only was never written (its first block write failed and was
+    // reported), so it is left as it is.
     std::int64_t size = 0;
     ok = flush(err) && ops().size(handle_, &size, err) &&
          (size <= end_position_ || ops().truncate(handle_, end_position_, err));
@@ -274,7 +276,8 @@ UnitTable::UnitTable() {
 }
 
 Connection* UnitTable::add(int unit, StreamKind kind) {
-  if (count_ == kMaxUnits) std::abort();  // the program connects six units
+  if (count_ == kMaxUnits)  // the program connects six units
+    internal_error("more than " + std::to_string(kMaxUnits) + " units connected");
   Connection* c = new Connection(unit, kind);
   units_[count_++] = c;
   if (unit >= 0 && unit < kDirectUnits) by_number_[unit] = c;
@@ -288,7 +291,9 @@ Connection* UnitTable::find_slow(int unit) {
 }
 
 // A READ or WRITE on a unit the program never connected: a programming error.
-void UnitTable::unconnected() { std::abort(); }
+void UnitTable::unconnected(int unit) {
+  internal_error("a READ or WRITE on unit " + std::to_string(unit) + ", which is not connected");
+}
 
 Connection& UnitTable::open_memory(int unit, std::string_view bytes) {
   Connection* c = find(unit);
@@ -320,12 +325,18 @@ void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
   auto& os = ops();
   if (os.is_directory(name.c_str())) report(Msg::Directory, {unit_ins}, site);
 
+  // Read and write, or read only for an existing file marked read-only, so
+  // that such a file is never written, whatever the process may override.
+  const platform::Access wanted =
+      os.is_read_only(name.c_str()) ? platform::Access::Read : platform::Access::ReadWrite;
   platform::Handle h = platform::kNoHandle;
   SysError first;
-  bool opened = os.open(name.c_str(), platform::Access::ReadWrite, &h, &first);
+  platform::Access access = wanted;
+  bool opened = os.open(name.c_str(), wanted, &h, &first);
   for (platform::Access a : {platform::Access::Read, platform::Access::Write}) {
     if (opened) break;
     SysError again;
+    access = a;
     opened = os.open(name.c_str(), a, &h, &again);
   }
   if (!opened) report_system_error(first, unit, site);
@@ -344,11 +355,13 @@ void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
   }
 
   Connection* c = find(unit);
-  if (c != nullptr) std::abort();  // the program never reconnects a unit
+  if (c != nullptr)  // the program never reconnects a unit
+    internal_error("an OPEN of unit " + std::to_string(unit) + ", which is connected already");
   c = add(unit, StreamKind::File);
   c->name_ = name;
   c->handle_ = h;
   c->id_ = id;
+  c->read_only_ = access == platform::Access::Read;
 }
 
 bool UnitTable::close_all(SysError* err, int* failed_unit) {

@@ -95,6 +95,7 @@ class Connection {
   int number_;
   StreamKind kind_;
   std::string name_;
+  bool read_only_ = false;  // opened for reading only: Close never writes or cuts it
   platform::Handle handle_ = platform::kNoHandle;
   platform::FileId id_{};
 
@@ -124,7 +125,7 @@ class UnitTable {
   Connection& get(int unit) {
     Connection* c = find(unit);
     if (c == nullptr) [[unlikely]]
-      unconnected();
+      unconnected(unit);
     return *c;
   }
   Connection* find(int unit) {
@@ -148,7 +149,7 @@ class UnitTable {
  private:
   Connection* add(int unit, StreamKind kind);
   Connection* find_slow(int unit);
-  [[noreturn]] static void unconnected();
+  [[noreturn]] static void unconnected(int unit);
   static constexpr int kMaxUnits = 16;
   static constexpr int kDirectUnits = 100;  // unit numbers looked up by index
   Connection* units_[kMaxUnits]{};

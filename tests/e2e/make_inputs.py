@@ -42,11 +42,12 @@ def daily(name, lat, years, eol="\n", header_years=None, sep=" ", extra=True, tw
     return eol.join(lines) + eol
 
 
-def case(name, stdin="1\ndaily.txt\nout.txt\n", uses=("COEFHGRV.DAT", "daily.txt"), files=None, env=None, only=None):
+def case(name, stdin="1\ndaily.txt\nout.txt\n", uses=("COEFHGRV.DAT", "daily.txt"), files=None, env=None, only=None,
+         readonly=()):
     d = os.path.join(CASES, name)
     shutil.rmtree(os.path.join(d, "in"), ignore_errors=True)
     os.makedirs(d, exist_ok=True)
-    for f in ("stdin", "uses", "env", "only"):
+    for f in ("stdin", "uses", "env", "only", "readonly"):
         if os.path.exists(os.path.join(d, f)):
             os.remove(os.path.join(d, f))
     with open(os.path.join(d, "stdin"), "w", newline="") as f:
@@ -60,6 +61,9 @@ def case(name, stdin="1\ndaily.txt\nout.txt\n", uses=("COEFHGRV.DAT", "daily.txt
     if only:
         with open(os.path.join(d, "only"), "w") as f:
             f.write(only + "\n")
+    if readonly:
+        with open(os.path.join(d, "readonly"), "w") as f:
+            f.write("\n".join(readonly) + "\n")
     for fname, data in (files or {}).items():
         p = os.path.join(d, "in", fname)
         os.makedirs(os.path.dirname(p), exist_ok=True)
@@ -146,3 +150,25 @@ case("output-is-a-directory", stdin="1\ndaily.txt\nsub\n", uses=("COEFHGRV.DAT",
      files={"sub/keep.txt": "inside\n"})
 case("existing-longer-output-cut", uses=("COEFHGRV.DAT", "daily.txt"), files={"out.txt": "x" * 40000})
 case("invalid-run-time-option", env="FORT90L=-Wl,-nosuchoption", uses=("COEFHGRV.DAT", "daily.txt"))
+
+# Checks in statement order: of two undefined items the first listed is reported.
+case("period-begin-and-end-undefined", files={"daily.txt": "ORDER (SAMPLE)\n403512\n1500.0 /\n1991 1 1 1 0 50 40 45\n"})
+case("period-elev-and-begin-null", files={"daily.txt": "ORDER (SAMPLE)\n403512\n,,1991\n1991 1 1 1 0 50 40 45\n"})
+case("first-record-id-and-pcp-null",
+     files={"daily.txt": "NULLS (SAMPLE)\n403512\n1500.0 1991 1991\n1991,1,,1,,35.8,8.6,22.2\n1991 1 2 2 0 50 40 45\n"})
+# r*c: the value after the asterisk is undelimited, quotes included.
+case("repeat-quoted-input-name", stdin="1\n1*'wx.txt'\nout.txt\n", uses=("COEFHGRV.DAT",),
+     files={"'wx.txt'": one_year})
+case("repeat-quoted-output-name", stdin="1\ndaily.txt\n2*'a b'\n")
+case("station-repeat-quoted", stdin="1*'3'\ndaily.txt\nout.txt\n")
+case("coefficient-row-repeat-quoted", uses=("daily.txt",),
+     files={"COEFHGRV.DAT": "QUOTED ROW (SAMPLE)\n12*'1.0'\n12*0.9\n"})
+# An existing read-only output file is opened for reading only and never written.
+case("read-only-output", uses=("COEFHGRV.DAT",), readonly=("out.txt",),
+     files={"daily.txt": daily("READ ONLY (SAMPLE)", "403512", [1991, 1992, 1993, 1994, 1995]),
+            "out.txt": "OLD OUTPUT\r\n"})
+# Infinity in the value insert, at the left of its field.
+case("sqrt-of-minus-infinity",
+     files={"daily.txt": "INFINITY (SAMPLE)\n403512\n1500.0 1991 1991\n1991 1 1 1 0.00 -INF 40.0 35.0\n"})
+# The most negative station number: the subscript check compares without overflow.
+case("station-most-negative", stdin="-2147483648\ndaily.txt\nout.txt\n")

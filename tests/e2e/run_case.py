@@ -6,6 +6,7 @@ A case is a folder:
   args             extra command-line words, one a line (optional)
   env              KEY=VALUE lines added to the environment (optional)
   uses             names of files in ../fixtures/ copied into the run folder (optional)
+  readonly         names of files of the run folder marked read-only before the run (optional)
   in/              files copied into the run folder (optional)
   expect/stdout    expected standard output
   expect/stderr    expected standard error
@@ -91,6 +92,8 @@ def run_case(case, program, platform, keep, record_expectation=False):
             shutil.copy(os.path.join(HERE, "fixtures", name), os.path.join(work, name))
         if os.path.isdir(os.path.join(case, "in")):
             shutil.copytree(os.path.join(case, "in"), work, dirs_exist_ok=True)
+        for name in read(os.path.join(case, "readonly"), b"").decode().split():
+            os.chmod(os.path.join(work, name), 0o444)
         before = tree(work)
         env = dict(os.environ)
         env.pop("FORT90L", None)

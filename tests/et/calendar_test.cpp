@@ -33,7 +33,7 @@ TEST_P(LeapYear, YearsOfAStudyPeriod) {
   Blk1 blk1;
   Blk3 blk3;
   set_up_years(blk1, blk3, kSetUp);
-  ASSERT_EQ(blk1.NDYR.v, 365);
+  ASSERT_EQ(blk1.NDYR.unchecked(), 365);
   ASSERT_EQ(blk3.MON.raw(2), 28);
   std::size_t k = 0;
   for (std::int32_t year = p.first; year <= p.last; ++year, ++k) {
@@ -42,7 +42,7 @@ TEST_P(LeapYear, YearsOfAStudyPeriod) {
     apply_leap_year_rule(blk1, blk3, IX, kRule);
     SCOPED_TRACE(year);
     EXPECT_EQ(IX, p.ix[k]);
-    EXPECT_EQ(blk1.NDYR.v, p.ndyr[k]);
+    EXPECT_EQ(blk1.NDYR.unchecked(), p.ndyr[k]);
     EXPECT_EQ(blk3.MON.raw(2), p.ndyr[k] == 366 ? 29 : 28);
   }
   EXPECT_EQ(k, p.ndyr.size());

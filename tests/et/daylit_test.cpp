@@ -50,7 +50,7 @@ TEST(Daylit, WorkedYear) {
   EXPECT_SHOWN(s.RA.raw(172), 41.8750, 1e-4);
   EXPECT_SHOWN(s.H.raw(182), 14.7743, 1e-4);
   EXPECT_SHOWN(s.RA.raw(182), 41.6734, 1e-4);
-  EXPECT_SHOWN(y->st.SUMH.v, 4379.997, 1e-3);
+  EXPECT_SHOWN(y->st.SUMH.unchecked(), 4379.997, 1e-3);
   EXPECT_SHOWN(s.PDAY.raw(172), 0.338371, 1e-6);
   // The shares add up to 100 apart from rounding; element 366 is not touched.
   double total = 0;
@@ -65,8 +65,8 @@ TEST(Daylit, EquatorHasTwelveHourDays) {
     SCOPED_TRACE(days);
     auto y = std::make_unique<Year>();
     y->run(0.0f, days);
-    EXPECT_EQ(y->st.OMEGA.v, 1.57079506f);
-    EXPECT_EQ(y->st.SUMH.v, 12.0f * static_cast<float>(days));
+    EXPECT_EQ(y->st.OMEGA.unchecked(), 1.57079506f);
+    EXPECT_EQ(y->st.SUMH.unchecked(), 12.0f * static_cast<float>(days));
     for (int i = 1; i <= days; ++i) {
       ASSERT_EQ(y->solar.H.raw(i), 12.0f) << "day " << i;
       ASSERT_EQ(y->solar.PDAY.raw(i), y->solar.PDAY.raw(1)) << "day " << i;
@@ -124,10 +124,10 @@ TEST(Daylit, RepeatedArgumentsGiveWhatWorkingItOutGives) {
       const DaylitState before = y->st;
       const Solar tables = y->solar;
       y->run(c.latitude, c.days);
-      EXPECT_EQ(y->st.SUMH.v, 0.0f);
-      EXPECT_EQ(y->st.I.v, 1);
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(y->st.OMEGA.v), std::bit_cast<std::uint32_t>(before.OMEGA.v));
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(y->st.PHI.v), std::bit_cast<std::uint32_t>(before.PHI.v));
+      EXPECT_EQ(y->st.SUMH.unchecked(), 0.0f);
+      EXPECT_EQ(y->st.I.unchecked(), 1);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(y->st.OMEGA.unchecked()), std::bit_cast<std::uint32_t>(before.OMEGA.unchecked()));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(y->st.PHI.unchecked()), std::bit_cast<std::uint32_t>(before.PHI.unchecked()));
       for (int i = 1; i <= kDaysMax; ++i) EXPECT_EQ(y->solar.RA.raw(i), tables.RA.raw(i)) << i;
       continue;
     }
@@ -143,9 +143,9 @@ TEST(Daylit, RepeatedArgumentsGiveWhatWorkingItOutGives) {
     }
     const DaylitState& a = y->st;
     const DaylitState& b = fresh->st;
-    EXPECT_EQ(a.I.v, b.I.v) << what;
-    for (const auto& [x, z] : {std::pair{a.SUMH.v, b.SUMH.v}, {a.PHI.v, b.PHI.v}, {a.DR.v, b.DR.v},
-                               {a.DELTA.v, b.DELTA.v}, {a.A.v, b.A.v}, {a.OMEGA.v, b.OMEGA.v}, {a.B.v, b.B.v}})
+    EXPECT_EQ(a.I.unchecked(), b.I.unchecked()) << what;
+    for (const auto& [x, z] : {std::pair{a.SUMH.unchecked(), b.SUMH.unchecked()}, {a.PHI.unchecked(), b.PHI.unchecked()}, {a.DR.unchecked(), b.DR.unchecked()},
+                               {a.DELTA.unchecked(), b.DELTA.unchecked()}, {a.A.unchecked(), b.A.unchecked()}, {a.OMEGA.unchecked(), b.OMEGA.unchecked()}, {a.B.unchecked(), b.B.unchecked()}})
       EXPECT_EQ(bits(x), bits(z)) << what;
   }
 }
@@ -153,14 +153,14 @@ TEST(Daylit, RepeatedArgumentsGiveWhatWorkingItOutGives) {
 TEST(Daylit, LocalsAreMarkedAtTheFirstEntryOnly) {
   auto y = std::make_unique<Year>();
   y->run(39.7583351f, 0);  // no pass: the marked locals stay as marked
-  EXPECT_TRUE(rt::is_undefined(y->st.PHI.v));
-  EXPECT_TRUE(rt::is_undefined(y->st.OMEGA.v));
-  EXPECT_EQ(y->st.SUMH.v, 0.0f);
+  EXPECT_TRUE(rt::is_undefined(y->st.PHI.unchecked()));
+  EXPECT_TRUE(rt::is_undefined(y->st.OMEGA.unchecked()));
+  EXPECT_EQ(y->st.SUMH.unchecked(), 0.0f);
   y->run(39.7583351f, 365);
-  const float last_omega = y->st.OMEGA.v;
+  const float last_omega = y->st.OMEGA.unchecked();
   y->run(39.7583351f, 0);  // later entries keep the previous call's values
-  EXPECT_EQ(y->st.OMEGA.v, last_omega);
-  EXPECT_FALSE(rt::is_undefined(y->st.PHI.v));
+  EXPECT_EQ(y->st.OMEGA.unchecked(), last_omega);
+  EXPECT_FALSE(rt::is_undefined(y->st.PHI.unchecked()));
 }
 
 // FAO-56 Example 8: 20°S on 3 September (day 246), Ra = 32.2 MJ m⁻² day⁻¹.
@@ -194,7 +194,7 @@ TEST_P(DaylitFaults, EndInsideDaylit) {
   std::string message = f.message;
   if (message.empty()) {
     // The value shown is 1 − A×A of the day, A being that day's value.
-    const float A = y->st.A.v;
+    const float A = y->st.A.unchecked();
     std::string value = rt::value_insert(sgl(1.0 - dbl(A) * dbl(A)));
     for (char& c : value) c = c == 'E' ? 'e' : c;
     message = "In SQRT(x), x.lt.0.0 (x=" + value + ").";
@@ -204,7 +204,7 @@ TEST_P(DaylitFaults, EndInsideDaylit) {
   EXPECT_EQ(test::line_of(cap.err, 1), " Error occurs at or near line " + std::to_string(f.line) + " of _daylit_  ");
   EXPECT_EQ(test::line_of(cap.err, 2), " Called from or near line 77 of _MAIN__   ");
   if (f.fault_day > 0) {
-    EXPECT_EQ(y->st.I.v, f.fault_day);
+    EXPECT_EQ(y->st.I.unchecked(), f.fault_day);
     // Days before the fault are in the tables; the failing day is not.
     if (f.fault_day > 1) {
       EXPECT_GT(y->solar.RA.raw(f.fault_day - 1), 0.0f);

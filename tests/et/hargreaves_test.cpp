@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -72,14 +73,50 @@ TEST(DailyEt, WorkedDay) {
   EXPECT_EQ(ETO, d.ETOHGRV);
 }
 
-TEST(DailyEt, StatementsInOrderMatchTheDay) {
-  // The per-statement functions, called as the main program calls them.
-  const float TMAX = celsius(88.5f), TMIN = celsius(51.0f), TAVG = celsius(69.7f);
-  const float mj = hargreaves_radiation(30.25f, TMAX, TMIN, TAVG, kSqrtSite);
-  const HargreavesDay d = hargreaves_day(30.25f, 88.5f, 51.0f, 69.7f, kSqrtSite);
-  EXPECT_EQ(d.ETOHGRV, radiation_to_inches(mj));
-  // Statement 4 is in MJ per square metre: 0.0023 Ra (T + 17.8) √ΔT with ΔT in °C.
-  EXPECT_NEAR(mj, 0.0023 * 30.25 * (TAVG + 17.8) * std::sqrt(TMAX - TMIN), 1e-4);
+// Every value of the day, bit for bit, from an independent reading of the
+// statements (tests/et/daily_reference.py): doubles throughout, single
+// precision where a REAL is stored and where SQRT takes its argument. Each row
+// fails when one rounding is misplaced; the script names which.
+TEST(DailyEt, EveryStatementRoundsWhereTheRuleSays) {
+  struct Want {
+    std::uint32_t TMAX, TMIN, TAVG, megajoules, ETOHGRV, ETR;  // ETR with a coefficient of 1.2
+  };
+  struct DayCase {
+    float RA, TMX, TMN, TAV;
+    Want want;
+  };
+  const DayCase cases[] = {
+      // 32.2222214 15.5555563 23.8888893 16.312912 0.262162626 0.314595163: the worked day
+      {41.6734f, 90.0f, 60.0f, 75.0f, {0x4200E38Eu, 0x4178E38Fu, 0x41BF1C72u, 0x418280D8u, 0x3E863A2Eu, 0x3EA1129Eu}},
+      // 31.3888893 10.5555563 20.9444427 12.3038778 0.197733983 0.237280786
+      {30.25f, 88.5f, 51.0f, 69.7f, {0x41FB1C72u, 0x4128E38Fu, 0x41A78E38u, 0x4144DCAFu, 0x3E4A7AC7u, 0x3E72F9BCu}},
+      // 9.49999905 -4.11111116 2.72222304 3.12581658 0.0502345823 0.0602815002
+      {17.95f, 49.1f, 24.6f, 36.9f, {0x4117FFFFu, 0xC0838E39u, 0x402E38E7u, 0x40480D61u, 0x3D4DC2C7u, 0x3D76E9BCu}},
+      // 21.333334 17.9444466 19.6111126 1.15949297 0.0186340567 0.0223608688
+      {7.32f, 70.4f, 64.3f, 67.3f, {0x41AAAAABu, 0x418F8E3Au, 0x419CE38Fu, 0x3F946A44u, 0x3C98A673u, 0x3CB72E24u}},
+      // 32 27.1666679 29.5555553 5.26319838 0.0845841616 0.101500995
+      {21.98f, 89.6f, 80.9f, 85.2f, {0x42000000u, 0x41D95556u, 0x41EC71C7u, 0x40A86C1Fu, 0x3DAD3A76u, 0x3DCFDFC1u}},
+  };
+  const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  for (const DayCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "RA " << c.RA << ", TMX " << c.TMX << ", TMN " << c.TMN << ", TAV " << c.TAV);
+    // Statement by statement, as the main program calls them.
+    const float TMAX = celsius(c.TMX), TMIN = celsius(c.TMN), TAVG = celsius(c.TAV);
+    EXPECT_EQ(bits(TMAX), c.want.TMAX);
+    EXPECT_EQ(bits(TMIN), c.want.TMIN);
+    EXPECT_EQ(bits(TAVG), c.want.TAVG);
+    const float mj = hargreaves_radiation(c.RA, std::bit_cast<float>(c.want.TMAX), std::bit_cast<float>(c.want.TMIN),
+                                          std::bit_cast<float>(c.want.TAVG), kSqrtSite);
+    EXPECT_EQ(bits(mj), c.want.megajoules);
+    EXPECT_EQ(bits(radiation_to_inches(std::bit_cast<float>(c.want.megajoules))), c.want.ETOHGRV);
+    EXPECT_EQ(bits(times_coefficient(1.2f, std::bit_cast<float>(c.want.ETOHGRV))), c.want.ETR);
+    // Statements 1 to 5 at once, as the calibration tool calls them.
+    const HargreavesDay d = hargreaves_day(c.RA, c.TMX, c.TMN, c.TAV, kSqrtSite);
+    EXPECT_EQ(bits(d.TMAX), c.want.TMAX);
+    EXPECT_EQ(bits(d.TMIN), c.want.TMIN);
+    EXPECT_EQ(bits(d.TAVG), c.want.TAVG);
+    EXPECT_EQ(bits(d.ETOHGRV), c.want.ETOHGRV);
+  }
 }
 
 struct NonPositiveCase {

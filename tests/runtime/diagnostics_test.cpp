@@ -154,11 +154,11 @@ TEST(Checks, MarkingHappensAtTheFirstEntryOnly) {
   Var<std::int32_t> i("I");
   Array<float, 3> h("H");
   mark_undefined(entry, i, h);
-  EXPECT_TRUE(is_undefined(i.v));
+  EXPECT_TRUE(is_undefined(i.unchecked()));
   EXPECT_TRUE(is_undefined(h.raw(3)));
   i = 5;
   mark_undefined(entry, i, h);
-  EXPECT_EQ(i.v, 5);
+  EXPECT_EQ(i.unchecked(), 5);
 }
 
 }  // namespace

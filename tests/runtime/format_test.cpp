@@ -7,16 +7,30 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "runtime/io.h"
+#include "runtime/startup.h"
 #include "runtime/units.h"
 #include "support/capture.h"
 
 namespace hgrvet::rt {
 namespace {
+
+// The first line a run writes to standard error when f ends it as an internal
+// error (status 16), or a note saying how it ended otherwise.
+std::string internal_error_of(const std::function<void()>& f) {
+  test::Capture cap;
+  const int status = cap.run(f);
+  if (status != kInternalErrorStatus) return "ended with status " + std::to_string(status);
+  if (cap.err.find("\nProgram Completed\nPress Enter to Continue.\n") == std::string::npos) return "no closing lines";
+  return cap.err.substr(0, cap.err.find('\n'));
+}
+
+bool starts_with(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
 
 // ---------------------------------------------------------------- the texts
 
@@ -28,27 +42,30 @@ TEST(FormatText, MalformedTextsAreRefused) {
       "(0X)",       "(0I4)",     "(2\"ab\")", "(\"abc)",   "('abc\")",  "(Q4)",      "(3)",
       "(3,I4)",     "(())",      "(2())",     "(I4,(I2,))", "(2(I2)3(I3))",
   };
-  for (const char* text : bad) EXPECT_THROW(Format{text}, std::logic_error) << text;
+  for (const char* text : bad)
+    EXPECT_PRED2(starts_with, internal_error_of([&] { Format::parse(text); }),
+                 "hgrvet: internal error: malformed format " + std::string(text) + ": ");
+  EXPECT_EQ(internal_error_of([] { Format::parse("(I4,,I5)"); }),
+            "hgrvet: internal error: malformed format (I4,,I5): misplaced \",\" (column 5)");
   const std::string deepest = std::string(Format::kMaxDepth, '(') + "I1" + std::string(Format::kMaxDepth, ')');
-  EXPECT_NO_THROW(Format{"(" + deepest + ")"});
-  EXPECT_THROW(Format{"((" + deepest + "))"}, std::logic_error);
+  EXPECT_NO_THROW(Format::parse("(" + deepest + ")"));
+  EXPECT_PRED2(starts_with, internal_error_of([&] { Format::parse("((" + deepest + "))"); }),
+               "hgrvet: internal error: malformed format ((((");
 }
 
-TEST(FormatText, TheProgramsFormatsAreAccepted) {
-  const char* const good[] = {
-      "(I4,I5,2I4,2F7.3,F6.2)",
-      "(I5, 6X, A28)",
-      "(A28 / 3I2)",
-      "(12F6.3)",
-      R"((/ "  ENTER the Station No.: " /))",
-      R"((" The Output file is:  " / 3X, A80 / / " The program is running." / /))",
-      R"((/ "  Elevation =  " F7.1 / "  Study Period:  " I5 " TO " I5 /))",
-      R"((" The JULIAN DATES DO NOT MATCH,  i.e. calculated " "versus input data." / " Calculated:  YEAR = " I4, 2X, "DAY = " I4, " Input Data:  YEAR = " I4, 2X, "DAY = " I4))",
-      "()",
-      "(i4, f7.3, a2)",
-      "(2(I1,3(I2)),//,'x')",
-  };
-  for (const char* text : good) EXPECT_NO_THROW(Format{text}) << text;
+// The formats of the file statements and other well-formed texts; the console
+// texts are the dialogue's own (tests/run/dialogue_test.cpp). Each is checked
+// by the compiler here too, as every format text of the program is.
+constexpr FormatText kAccepted[] = {
+    "(I4,I5,2I4,2F7.3,F6.2)", "(A28 / 3I2)", "(A28)", "(12F6.3)", "()", "(i4, f7.3, a2)", "(2(I1,3(I2)),//,'x')",
+};
+
+TEST(FormatText, WellFormedTextsAreAccepted) {
+  for (const FormatText& text : kAccepted) {
+    test::Capture cap;
+    EXPECT_EQ(cap.run([&] { const Format f{text}; EXPECT_NE(f.size(), 0u); }), -1) << text.text();
+    EXPECT_EQ(cap.run([&] { Format::parse(text.text()); }), -1) << text.text();
+  }
 }
 
 // ------------------------------------------------------------------- output
@@ -61,7 +78,7 @@ class Records final : public RecordSink {
 
 std::vector<std::string> write_records(const char* fmt, const std::vector<OutItem>& items) {
   Records r;
-  format_write(Format{fmt}, items.data(), items.size(), r);
+  format_write(Format::parse(fmt), items.data(), items.size(), r);
   return r.all;
 }
 
@@ -74,23 +91,14 @@ Chars<N> chars(std::string_view v) {
 
 using Lines = std::vector<std::string>;
 
-TEST(WriteRecords, TheProgramsRecords) {
+TEST(WriteRecords, ItemlessFormatsAndPaddedNames) {
   const Chars<28> name = chars<28>("FORT COLLINS, CO  CSU");
   const Chars<80> file = chars<80>("output.txt");
   EXPECT_EQ(write_records("(I5,6X,A28)", {out(3), out(name)}),
             Lines{"    3      FORT COLLINS, CO  CSU       "});
-  EXPECT_EQ(write_records("(I5,6X,A28)", {out(3), out(name)})[0].size(), 39u);
   EXPECT_EQ(write_records(R"((/" ENTER the OUTPUT FILE. "/))", {}), (Lines{"", " ENTER the OUTPUT FILE. ", ""}));
   EXPECT_EQ(write_records(R"((" The Output file is:  " / 3X, A80 / / " The program is running." / /))", {out(file)}),
             (Lines{" The Output file is:  ", "   " + std::string(file.view()), "", " The program is running.", "", ""}));
-  EXPECT_EQ(write_records(R"((/ "  Elevation =  " F7.1 / "  Study Period:  " I5 " TO " I5 /))",
-                          {out(1524.0f), out(1991), out(1992)}),
-            (Lines{"", "  Elevation =   1524.0", "  Study Period:   1991 TO  1992", ""}));
-  EXPECT_EQ(write_records(R"((" The JULIAN DATES DO NOT MATCH,  i.e. calculated " "versus input data." / )"
-                          R"(" Calculated:  YEAR = " I4, 2X, "DAY = " I4, " Input Data:  YEAR = " I4, 2X, "DAY = " I4))",
-                          {out(1991), out(32), out(1991), out(33)}),
-            (Lines{" The JULIAN DATES DO NOT MATCH,  i.e. calculated versus input data.",
-                   " Calculated:  YEAR = 1991  DAY =   32 Input Data:  YEAR = 1991  DAY =   33"}));
 }
 
 TEST(WriteRecords, CoefficientLineIsOneRecordOf72) {
@@ -200,11 +208,16 @@ TEST(WriteRecords, LongRecordsGrowTheBuffer) {
   EXPECT_EQ(write_records("(A300/A200)", {out(ca), out(cb)}), (Lines{a, b}));
 }
 
-TEST(WriteRecords, ProgrammingErrorsThrow) {
-  EXPECT_THROW(write_records("(I4)", {out(1.5f)}), std::logic_error);        // Iw with a REAL
-  EXPECT_THROW(write_records("(F7.3)", {out(1)}), std::logic_error);         // Fw.d with an INTEGER
-  EXPECT_THROW(write_records(R"(("abc"))", {out(1)}), std::logic_error);     // an item and no descriptor
-  EXPECT_THROW(write_records(R"((I1,("x")))", {out(1), out(2)}), std::logic_error);  // none after reversion
+TEST(WriteRecords, ProgrammingErrorsAreInternalErrors) {
+  const std::string head = "hgrvet: internal error: format ";
+  EXPECT_EQ(internal_error_of([] { write_records("(I4)", {out(1.5f)}); }),  // Iw with a REAL
+            head + "(I4): Iw paired with an item of type REAL");
+  EXPECT_EQ(internal_error_of([] { write_records("(F7.3)", {out(1)}); }),  // Fw.d with an INTEGER
+            head + "(F7.3): Fw.d paired with an item of type INTEGER");
+  EXPECT_EQ(internal_error_of([] { write_records(R"(("abc"))", {out(1)}); }),  // an item and no descriptor
+            head + "(\"abc\") has no data descriptor for the items left over at its end");
+  EXPECT_EQ(internal_error_of([] { write_records(R"((I1,("x")))", {out(1), out(2)}); }),  // none after reversion
+            head + "(I1,(\"x\")) has no data descriptor for the items left over at its end");
 }
 
 // -------------------------------------------------------------------- input

@@ -256,7 +256,11 @@ TEST(ListRead, CharacterValues) {
       {"(x) *y ab*3 x*", "C3 C2 C4 C2", {"[(x)]", "[*y]", "[ab*3]", "[x*]"}, "<end>"},
       {"2*in.dat", "C6", {"[in.dat]"}, "<end>"},
       {"2*ab 3*", "C2 C2 C2 C2 C2", {"[ab]", "[ab]", "-", "-", "-"}, "<end>"},
-      {"2*'x y' 1", "C3 C3 I", {"[x y]", "[x y]", "1"}, "<end>"},
+      // After a repeat count the value is undelimited: quotes are ordinary
+      // characters and a blank ends it.
+      {"2*'x y' 1", "C3 C3", {"['x ]", "['x ]"}, "<end>"},
+      {"1*'wx.txt'", "C10", {"['wx.txt'  ]"}, "<end>"},
+      {"2*\"a,b\"", "C2 C2 C2", {"[\"a]", "[\"a]", "[b\"]"}, "<end>"},
       {"abcdefgh", "C4", {"[abcd]"}, "<end>"},
       {std::string(100, 'n').c_str(), "C80", {"[" + std::string(80, 'n') + "]"}, "<end>"},
       {"7 seven", "C1 C9", {"[7]", "[seven    ]"}, "<end>"},
@@ -341,8 +345,24 @@ TEST(ListRead, Diagnostics) {
        "A LIST-DIRECTED input data item for a non-character list item is a character constant (unit= 5).\n", 4},
       {"1 \"2\"", "RR", 1,
        "A LIST-DIRECTED input data item for a non-character list item is a character constant (unit= 1).\n", 4},
+      // r*c with a quote in c: an ordinary, and for a number invalid, character.
       {"2*'a'", "C1 I", 1,
-       "A LIST-DIRECTED input data item for a non-character list item is a character constant (unit= 1).\n", 4},
+       "Invalid decimal character ' was detected (unit= 1).\n"
+       "(the relative position causing an error in a record = 3)\n2*'a'\n  ?\n",
+       4},
+      {"1*'3'", "I", 5,
+       "Invalid decimal character ' was detected (unit= 5).\n"
+       "(the relative position causing an error in a record = 3)\n1*'3'\n  ?\n",
+       4},
+      {"12*'1.0'", "RRRRRRRRRRRR", 2,
+       "Invalid decimal character ' was detected (unit= 2).\n"
+       "(the relative position causing an error in a record = 4)\n12*'1.0'\n   ?\n",
+       4},
+      // and a parenthesis after a count is no complex constant
+      {"2*(1,2)", "RR", 1,
+       "Invalid decimal character ( was detected (unit= 1).\n"
+       "(the relative position causing an error in a record = 3)\n2*(1,2)\n  ?\n",
+       4},
       {"  (1.0,2.0)", "R", 1,
        "An invalid complex constant was detected in LIST-DIRECTED or NAMELIST input data (unit= 1).\n"
        "(the relative position causing an error in a record = 3)\n  (1.0,2.0)\n  ?\n",

@@ -15,12 +15,17 @@ namespace {
 
 using test::Capture;
 using test::read_file;
-using test::TempDir;
+using test::WorkDir;
 using test::write_file;
 
 const Site kSite{ProgUnit::Main, 31};
 
-std::string field80(const std::string& name) { return name + std::string(80 - name.size(), ' '); }
+// A name in the program's 80-character file-name field. Names are relative to
+// the test's working folder, so they always fit.
+std::string field80(const std::string& name) {
+  EXPECT_LE(name.size(), 80u) << name;
+  return name.size() < 80 ? name + std::string(80 - name.size(), ' ') : name;
+}
 
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
@@ -52,7 +57,7 @@ std::vector<std::string> all_records(Connection& c) {
 }
 
 TEST(Records, CrLfAndLfOnlyFilesReadAlikeAndALastLineNeedsNoLineFeed) {
-  TempDir dir;
+  WorkDir dir;
   const std::vector<std::string> expected = {"first", "", "  third", "last"};
   for (const char* bytes : {"first\r\n\r\n  third\r\nlast\r\n", "first\n\n  third\nlast\n", "first\n\n  third\nlast",
                             "first\r\n\n  third\rjunk after CR\nlast"}) {
@@ -64,7 +69,7 @@ TEST(Records, CrLfAndLfOnlyFilesReadAlikeAndALastLineNeedsNoLineFeed) {
 }
 
 TEST(Records, RecordsLongerThanTheBufferAreWhole) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   const std::string a(kFileBufferSize + 100, 'a'), b(3 * kFileBufferSize, 'b');
   write_file(dir.file("long.txt"), a + "\r\n" + b + "\nend");
@@ -73,7 +78,7 @@ TEST(Records, RecordsLongerThanTheBufferAreWhole) {
 }
 
 TEST(Records, EndOfFileIsDiagnostic21ForTheUnit) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   write_file(dir.file("empty.txt"), "");
   const int status = cap.run([&] {
@@ -85,7 +90,7 @@ TEST(Records, EndOfFileIsDiagnostic21ForTheUnit) {
 }
 
 TEST(Open, AMissingFileIsCreatedEmpty) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   EXPECT_EQ(cap.run([&] { units().open(1, field80(dir.file("new.txt")), kSite); }), -1);
   EXPECT_TRUE(std::filesystem::exists(dir.file("new.txt")));
@@ -93,7 +98,7 @@ TEST(Open, AMissingFileIsCreatedEmpty) {
 }
 
 TEST(Open, FaultsOfTheConnection) {
-  TempDir dir;
+  WorkDir dir;
   std::filesystem::create_directory(dir.file("sub"));
   struct OpenCase {
     std::string field;
@@ -119,7 +124,7 @@ TEST(Open, FaultsOfTheConnection) {
 }
 
 TEST(Open, AReadOnlyInputIsOpenedAndRead) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   write_file(dir.file("ro.txt"), "1 2 3\n");
   std::filesystem::permissions(dir.file("ro.txt"), std::filesystem::perms::owner_read);
@@ -128,7 +133,7 @@ TEST(Open, AReadOnlyInputIsOpenedAndRead) {
 }
 
 TEST(Open, TheFallbacksTryReadThenWriteAccess) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   static std::vector<platform::Access> tried;
   tried.clear();
@@ -146,7 +151,7 @@ TEST(Open, TheFallbacksTryReadThenWriteAccess) {
 }
 
 TEST(Open, TheSameFileOnTwoUnitsIsRefusedAndLeftUntouched) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   write_file(dir.file("data.txt"), "keep me\r\n");
   const int status = cap.run([&] {
@@ -160,7 +165,7 @@ TEST(Open, TheSameFileOnTwoUnitsIsRefusedAndLeftUntouched) {
 }
 
 TEST(Open, ABlankNamePromptsOnTheConsole) {
-  TempDir dir;
+  WorkDir dir;
   std::string answers = "\n";  // an empty line first: asked again
   answers += dir.file("asked.txt");
   answers += "\n";
@@ -177,7 +182,7 @@ TEST(Open, ABlankNameWithStandardInputAtItsEndIs21ForTheUnit) {
 }
 
 TEST(Close, AnExistingLongerFileIsOverwrittenAndCut) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   write_file(dir.file("out.txt"), std::string(20000, 'x'));
   units().open(15, field80(dir.file("out.txt")), kSite);
@@ -188,7 +193,7 @@ TEST(Close, AnExistingLongerFileIsOverwrittenAndCut) {
 }
 
 TEST(Close, AFileNeverWrittenIsLeftAsItWas) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   write_file(dir.file("out.txt"), "old\nbytes");
   units().open(15, field80(dir.file("out.txt")), kSite);
@@ -197,7 +202,7 @@ TEST(Close, AFileNeverWrittenIsLeftAsItWas) {
 }
 
 TEST(Close, TheOutputIsCompleteBeforeTheClosingLines) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   std::string seen_at_closing;
   const std::string path = dir.file("out.txt");

@@ -83,6 +83,13 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+WorkDir::WorkDir() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
+
+WorkDir::~WorkDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;

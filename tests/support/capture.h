@@ -45,6 +45,22 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A fresh folder that is also the working folder while it lives: file() gives
+// names relative to it, so a test's names do not depend on where the checkout
+// or the temporary folder lies (a name field of the program holds 80
+// characters).
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  const std::filesystem::path& path() const { return dir_.path(); }
+  std::string file(const std::string& name) const { return name; }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path previous_;
+};
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 

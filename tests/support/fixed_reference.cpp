@@ -186,7 +186,7 @@ std::string reference_exponent(float x) {
   if (std::isinf(x) || std::isnan(x)) {
     std::string text = sign_bit(x) ? "-" : "";
     text += std::isnan(x) ? "NaN" : "Inf";
-    return std::string(16 - text.size(), ' ') + text;
+    return text + std::string(16 - text.size(), ' ');  // at the left, as Fw.d writes them
   }
   if (x == 0.0f) return " 0.000000000E+00";
   const Digits dg = convert(x, 0, 9);
