@@ -54,43 +54,45 @@ DaylitState::Result& slot_for(DaylitState& st, std::int32_t ndyr) { return st.ke
 // A call with arguments that an earlier call completed with: its tables and
 // locals back in place. NDYR below 1 (no day computed) and above the tables
 // are never kept, and always take the statements.
+bool kept_length(std::int32_t ndyr) { return ndyr >= 1 && ndyr <= kDaysMax; }
+
+// Each local of DAYLIT with its kept value, and each table with its kept copy.
+template <class Local, class Table>
+void pair_up(DaylitState& st, DaylitState::Result& r, Solar& solar, Local local, Table table) {
+  local(st.SUMH, r.SUMH);
+  local(st.I, r.I);
+  local(st.PHI, r.PHI);
+  local(st.DR, r.DR);
+  local(st.DELTA, r.DELTA);
+  local(st.A, r.A);
+  local(st.OMEGA, r.OMEGA);
+  local(st.B, r.B);
+  table(solar.H, r.H);
+  table(solar.RA, r.RA);
+  table(solar.PDAY, r.PDAY);
+}
+
 bool reuse(DaylitState& st, std::int32_t ndyr, float xltd, Solar& solar) {
-  if (ndyr < 1 || ndyr > kDaysMax) return false;
-  const DaylitState::Result& r = slot_for(st, ndyr);
+  if (!kept_length(ndyr)) return false;
+  DaylitState::Result& r = slot_for(st, ndyr);
   if (!r.valid || r.ndyr != ndyr || r.xltd_bits != std::bit_cast<std::uint32_t>(xltd)) return false;
   const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ndyr);
-  std::memcpy(&solar.H.raw(1), r.H, bytes);
-  std::memcpy(&solar.RA.raw(1), r.RA, bytes);
-  std::memcpy(&solar.PDAY.raw(1), r.PDAY, bytes);
-  st.SUMH = r.SUMH;
-  st.I = r.I;
-  st.PHI = r.PHI;
-  st.DR = r.DR;
-  st.DELTA = r.DELTA;
-  st.A = r.A;
-  st.OMEGA = r.OMEGA;
-  st.B = r.B;
+  pair_up(
+      st, r, solar, [](auto& var, const auto& kept) { var = kept; },
+      [bytes](auto& table, const float* kept) { std::memcpy(&table.raw(1), kept, bytes); });
   return true;
 }
 
-void keep(DaylitState& st, std::int32_t ndyr, float xltd, const Solar& solar) {
-  if (ndyr < 1 || ndyr > kDaysMax) return;
+void keep(DaylitState& st, std::int32_t ndyr, float xltd, Solar& solar) {
+  if (!kept_length(ndyr)) return;
   DaylitState::Result& r = slot_for(st, ndyr);
   r.valid = true;
   r.ndyr = ndyr;
   r.xltd_bits = std::bit_cast<std::uint32_t>(xltd);
   const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ndyr);
-  std::memcpy(r.H, &solar.H.raw(1), bytes);
-  std::memcpy(r.RA, &solar.RA.raw(1), bytes);
-  std::memcpy(r.PDAY, &solar.PDAY.raw(1), bytes);
-  r.SUMH = st.SUMH.unchecked();
-  r.I = st.I.unchecked();
-  r.PHI = st.PHI.unchecked();
-  r.DR = st.DR.unchecked();
-  r.DELTA = st.DELTA.unchecked();
-  r.A = st.A.unchecked();
-  r.OMEGA = st.OMEGA.unchecked();
-  r.B = st.B.unchecked();
+  pair_up(
+      st, r, solar, [](const auto& var, auto& kept) { kept = var.unchecked(); },
+      [bytes](const auto& table, float* kept) { std::memcpy(kept, &table.raw(1), bytes); });
 }
 
 }  // namespace

@@ -57,22 +57,17 @@ struct Line {
     return is(*p, kStarts);
   }
   static bool ends(const char* q) { return is(*q, kEnds); }
-  bool take(bool first, std::int32_t& v) {
+  template <class T>
+  bool take(bool first, T& v) {
     if (!to_value(first)) return false;
-    const PlainInteger x = scan_plain_integer_to_stop(p);
+    const auto x = scan(p, static_cast<T*>(nullptr));
     if (x.end == nullptr || !ends(x.end)) return false;
     v = x.value;
     p = x.end;
     return true;
   }
-  bool take(bool first, float& v) {
-    if (!to_value(first)) return false;
-    const PlainReal x = scan_plain_real_to_stop(p);
-    if (x.end == nullptr || !ends(x.end)) return false;
-    v = x.value;
-    p = x.end;
-    return true;
-  }
+  static PlainInteger scan(const char* q, std::int32_t*) { return scan_plain_integer_to_stop(q); }
+  static PlainReal scan(const char* q, float*) { return scan_plain_real_to_stop(q); }
 };
 
 template <class... T, std::size_t... I>
