@@ -1,35 +1,60 @@
-# The front door: make demo, make test, make asan.
+# The front door: make demo, make test, make install, make dist.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 30
+# Warnings are errors only when asked for: .ci/run sets WERROR=ON.
+WERROR ?= OFF
+PREFIX ?= /usr/local
+export JOBS WERROR
+
+CONFIGURE = cmake --preset $(1) -DHGRVET_WERROR=$(WERROR) $(2) >/dev/null
 BUILD = cmake --build build/$(1) -j $(JOBS)
 
-.PHONY: all demo test asan bench fuzz windows test-windows bench-run bench-insns bench-startup clean
+.PHONY: all demo programs test test-clang install dist asan bench fuzz windows test-windows \
+        bench-run bench-insns bench-startup clean
 
 all: test
 
-build/release/hgrvet: FORCE
-	cmake --preset release >/dev/null
-	$(call BUILD,release)
-
-# Build the release binary and run it on the bundled example data with scripted answers.
-demo: build/release/hgrvet
+# The programs only (no tests), quietly; then the example job.
+demo: programs
 	@bash examples/run-demo.sh build/release/hgrvet
 
-test: build/release/hgrvet
+# hgrvet and the tools, side by side in build/release/.
+programs:
+	@bash scripts/build-programs.sh release
+
+# Every test of the release build (needs GoogleTest and python3).
+test:
+	$(call CONFIGURE,release,-DHGRVET_TESTS=ON)
+	$(call BUILD,release)
 	ctest --preset release
 
+# The same suite built with clang++.
+test-clang:
+	$(call CONFIGURE,clang)
+	$(call BUILD,clang)
+	ctest --preset clang
+
+# The programs into PREFIX/bin, the manual pages, the README and the examples
+# into PREFIX/share.
+install: programs
+	cmake --install build/release --prefix $(PREFIX)
+
+# The release archives in build/dist/ (Linux .tar.gz, Windows .zip).
+dist:
+	@bash scripts/dist.sh
+
 asan:
-	cmake --preset asan >/dev/null
+	$(call CONFIGURE,asan,-DHGRVET_TESTS=ON)
 	$(call BUILD,asan)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
 
 bench:
-	cmake --preset bench >/dev/null
+	$(call CONFIGURE,bench)
 	$(call BUILD,bench)
 	build/bench/bench/hgrvet_bench
 
 fuzz:
-	cmake --preset fuzz >/dev/null
+	$(call CONFIGURE,fuzz)
 	$(call BUILD,fuzz)
 	@set -e; for f in build/fuzz/fuzz/*_fuzz; do \
 	  name=$$(basename $$f); mkdir -p build/fuzz/corpus/$$name; \
@@ -44,16 +69,14 @@ windows:
 test-windows:
 	bash scripts/windows.sh test
 
-bench-run: build/release/hgrvet
+bench-run: programs
 	bash bench/run.sh build/release/hgrvet
 
-bench-insns: build/release/hgrvet
+bench-insns: programs
 	bash bench/insns.sh build/release/hgrvet
 
-bench-startup: build/release/hgrvet
+bench-startup: programs
 	python3 bench/startup.py build/release/hgrvet
 
 clean:
 	rm -rf build
-
-FORCE:

@@ -14,6 +14,8 @@ find_program(CMAKE_CXX_COMPILER NAMES ${HGRVET_MINGW_TRIPLE}-g++-posix ${HGRVET_
 find_program(CMAKE_C_COMPILER NAMES ${HGRVET_MINGW_TRIPLE}-gcc-posix ${HGRVET_MINGW_TRIPLE}-gcc
              ${HGRVET_MINGW_TRIPLE}-gcc-win32 REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${HGRVET_MINGW_TRIPLE}-windres)
+# The release archive strips the .exe files with the cross binutils.
+find_program(CMAKE_STRIP NAMES ${HGRVET_MINGW_TRIPLE}-strip)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${HGRVET_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

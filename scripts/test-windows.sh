@@ -9,7 +9,7 @@
 # Environment: JOBS (parallel build jobs, default 8), WINE and WINESERVER
 # (the commands, found by default), HGRVET_WINE_TIMEOUT (seconds one test
 # program may run, default 600), HGRVET_E2E_RUNNER (the end-to-end runner,
-# default tests/e2e/run.sh).
+# default tests/e2e/run.sh), WERROR (ON makes warnings errors, as CI does).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,18 +20,9 @@ suite_start=$(date +%s.%N)
 
 elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'; }
 
-find_tool() {
-  local c
-  for c in "$@"; do
-    if [ -x "$c" ]; then echo "$c"; return 0; fi
-    if command -v "$c" >/dev/null 2>&1; then command -v "$c"; return 0; fi
-  done
-  return 1
-}
-
 # ------------------------------------------------------------------ build
 echo "== Windows build (preset windows)"
-if ! cmake --preset windows >/dev/null; then
+if ! cmake --preset windows -DHGRVET_TESTS=ON -DHGRVET_WERROR="${WERROR:-OFF}" >/dev/null; then
   echo "configuring the windows preset failed" >&2
   exit 1
 fi
@@ -41,41 +32,7 @@ if ! cmake --build build/windows -j "$jobs"; then
 fi
 
 # ------------------------------------------------------------------ wine
-WINE=${WINE:-$(find_tool wine64 /usr/lib/wine/wine64 wine)} || {
-  echo "wine is missing: run scripts/ensure-windows-tools.sh" >&2
-  exit 1
-}
-WINESERVER=${WINESERVER:-$(find_tool wineserver /usr/lib/wine/wineserver)} || {
-  echo "wineserver is missing: run scripts/ensure-windows-tools.sh" >&2
-  exit 1
-}
-export WINEPREFIX=$build/wineprefix
-export WINEDEBUG=-all
-# No Mono or Gecko installer on the first start, and no windows on a display.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-
-stop_wine() { "$WINESERVER" -k >/dev/null 2>&1 || true; }
-
-start_wine() {
-  local t0
-  t0=$(date +%s.%N)
-  mkdir -p "$WINEPREFIX"
-  # Persistent: the server stays up between the programs of the suite, so
-  # each test program starts in a fraction of a second.
-  "$WINESERVER" -p
-  trap stop_wine EXIT
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "== creating the wine prefix $WINEPREFIX"
-    if ! "$WINE" wineboot --init >"$build/wineboot.log" 2>&1; then
-      echo "wine could not create its prefix; see $build/wineboot.log" >&2
-      exit 1
-    fi
-  fi
-  # The first program after the server starts brings up wine's own services.
-  "$WINE" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
-  echo "== wine ready in $(elapsed "$t0") s ($("$WINE" --version 2>/dev/null || echo wine))"
-}
+source "$root/scripts/wine-env.sh"
 
 # A Unix path as the Windows programs see it (drive Z: is the Unix root).
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }

@@ -18,6 +18,7 @@
 #include "calibrate/station.h"
 #include "calibrate/units.h"
 #include "calibrate/weather.h"
+#include "hgrvet_version.h"
 
 namespace hgrvet::calibrate {
 
@@ -69,6 +70,7 @@ Options:
                       calendar years of the CSV file (elevation in feet,
                       precipitation in inches, temperatures in degrees F)
   --help              show this text
+  --version           show the version
 
 The report (coefficients with bias, RMSE and R2 of the calibrated daily values
 against ASCE per month, and totals per year) goes to standard output, followed
@@ -111,8 +113,8 @@ Options parse_args(const std::vector<std::string>& args) {
         value = key.substr(eq + 1);
         key = key.substr(0, eq);
       }
-      if (key == "help") {
-        o.v["help"] = "";
+      if (key == "help" || key == "version") {
+        o.v[key] = "";
         continue;
       }
       bool known = false;
@@ -212,6 +214,10 @@ RunResult run_checked(const std::vector<std::string>& args) {
   const Options o = parse_args(args);
   if (o.has("help")) {
     res.out = help_text();
+    return res;
+  }
+  if (o.has("version")) {
+    res.out = "hgrvet-calibrate " HGRVET_VERSION "\n";
     return res;
   }
   if (o.csv.empty()) usage("no weather file named");

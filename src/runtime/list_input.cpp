@@ -16,6 +16,14 @@
 #include "runtime/number_in.h"
 #include "runtime/units.h"
 
+// The reports of bad input are out of line and marked cold, so the scan's
+// common path stays small; compilers without the GNU attributes ignore the mark.
+#if defined(__GNUC__)
+#define HGRVET_COLD_PATH [[gnu::cold]] [[gnu::noinline]]
+#else
+#define HGRVET_COLD_PATH
+#endif
+
 namespace hgrvet::rt {
 namespace {
 
@@ -261,22 +269,22 @@ class ListRead {
   }
 
   // Diagnostics. `at` is an index into the current record.
-  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void invalid_character(std::size_t at) const {
+  [[noreturn]] HGRVET_COLD_PATH void invalid_character(std::size_t at) const {
     const RecordMark mark{rec_, static_cast<int>(at) + 1};
     report(Msg::InvalidCharacter, {text_insert(std::string(1, rec_[at])), text_insert(unit_insert(unit_))}, site_,
            &mark);
   }
-  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void out_of_range(Msg m, std::string_view text) const {
+  [[noreturn]] HGRVET_COLD_PATH void out_of_range(Msg m, std::string_view text) const {
     report(m, {text_insert(text), text_insert(unit_insert(unit_))}, site_);
   }
-  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void character_for_number() const {
+  [[noreturn]] HGRVET_COLD_PATH void character_for_number() const {
     report(Msg::CharacterForNumber, {text_insert(unit_insert(unit_))}, site_);
   }
-  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void complex_constant(std::size_t at) const {
+  [[noreturn]] HGRVET_COLD_PATH void complex_constant(std::size_t at) const {
     const RecordMark mark{rec_, static_cast<int>(at) + 1};
     report(Msg::ComplexConstant, {text_insert(unit_insert(unit_))}, site_, &mark);
   }
-  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void repeat_count(std::size_t at) const {
+  [[noreturn]] HGRVET_COLD_PATH void repeat_count(std::size_t at) const {
     const RecordMark mark{rec_, static_cast<int>(at) + 1};
     report(Msg::RepeatCount, {text_insert(unit_insert(unit_))}, site_, &mark);
   }

@@ -10,6 +10,18 @@
 #include "runtime/platform.h"
 #include "runtime/units.h"
 
+// The platform sides set the floating-point environment the printed digits
+// depend on (x87 at 53 bits, SSE at 0x1F80) on x86 and x86-64 processors only.
+// Anywhere else the run would silently keep the processor's own defaults, so
+// the build stops here unless that is asked for by name: configure with
+// -DHGRVET_ACCEPT_DEFAULT_FP=ON to run in the processor's default environment
+// (round to nearest, exceptions untrapped on the usual systems), whose digits
+// have not been checked against the x86 builds.
+#if !(defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)) && \
+    !defined(HGRVET_ACCEPT_DEFAULT_FP)
+#error "hgrvet sets its floating-point environment on x86 and x86-64 only; for this processor configure with -DHGRVET_ACCEPT_DEFAULT_FP=ON to accept its default environment (see README, Processors)"
+#endif
+
 namespace hgrvet::rt {
 namespace {
 

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# make test from a clone of the committed tree at a path longer than 100
+# characters: no test may depend on where the checkout lies.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+base=$(mktemp -d)
+trap 'rm -rf "$base"' EXIT
+dir="$base/$(printf 'a-checkout-folder-with-a-long-name-%.0s' 1 2 3)/hgrvet"
+[ "${#dir}" -gt 100 ]
+git clone -q . "$dir"
+echo "make test in $dir (${#dir} characters)"
+make -C "$dir" test
