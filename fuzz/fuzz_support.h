@@ -28,7 +28,7 @@ inline std::string& transcript_text() {
   static std::string text;
   return text;
 }
-inline bool to_transcript(platform::Stream, const void* p, std::size_t n) {
+inline bool to_transcript(platform::Stream, const void* p, std::size_t n, platform::SysError*) {
   transcript_text().append(static_cast<const char*>(p), n);
   return true;
 }

@@ -1,6 +1,7 @@
 // hgrvet-calibrate: fit a station's monthly coefficients for hgrvet from daily
 // weather (or reference ET) in a CSV file, and write hgrvet's daily input file.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,14 @@ struct RunResult {
   std::string err;  // standard error: one message line on failure
 };
 
-// Run the tool on its arguments (without the program name).
+// Run the tool on its arguments (without the program name). The text for
+// standard output is also in RunResult::out.
 RunResult run(const std::vector<std::string>& args);
+// The same, with standard output delivered through `emit` before the first
+// file is renamed into place; `emit` returns false when the text could not be
+// written, and the run then fails with no file changed.
+using StdoutSink = std::function<bool(const std::string&)>;
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit);
 
 std::string help_text();
 

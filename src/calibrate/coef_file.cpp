@@ -44,10 +44,23 @@ std::vector<Line> split_lines(std::string_view b) {
   return lines;
 }
 
+// One value of a row as a READ takes it: its text ("" for a null value or a
+// slash) and the line it stands on.
+struct RowValue {
+  std::string text;
+  std::size_t line = 0;
+};
+
 // Where a list-directed READ of 12 REAL items that starts at record `first`
 // ends: the index of the record holding the twelfth value (or the slash that
-// ends the list). Returns lines.size() when the file ends first.
-std::size_t row_end(const std::vector<Line>& lines, std::size_t first, const std::string& file) {
+// ends the list). Returns lines.size() when the file ends first. With
+// `values_out`, the 12 values as the items receive them.
+std::size_t row_end(const std::vector<Line>& lines, std::size_t first, const std::string& file,
+                    std::vector<RowValue>* values_out = nullptr) {
+  auto take = [&](std::string_view text, std::size_t li, int count) {
+    if (!values_out) return;
+    for (int k = 0; k < count && values_out->size() < 12; ++k) values_out->push_back({std::string(text), li});
+  };
   int values = 0;
   bool comma_pending = true;
   for (std::size_t li = first; li < lines.size(); ++li) {
@@ -60,10 +73,14 @@ std::size_t row_end(const std::vector<Line>& lines, std::size_t first, const std
         continue;
       }
       if (c == ',') {
-        if (comma_pending) ++values;  // a null value
+        if (comma_pending) {
+          ++values;  // a null value
+          take("", li, 1);
+        }
         comma_pending = true;
         ++i;
       } else if (c == '/') {
+        take("", li, 12);
         return li;
       } else if (c == '\'' || c == '"' || c == '(' || c == '*') {
         throw Failure(place(file, static_cast<int>(li) + 1, static_cast<int>(i) + 1) +
@@ -91,6 +108,7 @@ std::size_t row_end(const std::vector<Line>& lines, std::size_t first, const std
           count = static_cast<int>(n);
         }
         values += count;
+        take(star == std::string_view::npos ? v : v.substr(star + 1), li, count);
         comma_pending = false;
         i = j;
       }
@@ -118,6 +136,50 @@ std::vector<BlockSpan> locate_blocks(std::string_view bytes, const std::string& 
     b.ends_with_line_end = lines[etos_end].has_lf;
     blocks.push_back(b);
     li = etos_end + 1;
+  }
+  return blocks;
+}
+
+std::vector<StationBlock> read_coefficient_file(std::string_view bytes, const std::string& file) {
+  const std::vector<Line> lines = split_lines(bytes);
+  std::vector<StationBlock> blocks;
+  std::size_t li = 0;
+  auto not_coefficients = [&](std::size_t line, const std::string& what) {
+    return Failure(place(file, static_cast<int>(line) + 1) + ": " + what +
+                   "; this is not a coefficient file (15 blocks of a description and two rows of 12 values 0..10)");
+  };
+  while (blocks.size() < kStations) {
+    const int block_no = static_cast<int>(blocks.size()) + 1;
+    if (li >= lines.size())
+      throw not_coefficients(lines.empty() ? 0 : lines.size() - 1, "the file ends after " + std::to_string(blocks.size()) +
+                                               " complete station blocks");
+    StationBlock b;
+    b.line = static_cast<int>(li) + 1;
+    b.description = std::string(lines[li].record.substr(0, 28));
+    b.description.resize(28, ' ');
+    std::size_t next = li + 1;
+    for (int r = 0; r < 2; ++r) {
+      const char* row = r == 0 ? "ETrs" : "ETos";
+      std::vector<RowValue> values;
+      const std::size_t end = row_end(lines, next, file, &values);
+      if (end >= lines.size())
+        throw not_coefficients(lines.size() - 1, "the file ends inside the " + std::string(row) + " row of block " +
+                                                 std::to_string(block_no));
+      for (std::size_t m = 0; m < values.size(); ++m) {
+        const RowValue& v = values[m];
+        const std::string which = std::string(row) + " value " + std::to_string(m + 1) + " of block " +
+                                  std::to_string(block_no);
+        if (v.text.empty()) throw not_coefficients(v.line, which + " is not given (a null value or a slash)");
+        float x = 0;
+        if (!hgrvet_convert_real(v.text, &x)) throw not_coefficients(v.line, which + " " + quote_text(v.text) + " is not a number hgrvet reads");
+        if (!(x >= 0.0f && x <= kMaxCoefficient))
+          throw not_coefficients(v.line, which + " " + quote_text(v.text) + " is outside 0..10");
+        (r == 0 ? b.etrs : b.etos)[m] = x;
+      }
+      next = end + 1;
+    }
+    blocks.push_back(b);
+    li = next;
   }
   return blocks;
 }

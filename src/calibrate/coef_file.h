@@ -30,6 +30,20 @@ struct BlockSpan {
 // naming the file and line.
 std::vector<BlockSpan> locate_blocks(std::string_view bytes, const std::string& file);
 
+// A station block as hgrvet reads it.
+struct StationBlock {
+  std::string description;  // characters 1 to 28 of the description record, blank-padded
+  float etrs[12] = {}, etos[12] = {};
+  int line = 0;             // line of the description record
+};
+constexpr float kMaxCoefficient = 10.0f;
+
+// Prove that the text is a whole coefficient file: 15 blocks, each a
+// description record and two rows of 12 values that hgrvet reads without a
+// diagnostic and that lie within 0..10. Throws Failure naming the file and the
+// line of the first fault.
+std::vector<StationBlock> read_coefficient_file(std::string_view bytes, const std::string& file);
+
 // The file with block `station` (1-based) replaced by `block`, every other byte
 // as it was. Throws Failure when the file holds fewer blocks.
 std::string replace_block(std::string_view bytes, const std::string& file, int station, std::string_view description,

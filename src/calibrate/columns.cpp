@@ -75,12 +75,51 @@ std::string accepted_names(Quantity q) {
   return {};
 }
 
-Columns map_columns(const CsvTable& t) {
+namespace {
+std::string lower(const std::string& s) {
+  std::string o;
+  for (char c : s) o += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return o;
+}
+
+bool known_name(const std::string& name) {
+  if (name == "date") return true;
+  const std::size_t us = name.rfind('_');
+  if (us == std::string::npos) return false;
+  const QuantityDef* def = find_base(name.substr(0, us));
+  if (!def) return false;
+  for (const auto& u : def->units)
+    if (u.suffix && name.substr(us + 1) == u.suffix) return true;
+  return false;
+}
+}  // namespace
+
+Columns map_columns(const CsvTable& t) { return map_columns(t, {}); }
+
+Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) {
+  std::vector<std::string> names(t.header.size());
+  for (std::size_t i = 0; i < t.header.size(); ++i) names[i] = lower(t.header[i]);
+  for (const ColumnAlias& a : aliases) {
+    const std::string name = lower(a.name);
+    if (!known_name(name))
+      throw Failure("--column " + a.name + "=" + a.header + ": " + quote_text(a.name) +
+                        " is not a column name of this tool (see --help)",
+                    kUsage);
+    bool found = false;
+    for (std::size_t i = 0; i < t.header.size(); ++i)
+      if (lower(t.header[i]) == lower(a.header)) {
+        names[i] = name;
+        found = true;
+      }
+    if (!found)
+      throw Failure("--column " + a.name + "=" + a.header + ": " + place(t.file, t.header_line) +
+                        " has no column " + quote_text(a.header),
+                    kUsage);
+  }
   Columns cols;
   for (std::size_t i = 0; i < t.header.size(); ++i) {
     const std::string& raw = t.header[i];
-    std::string name;
-    for (char c : raw) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string& name = names[i];
     const int column = static_cast<int>(i) + 1;
     auto claim = [&](Quantity q, double scale, double offset, const char* suffix) {
       ColumnUse& use = cols[q];

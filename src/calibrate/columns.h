@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 #include "calibrate/csv.h"
 
@@ -37,6 +38,16 @@ struct Columns {
 // line and column for an unknown unit suffix, a missing suffix or a quantity
 // named twice. Which columns are required is decided by the caller.
 Columns map_columns(const CsvTable& table);
+
+// A header of another name taken as one of this tool's column names
+// (--column tmax_f="Max Air Temp").
+struct ColumnAlias {
+  std::string name;    // this tool's name: date, tmax_f, rs_wm2...
+  std::string header;  // the header cell as the file spells it (compared ignoring case)
+};
+// The same with aliases. Throws Failure (usage) for an alias whose name is not
+// one of this tool's or whose header the file does not have.
+Columns map_columns(const CsvTable& table, const std::vector<ColumnAlias>& aliases);
 
 // The names a quantity may be given under, "tmax_f or tmax_c", for messages.
 std::string accepted_names(Quantity q);

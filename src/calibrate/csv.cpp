@@ -8,22 +8,84 @@
 
 namespace hgrvet::calibrate {
 
+namespace {
+
+constexpr std::size_t kShownChars = 40;
+
+// Control bytes, quotation marks and backslashes written so that the text
+// stays on one line and reads back unambiguously.
+std::string escaped(std::string_view text) {
+  std::string o;
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\t': o += "\\t"; break;
+      case '\n': o += "\\n"; break;
+      case '\r': o += "\\r"; break;
+      case '"': o += "\\\""; break;
+      case '\\': o += "\\\\"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02X", c);
+          o += buf;
+        } else {
+          o += ch;
+        }
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+std::string quote_text(std::string_view text) {
+  std::string o(1, '"');
+  if (text.size() <= kShownChars) {
+    o.append(escaped(text));
+  } else {
+    std::size_t cut = kShownChars;
+    // Never split a UTF-8 sequence: back up over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    o.append(escaped(text.substr(0, cut))).append("\xE2\x80\xA6");
+  }
+  o.push_back('"');
+  return o;
+}
+
 std::string place(const std::string& file, int line, int column, const std::string& column_name) {
-  std::string s = file + ", line " + std::to_string(line);
+  std::string s = escaped(file) + ", line " + std::to_string(line);
   if (column > 0) {
     s += ", column " + std::to_string(column);
-    if (!column_name.empty()) s += " (" + column_name + ")";
+    if (!column_name.empty()) s += " (" + escaped(column_name.substr(0, kShownChars)) + ")";
   }
   return s;
 }
 
-std::string read_file_bytes(const std::string& path) {
+namespace {
+
+std::string read_bytes(const std::string& path, bool limit_lines, const char* kind) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw Failure(path + ": cannot open: " + std::strerror(errno));
   std::string bytes;
   char buf[65536];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::size_t line_start = 0;  // offset in bytes of the line being read
+  int line = 1;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    const std::size_t at = bytes.size();
+    bytes.append(buf, n);
+    if (!limit_lines) continue;
+    for (std::size_t i = at; i < bytes.size(); ++i) {
+      if (bytes[i] != '\n') continue;
+      ++line;
+      line_start = i + 1;
+    }
+    if (bytes.size() - line_start > kMaxLineBytes) {
+      std::fclose(f);
+      throw Failure(place(path, line) + ": line longer than 1 MiB (1048576 bytes); this is not a " + kind);
+    }
+  }
   const bool failed = std::ferror(f) != 0;
   const int err = errno;
   std::fclose(f);
@@ -31,22 +93,45 @@ std::string read_file_bytes(const std::string& path) {
   return bytes;
 }
 
+}  // namespace
+
+std::string read_file_bytes(const std::string& path) { return read_bytes(path, false, ""); }
+std::string read_text_file(const std::string& path, const char* kind) { return read_bytes(path, true, kind); }
+
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+std::string_view trim(std::string_view s, char delimiter) {
+  auto blank = [&](char c) { return c == ' ' || (c == '\t' && delimiter != '\t'); };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// The delimiter the header line uses most, outside quoted cells.
+char detect_delimiter(std::string_view line) {
+  int count[3] = {0, 0, 0};
+  const char kDelims[3] = {',', ';', '\t'};
+  bool in_quotes = false;
+  for (char c : line) {
+    if (c == '"') in_quotes = !in_quotes;
+    if (in_quotes) continue;
+    for (int k = 0; k < 3; ++k) count[k] += c == kDelims[k];
+  }
+  int best = 0;
+  for (int k = 1; k < 3; ++k)
+    if (count[k] > count[best]) best = k;
+  return kDelims[best];
 }
 
 // Split one line into cells. A quoted cell keeps its inner text; a quote that
 // is not closed on its line is refused (a day is one line).
-std::vector<std::string> split_line(std::string_view line, const std::string& file, int line_no) {
+std::vector<std::string> split_line(std::string_view line, char delim, const std::string& file, int line_no) {
+  auto blank = [&](char c) { return c == ' ' || (c == '\t' && delim != '\t'); };
   std::vector<std::string> cells;
   std::size_t i = 0;
   int column = 1;
   for (;;) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && blank(line[i])) ++i;
     std::string cell;
     if (i < line.size() && line[i] == '"') {
       ++i;
@@ -65,17 +150,17 @@ std::vector<std::string> split_line(std::string_view line, const std::string& fi
         cell += line[i++];
       }
       if (!closed) throw Failure(place(file, line_no, column) + ": quoted cell not closed on its line");
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-      if (i < line.size() && line[i] != ',')
+      while (i < line.size() && blank(line[i])) ++i;
+      if (i < line.size() && line[i] != delim)
         throw Failure(place(file, line_no, column) + ": text after the closing quote");
     } else {
       const std::size_t start = i;
-      while (i < line.size() && line[i] != ',') ++i;
-      cell = std::string(trim(line.substr(start, i - start)));
+      while (i < line.size() && line[i] != delim) ++i;
+      cell = std::string(trim(line.substr(start, i - start), delim));
     }
     cells.push_back(std::move(cell));
     if (i >= line.size()) break;
-    ++i;  // the comma
+    ++i;  // the delimiter
     ++column;
   }
   return cells;
@@ -95,10 +180,13 @@ CsvTable parse_csv(std::string_view text, const std::string& file) {
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++line_no;
+    if (line.size() > kMaxLineBytes)
+      throw Failure(place(file, line_no) + ": line longer than 1 MiB (1048576 bytes); this is not a weather file");
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view content = trim(line);
+    const std::string_view content = trim(line, ',');
     if (content.empty() || content.front() == '#') continue;
-    std::vector<std::string> cells = split_line(line, file, line_no);
+    if (t.header_line == 0) t.delimiter = detect_delimiter(line);
+    std::vector<std::string> cells = split_line(line, t.delimiter, file, line_no);
     if (t.header_line == 0) {
       t.header_line = line_no;
       t.header = std::move(cells);

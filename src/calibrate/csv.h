@@ -1,7 +1,11 @@
-// Comma-separated weather files: a header row naming the columns, then one row
-// per day. Cells are trimmed; a cell may be quoted ("a, b" with "" for a quote).
-// Blank lines and lines starting with '#' are passed over; line numbers count
-// every line of the file, so messages point at the line as an editor shows it.
+// Weather files of delimited text: a header row naming the columns, then one
+// row per day. The delimiter is the one of comma, semicolon and tab that the
+// header row holds most often (a comma when it holds none). Cells are trimmed;
+// a cell may be quoted ("a, b" with "" for a quote). Blank lines and lines
+// starting with '#' are passed over; line numbers count every line of the
+// file, so messages point at the line as an editor shows it. A line longer
+// than 1 MiB is refused: no weather file has one, and it keeps a file that is
+// not text (a device, a binary) from filling the memory.
 #pragma once
 #include <string>
 #include <string_view>
@@ -19,12 +23,19 @@ struct CsvTable {
   int header_line = 0;
   std::vector<std::string> header;
   std::vector<CsvRow> rows;
+  char delimiter = ',';
 };
+
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 // Parse the text of a CSV file; `file` names it in messages. Throws Failure.
 CsvTable parse_csv(std::string_view text, const std::string& file);
 
 // Read the whole file as bytes. Throws Failure naming the file.
 std::string read_file_bytes(const std::string& path);
+// The same for a text file whose lines must stay within kMaxLineBytes: the
+// read stops at the first longer line, naming it and saying that the file is
+// not a `kind` ("weather file", "coefficient file").
+std::string read_text_file(const std::string& path, const char* kind = "weather file");
 
 }  // namespace hgrvet::calibrate

@@ -5,6 +5,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace hgrvet::calibrate {
 
@@ -18,5 +19,10 @@ struct Failure : std::runtime_error {
 
 // "FILE, line L, column C (NAME)": the place of a fault in a CSV file.
 std::string place(const std::string& file, int line, int column = 0, const std::string& column_name = {});
+
+// A cell or other text of the input as a message shows it: between quotation
+// marks, control bytes, quotation marks and backslashes escaped (\t, \n, \x00),
+// and cut after 40 characters with "…" so that a huge cell stays one line.
+std::string quote_text(std::string_view text);
 
 }  // namespace hgrvet::calibrate

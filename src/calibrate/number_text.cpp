@@ -23,4 +23,8 @@ float hgrvet_read_real(std::string_view text) {
   return v;
 }
 
+bool hgrvet_convert_real(std::string_view text, float* value) {
+  return rt::convert_real(text, value).status == rt::ConvStatus::Ok;
+}
+
 }  // namespace hgrvet::calibrate

@@ -15,4 +15,9 @@ std::string hgrvet_fixed(float x, int w, int d);
 // plain decimal texts this tool writes (at most 10 significant digits).
 float hgrvet_read_real(std::string_view text);
 
+// The REAL that a list-directed READ stores for any value text; false when
+// the READ would end the run with a conversion diagnostic instead, or leave
+// the item unchanged (a value too small for REAL).
+bool hgrvet_convert_real(std::string_view text, float* value);
+
 }  // namespace hgrvet::calibrate

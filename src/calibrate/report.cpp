@@ -41,26 +41,66 @@ double shown(double v) { return std::fabs(v) < 0.0005 ? 0.0 : v; }
 }  // namespace
 
 std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f) {
+  return report_table(st, s, f, ReportExtras{});
+}
+
+std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f, const ReportExtras& x) {
   std::string o;
   o += fmt("Station   %s\n", st.name.c_str());
-  o += fmt("Latitude  %d %d %d (%.7f degrees as hgrvet takes it)\n", st.lat[0], st.lat[1], st.lat[2],
-           static_cast<double>(st.xltd));
+  if (!st.latitude_given.empty())
+    o += fmt("Latitude  %s degrees, written as the fields %d %d %d (%.7f degrees as hgrvet takes it)\n",
+             st.latitude_given.c_str(), st.lat[0], st.lat[1], st.lat[2], static_cast<double>(st.xltd));
+  else
+    o += fmt("Latitude  %d %d %d (%.7f degrees as hgrvet takes it)\n", st.lat[0], st.lat[1], st.lat[2],
+             static_cast<double>(st.xltd));
   o += fmt("Elevation %.1f m (%.1f ft)\n", st.elevation_m, st.elevation_ft);
   const Date a = s.days.front().date, b = s.days.back().date;
-  o += fmt("Weather   %s: %zu days, %04d-%02d-%02d to %04d-%02d-%02d\n", s.file.c_str(), s.days.size(), a.year,
+  o += fmt("Weather   %s: %zu days, %04d-%02d-%02d to %04d-%02d-%02d", s.file.c_str(), s.days.size(), a.year,
            a.month, a.day, b.year, b.month, b.day);
+  int span = 0;
+  for (Date d = a; !(b < d); d = next_day(d)) ++span;
+  if (span > static_cast<int>(s.days.size())) o += fmt(" (%d days of the span absent)", span - static_cast<int>(s.days.size()));
+  o += "\n";
+  if (x.lacking_days > 0)
+    o += fmt("Missing   %d day%s lack a value the fit needs and are left out (first: %s)\n", x.lacking_days,
+             x.lacking_days == 1 ? "" : "s", x.first_lacking.c_str());
   for (int r = 0; r < kReferences; ++r) {
     const char* name = reference_name(static_cast<Reference>(r));
     if (s.given[r])
       o += fmt("%s      from the file's column\n", name);
     else
-      o += fmt("%s      ASCE-EWRI 2005 standardized, daily (humidity from %s, wind at %g m)\n", name,
-               s.humidity_source.c_str(), st.wind_height_m);
+      o += fmt("%s      ASCE-EWRI 2005 standardized, daily (humidity from %s, wind at %g m%s)\n", name,
+               s.humidity_source.c_str(), st.wind_height_m, st.wind_height_given ? "" : " (default)");
+  }
+  if (x.qc) {
+    const QcResult& q = *x.qc;
+    if (q.flagged_days == 0)
+      o += "\nQuality control (ASCE-EWRI 2005, Appendix D): no day flagged\n";
+    else
+      o += fmt("\nQuality control (ASCE-EWRI 2005, Appendix D): %d day%s flagged, %s\n", q.flagged_days,
+               q.flagged_days == 1 ? "" : "s", x.keep_flagged ? "kept in the fit (--keep-flagged)" : "left out of the fit");
+    if (q.flagged_days > 0) {
+      o += "Check             ";
+      for (int m = 1; m <= 12; ++m) o += fmt(" %3s", month_abbrev(m));
+      o += "  Total  Rule\n";
+      for (int c = 0; c < kChecks; ++c) {
+        int total = 0;
+        for (int m = 0; m < 12; ++m) total += q.count[c][m];
+        if (total == 0) continue;
+        o += fmt("%-17s ", check_name(static_cast<Check>(c)));
+        for (int m = 0; m < 12; ++m) o += fmt(" %3d", q.count[c][m]);
+        o += fmt("  %5d  %s\n", total, check_rule(static_cast<Check>(c)));
+      }
+      bool bad_range = false;
+      for (int m = 0; m < 12; ++m) bad_range = bad_range || q.count[static_cast<int>(Check::TmaxBelowTmin)][m] > 0;
+      if (x.keep_flagged && bad_range)
+        o += "Days with tmax below tmin stay out: hgrvet's Hargreaves value needs tmax >= tmin.\n";
+    }
   }
   o += "\nMonthly coefficients (statistics of the calibrated daily values against ASCE, mm/day)\n";
-  o += "Month  Days |  ETos coef    bias    RMSE      R2 |  ETrs coef    bias    RMSE      R2\n";
+  o += "Month  Used  Days |  ETos coef    bias    RMSE      R2 |  ETrs coef    bias    RMSE      R2\n";
   for (int m = 0; m < 12; ++m) {
-    o += fmt("%-5s %5d", month_abbrev(m + 1), f.month[0][m].days_used);
+    o += fmt("%-5s %5d %5d", month_abbrev(m + 1), f.month[0][m].days_used, f.month[0][m].days);
     for (int r = 0; r < kReferences; ++r) {
       const MonthFit& mf = f.month[r][m];
       o += fmt(" |     %s %7.3f %7.3f %7.3f", hgrvet_fixed(mf.coef, 6, 3).c_str(), shown(mf.bias_mm),
@@ -71,8 +111,18 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
   o += "\nTotals per year, mm (Hargreaves: before the coefficients)\n";
   o += "Year  Days |  ETos ASCE  calibrated |  ETrs ASCE  calibrated | Hargreaves\n";
   for (const YearTotals& y : f.years) {
-    o += fmt("%04d  %4d | %10.1f %11.1f | %10.1f %11.1f | %10.1f%s\n", y.year, y.days, y.asce_mm[0], y.cal_mm[0],
-             y.asce_mm[1], y.cal_mm[1], y.raw_mm, y.days < days_in_year(y.year) ? "  (part of the year)" : "");
+    // A year whose days are not all used: absent, lacking a value or flagged.
+    const int unused = days_in_year(y.year) - y.days;
+    o += fmt("%04d  %4d | %10.1f %11.1f | %10.1f %11.1f | %10.1f", y.year, y.days, y.asce_mm[0], y.cal_mm[0],
+             y.asce_mm[1], y.cal_mm[1], y.raw_mm);
+    o += unused > 0 ? fmt("  (%d day%s of the year not used)\n", unused, unused == 1 ? "" : "s") : std::string("\n");
+  }
+  if (x.validation) {
+    o += "\nLeave-one-year-out validation (each year against the coefficients fitted on the other years, mm/day)\n";
+    o += "Year  Days |  ETos bias    RMSE      R2 |  ETrs bias    RMSE      R2\n";
+    for (const YearCheck& c : *x.validation)
+      o += fmt("%04d  %4d |  %9.3f %7.3f %7.3f |  %9.3f %7.3f %7.3f\n", c.year, c.days, shown(c.bias_mm[0]),
+               shown(c.rmse_mm[0]), shown(c.r2[0]), shown(c.bias_mm[1]), shown(c.rmse_mm[1]), shown(c.r2[1]));
   }
   return o;
 }

@@ -12,6 +12,8 @@ struct Station {
   double elevation_m = 0;
   double elevation_ft = 0;    // as the daily input file carries it
   double wind_height_m = 2;
+  bool wind_height_given = false;  // false: the 2 m default, which the report says
+  std::string latitude_given;      // --lat as typed, when it was decimal degrees
 };
 
 }  // namespace hgrvet::calibrate

@@ -56,7 +56,7 @@ void lay_out_day(char* line, std::int32_t IYEAR, std::int32_t DOY, std::int32_t 
 void write_day(std::int32_t IYEAR, std::int32_t DOY, std::int32_t IM, std::int32_t ID, float ETO, float ETR,
                float PCP, const rt::Site& site) {
   rt::Connection& out = rt::units().get(kOutputUnit);
-  if (char* line = out.record_room(kDayLine)) [[likely]] {
+  if (char* line = out.record_room(kDayLine, site)) [[likely]] {
     lay_out_day(line, IYEAR, DOY, IM, ID, ETO, ETR, PCP);
     out.record_done(kDayLine);
     return;

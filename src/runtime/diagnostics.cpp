@@ -28,6 +28,7 @@ struct Entry {
 
 // Every diagnostic this system can reach, one row each, in the order of Msg.
 constexpr Entry kCatalogue[] = {
+    {Msg::NoMemory, 1, kUnrecoverable, "NOT ENOUGH MEMORY TO HOLD AN INPUT RECORD (UNIT={1}).", true, false},
     {Msg::EndOfFile, 21, kSerious, "AN ENDFILE RECORD WAS DETECTED IN A [READ] STATEMENT (UNIT={1}).", true, false},
     {Msg::SystemError, 22, kSerious, "{1}{2}UNIT={3}).", true, false},
     {Msg::Directory, 72, kError, "AN [I/O] STATEMENT CANNOT BE EXECUTED FOR A DIRECTORY (UNIT={1}).", true, false},
@@ -61,7 +62,7 @@ constexpr bool every_message_has_its_row() {
   for (std::size_t i = 0; i < kMessages; ++i) {
     const Entry& e = kCatalogue[i];
     if (static_cast<std::size_t>(e.msg) != i || e.templ == nullptr || e.number <= 0 || e.number > 9999) return false;
-    if (e.level != kWarning && e.level != kError && e.level != kSerious) return false;
+    if (e.level != kWarning && e.level != kError && e.level != kSerious && e.level != kUnrecoverable) return false;
   }
   return true;
 }

@@ -18,6 +18,7 @@ namespace hgrvet::rt {
 // that every message has its row). The catalogue number of each is in its row;
 // the printed line does not show it.
 enum class Msg : std::uint8_t {
+  NoMemory,            // 0001 U: an input record larger than the memory to be had
   EndOfFile,           // 0021 S
   SystemError,         // 0022 S
   Directory,           // 0072 E
@@ -39,8 +40,9 @@ enum class Msg : std::uint8_t {
 constexpr std::size_t kMessages = static_cast<std::size_t>(Msg::Count);
 
 // The levels of the diagnostics this system can reach; the level is the exit
-// status. (An internal error ends with the unrecoverable level, 16: startup.h.)
-enum Level : int { kWarning = 4, kError = 8, kSerious = 12 };
+// status. Unrecoverable (16): a record beyond the memory to be had, and an
+// internal error (startup.h).
+enum Level : int { kWarning = 4, kError = 8, kSerious = 12, kUnrecoverable = 16 };
 
 // One insert of a message. Protected inserts (names) keep their case; all
 // other inserts are folded to lower case with the rest of the message.

@@ -4,6 +4,7 @@
 // platform_win32.cpp fill it. Tests swap single entries to inject failures
 // (a refused open, a full disk) without touching the logic above.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,20 +46,37 @@ struct Ops {
   bool (*open)(const char* name, Access access, Handle* h, SysError* e);
   // Read up to n bytes; returns the count, 0 at end of file, -1 on failure.
   long (*read)(Handle h, void* buf, std::size_t n, SysError* e);
-  // Write all n bytes or fail.
-  bool (*write)(Handle h, const void* buf, std::size_t n, SysError* e);
-  // Current size of the file in bytes.
+  // Write all n bytes or fail; *done is the count that reached the file
+  // either way (n on success).
+  bool (*write)(Handle h, const void* buf, std::size_t n, std::size_t* done, SysError* e);
+  // Current size of the file in bytes; the file offset stays where it is.
   bool (*size)(Handle h, std::int64_t* bytes, SysError* e);
-  // Cut (or extend) the file to the given length.
+  // Cut (or extend) the file to the given length; the file offset stays.
   bool (*truncate)(Handle h, std::int64_t length, SysError* e);
   bool (*close)(Handle h, SysError* e);
   bool (*identity)(Handle h, FileId* id);
+  // True for a file on disk, which has a size and can be cut; false for a
+  // pipe, a FIFO or a device.
+  bool (*is_regular)(Handle h);
 
   // Standard streams. Console text is written with "\n" line ends; the platform
   // turns them into its console line end (CR LF through text mode on Windows).
-  long (*read_std)(void* buf, std::size_t n);
-  bool (*write_std)(Stream s, const void* buf, std::size_t n);
+  // read_std returns the count, 0 at end of input, -1 with the error filled.
+  long (*read_std)(void* buf, std::size_t n, SysError* e);
+  bool (*write_std)(Stream s, const void* buf, std::size_t n, SysError* e);
   bool (*is_terminal)(Stream s);
+  // Give each standard stream that the process was started without the null
+  // device, so that no file opened later takes a standard stream's place.
+  void (*guard_std_streams)();
+
+  // Catch the requests to stop (interrupt, terminate, hang-up; the console's
+  // control events on Windows): the first one only sets interrupt_signal, and a
+  // blocking read returns so that the run can end at a record boundary. A
+  // second request ends the process at once.
+  void (*catch_interrupts)();
+  // End the process as the request to stop would have ended it (status 128 +
+  // the signal number). Does not return.
+  void (*end_by_interrupt)(int signal);
 
   // Ask the system to keep the machine awake while the process runs.
   void (*keep_awake)();
@@ -69,9 +87,49 @@ struct Ops {
   void (*exit_process)(int status);  // does not return
 };
 
+// The signal number of a pending request to stop, 0 when there is none. Set
+// by the handler that catch_interrupts installs (and by tests).
+inline std::atomic<int> interrupt_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the interrupt flag is set from a signal handler");
+
 // The table in force. The defaults are the real system calls.
 Ops& ops();
 // The real system calls, for restoring after a test swapped entries.
 const Ops& system_ops();
+
+// Whole-file replacement, for the companion tools that write a file through a
+// temporary file renamed over it. A separate table from Ops, so that hgrvet's
+// own file connection never depends on it.
+enum class FileKind : std::uint8_t { Missing, Regular, Directory, Other };
+struct FileInfo {
+  FileKind kind = FileKind::Missing;
+  std::uint32_t mode = 0;    // permission bits (POSIX mode & 07777; Windows 0444 read-only, else 0666)
+  std::uint64_t links = 0;   // names (hard links) of the file
+  bool writable = false;     // this process may write it
+};
+constexpr std::uint32_t kDefaultMode = 0xFFFFFFFFu;  // a new file's usual permissions
+struct FileOps {
+  // What the name designates, following symbolic links. A missing name is
+  // kind Missing and true; false only when the system could not tell.
+  bool (*info)(const char* name, FileInfo* info, SysError* e);
+  // The absolute name of the file the name designates once every symbolic link
+  // on the way is followed; the last part need not exist yet.
+  bool (*resolve)(const char* name, std::string* path, SysError* e);
+  // Create a file that does not exist yet, for writing, with the given
+  // permissions (kDefaultMode: the system's usual ones for a new file).
+  bool (*create_new)(const char* name, std::uint32_t mode, Handle* h, SysError* e);
+  // Rename `from` over `to`, replacing it in one step.
+  bool (*rename)(const char* from, const char* to, SysError* e);
+  // Remove a name; safe to call from a termination handler with e == nullptr.
+  bool (*remove)(const char* name, SysError* e);
+  // Run `handler` when the process is asked to stop (interrupt, terminate,
+  // hang-up, a write to a closed pipe; the console's close and Ctrl+C on
+  // Windows), then stop as the
+  // request would have. The handler may only call `remove`. A signal the
+  // process was started with ignored stays ignored.
+  void (*on_termination)(void (*handler)());
+};
+FileOps& file_ops();
+const FileOps& system_file_ops();
 
 }  // namespace hgrvet::platform

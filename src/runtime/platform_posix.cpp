@@ -1,6 +1,8 @@
-// The POSIX side of the platform seam: files through open/read/write/lseek/
-// ftruncate/close, the standard streams through file descriptors 0, 1 and 2.
+// The POSIX side of the platform seam: files through open/read/write/fstat/
+// ftruncate/close, the standard streams through file descriptors 0, 1 and 2,
+// and the requests to stop (SIGINT, SIGTERM, SIGHUP) caught into a flag.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,40 +57,50 @@ bool posix_open(const char* name, Access access, Handle* h, SysError* e) {
   return true;
 }
 
-long posix_read(Handle h, void* buf, std::size_t n, SysError* e) {
+// A read that a request to stop interrupts returns the failure (EINTR), so
+// that a run waiting for input ends; other interruptions are retried.
+long read_fd(int fd, void* buf, std::size_t n, SysError* e) {
   for (;;) {
-    const ssize_t r = ::read(fd_of(h), buf, n);
+    const ssize_t r = ::read(fd, buf, n);
     if (r >= 0) return static_cast<long>(r);
-    if (errno == EINTR) continue;
+    if (errno == EINTR && interrupt_signal.load(std::memory_order_relaxed) == 0) continue;
     set_error(e, "read", errno);
     return -1;
   }
 }
 
-bool write_all(int fd, const void* buf, std::size_t n, SysError* e) {
+long posix_read(Handle h, void* buf, std::size_t n, SysError* e) { return read_fd(fd_of(h), buf, n, e); }
+
+// A block being written is finished even when a request to stop comes in
+// between: the run ends at a record boundary afterwards.
+bool write_all(int fd, const void* buf, std::size_t n, std::size_t* done, SysError* e) {
   const char* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    const ssize_t r = ::write(fd, p, n);
+  std::size_t put = 0;
+  while (put < n) {
+    const ssize_t r = ::write(fd, p + put, n - put);
     if (r < 0) {
       if (errno == EINTR) continue;
       set_error(e, "write", errno);
+      if (done != nullptr) *done = put;
       return false;
     }
-    p += r;
-    n -= static_cast<std::size_t>(r);
+    put += static_cast<std::size_t>(r);
   }
+  if (done != nullptr) *done = put;
   return true;
 }
 
-bool posix_write(Handle h, const void* buf, std::size_t n, SysError* e) { return write_all(fd_of(h), buf, n, e); }
+bool posix_write(Handle h, const void* buf, std::size_t n, std::size_t* done, SysError* e) {
+  return write_all(fd_of(h), buf, n, done, e);
+}
 
 bool posix_size(Handle h, std::int64_t* bytes, SysError* e) {
-  const off_t end = ::lseek(fd_of(h), 0, SEEK_END);
-  if (end < 0) {
-    set_error(e, "lseek", errno);
+  struct stat st;
+  if (::fstat(fd_of(h), &st) != 0) {
+    set_error(e, "fstat", errno);
     return false;
   }
-  *bytes = end;
+  *bytes = static_cast<std::int64_t>(st.st_size);
   return true;
 }
 
@@ -116,20 +128,64 @@ bool posix_identity(Handle h, FileId* id) {
   return true;
 }
 
-long posix_read_std(void* buf, std::size_t n) {
-  for (;;) {
-    const ssize_t r = ::read(0, buf, n);
-    if (r >= 0) return static_cast<long>(r);
-    if (errno == EINTR) continue;
-    return -1;
-  }
+bool posix_is_regular(Handle h) {
+  struct stat st;
+  return ::fstat(fd_of(h), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool posix_write_std(Stream s, const void* buf, std::size_t n) {
-  return write_all(s == Stream::Err ? 2 : 1, buf, n, nullptr);
+long posix_read_std(void* buf, std::size_t n, SysError* e) { return read_fd(0, buf, n, e); }
+
+bool posix_write_std(Stream s, const void* buf, std::size_t n, SysError* e) {
+  return write_all(s == Stream::Err ? 2 : 1, buf, n, nullptr, e);
 }
 
 bool posix_is_terminal(Stream s) { return ::isatty(static_cast<int>(s)) == 1; }
+
+// Descriptors 0, 1 and 2 in order: open() takes the lowest free descriptor,
+// which is the closed one being filled.
+void posix_guard_std_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Only an async-signal-safe store: the run notices the flag at its next
+// record. SA_RESETHAND restores the default action, so a second request
+// ends the process at once.
+void on_stop_signal(int sig) { interrupt_signal.store(sig, std::memory_order_relaxed); }
+
+// A signal the process was started with ignored (nohup, a background job)
+// stays ignored. Without SA_RESTART a blocking read returns EINTR.
+void posix_catch_interrupts() {
+  for (int sig : kStopSignals) {
+    struct sigaction old;
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+// Raised again with its default action, so that the parent sees the process
+// ended by the signal (a shell shows 128 + the signal number).
+[[noreturn]] void posix_end_by_interrupt(int sig) {
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  std::_Exit(128 + sig);
+}
 
 // POSIX offers no per-process sleep prevention: the request is omitted.
 void posix_keep_awake() {}
@@ -149,9 +205,26 @@ void posix_set_fp_environment() {
 [[noreturn]] void posix_exit(int status) { std::_Exit(status); }
 
 constexpr Ops kSystemOps = {
-    posix_is_directory, posix_is_read_only, posix_open,      posix_read,        posix_write,    posix_size,
-    posix_truncate,     posix_close,     posix_identity,    posix_read_std, posix_write_std,
-    posix_is_terminal,  posix_keep_awake, posix_get_env,    posix_set_fp_environment, posix_exit,
+    .is_directory = posix_is_directory,
+    .is_read_only = posix_is_read_only,
+    .open = posix_open,
+    .read = posix_read,
+    .write = posix_write,
+    .size = posix_size,
+    .truncate = posix_truncate,
+    .close = posix_close,
+    .identity = posix_identity,
+    .is_regular = posix_is_regular,
+    .read_std = posix_read_std,
+    .write_std = posix_write_std,
+    .is_terminal = posix_is_terminal,
+    .guard_std_streams = posix_guard_std_streams,
+    .catch_interrupts = posix_catch_interrupts,
+    .end_by_interrupt = posix_end_by_interrupt,
+    .keep_awake = posix_keep_awake,
+    .get_env = posix_get_env,
+    .set_fp_environment = posix_set_fp_environment,
+    .exit_process = posix_exit,
 };
 
 Ops g_ops = kSystemOps;
@@ -160,5 +233,138 @@ Ops g_ops = kSystemOps;
 
 Ops& ops() { return g_ops; }
 const Ops& system_ops() { return kSystemOps; }
+
+}  // namespace hgrvet::platform
+
+// Whole-file replacement: stat, access, readlink, realpath, open with O_EXCL,
+// rename, unlink and the termination signals.
+#include <climits>
+#include <csignal>
+#include <string>
+
+namespace hgrvet::platform {
+namespace {
+
+bool posix_file_info(const char* name, FileInfo* info, SysError* e) {
+  struct stat st;
+  *info = FileInfo{};
+  if (::stat(name, &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;  // no such file: nothing to replace
+    set_error(e, "stat", errno);
+    return false;
+  }
+  info->kind = S_ISREG(st.st_mode) ? FileKind::Regular : S_ISDIR(st.st_mode) ? FileKind::Directory : FileKind::Other;
+  info->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info->links = static_cast<std::uint64_t>(st.st_nlink);
+  // The permission bits decide as well as access(): for the superuser access()
+  // allows every write, yet a file nobody may write is meant to stay as it is.
+  info->writable = ::access(name, W_OK) == 0 && (st.st_mode & 0222) != 0;
+  return true;
+}
+
+std::string folder_of(const std::string& p) {
+  const std::size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool posix_resolve(const char* name, std::string* path, SysError* e) {
+  std::string p = name;
+  // Follow the links of the last part by hand: realpath() needs the file to exist.
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) {
+      set_error(e, "readlink", ELOOP);
+      return false;
+    }
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n < 0) {
+      set_error(e, "readlink", errno);
+      return false;
+    }
+    const std::string link(buf, static_cast<std::size_t>(n));
+    p = link[0] == '/' ? link : folder_of(p) + "/" + link;
+  }
+  const std::size_t slash = p.rfind('/');
+  const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+  char real[PATH_MAX];
+  if (::realpath(folder_of(p).c_str(), real) == nullptr) {
+    set_error(e, "realpath", errno);
+    return false;
+  }
+  *path = std::string(real) + (real[1] == '\0' ? "" : "/") + base;
+  return true;
+}
+
+bool posix_create_new(const char* name, std::uint32_t mode, Handle* h, SysError* e) {
+  const bool usual = mode == kDefaultMode;
+  int fd;
+  do {
+    fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, usual ? 0666 : 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    set_error(e, "open", errno);
+    return false;
+  }
+  // fchmod, not the open mode, so that the process's umask does not change a
+  // mode that is being kept.
+  if (!usual && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) {
+    set_error(e, "fchmod", errno);
+    ::close(fd);
+    ::unlink(name);
+    return false;
+  }
+  *h = fd;
+  return true;
+}
+
+bool posix_rename(const char* from, const char* to, SysError* e) {
+  if (::rename(from, to) == 0) return true;
+  set_error(e, "rename", errno);
+  return false;
+}
+
+bool posix_remove(const char* name, SysError* e) {
+  if (::unlink(name) == 0) return true;
+  if (e != nullptr) set_error(e, "unlink", errno);
+  return false;
+}
+
+void (*g_termination_handler)() = nullptr;
+
+void posix_on_signal(int sig) {
+  if (g_termination_handler != nullptr) g_termination_handler();
+  // Stop as the signal would have stopped the process: its default action.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void posix_on_termination(void (*handler)()) {
+  g_termination_handler = handler;
+  struct sigaction sa {};
+  sa.sa_handler = posix_on_signal;
+  sigemptyset(&sa.sa_mask);
+  // SIGPIPE too: standard output that is a pipe closed early ends the run
+  // before the files are renamed, and the temporaries must go with it.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&sa.sa_mask, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // A signal the process was started with ignored (nohup, a background job
+    // without job control) stays ignored.
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
+
+constexpr FileOps kSystemFileOps = {posix_file_info, posix_resolve, posix_create_new,
+                                    posix_rename,    posix_remove,  posix_on_termination};
+FileOps g_file_ops = kSystemFileOps;
+
+}  // namespace
+
+FileOps& file_ops() { return g_file_ops; }
+const FileOps& system_file_ops() { return kSystemFileOps; }
 
 }  // namespace hgrvet::platform

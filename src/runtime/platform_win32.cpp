@@ -4,8 +4,9 @@
 // standard streams through the C run-time in text mode (a "\n" reaches the
 // console or a redirected file as CR LF), console detection for the pause and
 // for unbuffered output, the keep-awake request and the floating-point
-// control registers. This is the only file that includes <windows.h>; it
-// builds with MinGW-w64 and with MSVC.
+// control registers, a missing standard handle given the NUL device, and the
+// console's control events caught into the interrupt flag. This is the only
+// file that includes <windows.h>; it builds with MinGW-w64 and with MSVC.
 #ifdef _MSC_VER
 // getenv is the portable way to read FORT90L; MSVC would flag it as unsafe.
 #define _CRT_SECURE_NO_WARNINGS
@@ -21,8 +22,10 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(_M_X64) || defined(_M_IX86) || defined(__x86_64__) || defined(__i386__)
 #define HGRVET_X86 1
@@ -31,6 +34,7 @@
 #endif
 
 #include "runtime/platform.h"
+#include "runtime/platform_win32.h"
 
 namespace hgrvet::platform {
 namespace {
@@ -100,25 +104,30 @@ long sys_read(Handle h, void* buf, std::size_t n, SysError* e) {
   return static_cast<long>(got);
 }
 
-bool sys_write(Handle h, const void* buf, std::size_t n, SysError* e) {
+bool sys_write(Handle h, const void* buf, std::size_t n, std::size_t* done, SysError* e) {
   const char* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    const DWORD chunk = static_cast<DWORD>(n > kMaxTransfer ? kMaxTransfer : n);
+  std::size_t total = 0;
+  bool ok = true;
+  while (total < n) {
+    const std::size_t left = n - total;
+    const DWORD chunk = static_cast<DWORD>(left > kMaxTransfer ? kMaxTransfer : left);
     DWORD put = 0;
-    if (!WriteFile(as_handle(h), p, chunk, &put, nullptr)) {
+    if (!WriteFile(as_handle(h), p + total, chunk, &put, nullptr)) {
       fail(e, "WriteFile");
-      return false;
+      ok = false;
+      break;
     }
     if (put == 0) {
       // A file that takes nothing more is full.
       SetLastError(ERROR_DISK_FULL);
       fail(e, "WriteFile");
-      return false;
+      ok = false;
+      break;
     }
-    p += put;
-    n -= put;
+    total += put;
   }
-  return true;
+  if (done != nullptr) *done = total;
+  return ok;
 }
 
 bool sys_size(Handle h, std::int64_t* bytes, SysError* e) {
@@ -167,6 +176,8 @@ bool sys_close(Handle h, SysError* e) {
   return true;
 }
 
+bool sys_is_regular(Handle h) { return GetFileType(as_handle(h)) == FILE_TYPE_DISK; }
+
 bool sys_identity(Handle h, FileId* id) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(as_handle(h), &info)) return false;
@@ -181,20 +192,37 @@ bool sys_identity(Handle h, FileId* id) {
 // the input. The mode is set before every transfer, whatever the start-up
 // code or an earlier redirection left on the descriptor; console transfers
 // are few (the dialogue, diagnostics and the closing lines).
-long sys_read_std(void* buf, std::size_t n) {
-  if (n > kMaxTransfer) n = kMaxTransfer;
-  _setmode(0, _O_TEXT);
-  return static_cast<long>(_read(0, buf, static_cast<unsigned>(n)));
+// A failed transfer of the C run-time reports a standard error number.
+void fail_crt(SysError* e, const char* call, int err) {
+  if (e == nullptr) return;
+  e->text = std::strerror(err);
+  e->call = call;
+  e->number = err;
 }
 
-bool sys_write_std(Stream s, const void* buf, std::size_t n) {
+long sys_read_std(void* buf, std::size_t n, SysError* e) {
+  if (n > kMaxTransfer) n = kMaxTransfer;
+  _setmode(0, _O_TEXT);
+  const int got = _read(0, buf, static_cast<unsigned>(n));
+  if (got < 0) fail_crt(e, "read", errno);
+  return got < 0 ? -1 : static_cast<long>(got);
+}
+
+bool sys_write_std(Stream s, const void* buf, std::size_t n, SysError* e) {
   const int fd = s == Stream::Err ? 2 : 1;
   _setmode(fd, _O_TEXT);
   const char* p = static_cast<const char*>(buf);
   while (n > 0) {
     const unsigned chunk = static_cast<unsigned>(n > kMaxTransfer ? kMaxTransfer : n);
     const int put = _write(fd, p, chunk);
-    if (put <= 0) return false;
+    if (put < 0) {
+      fail_crt(e, "write", errno);
+      return false;
+    }
+    if (put == 0) {
+      fail_crt(e, "write", ENOSPC);
+      return false;
+    }
     p += put;
     n -= static_cast<std::size_t>(put);
   }
@@ -209,6 +237,70 @@ bool sys_is_terminal(Stream s) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
   DWORD mode = 0;
   return GetConsoleMode(h, &mode) != 0;
+}
+
+// A handle that designates nothing: none at all, or one the system does not
+// know (a process started with a closed descriptor under a compatibility
+// layer gets such a handle).
+bool no_stream(HANDLE h) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return true;
+  SetLastError(NO_ERROR);
+  return GetFileType(h) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR;
+}
+
+// A process started without a standard handle (or whose C run-time descriptor
+// 0, 1 or 2 has none) gets the NUL device there: console text then goes
+// nowhere and console input is at its end, as with NUL redirected.
+void sys_guard_std_streams() {
+  static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (no_stream(GetStdHandle(kStd[fd]))) {
+      HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (nul != INVALID_HANDLE_VALUE) SetStdHandle(kStd[fd], nul);
+    }
+    if (no_stream(reinterpret_cast<HANDLE>(_get_osfhandle(fd)))) {
+      const int nul_fd = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+      if (nul_fd >= 0 && nul_fd != fd) {
+        _dup2(nul_fd, fd);
+        _close(nul_fd);
+      }
+    }
+  }
+}
+
+// The signal numbers of the C run-time stand for the console's control events.
+constexpr int kSigInt = 2;     // Ctrl+C
+constexpr int kSigBreak = 21;  // Ctrl+Break
+constexpr int kSigHup = 1;     // the console window closed
+constexpr int kSigTerm = 15;   // logoff, shutdown
+// The system ends the process 5 seconds after a close, logoff or shutdown
+// event; the run gets this long to close its files first.
+constexpr DWORD kCloseGraceMs = 4500;
+
+HANDLE g_main_thread = nullptr;
+
+int signal_of_event(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT: return kSigInt;
+    case CTRL_BREAK_EVENT: return kSigBreak;
+    case CTRL_CLOSE_EVENT: return kSigHup;
+    default: return kSigTerm;
+  }
+}
+
+BOOL WINAPI console_event_routine(DWORD type) { return win32::handle_console_event(type) != 0 ? TRUE : FALSE; }
+
+void sys_catch_interrupts() {
+  if (g_main_thread == nullptr)
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+  SetConsoleCtrlHandler(console_event_routine, TRUE);
+}
+
+[[noreturn]] void sys_end_by_interrupt(int sig) {
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(128 + sig));
 }
 
 // SetThreadExecutionState is looked up at run time, so that the program still
@@ -254,17 +346,157 @@ void sys_set_fp_environment() {
 }
 
 constexpr Ops kSystemOps{
-    sys_is_directory, sys_is_read_only, sys_open,      sys_read,        sys_write,          sys_size,
-    sys_truncate,     sys_close,     sys_identity,    sys_read_std,       sys_write_std,
-    sys_is_terminal,  sys_keep_awake, sys_get_env,    sys_set_fp_environment,
-    sys_exit_process,
+    .is_directory = sys_is_directory,
+    .is_read_only = sys_is_read_only,
+    .open = sys_open,
+    .read = sys_read,
+    .write = sys_write,
+    .size = sys_size,
+    .truncate = sys_truncate,
+    .close = sys_close,
+    .identity = sys_identity,
+    .is_regular = sys_is_regular,
+    .read_std = sys_read_std,
+    .write_std = sys_write_std,
+    .is_terminal = sys_is_terminal,
+    .guard_std_streams = sys_guard_std_streams,
+    .catch_interrupts = sys_catch_interrupts,
+    .end_by_interrupt = sys_end_by_interrupt,
+    .keep_awake = sys_keep_awake,
+    .get_env = sys_get_env,
+    .set_fp_environment = sys_set_fp_environment,
+    .exit_process = sys_exit_process,
 };
 
 Ops g_ops = kSystemOps;
 
 }  // namespace
 
+// Runs on a thread of its own. The first event sets the flag and cancels a
+// blocking read of the main thread, which then ends the run at a record
+// boundary; a second event is left to the system's default (the process ends
+// at once). For close, logoff and shutdown the system ends the process when
+// this returns, so it waits for the main thread to end the run.
+int win32::handle_console_event(unsigned long type) {
+  int none = 0;
+  if (!interrupt_signal.compare_exchange_strong(none, signal_of_event(type))) return FALSE;
+  if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
+  if (g_main_thread != nullptr) WaitForSingleObject(g_main_thread, kCloseGraceMs);
+  return TRUE;
+}
+
 Ops& ops() { return g_ops; }
 const Ops& system_ops() { return kSystemOps; }
+
+}  // namespace hgrvet::platform
+
+// Whole-file replacement: attributes and link count, the final path name,
+// CreateFile with CREATE_NEW, MoveFileEx, DeleteFile and the console control
+// handler.
+#include <string>
+
+namespace hgrvet::platform {
+namespace {
+
+bool win_file_info(const char* name, FileInfo* info, SysError* e) {
+  *info = FileInfo{};
+  const DWORD attrs = GetFileAttributesA(name);
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    fail(e, "GetFileAttributes");
+    return false;
+  }
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+    info->kind = FileKind::Directory;
+    return true;
+  }
+  HANDLE f = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    fail(e, "CreateFile");
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION bh;
+  const bool disk = GetFileType(f) == FILE_TYPE_DISK && GetFileInformationByHandle(f, &bh);
+  CloseHandle(f);
+  info->kind = disk ? FileKind::Regular : FileKind::Other;
+  info->links = disk ? bh.nNumberOfLinks : 1;
+  const bool read_only = (attrs & FILE_ATTRIBUTE_READONLY) != 0;
+  info->mode = read_only ? 0444 : 0666;
+  info->writable = !read_only;
+  return true;
+}
+
+bool win_resolve(const char* name, std::string* path, SysError* e) {
+  HANDLE f = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    char buf[MAX_PATH * 4];
+    const DWORD n = GetFinalPathNameByHandleA(f, buf, sizeof buf, FILE_NAME_NORMALIZED);
+    CloseHandle(f);
+    if (n > 0 && n < sizeof buf) {
+      std::string p(buf, n);
+      if (p.rfind("\\\\?\\UNC\\", 0) == 0) p = "\\\\" + p.substr(8);
+      else if (p.rfind("\\\\?\\", 0) == 0) p = p.substr(4);
+      *path = p;
+      return true;
+    }
+  }
+  // A file not there yet: its full name.
+  char buf[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameA(name, sizeof buf, buf, nullptr);
+  if (n == 0 || n >= sizeof buf) {
+    fail(e, "GetFullPathName");
+    return false;
+  }
+  *path = std::string(buf, n);
+  return true;
+}
+
+bool win_create_new(const char* name, std::uint32_t mode, Handle* h, SysError* e) {
+  (void)mode;  // a file written here is writable; Windows has no other permission bits to keep
+  HANDLE f = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    fail(e, "CreateFile");
+    return false;
+  }
+  *h = as_id(f);
+  return true;
+}
+
+bool win_rename(const char* from, const char* to, SysError* e) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  fail(e, "MoveFileEx");
+  return false;
+}
+
+bool win_remove(const char* name, SysError* e) {
+  if (DeleteFileA(name)) return true;
+  if (e != nullptr) fail(e, "DeleteFile");
+  return false;
+}
+
+void (*g_termination_handler)() = nullptr;
+
+BOOL WINAPI win_on_control(DWORD) {
+  if (g_termination_handler != nullptr) g_termination_handler();
+  return FALSE;  // the next handler, in the end the system's: the process ends
+}
+
+void win_on_termination(void (*handler)()) {
+  g_termination_handler = handler;
+  SetConsoleCtrlHandler(win_on_control, TRUE);
+}
+
+constexpr FileOps kSystemFileOps = {win_file_info, win_resolve, win_create_new,
+                                    win_rename,    win_remove,  win_on_termination};
+FileOps g_file_ops = kSystemFileOps;
+
+}  // namespace
+
+FileOps& file_ops() { return g_file_ops; }
+const FileOps& system_file_ops() { return kSystemFileOps; }
 
 }  // namespace hgrvet::platform

@@ -65,8 +65,18 @@ bool words_have_option(std::string_view text) {
 
 void write_err(std::string_view text) {
   auto& os = platform::ops();
-  if (!os.write_std(platform::Stream::Err, text.data(), text.size()))
-    os.write_std(platform::Stream::Out, text.data(), text.size());
+  if (!os.write_std(platform::Stream::Err, text.data(), text.size(), nullptr))
+    os.write_std(platform::Stream::Out, text.data(), text.size(), nullptr);
+}
+
+// Every file unit closed (buffers written, over-long files cut) and the
+// console's pending line feed written. A fault here is reported like any
+// other, and the remaining units still close.
+void close_units(const Site& site) {
+  platform::SysError err;
+  int unit = 0;
+  while (!units().close_all(&err, &unit)) write_system_error(err, unit, site);
+  if (!units().get(kOutputUnit).finish_console(&err)) write_system_error(err, kOutputUnit, site);
 }
 
 // End the process (or hand the status to the test's hook). Neither returns.
@@ -81,6 +91,10 @@ void leave(int status) {
 
 void start_run(int argc, const char* const* argv) {
   auto& os = platform::ops();
+  // Before anything is opened: a closed standard stream gets the null device,
+  // so that no file of the run is connected in its place.
+  os.guard_std_streams();
+  os.catch_interrupts();
   bool invalid = false;
   if (const char* env = os.get_env("FORT90L")) invalid = words_have_option(env);
   for (int i = 1; i < argc && !invalid; ++i) invalid = has_unrecognised_option(argv[i]);
@@ -108,14 +122,8 @@ void end_run(int level, const Site& site) {
   auto& os = platform::ops();
   if (!g_ending) {
     g_ending = true;
-    // 1. Every file unit closed: buffers written, over-long files cut. A fault
-    // here is reported like any other, and the remaining units still close.
-    platform::SysError err;
-    int unit = 0;
-    while (!units().close_all(&err, &unit)) {
-      write_system_error(err, unit, site);
-    }
-    units().get(kOutputUnit).finish_console();
+    // 1. Every file unit closed, then the console's last line feed.
+    close_units(site);
     // 3. The closing lines, and the wait on an interactive console.
     write_err("Program Completed\nPress Enter to Continue.\n");
     if (os.is_terminal(platform::Stream::In) && os.is_terminal(platform::Stream::Err)) {
@@ -141,7 +149,24 @@ void internal_error(std::string_view what) {
   std::abort();  // not even the process exit ended the run
 }
 
+void end_interrupted(const Site& site) {
+  const int sig = platform::interrupt_signal.load();
+  if (!g_ending) {
+    g_ending = true;
+    // The files end after their last complete record, as at any ending; no
+    // closing lines and no wait, since the run was asked to stop.
+    close_units(site);
+  }
+  if (g_exit_hook != nullptr) {
+    g_exit_hook(128 + sig);
+    std::abort();  // a hook must not return
+  }
+  platform::ops().end_by_interrupt(sig);
+  std::abort();  // end_by_interrupt does not return
+}
+
 void reset_run_state() {
+  platform::interrupt_signal.store(0);
   units().reset();
   g_highest = 0;
   g_ending = false;

@@ -27,7 +27,8 @@ int highest_level();
 [[noreturn]] void end_run(int level, const Site& site);
 
 // The level and exit status of an internal error: the catalogue's unrecoverable
-// level, above every diagnostic this system can reach (4, 8, 12), so a script
+// level (kUnrecoverable), above every diagnostic this system can reach (4, 8,
+// 12; 16 is also a record beyond the memory to be had), so a script
 // tells a fault of the program itself from a fault of its data.
 constexpr int kInternalErrorStatus = 16;
 
@@ -39,6 +40,13 @@ constexpr int kInternalErrorStatus = 16;
 // status 16. Met while the run is already ending, it ends the process at once.
 // This is the only ending besides end_run; nothing else stops the process.
 [[noreturn]] void internal_error(std::string_view what);
+
+// The ending of a run asked to stop (an interrupt, terminate or hang-up
+// signal; a console control event on Windows), called between records: every
+// file unit closed as by end_run, so the files hold exactly the complete
+// records written, then the process ends by that signal (status 128 + its
+// number). `site` is the statement that noticed the request.
+[[noreturn]] void end_interrupted(const Site& site);
 
 // Tests and fuzz targets: called with the exit status in place of ending the
 // process; it must not return (throw or longjmp). nullptr restores the default.

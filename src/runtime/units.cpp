@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <new>
 
 #include "runtime/diagnostics.h"
 #include "runtime/startup.h"
@@ -46,6 +47,19 @@ std::string_view trim_trailing(std::string_view s) {
   return s.substr(0, n);
 }
 
+// A request to stop is honoured between records: before a record is put or
+// a block is read, and when a blocking read returns because of it.
+void stop_if_interrupted(const Site& site) {
+  if (platform::interrupt_signal.load(std::memory_order_relaxed) != 0) [[unlikely]]
+    end_interrupted(site);
+}
+
+// The count of bytes of [p, p + n) up to and including its last line feed.
+std::size_t through_last_line_feed(const char* p, std::size_t n) {
+  while (n > 0 && p[n - 1] != '\n') --n;
+  return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Connection
@@ -72,21 +86,22 @@ void Connection::attach_memory(std::string_view bytes) {
 // Read the next block into the buffer. False at end of file.
 bool Connection::fill(const Site& site) {
   if (at_eof_) return false;
+  stop_if_interrupted(site);
   long n = 0;
+  SysError e;
   if (kind_ == StreamKind::StdIn) {
-    n = ops().read_std(buf_, kFileBufferSize);
-    if (n < 0) {
-      SysError e{"Input/output error", "read", 5};
-      fail(e, site);
-    }
+    n = ops().read_std(buf_, kFileBufferSize, &e);
   } else if (kind_ == StreamKind::File) {
-    SysError e;
     n = ops().read(handle_, buf_, kFileBufferSize, &e);
-    if (n < 0) fail(e, site);
+  }
+  if (n < 0) {
+    stop_if_interrupted(site);
+    fail(e, site);
   }
   pos_ = 0;
   len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-  if (n <= 0) {
+  if (n == 0) {
+    stop_if_interrupted(site);
     at_eof_ = true;
     return false;
   }
@@ -94,6 +109,8 @@ bool Connection::fill(const Site& site) {
 }
 
 void Connection::fail(const SysError& e, const Site& site) { report_system_error(e, number_, site); }
+
+void Connection::interrupted(const Site& site) { end_interrupted(site); }
 
 void Connection::skip_through_line_feed(const Site& site) {
   for (;;) {
@@ -141,18 +158,30 @@ bool Connection::try_read_record(std::string_view* rec, const Site& site) {
     return true;
   }
   // The record runs past this block: gather it from the following blocks.
-  line_.assign(start, static_cast<std::size_t>(end - start));
+  line_.clear();
+  grow_line(start, static_cast<std::size_t>(end - start), site);
   pos_ = len_;
   while (fill(site)) {
     const char* s = buf_;
     const char* e = find_end_of_record(s, buf_ + len_);
-    line_.append(s, static_cast<std::size_t>(e - s));
+    grow_line(s, static_cast<std::size_t>(e - s), site);
     pos_ = static_cast<std::size_t>(e - buf_);
     if (e < buf_ + len_) break;
   }
   taken_ = true;  // a last line without a line feed is a record too
   *rec = line_;
   return true;
+}
+
+// A record is never cut short on purpose; only memory that cannot be had
+// ends the run, after the memory held for the record is given back.
+void Connection::grow_line(const char* p, std::size_t n, const Site& site) {
+  try {
+    line_.append(p, n);
+  } catch (const std::bad_alloc&) {
+    std::string().swap(line_);
+    report(Msg::NoMemory, {text_insert(unit_insert(number_))}, site);
+  }
 }
 
 std::string_view Connection::read_record(const Site& site) {
@@ -167,8 +196,7 @@ void Connection::put_bytes(const char* p, std::size_t n, const Site& site) {
     SysError e;
     if (!flush(&e)) fail(e, site);
     if (n > kFileBufferSize) {
-      if (!ops().write(handle_, p, n, &e)) fail(e, site);
-      end_position_ += static_cast<std::int64_t>(n);
+      if (!write_through(p, n, &e)) fail(e, site);
       return;
     }
   }
@@ -177,6 +205,7 @@ void Connection::put_bytes(const char* p, std::size_t n, const Site& site) {
 }
 
 void Connection::write_record(std::string_view rec, const Site& site) {
+  if (kind_ != StreamKind::StdErr) stop_if_interrupted(site);
   switch (kind_) {
     case StreamKind::File: {
       wrote_ = true;
@@ -211,15 +240,22 @@ void Connection::write_record(std::string_view rec, const Site& site) {
       if (rec.size() > 1) s.append(rec.data() + 1, rec.size() - 1);
       console_pending_lf_ = true;
       console_started_ = true;
-      ops().write_std(platform::Stream::Out, s.data(), s.size());
+      SysError e;
+      if (!ops().write_std(platform::Stream::Out, s.data(), s.size(), &e)) {
+        // Nothing more is sent to a console output that refused a record.
+        console_pending_lf_ = false;
+        console_failed_ = true;
+        stop_if_interrupted(site);
+        fail(e, site);
+      }
       return;
     }
     case StreamKind::StdErr: {
       std::string& s = line_;
       s.assign(rec.data(), rec.size());
       s += '\n';
-      if (!ops().write_std(platform::Stream::Err, s.data(), s.size()))
-        ops().write_std(platform::Stream::Out, s.data(), s.size());
+      if (!ops().write_std(platform::Stream::Err, s.data(), s.size(), nullptr))
+        ops().write_std(platform::Stream::Out, s.data(), s.size(), nullptr);
       return;
     }
     case StreamKind::StdIn:
@@ -230,32 +266,56 @@ void Connection::write_record(std::string_view rec, const Site& site) {
   internal_error("a WRITE on unit " + std::to_string(number_) + ", which is connected for reading only");
 }
 
-void Connection::finish_console() {
-  if (kind_ == StreamKind::StdOut && console_pending_lf_) {
+bool Connection::finish_console(SysError* err) {
+  if (kind_ == StreamKind::StdOut && console_pending_lf_ && !console_failed_) {
     console_pending_lf_ = false;
-    ops().write_std(platform::Stream::Out, "\n", 1);
+    if (!ops().write_std(platform::Stream::Out, "\n", 1, err)) {
+      console_failed_ = true;
+      return false;
+    }
   }
+  return true;
+}
+
+// Write bytes after those already written. The end position moves past the
+// last complete record that reached the file: when only part of the bytes
+// gets there, the cut at close ends the file after that record.
+bool Connection::write_through(const char* p, std::size_t n, SysError* err) {
+  std::size_t done = 0;
+  const bool ok = ops().write(handle_, p, n, &done, err);
+  if (done > n) done = n;
+  const std::size_t complete = through_last_line_feed(p, done);
+  if (complete > 0) end_position_ = written_ + static_cast<std::int64_t>(complete);
+  written_ += static_cast<std::int64_t>(done);
+  return ok;
 }
 
 bool Connection::flush(SysError* err) {
   if (kind_ != StreamKind::File || out_len_ == 0) return true;
   const std::size_t n = out_len_;
   out_len_ = 0;
-  if (!ops().write(handle_, buf_, n, err)) return false;
-  end_position_ += static_cast<std::int64_t>(n);
-  return true;
+  return write_through(buf_, n, err);
 }
 
 bool Connection::close(SysError* err) {
   if (kind_ != StreamKind::File || handle_ == platform::kNoHandle) return true;
   bool ok = true;
   if (wrote_ && !read_only_) {
-    // Cut a longer file that was overwritten from its start. A file opened for
-    // reading only was never written (its first block write failed and was
-    // reported), so it is left as it is.
-    std::int64_t size = 0;
-    ok = flush(err) && ops().size(handle_, &size, err) &&
-         (size <= end_position_ || ops().truncate(handle_, end_position_, err));
+    // Cut a longer file that was overwritten from its start, and the part
+    // of a record that a failed write left. A pipe, a FIFO or a device has
+    // no length to cut. A file opened for reading only was never written
+    // (its first block write failed and was reported): it is left as it is.
+    ok = flush(err);
+    if (regular_) {
+      SysError cut_err;
+      std::int64_t size = 0;
+      const bool cut = ops().size(handle_, &size, &cut_err) &&
+                       (size <= end_position_ || ops().truncate(handle_, end_position_, &cut_err));
+      if (ok && !cut) {
+        *err = cut_err;
+        ok = false;
+      }
+    }
   }
   SysError close_err;
   const bool closed = ops().close(handle_, &close_err);
@@ -311,7 +371,9 @@ void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
     // No name: ask for one on the console until a usable line is typed.
     for (;;) {
       const std::string prompt = "Please enter file name\n UNIT " + std::to_string(unit) + ":";
-      ops().write_std(platform::Stream::Out, prompt.data(), prompt.size());
+      SysError e;
+      if (!ops().write_std(platform::Stream::Out, prompt.data(), prompt.size(), &e))
+        report_system_error(e, kOutputUnit, site);
       std::string_view line;
       if (!get(kInputUnit).try_read_record(&line, site)) report(Msg::EndOfFile, {unit_ins}, site);
       prompted.assign(line.substr(0, kPromptNameMax));
@@ -362,6 +424,7 @@ void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
   c->handle_ = h;
   c->id_ = id;
   c->read_only_ = access == platform::Access::Read;
+  c->regular_ = os.is_regular(h);
 }
 
 bool UnitTable::close_all(SysError* err, int* failed_unit) {

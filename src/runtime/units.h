@@ -61,7 +61,10 @@ class Connection {
   // them and the line end, record_done ends the record with CR LF. Without
   // room, and for every other unit, it gives nullptr and the record goes
   // through write_record, so the blocks written are the same either way.
-  char* record_room(std::size_t n) {
+  // A request to stop is honoured here as before any record is put.
+  char* record_room(std::size_t n, const Site& site) {
+    if (platform::interrupt_signal.load(std::memory_order_relaxed) != 0) [[unlikely]]
+      interrupted(site);
     if (kind_ != StreamKind::File || out_len_ + n + 2 > kFileBufferSize) return nullptr;
     return buf_ + out_len_;
   }
@@ -79,7 +82,8 @@ class Connection {
   bool close(platform::SysError* err);
 
   // The console: write the line feed still pending after the last record.
-  void finish_console();
+  // Returns false with the error filled when the console refuses it.
+  bool finish_console(platform::SysError* err);
 
   // Tests and fuzz targets: read records from bytes in memory.
   void attach_memory(std::string_view bytes);
@@ -90,7 +94,10 @@ class Connection {
   void skip_taken(const Site& site);
   void skip_through_line_feed(const Site& site);
   [[noreturn]] void fail(const platform::SysError& e, const Site& site);
+  [[noreturn]] static void interrupted(const Site& site);
   void put_bytes(const char* p, std::size_t n, const Site& site);
+  bool write_through(const char* p, std::size_t n, platform::SysError* err);
+  void grow_line(const char* p, std::size_t n, const Site& site);
 
   int number_;
   StreamKind kind_;
@@ -98,6 +105,7 @@ class Connection {
   bool read_only_ = false;  // opened for reading only: Close never writes or cuts it
   platform::Handle handle_ = platform::kNoHandle;
   platform::FileId id_{};
+  bool regular_ = false;  // a file on disk, cut at close
 
   // Input state: buffer [pos_, len_) unread; taken_ says a record was handed out
   // whose rest (through LF) must be skipped before the next.
@@ -108,12 +116,15 @@ class Connection {
   bool taken_ = false;
   std::string line_;  // a record that crossed a block boundary
 
-  // Output state.
+  // Output state. written_ counts the bytes that reached the file; the end
+  // position is just past the last complete record among them.
   std::size_t out_len_ = 0;
+  std::int64_t written_ = 0;
   std::int64_t end_position_ = 0;
   bool wrote_ = false;
   bool console_pending_lf_ = false;
   bool console_started_ = false;
+  bool console_failed_ = false;
   std::string memory_;
 };
 

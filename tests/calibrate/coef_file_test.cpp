@@ -113,5 +113,64 @@ TEST(CoefFileTest, Refusals) {
   }
 }
 
+// The proof that a file is a whole coefficient file: every value as hgrvet
+// reads it, within 0..10, in 15 blocks; the first fault named by its line.
+TEST(CoefFileTest, WholeFileProof) {
+  std::vector<std::string> good = sample_blocks();
+  good[1] = "ROW IN TWO LINES\r\n1 2 3 4 5 6\r\n7 8 9 10 1.1 1.2\r\n" + kRow + "\r\n";
+  good[3] = "THIRTEEN VALUES\r\n1 2 3 4 5 6 7 8 9 10 1 1 13\r\n" + kRow + "\r\n";
+  good[5] = "SLASH REPLACED\r\n" + kRow + "\r\n" + kRow + "\r\n";
+  good[6] = "NULLS REPLACED\r\n" + kRow + "\r\n" + kRow + "\r\n";
+  const std::vector<StationBlock> b = read_coefficient_file(join(good, kTail), "C.DAT");
+  ASSERT_EQ(b.size(), 15u);
+  EXPECT_EQ(b[0].description, "PLAIN BLOCK, CR LF          ");
+  EXPECT_EQ(b[0].line, 1);
+  EXPECT_EQ(b[1].etrs[6], 7.0f);  // the row in two lines
+  EXPECT_EQ(b[1].etos[11], 2.1f);
+  EXPECT_EQ(b[2].etrs[11], 1.0f);  // 12*1.0
+  EXPECT_EQ(b[2].etos[5], 0.9f);
+  EXPECT_EQ(b[2].etos[6], 1.1f);
+  EXPECT_EQ(b[3].etos[0], 1.0f);  // the thirteenth value of the ETrs row is never read
+  EXPECT_EQ(b[4].line, 14);
+  EXPECT_EQ(b[14].description.substr(0, 11), "LF ONLY 15 ");
+
+  auto failure = [](const std::vector<std::string>& blocks) {
+    try {
+      read_coefficient_file(join(blocks, ""), "C.DAT");
+    } catch (const Failure& f) {
+      return std::string(f.what());
+    }
+    return std::string();
+  };
+  const std::string tail = "; this is not a coefficient file (15 blocks of a description and two rows of 12 values 0..10)";
+  struct Case {
+    int block;  // 0-based block replaced
+    std::string text;
+    std::string message;
+  } const cases[] = {
+      {5, "SLASH\r\n1.0 1.1 /\r\n" + kRow + "\r\n", "C.DAT, line 20: ETrs value 3 of block 6 is not given (a null value or a slash)"},
+      {6, "NULLS\r\n1.0,,1.2,1.3,1.4,1.5,1.6,1.7,1.8,1.9,2.0,2.1\r\n" + kRow + "\r\n",
+       "C.DAT, line 23: ETrs value 2 of block 7 is not given (a null value or a slash)"},
+      {0, "HIGH\r\n" + kRow + "\r\n 1.0 10.001 1 1 1 1 1 1 1 1 1 1\r\n",
+       "C.DAT, line 3: ETos value 2 of block 1 \"10.001\" is outside 0..10"},
+      {0, "NEGATIVE\r\n-0.5 11*1\r\n" + kRow + "\r\n", "C.DAT, line 2: ETrs value 1 of block 1 \"-0.5\" is outside 0..10"},
+      {1, "REPEATED\r\n12*11\r\n" + kRow + "\r\n", "C.DAT, line 5: ETrs value 1 of block 2 \"11\" is outside 0..10"},
+      {0, "LETTER\r\n1.0a 11*1\r\n" + kRow + "\r\n",
+       "C.DAT, line 2: ETrs value 1 of block 1 \"1.0a\" is not a number hgrvet reads"},
+      {0, "QUOTE\r\n'1' 11*1\r\n" + kRow + "\r\n", "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (\"'\")"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> blocks = good;
+    blocks[static_cast<std::size_t>(c.block)] = c.text;
+    const std::string expect = c.message.find("not a coefficient row") != std::string::npos ? c.message : c.message + tail;
+    EXPECT_EQ(failure(blocks), expect) << c.text;
+  }
+  std::vector<std::string> fourteen = good;
+  fourteen.pop_back();
+  EXPECT_EQ(failure(fourteen), "C.DAT, line 45: the file ends after 14 complete station blocks" + tail);
+  fourteen.push_back("HALF\n" + kRow + "\n");
+  EXPECT_EQ(failure(fourteen), "C.DAT, line 47: the file ends inside the ETos row of block 15" + tail);
+}
+
 }  // namespace
 }  // namespace hgrvet::calibrate

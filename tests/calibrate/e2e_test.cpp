@@ -1,164 +1,13 @@
 // End-to-end tests of hgrvet-calibrate: the built executable run in a scratch
 // folder, its standard output, standard error, exit status and every file it
 // leaves behind checked.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "calibrate/asce.h"
-#include "calibrate/calendar.h"
-#include "calibrate/hargreaves_base.h"
-#include "calibrate/number_text.h"
+#include "e2e_support.h"
 
 namespace hgrvet::calibrate {
 namespace {
 
+using namespace e2e;
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
-
-// A scratch folder per test: `dir` is where the tool runs; captures live beside it.
-class Scratch {
- public:
-  Scratch() {
-    const char* base = std::getenv("HGRVET_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::path(base ? base : fs::temp_directory_path().string()) /
-            (std::string("calibrate_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "work");
-  }
-  fs::path dir() const { return root_ / "work"; }
-  fs::path operator/(const std::string& name) const { return dir() / name; }
-
-  RunResult run(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "") const {
-    std::string cmd = "cd " + quote(dir().string()) + " && " + quote(exe);
-    for (const auto& a : args) cmd.append(1, ' ').append(quote(a));
-    spit(root_ / "stdin", input);
-    cmd += " <" + quote((root_ / "stdin").string()) + " >" + quote((root_ / "stdout").string()) + " 2>" +
-           quote((root_ / "stderr").string());
-    const int raw = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(root_ / "stdout");
-    r.err = slurp(root_ / "stderr");
-    return r;
-  }
-  RunResult calibrate(const std::vector<std::string>& args) const { return run(HGRVET_CALIBRATE_EXE, args); }
-
-  // Every file of the folder with its bytes and permissions, to show that a
-  // failed run changed nothing.
-  std::map<std::string, std::string> snapshot() const {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(dir()))
-      m[e.path().filename().string()] =
-          slurp(e.path()) + "|" + std::to_string(static_cast<int>(fs::status(e.path()).permissions()));
-    return m;
-  }
-
- private:
-  fs::path root_;
-};
-
-const fs::path kExamples = fs::path(HGRVET_SOURCE_DIR) / "examples";
-
-// The synthetic station: two years, 2019 and the leap year 2020, whose
-// reference ET is a known factor per month times hgrvet's Hargreaves value.
-const double kEtosFactor[12] = {0.850, 0.875, 0.910, 0.955, 1.020, 1.065, 1.100, 1.085, 1.040, 0.990, 0.930, 0.880};
-const double kEtrsFactor[12] = {1.150, 1.185, 1.230, 1.275, 1.330, 1.385, 1.420, 1.405, 1.360, 1.300, 1.240, 1.190};
-const char* const kEtrsRow = " 1.150 1.185 1.230 1.275 1.330 1.385 1.420 1.405 1.360 1.300 1.240 1.190";
-const char* const kEtosRow = " 0.850 0.875 0.910 0.955 1.020 1.065 1.100 1.085 1.040 0.990 0.930 0.880";
-const char* const kName = "SYNTHETIC STATION (SAMPLE)";
-const int kLat[3] = {40, 35, 12};
-
-struct SyntheticDay {
-  Date date;
-  int doy;
-  std::string tmx, tmn, tav, pcp;
-  double etos_mm, etrs_mm;
-};
-
-std::vector<SyntheticDay> synthetic_days(Date from, Date to) {
-  std::vector<SyntheticDay> days;
-  const float xltd = hgrvet_latitude(kLat[0], kLat[1], kLat[2]);
-  std::array<float, 366> ra{};
-  int ra_year = 0;
-  int n = 0;
-  for (Date d = from; !(to < d); d = next_day(d), ++n) {
-    if (d.year != ra_year) ra = hgrvet_ra_table(xltd, days_in_year(ra_year = d.year));
-    const int doy = day_of_year(d.year, d.month, d.day);
-    const double season = std::sin(2 * 3.14159265358979 * (doy - 105) / 365.0);
-    const double tmax = 64 + 26 * season + 6 * std::sin(n * 1.7);
-    const double tmin = tmax - 18 - 6 * std::cos(n * 0.9);
-    char buf[4][32];
-    std::snprintf(buf[0], 32, "%.1f", tmax);
-    std::snprintf(buf[1], 32, "%.1f", tmin);
-    std::snprintf(buf[2], 32, "%.1f", (tmax + tmin) / 2 + 1.5 * std::sin(n * 0.3));
-    std::snprintf(buf[3], 32, "%.2f", n % 9 == 0 ? 0.37 : 0.0);
-    SyntheticDay s{d, doy, buf[0], buf[1], buf[2], buf[3], 0, 0};
-    const float base = hgrvet_etohgrv(ra[static_cast<std::size_t>(doy - 1)], hgrvet_read_real(s.tmx),
-                                      hgrvet_read_real(s.tmn), hgrvet_read_real(s.tav));
-    s.etos_mm = kEtosFactor[d.month - 1] * base * 25.4;
-    s.etrs_mm = kEtrsFactor[d.month - 1] * base * 25.4;
-    days.push_back(s);
-  }
-  return days;
-}
-
-std::string synthetic_csv(const std::vector<SyntheticDay>& days) {
-  std::string csv = "date,tmax_f,tmin_f,tavg_f,precip_in,etos_mm,etrs_mm,quality\r\n";
-  char buf[256];
-  for (const SyntheticDay& s : days) {
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d,%s,%s,%s,%s,%.17g,%.17g,ok\r\n", s.date.year, s.date.month,
-                  s.date.day, s.tmx.c_str(), s.tmn.c_str(), s.tav.c_str(), s.pcp.c_str(), s.etos_mm, s.etrs_mm);
-    csv += buf;
-  }
-  return csv;
-}
-
-std::vector<std::string> station_args() {
-  return {"--name", kName, "--lat", "40:35:12", "--elev", "1500ft"};
-}
-std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& more) {
-  a.insert(a.end(), more.begin(), more.end());
-  return a;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
 
 TEST(CalibrateE2E, ExactMultiplesGiveBackTheirFactors) {
   Scratch s;
@@ -178,8 +27,10 @@ TEST(CalibrateE2E, ExactMultiplesGiveBackTheirFactors) {
     for (int m = 1; m <= 12; ++m) {
       if (l.rfind(month_abbrev(m), 0) != 0) continue;
       char expect[160];
-      std::snprintf(expect, sizeof expect, "%-5s %5d |     %.6s   0.000   0.000   1.000 |     %.6s   0.000   0.000   1.000",
-                    month_abbrev(m), days[m - 1], kEtosRow + 6 * (m - 1), kEtrsRow + 6 * (m - 1));
+      // Days used, then days present: the same here, with no gap and no flag.
+      std::snprintf(expect, sizeof expect,
+                    "%-5s %5d %5d |     %.6s   0.000   0.000   1.000 |     %.6s   0.000   0.000   1.000",
+                    month_abbrev(m), days[m - 1], days[m - 1], kEtosRow + 6 * (m - 1), kEtrsRow + 6 * (m - 1));
       EXPECT_EQ(l, expect);
       ++months;
     }
@@ -278,12 +129,13 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
        "bad.csv, line 1, column 2 (tmax_k): unknown unit suffix \"_k\" (use tmax_f or tmax_c)"},
       {"non-numeric cell", csv_with([&](auto& l) { set_cell(l[100], 2, "9x.5"); }), {}, 1,
        "bad.csv, line 101, column 2 (tmax_f): \"9x.5\" is not a number"},
-      {"missing day", csv_with([&](auto& l) { l.erase(l.begin() + 69); }), {}, 1,
-       "bad.csv, line 70, column 1 (date): missing day 2019-03-10: the day before 2019-03-11 is not in the file"},
+      {"missing day in a daily file's year", csv_with([&](auto& l) { l.erase(l.begin() + 69); }), {}, 1,
+       "--export-daily: bad.csv has no row for 2019-03-10, and hgrvet's daily file needs every day of the years "
+       "2019 to 2020 (fill the gaps first)"},
       {"duplicated day", csv_with([&](auto& l) { l.insert(l.begin() + 10, l[10]); }), {}, 1,
        "bad.csv, line 12, column 1 (date): day 2019-01-10 is duplicated (also on line 11)"},
       {"month with too few days", csv_with([&](auto& l) { l.resize(1 + 334 + 10); }), {}, 1,
-       "bad.csv: month 12 (December) has 10 days with a positive Hargreaves value, fewer than the 20 needed "
+       "bad.csv: month 12 (December) has 10 usable days with a positive Hargreaves value, fewer than the 20 needed "
        "(--min-days)"},
       {"latitude field out of range", good, {"--lat", "40:75:00"}, 2,
        "--lat 40:75:00: the minutes field 75 is outside 0..59 (see --help)"},
@@ -295,7 +147,8 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"--into in a missing folder", good, {"--into", "missing/COEFHGRV.DAT", "--station", "7"}, 1,
        "missing/COEFHGRV.DAT: no such coefficient file"},
       {"--into with too few blocks", good, {"--into", "short.DAT", "--station", "7", "--chart", "syn.svg"}, 1,
-       "short.DAT: holds 2 complete station blocks, so there is no block 7 to replace"},
+       "short.DAT, line 6: the file ends after 2 complete station blocks; this is not a coefficient file (15 blocks "
+       "of a description and two rows of 12 values 0..10)"},
       {"daily file in a missing folder", good,
        {"--export-daily", "nowhere/SYN.DAT", "--into", "COEFHGRV.DAT", "--station", "7"}, 1,
        "nowhere/SYN.DAT: cannot write: folder nowhere does not exist"},
@@ -335,6 +188,9 @@ TEST(CalibrateE2E, HelpDocumentsEveryOption) {
   EXPECT_EQ(r.err, "");
   for (const char* opt : {"--name TEXT", "--lat DD:MM:SS", "--elev VALUE", "--wind-height M", "--min-days N",
                           "--chart FILE.svg", "--into FILE", "--station N", "--export-daily FILE", "--help", "Example:",
+                          "--missing LIST", "--column NAME=HEADER", "--date-format FORM", "--keep-flagged",
+                          "--qc-report FILE.csv", "--export-asce FILE.csv", "--validate leave-one-year-out",
+                          "--list FILE", "--lat DEGREES",
                           "Exit status:", "tdew_f", "rs_langley", "wind_mph", "etos_mm", "etrs_in"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   const RunResult none = s.calibrate({});
@@ -407,7 +263,9 @@ TEST(CalibrateE2E, WeatherColumnsMatchGivenReferenceEt) {
   }
   spit(s / "weather.csv", weather);
   spit(s / "given.csv", given);
-  const RunResult a = s.calibrate(with(station_args(), {"--wind-height", "3", "weather.csv"}));
+  // The made-up radiation runs above the clear-sky value on some November
+  // days; the quality checks would leave those out of one run only.
+  const RunResult a = s.calibrate(with(station_args(), {"--wind-height", "3", "--keep-flagged", "weather.csv"}));
   const RunResult b = s.calibrate(with(station_args(), {"given.csv"}));
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "calibrate/failure.h"
@@ -80,8 +81,8 @@ TEST(FitTest, Refusals) {
     int min_days;
     const char* message;
   } const cases[] = {
-      {short_march, 20, "month 3 (March) has 15 days with a positive Hargreaves value, fewer than the 20 needed (--min-days)"},
-      {uniform_year(1, 1, 1), 2, "month 1 (January) has 1 day with a positive Hargreaves value, fewer than the 2 needed (--min-days)"},
+      {short_march, 20, "month 3 (March) has 15 usable days with a positive Hargreaves value, fewer than the 20 needed (--min-days)"},
+      {uniform_year(1, 1, 1), 2, "month 1 (January) has 1 usable day with a positive Hargreaves value, fewer than the 2 needed (--min-days)"},
       {huge, 20, "month 7 (July): the ETrs coefficient 118.1 is not one the (12F6.3) layout holds (0 to 99.999)"},
   };
   for (const Case& c : cases) {
@@ -93,6 +94,54 @@ TEST(FitTest, Refusals) {
     }
   }
   EXPECT_NO_THROW(fit_coefficients(short_march, 15));
+}
+
+// Leave-one-year-out by hand: three years of one base value, 0.1 inch
+// (2.54 mm), with ASCE at 1.0, 1.2 and 1.4 times it. Without 2019 the
+// coefficient is (1.2 + 1.4) / 2 = 1.3, so 2019's calibrated value is
+// 1.3 x 2.54 = 3.302 mm against 2.54: bias = RMSE = 0.762 mm; without 2020 it
+// is 1.2, a perfect fit; without 2021, 1.1: bias -0.762. Every day of a year
+// has the same ASCE value, so where there is an error R2 is 0 (no variation
+// to explain), not the noise of a sum of squares that cancels.
+TEST(FitTest, LeaveOneYearOut) {
+  std::vector<FitDay> days;
+  const double factor[3] = {1.0, 1.2, 1.4};
+  for (int y = 0; y < 3; ++y)
+    for (int m = 1; m <= 12; ++m)
+      for (int i = 0; i < 20; ++i)
+        days.push_back(FitDay{2019 + y, m, 0.1f, {factor[y] * 0.1f * 25.4, 2 * factor[y] * 0.1f * 25.4}});
+  // A day that cannot be used counts nowhere.
+  days.push_back(FitDay{2020, 5, 0.1f, {99, 99}, false});
+  const std::vector<YearCheck> v = leave_one_year_out(days, 20);
+  ASSERT_EQ(v.size(), 3u);
+  const double base = static_cast<double>(0.1f) * 25.4;
+  const double bias[3] = {0.3 * base, 0.0, -0.3 * base};
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(v[static_cast<std::size_t>(y)].year, 2019 + y);
+    EXPECT_EQ(v[static_cast<std::size_t>(y)].days, 240);
+    EXPECT_NEAR(v[static_cast<std::size_t>(y)].bias_mm[0], bias[y], 1e-5) << y;
+    EXPECT_NEAR(v[static_cast<std::size_t>(y)].rmse_mm[0], std::fabs(bias[y]), 1e-5) << y;
+    EXPECT_NEAR(v[static_cast<std::size_t>(y)].bias_mm[1], 2 * bias[y], 1e-5) << y;
+    if (y != 1) {
+      EXPECT_EQ(v[static_cast<std::size_t>(y)].r2[0], 0.0) << y;
+    }
+  }
+  // One year alone, or a month without data once a year is left out.
+  std::vector<FitDay> one(days.begin(), days.begin() + 240);
+  EXPECT_THROW(leave_one_year_out(one, 20), Failure);
+  std::vector<FitDay> thin = days;
+  thin.erase(std::remove_if(thin.begin(), thin.end(), [](const FitDay& d) { return d.year == 2021 && d.month == 3; }),
+             thin.end());
+  thin.erase(std::remove_if(thin.begin(), thin.end(), [](const FitDay& d) { return d.year == 2020 && d.month == 3 && d.usable; }),
+             thin.end());
+  try {
+    leave_one_year_out(thin, 20);
+    ADD_FAILURE() << "a fit without March was accepted";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(),
+                 "--validate: without the year 2019, month 3 (March) has 0 usable days with a positive Hargreaves value, fewer "
+                 "than the 20 needed (--min-days)");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "runtime/format.h"
 #include "runtime/io.h"
 #include "runtime/list_numbers.h"
+#include "runtime/platform.h"
 #include "runtime/units.h"
 #include "support/capture.h"
 
@@ -220,6 +222,25 @@ TEST(DayLine, TheFileHoldsTheWalkedLinesOverManyBlocks) {
   int unit = 0;
   ASSERT_TRUE(rt::units().close_all(&e, &unit));
   EXPECT_EQ(test::read_file(field), want);
+}
+
+// A request to stop is honoured before the daily line as before any record:
+// the file holds the lines written before it, and the run ends with 128 +
+// the signal number.
+TEST(DayLine, ARequestToStopEndsTheRunBeforeTheLine) {
+  test::TempDir dir;
+  test::Capture cap;
+  const std::string field = dir.file("out.txt");
+  rt::units().open(kOutputUnit, field + std::string(80 - field.size(), ' '), kSite);
+  const Day d{1990, 1, 1, 1, 0.042f, 0.061f, 0.0f};
+  const int status = cap.run([&] {
+    for (int i = 0; i < 3; ++i) write_day(d.year, d.doy, d.month, d.day, d.eto, d.etr, d.pcp, kSite);
+    platform::interrupt_signal.store(SIGTERM);
+    write_day(d.year, d.doy, d.month, d.day, d.eto, d.etr, d.pcp, kSite);
+  });
+  platform::interrupt_signal.store(0);
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(test::read_file(field), walked(d) + "\r\n" + walked(d) + "\r\n" + walked(d) + "\r\n");
 }
 
 }  // namespace

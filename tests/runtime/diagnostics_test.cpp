@@ -63,6 +63,7 @@ TEST(DiagnosticLines, EveryReachableDiagnosticPrintsItsLine) {
       {Msg::AlreadyConnected, {text_insert("15")},
        "The file specified in the OPEN statement is already connected to another unit (unit=15)."},
       {Msg::InvalidOption, {}, "An invalid run-time option was detected."},
+      {Msg::NoMemory, {text_insert(" 1")}, "Not enough memory to hold an input record (unit= 1)."},
   };
   for (const LineCase& c : cases) EXPECT_EQ(line_of(c), c.line) << static_cast<int>(c.msg);
 }
@@ -94,7 +95,7 @@ TEST(DiagnosticReport, EndsTheRunWithTheLevelAfterTheClosingLines) {
     int status;
   };
   for (const LevelCase& c : {LevelCase{Msg::Subscript, 4}, LevelCase{Msg::Directory, 8},
-                             LevelCase{Msg::EndOfFile, 12}}) {
+                             LevelCase{Msg::EndOfFile, 12}, LevelCase{Msg::NoMemory, 16}}) {
     test::Capture cap;
     const int status = cap.run([&] { report(c.msg, {text_insert(" 1")}, Site{ProgUnit::Main, 42}); });
     EXPECT_EQ(status, c.status);

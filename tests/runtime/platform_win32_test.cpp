@@ -1,8 +1,18 @@
 // The Windows file interface and standard streams beneath the unit table:
 // the CreateFile form of diagnostic 0022's system text, open-or-create without
 // truncation, file identity for the already-connected refusal, the cut at
-// close, console line ends through text mode, and console detection.
+// close, console line ends through text mode, console detection, a missing
+// standard handle given NUL, the console's control events and a cancelled
+// blocking read.
 #ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -10,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +34,7 @@
 #endif
 
 #include "runtime/platform.h"
+#include "runtime/platform_win32.h"
 #include "runtime/startup.h"
 #include "runtime/units.h"
 #include "support/capture.h"
@@ -111,7 +124,7 @@ TEST_F(Win32Files, FailedReadAndWriteNameTheirCalls) {
 
   Handle r = open_ok(name, Access::Read);
   SysError f;
-  EXPECT_FALSE(system_ops().write(r, "x", 1, &f));
+  EXPECT_FALSE(system_ops().write(r, "x", 1, nullptr, &f));
   EXPECT_STREQ(f.call, "WriteFile");
   EXPECT_EQ(f.number, 5);
   expect_trimmed_text(f);
@@ -187,14 +200,14 @@ TEST_F(Win32Files, TruncateCutsAfterTheLastRecordWritten) {
     Handle h = open_ok(name, Access::ReadWrite);
     SysError e;
     const std::string rec = c.written;
-    ASSERT_TRUE(system_ops().write(h, rec.data(), rec.size(), &e));
+    ASSERT_TRUE(system_ops().write(h, rec.data(), rec.size(), nullptr, &e));
     ASSERT_TRUE(system_ops().truncate(h, static_cast<std::int64_t>(rec.size()), &e));
     std::int64_t size = -1;
     ASSERT_TRUE(system_ops().size(h, &size, &e));
     EXPECT_EQ(size, static_cast<std::int64_t>(rec.size()));
     // The file pointer stays where the last record ended: a later record
     // follows it directly.
-    ASSERT_TRUE(system_ops().write(h, "+", 1, &e));
+    ASSERT_TRUE(system_ops().write(h, "+", 1, nullptr, &e));
     close_ok(h);
     EXPECT_EQ(read_file(name), std::string(c.after) + "+") << c.before;
   }
@@ -243,7 +256,7 @@ TEST_F(Win32Files, ConsoleStreamsWriteLineEndsAsCrLf) {
       Redirect r(c.fd, name.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY);
       ASSERT_TRUE(r.ok());
       const std::string text = " Program Completed\nPress Enter to Continue.\n\n";
-      EXPECT_TRUE(system_ops().write_std(c.stream, text.data(), text.size()));
+      EXPECT_TRUE(system_ops().write_std(c.stream, text.data(), text.size(), nullptr));
     }
     EXPECT_EQ(read_file(name), " Program Completed\r\nPress Enter to Continue.\r\n\r\n");
   }
@@ -256,7 +269,7 @@ TEST_F(Win32Files, StandardInputReadsCrLfLinesAsLineFeeds) {
   ASSERT_TRUE(r.ok());
   std::string got;
   char buf[4];
-  for (long n; (n = system_ops().read_std(buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  for (long n; (n = system_ops().read_std(buf, sizeof buf, nullptr)) > 0;) got.append(buf, static_cast<std::size_t>(n));
   EXPECT_EQ(got, "5\nIN.DAT\n");
 }
 
@@ -305,6 +318,115 @@ TEST(Win32FloatingPoint, EnvironmentRestoresMaskedNearestNoFlushToZero) {
 #endif
 }
 #endif
+
+// A missing standard handle, and a C run-time descriptor without one, get
+// the NUL device: writes to it succeed.
+TEST(StandardStreams, AMissingStandardHandleGetsTheNulDevice) {
+  struct Std {
+    DWORD which;
+    int fd;
+  };
+  for (const Std s : {Std{STD_OUTPUT_HANDLE, 1}, Std{STD_ERROR_HANDLE, 2}, Std{STD_INPUT_HANDLE, 0}}) {
+    const HANDLE saved_handle = GetStdHandle(s.which);
+    const int saved_fd = _dup(s.fd);
+    SetStdHandle(s.which, nullptr);
+    _close(s.fd);
+    platform::system_ops().guard_std_streams();
+    const HANDLE now = GetStdHandle(s.which);
+    const bool handle_ok = now != nullptr && now != INVALID_HANDLE_VALUE && GetFileType(now) == FILE_TYPE_CHAR;
+    const bool fd_ok = _get_osfhandle(s.fd) >= 0;
+    int wrote = -1;
+    if (s.fd != 0) wrote = _write(s.fd, "x", 1);
+    if (saved_fd >= 0) {
+      _dup2(saved_fd, s.fd);
+      _close(saved_fd);
+    }
+    SetStdHandle(s.which, saved_handle);
+    EXPECT_TRUE(handle_ok) << s.fd;
+    EXPECT_TRUE(fd_ok) << s.fd;
+    if (s.fd != 0) {
+      EXPECT_EQ(wrote, 1) << s.fd;
+    }
+  }
+}
+
+// The console's control events, as the handler installed by
+// catch_interrupts takes them: the first sets the flag to the run-time's
+// signal number for it, a second is left to the system (the process ends).
+TEST(Interrupt, TheFirstConsoleEventSetsTheFlagASecondIsLeftToTheSystem) {
+  struct Case {
+    unsigned long event;
+    int signal;
+  };
+  for (const Case c : {Case{CTRL_C_EVENT, 2}, Case{CTRL_BREAK_EVENT, 21}}) {
+    platform::interrupt_signal.store(0);
+    EXPECT_NE(platform::win32::handle_console_event(c.event), 0) << c.event;
+    EXPECT_EQ(platform::interrupt_signal.load(), c.signal) << c.event;
+    EXPECT_EQ(platform::win32::handle_console_event(CTRL_C_EVENT), 0) << c.event;
+    EXPECT_EQ(platform::interrupt_signal.load(), c.signal) << c.event;
+  }
+  platform::interrupt_signal.store(0);
+}
+
+// A read blocked on a pipe returns a failure once it is cancelled, as the
+// handler cancels the main thread's, instead of waiting on.
+struct CancelProbe {
+  HANDLE reader = nullptr;
+  HANDLE pipe_write = nullptr;
+  std::atomic<bool> read_returned{false};
+};
+
+DWORD WINAPI cancel_reader(void* arg) {
+  auto* probe = static_cast<CancelProbe*>(arg);
+  // Cancel until the read has begun and returned (bounded: 10 s).
+  for (int i = 0; i < 10000 && !probe->read_returned.load(); ++i) {
+    CancelSynchronousIo(probe->reader);
+    Sleep(1);
+  }
+  if (!probe->read_returned.load()) {
+    DWORD put = 0;
+    WriteFile(probe->pipe_write, "x", 1, &put, nullptr);  // unblock the read: the test fails
+  }
+  return 0;
+}
+
+TEST(Interrupt, ACancelledBlockingReadReturnsAFailure) {
+  HANDLE rd = nullptr, wr = nullptr;
+  ASSERT_TRUE(CreatePipe(&rd, &wr, nullptr, 0));
+  CancelProbe probe;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &probe.reader, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS));
+  probe.pipe_write = wr;
+  HANDLE canceller = CreateThread(nullptr, 0, cancel_reader, &probe, 0, nullptr);
+  ASSERT_NE(canceller, nullptr);
+  char buf[8];
+  platform::SysError e;
+  const long n = platform::system_ops().read(reinterpret_cast<platform::Handle>(rd), buf, sizeof buf, &e);
+  probe.read_returned.store(true);
+  WaitForSingleObject(canceller, INFINITE);
+  CloseHandle(canceller);
+  CloseHandle(probe.reader);
+  CloseHandle(rd);
+  CloseHandle(wr);
+  EXPECT_EQ(n, -1);
+  EXPECT_STREQ(e.call, "ReadFile");
+  EXPECT_EQ(e.number, static_cast<long>(ERROR_OPERATION_ABORTED));
+}
+
+// A standard input without a handle is a read failure with the C run-time's
+// error number, not an invented one.
+TEST(StandardInput, AReadOfAClosedDescriptorReportsEBADF) {
+  const int saved = _dup(0);
+  _close(0);
+  char buf[16];
+  platform::SysError e;
+  const long n = platform::system_ops().read_std(buf, sizeof buf, &e);
+  _dup2(saved, 0);
+  _close(saved);
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(e.number, EBADF);
+  EXPECT_STREQ(e.call, "read");
+}
 
 }  // namespace
 }  // namespace hgrvet::platform

@@ -14,7 +14,7 @@ namespace {
 
 Capture* g_active = nullptr;
 
-long fake_read_std(void* buf, std::size_t n) {
+long fake_read_std(void* buf, std::size_t n, platform::SysError*) {
   std::string& in = g_active->in;
   // Deliver one line at a time, as a terminal does.
   std::size_t take = in.find('\n');
@@ -25,7 +25,7 @@ long fake_read_std(void* buf, std::size_t n) {
   return static_cast<long>(take);
 }
 
-bool fake_write_std(platform::Stream s, const void* buf, std::size_t n) {
+bool fake_write_std(platform::Stream s, const void* buf, std::size_t n, platform::SysError*) {
   const std::string text(static_cast<const char*>(buf), n);
   if (s == platform::Stream::Err) {
     if (g_active->on_err) g_active->on_err(text);

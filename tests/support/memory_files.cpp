@@ -38,6 +38,8 @@ void bad_handle(platform::SysError* e, const char* call) {
 }
 
 bool mem_is_directory(const char*) { return false; }
+bool mem_is_read_only(const char*) { return false; }
+bool mem_is_regular(platform::Handle) { return true; }
 
 bool mem_open(const char* name, platform::Access, platform::Handle* h, platform::SysError*) {
   g_active->files.try_emplace(name);  // created empty when missing, never cut
@@ -60,7 +62,8 @@ long mem_read(platform::Handle h, void* buf, std::size_t n, platform::SysError* 
   return static_cast<long>(take);
 }
 
-bool mem_write(platform::Handle h, const void* buf, std::size_t n, platform::SysError* e) {
+bool mem_write(platform::Handle h, const void* buf, std::size_t n, std::size_t* done, platform::SysError* e) {
+  *done = 0;
   Open* o = handle(h);
   if (o == nullptr) {
     bad_handle(e, "write");
@@ -70,6 +73,7 @@ bool mem_write(platform::Handle h, const void* buf, std::size_t n, platform::Sys
   if (bytes.size() < o->position + n) bytes.resize(o->position + n);
   bytes.replace(o->position, n, static_cast<const char*>(buf), n);
   o->position += n;
+  *done = n;
   return true;
 }
 
@@ -120,6 +124,8 @@ MemoryFiles::MemoryFiles(std::map<std::string, std::string> initial) : files(std
   auto& os = platform::ops();
   saved_ = os;
   os.is_directory = mem_is_directory;
+  os.is_read_only = mem_is_read_only;
+  os.is_regular = mem_is_regular;
   os.open = mem_open;
   os.read = mem_read;
   os.write = mem_write;
@@ -133,6 +139,8 @@ MemoryFiles::~MemoryFiles() {
   rt::reset_run_state();  // units still connected to these files let go of them here
   auto& os = platform::ops();
   os.is_directory = saved_.is_directory;
+  os.is_read_only = saved_.is_read_only;
+  os.is_regular = saved_.is_regular;
   os.open = saved_.open;
   os.read = saved_.read;
   os.write = saved_.write;
