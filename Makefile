@@ -10,7 +10,7 @@ CONFIGURE = cmake --preset $(1) -DHGRVET_WERROR=$(WERROR) $(2) >/dev/null
 BUILD = cmake --build build/$(1) -j $(JOBS)
 
 .PHONY: all demo programs test test-clang install dist asan bench fuzz windows test-windows \
-        bench-run bench-insns clean
+        bench-run bench-insns bench-startup clean
 
 all: test
 
@@ -74,6 +74,9 @@ bench-run: programs
 
 bench-insns: programs
 	bash bench/insns.sh build/release/hgrvet
+
+bench-startup: programs
+	python3 bench/startup.py build/release/hgrvet
 
 clean:
 	rm -rf build

@@ -9,7 +9,7 @@ mkdir -p "$work" && cd "$work"
 cp "$here/../examples/COEFHGRV.DAT" .
 python3 "$here/gen_daily.py" 50 daily-50.txt
 records=$(( $(wc -l < daily-50.txt) - 3 ))
-head -n 2 daily-50.txt > daily-0.txt; echo "1500.0 1001 1000" >> daily-0.txt
+head -n 2 daily-50.txt > daily-0.txt; printf '1500.0 1001 1000\r\n' >> daily-0.txt
 command -v valgrind >/dev/null || { echo "insns.sh: valgrind is not installed" >&2; exit 1; }
 # The count of one run; a run that fails (valgrind, or hgrvet with a status
 # other than 0) stops the script with valgrind's log, so no figure is made up

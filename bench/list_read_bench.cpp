@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/io.h"
+#include "runtime/list_numbers.h"
 #include "runtime/units.h"
 
 namespace {
@@ -37,12 +38,13 @@ std::string daily_file() {
   return s;
 }
 
-void BM_ListReadDailyRecord(benchmark::State& state) {
+// READs of the daily record by `read` (ny, im, id, jd, pcp, tmx, tmn, tav)
+// over the file, opened again when it runs out.
+template <class Read>
+void read_days(benchmark::State& state, Read read) {
   const std::string file = daily_file();
   std::int32_t ny = 0, im = 0, id = 0, jd = 0;
   float pcp = 0, tmx = 0, tmn = 0, tav = 0;
-  const Item items[] = {item(ny), item(im), item(id), item(jd), item(pcp), item(tmx), item(tmn), item(tav)};
-  const Site site{ProgUnit::Main, 1};
   int left = 0;
   std::int64_t records = 0;
   for (auto _ : state) {
@@ -52,7 +54,7 @@ void BM_ListReadDailyRecord(benchmark::State& state) {
       left = kDays;
       state.ResumeTiming();
     }
-    read_list(kUnit, site, items, 8);
+    read(ny, im, id, jd, pcp, tmx, tmn, tav);
     --left;
     ++records;
     benchmark::DoNotOptimize(tav);
@@ -60,6 +62,24 @@ void BM_ListReadDailyRecord(benchmark::State& state) {
   state.SetItemsProcessed(records);
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
+
+const Site kSite{ProgUnit::Main, 1};
+
+// The full list-directed scan over an item array.
+void BM_ListReadDailyRecord(benchmark::State& state) {
+  read_days(state, [](std::int32_t& ny, std::int32_t& im, std::int32_t& id, std::int32_t& jd, float& pcp, float& tmx,
+                      float& tmn, float& tav) {
+    const Item items[] = {item(ny), item(im), item(id), item(jd), item(pcp), item(tmx), item(tmn), item(tav)};
+    read_list(kUnit, kSite, items, 8);
+  });
+}
 BENCHMARK(BM_ListReadDailyRecord);
+
+// The daily READ as the program makes it: a record of plain numbers taken whole.
+void BM_ReadNumbersDailyRecord(benchmark::State& state) {
+  read_days(state, [](std::int32_t& ny, std::int32_t& im, std::int32_t& id, std::int32_t& jd, float& pcp, float& tmx,
+                      float& tmn, float& tav) { read_numbers(kUnit, kSite, ny, im, id, jd, pcp, tmx, tmn, tav); });
+}
+BENCHMARK(BM_ReadNumbersDailyRecord);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "files/output_file.h"
 #include "runtime/format.h"
 #include "runtime/io.h"
 #include "runtime/units.h"
@@ -94,5 +95,22 @@ void BM_DailyLineWrite(benchmark::State& state) {
   units().reset();
 }
 BENCHMARK(BM_DailyLineWrite);
+
+// The same lines as the program writes them: laid out in the unit's block.
+void BM_DailyLineLaidOut(benchmark::State& state) {
+  units().reset();
+  units().open(kUnit, "/dev/null", kSite);
+  const std::vector<Day> days = sample_days();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Day& d = days[i];
+    i = i + 1 == days.size() ? 0 : i + 1;
+    hgrvet::files::write_day(d.year, d.doy, d.month, d.day, d.eto, d.etr, d.pcp, kSite);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.SetLabel("items = lines");
+  units().reset();
+}
+BENCHMARK(BM_DailyLineLaidOut);
 
 }  // namespace

@@ -8,9 +8,9 @@ work=$(dirname "$bin")/bench-run
 years=${YEARS:-2000}
 mkdir -p "$work" && cd "$work"
 cp "$here/../examples/COEFHGRV.DAT" .
-[ -f "daily-$years.txt" ] || python3 "$here/gen_daily.py" "$years" "daily-$years.txt"
-records=$(( $(wc -l < "daily-$years.txt") - 3 ))
-printf '1\ndaily-%s.txt\nout.txt\n' "$years" > answers.txt
+[ -f "daily-crlf-$years.txt" ] || python3 "$here/gen_daily.py" "$years" "daily-crlf-$years.txt"
+records=$(( $(wc -l < "daily-crlf-$years.txt") - 3 ))
+printf '1\ndaily-crlf-%s.txt\nout.txt\n' "$years" > answers.txt
 best=
 for i in 1 2 3; do
   /usr/bin/time -f '%e %M' -o time.txt "$bin" < answers.txt > /dev/null 2>&1 || { echo "run failed"; exit 1; }

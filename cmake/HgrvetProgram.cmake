@@ -30,7 +30,8 @@ endif()
 #                [SUMMARY "<one line>"] [MAN <page.1.in>])
 #
 # Builds the executable <name> into the top of the build folder, beside the
-# other programs (build/release/<name>), linked statically with MinGW; adds it
+# other programs (build/release/<name>), linked statically with MinGW and in
+# Linux release builds (HGRVET_STATIC); adds it
 # to `programs`; installs it into bin/ (the top of the Windows archive); and
 # gives it a manual page <name>.1. With MAN, the page is that hand-written file
 # with @PROJECT_VERSION@ filled in; without it, the page is generated from the
@@ -48,6 +49,12 @@ function(hgrvet_program name)
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} hgrvet_version)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   if(WIN32 AND NOT MSVC)
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  # Release programs on Linux link statically: relocating the shared C++
+  # run-time was nine tenths of the time from exec to the first console byte.
+  # Sanitizer, fuzz and debug builds stay dynamic.
+  if(HGRVET_STATIC AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_BUILD_TYPE STREQUAL "Release")
     target_link_options(${name} PRIVATE -static)
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${HGRVET_INSTALL_BINDIR})

@@ -2,6 +2,9 @@
 // declination of Cooper (1969), in single precision as the program writes it.
 #include "et/daylit.h"
 
+#include <bit>
+#include <cstring>
+
 #include "et/elemental.h"
 #include "et/real.h"
 
@@ -46,6 +49,52 @@ constexpr DaylitLines kAt{
     .pday = at(217),
 };
 
+DaylitState::Result& slot_for(DaylitState& st, std::int32_t ndyr) { return st.kept[ndyr & 1]; }
+
+// A call with arguments that an earlier call completed with: its tables and
+// locals back in place. NDYR below 1 (no day computed) and above the tables
+// are never kept, and always take the statements.
+bool kept_length(std::int32_t ndyr) { return ndyr >= 1 && ndyr <= kDaysMax; }
+
+// Each local of DAYLIT with its kept value, and each table with its kept copy.
+template <class Local, class Table>
+void pair_up(DaylitState& st, DaylitState::Result& r, Solar& solar, Local local, Table table) {
+  local(st.SUMH, r.SUMH);
+  local(st.I, r.I);
+  local(st.PHI, r.PHI);
+  local(st.DR, r.DR);
+  local(st.DELTA, r.DELTA);
+  local(st.A, r.A);
+  local(st.OMEGA, r.OMEGA);
+  local(st.B, r.B);
+  table(solar.H, r.H);
+  table(solar.RA, r.RA);
+  table(solar.PDAY, r.PDAY);
+}
+
+bool reuse(DaylitState& st, std::int32_t ndyr, float xltd, Solar& solar) {
+  if (!kept_length(ndyr)) return false;
+  DaylitState::Result& r = slot_for(st, ndyr);
+  if (!r.valid || r.ndyr != ndyr || r.xltd_bits != std::bit_cast<std::uint32_t>(xltd)) return false;
+  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ndyr);
+  pair_up(
+      st, r, solar, [](auto& var, const auto& kept) { var = kept; },
+      [bytes](auto& table, const float* kept) { std::memcpy(&table.raw(1), kept, bytes); });
+  return true;
+}
+
+void keep(DaylitState& st, std::int32_t ndyr, float xltd, Solar& solar) {
+  if (!kept_length(ndyr)) return;
+  DaylitState::Result& r = slot_for(st, ndyr);
+  r.valid = true;
+  r.ndyr = ndyr;
+  r.xltd_bits = std::bit_cast<std::uint32_t>(xltd);
+  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ndyr);
+  pair_up(
+      st, r, solar, [](const auto& var, auto& kept) { kept = var.unchecked(); },
+      [bytes](const auto& table, float* kept) { std::memcpy(kept, &table.raw(1), bytes); });
+}
+
 }  // namespace
 
 void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<float>& XLTD,
@@ -60,6 +109,10 @@ void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<fl
   auto& A = st.A;
   auto& OMEGA = st.OMEGA;
   auto& B = st.B;
+  // The checks below can only fail on arguments no completed call had.
+  const std::int32_t ndyr = NDYR.unchecked();
+  const float xltd = XLTD.unchecked();
+  if (reuse(st, ndyr, xltd, solar)) return;
 
   SUMH = 0.0f;
   // The elementary functions are pure: SIN and COS of PHI, the same every day,
@@ -112,6 +165,7 @@ void DAYLIT(DaylitState& st, const rt::Var<std::int32_t>& NDYR, const rt::Var<fl
     const float sum = SUMH.use(kAt.pday);
     solar.PDAY.store(kAt.pday, I.unchecked()) = sgl((dbl(h_i) / dbl(sum)) * dbl(kPercent));
   }
+  keep(st, ndyr, xltd, solar);
 }
 
 void call_daylit(DaylitState& state, const rt::Site& call_site, const rt::Var<std::int32_t>& NDYR,

@@ -29,6 +29,21 @@ struct DaylitState {
   rt::Var<float> A{"A"};          // −tan φ tan δ, cosine of the sunset hour angle
   rt::Var<float> OMEGA{"OMEGA"};  // sunset hour angle, rad
   rt::Var<float> B{"B"};          // ωs sin φ sin δ + cos φ cos δ sin ωs
+
+  // The results of earlier calls. DAYLIT is a pure function of NDYR and XLTD:
+  // a call with the same two values (by bit pattern) gets the same tables and
+  // leaves the same locals, so a completed call's results are kept, one slot
+  // per parity of NDYR (a run alternates 365 and 366), and a later call with
+  // the same arguments copies them back instead of working them out again.
+  struct Result {
+    bool valid = false;
+    std::int32_t ndyr = 0;
+    std::uint32_t xltd_bits = 0;
+    float H[kDaysMax], RA[kDaysMax], PDAY[kDaysMax];
+    float SUMH, PHI, DR, DELTA, A, OMEGA, B;
+    std::int32_t I;
+  };
+  Result kept[2];
 };
 
 // The actual arguments of the one call, for record_call at the call statement.

@@ -2,6 +2,7 @@
 
 #include "runtime/format.h"
 #include "runtime/io.h"
+#include "runtime/list_numbers.h"
 
 namespace hgrvet::files {
 
@@ -21,9 +22,8 @@ void read_study_period(rt::Var<float>& ELEV, rt::Var<std::int32_t>& BEGIN, rt::V
 }
 
 void read_day(DailyRecord& d, const rt::Site& site) {
-  const rt::Item items[] = {rt::item(d.NY),  rt::item(d.IM),  rt::item(d.ID),  rt::item(d.JD),
-                            rt::item(d.PCP), rt::item(d.TMX), rt::item(d.TMN), rt::item(d.TAV)};
-  rt::read_list(kInputUnit, site, items, 8);
+  rt::read_numbers(kInputUnit, site, d.NY.ref(), d.IM.ref(), d.ID.ref(), d.JD.ref(), d.PCP.ref(), d.TMX.ref(),
+                   d.TMN.ref(), d.TAV.ref());
 }
 
 }  // namespace hgrvet::files

@@ -130,47 +130,25 @@ class ListRead {
     }
   }
 
-  // The common numeric value, converted while it is scanned: an optional sign
-  // and digits (at most 9) for an INTEGER, with at most one decimal point (at
-  // most 10 digits) for a REAL, ending at a separator or the record end. Any
-  // other text is left to the full scan and conversion (false).
+  // The common numeric value, converted while it is scanned: the short form
+  // of number_in.h ending at a separator or the record end. Any other text is
+  // left to the full scan and conversion (false).
   bool plain_number(const Item& it) {
     const char* const p = rec_.data();
-    const std::size_t size = rec_.size();
-    std::size_t i = pos_;
-    bool negative = false;
-    if (p[i] == '-' || p[i] == '+') {
-      negative = p[i] == '-';
-      ++i;
-    }
-    std::uint64_t digits = 0;
-    const std::size_t first = i;
-    unsigned d;
-    while (i < size && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9) {
-      digits = digits * 10 + d;
-      ++i;
-    }
-    std::size_t count = i - first;
+    const char* const end = p + rec_.size();
+    const char* stop;
     if (it.type == ItemType::Integer) {
-      if (count > 9 || (i < size && !ends_value(p[i]))) return false;
-      const std::uint32_t mag = static_cast<std::uint32_t>(digits);
-      *static_cast<std::int32_t*>(it.p) = static_cast<std::int32_t>(negative ? 0u - mag : mag);
-      pos_ = i;
-      return true;
+      const PlainInteger v = scan_plain_integer(p + pos_, end);
+      if (v.end == nullptr || (v.end != end && !ends_value(*v.end))) return false;
+      *static_cast<std::int32_t*>(it.p) = v.value;
+      stop = v.end;
+    } else {
+      const PlainReal v = scan_plain_real(p + pos_, end);
+      if (v.end == nullptr || (v.end != end && !ends_value(*v.end))) return false;
+      *static_cast<float*>(it.p) = v.value;
+      stop = v.end;
     }
-    std::size_t fraction = 0;
-    if (i < size && p[i] == '.') {
-      const std::size_t point = ++i;
-      while (i < size && (d = static_cast<unsigned char>(p[i]) - unsigned{'0'}) <= 9) {
-        digits = digits * 10 + d;
-        ++i;
-      }
-      fraction = i - point;
-      count += fraction;
-    }
-    if (count > 10 || (i < size && !ends_value(p[i]))) return false;
-    *static_cast<float*>(it.p) = short_real_value(digits, static_cast<int>(fraction), negative);
-    pos_ = i;
+    pos_ = static_cast<std::size_t>(stop - p);
     return true;
   }
 

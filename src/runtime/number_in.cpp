@@ -36,15 +36,6 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 ConvResult invalid_at(std::size_t i) { return {ConvStatus::InvalidCharacter, static_cast<int>(i)}; }
 
-float with_sign(float magnitude, bool negative) {
-  std::uint32_t b;
-  std::memcpy(&b, &magnitude, sizeof b);
-  if (negative) b |= 0x80000000u;
-  float r;
-  std::memcpy(&r, &b, sizeof r);
-  return r;
-}
-
 // The infinity and NaN forms: the text from `i` on must be exactly INF or NAN
 // (any case). Returns the index of the first character that breaks the form,
 // or the text's length when it matches.
@@ -58,96 +49,14 @@ std::size_t match_special(std::string_view t, std::size_t i, bool* is_nan) {
   return i;
 }
 
-// An optional sign at the start of t: true for "-"; *i moves past it.
-bool leading_sign(std::string_view t, std::size_t* i) {
-  if (t.empty() || (t[0] != '-' && t[0] != '+')) return false;
-  *i = 1;
-  return t[0] == '-';
-}
-
-// The common INTEGER text: an optional sign and at most 9 digits, nothing else.
-// Gives the same value as the full rules; false sends any other text there.
-bool short_integer(std::string_view t, std::int32_t* value) {
-  const std::size_t n = t.size();
-  std::size_t i = 0;
-  const bool negative = leading_sign(t, &i);
-  if (n - i > 9) return false;
-  std::uint32_t mag = 0;
-  for (; i < n; ++i) {
-    const unsigned d = static_cast<unsigned char>(t[i]) - unsigned{'0'};
-    if (d > 9) return false;
-    mag = mag * 10 + d;
-  }
-  *value = static_cast<std::int32_t>(negative ? 0u - mag : mag);
-  return true;
-}
-
-// The common REAL text: an optional sign, then at most 10 digits with at most
-// one decimal point, nothing else. Such a value never meets a range limit, so
-// only the digits and the power split remain; the result is the same as the
-// full rules give. False sends any other text there.
-bool short_real(std::string_view t, float* value) {
-  const std::size_t n = t.size();
-  std::size_t i = 0;
-  const bool negative = leading_sign(t, &i);
-  std::uint64_t digits = 0;
-  int count = 0;
-  int fraction = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const unsigned d = static_cast<unsigned char>(t[i]) - unsigned{'0'};
-    if (d <= 9) {
-      digits = digits * 10 + d;
-      ++count;
-      fraction += point ? 1 : 0;
-    } else if (t[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (count > kKeptDigits) return false;
-  *value = short_real_value(digits, fraction, negative);
-  return true;
-}
-
 }  // namespace
-
-namespace {
-
-// The power split P1, P2 for the decimal exponents -10..9 of the short texts,
-// worked out once by the same steps as in convert_real.
-struct Split {
-  double p1, p2;
-};
-struct ShortSplits {
-  Split at[20]{};
-  constexpr ShortSplits() {
-    for (int k = -10; k <= 9; ++k) {
-      const int s = k + 56;
-      const int m = static_cast<int>(static_cast<double>(s) * 0.07142857142857142);
-      at[k + 10] = {kPow10Low[s - 14 * m], kPow10High[m]};
-    }
-  }
-};
-constexpr ShortSplits kShortSplits;
-
-}  // namespace
-
-float short_real_value(std::uint64_t digits, int fraction, bool negative) {
-  if (digits == 0) return 0.0f;
-  int k = -fraction;  // -10..0 here, and at most 9 once trailing zeros are dropped
-  while (digits % 10 == 0) {
-    digits /= 10;
-    ++k;
-  }
-  const Split& sp = kShortSplits.at[k + 10];
-  const double r = (static_cast<double>(digits) * sp.p1) * sp.p2;
-  return with_sign(static_cast<float>(r), negative);
-}
 
 ConvResult convert_integer(std::string_view field, std::int32_t* value) {
-  if (short_integer(field, value)) return {};
+  const char* const end = field.data() + field.size();
+  if (const PlainInteger plain = scan_plain_integer(field.data(), end); plain.end == end) {
+    *value = plain.value;
+    return {};
+  }
   bool negative = false;
   bool started = false;  // a significant digit has been seen
   std::uint64_t mag = 0;
@@ -181,7 +90,11 @@ ConvResult convert_integer(std::string_view field, std::int32_t* value) {
 }
 
 ConvResult convert_real(std::string_view text, float* value) {
-  if (short_real(text, value)) return {};
+  const char* const end = text.data() + text.size();
+  if (const PlainReal plain = scan_plain_real(text.data(), end); plain.end == end) {
+    *value = plain.value;
+    return {};
+  }
   enum class State { Leading, Integer, Fraction, ExponentStart, ExponentSigned, ExponentDigits };
   State st = State::Leading;
   bool negative = false;
@@ -237,7 +150,7 @@ ConvResult convert_real(std::string_view text, float* value) {
           if (end != text.size()) return invalid_at(end);
           const float v = is_nan ? std::numeric_limits<float>::quiet_NaN()
                                  : std::numeric_limits<float>::infinity();
-          *value = with_sign(v, negative);
+          *value = number_in_detail::with_sign(v, negative);
           return {};
         }
         return invalid_at(i);
@@ -311,15 +224,12 @@ ConvResult convert_real(std::string_view text, float* value) {
   if (lead >= 39) return {ConvStatus::RealRange, -1};
   if (lead < -46) return {ConvStatus::TooSmall, -1};
 
-  // Here -55 <= k <= 38, so s lies in 1..94 and both table indices are in range.
-  const int s = static_cast<int>(k) + 56;
-  const int m = static_cast<int>(static_cast<double>(s) * 0.07142857142857142);
-  const double p1 = kPow10Low[s - 14 * m];
-  const double p2 = kPow10High[m];
-  const double r = (static_cast<double>(digits) * p1) * p2;
+  // Here -55 <= k <= 38, inside the range of the split.
+  const Pow10Split sp = pow10_split(static_cast<int>(k));
+  const double r = (static_cast<double>(digits) * sp.p1) * sp.p2;
   if (r > kRealMax) return {ConvStatus::RealRange, -1};
   if (r <= kRealMin) return {ConvStatus::TooSmall, -1};
-  *value = with_sign(static_cast<float>(r), negative);
+  *value = number_in_detail::with_sign(static_cast<float>(r), negative);
   return {};
 }
 

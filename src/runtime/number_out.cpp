@@ -131,27 +131,10 @@ void format_fixed_general(float x, std::uint32_t w, std::uint32_t d, char* out) 
     n = dec.n;
     v = dec.v;
   }
-  // Zero, and every value that shows as zero, has no digit and no sign.
-  const bool shows = n >= 1;
-  const int c = negative && shows ? 1 : 0;
-  const int int_digits = shows && k > 0 ? k : 0;
-  const int len = c + int_digits + 1 + dd;  // without the optional "0" before the point
-  if (len > width) return stars(w, out);
+  if (n < 1 || k + dd <= 9) return lay_out_fixed(negative, k, n, v, w, dd, out);
+  const FixedShape f = fixed_shape(negative, k, n, dd);
+  if (f.len > width) return stars(w, out);
   std::memset(out, ' ', w);
-
-  if (!shows || k + dd <= 9) {
-    // The n digits reach exactly the d-th decimal: v is the value as a
-    // fixed-point number with d decimals. Right to left.
-    char* p = put_low_digits(out + w, v, dd);
-    *--p = '.';
-    if (int_digits != 0) {
-      p = put_digits(p, v);
-    } else if (width > len) {
-      *--p = '0';
-    }
-    if (c != 0) *--p = '-';
-    return;
-  }
 
   // More places than the 9 significant digits: zeros follow them (step 9).
   char g[9];
@@ -160,9 +143,9 @@ void format_fixed_general(float x, std::uint32_t w, std::uint32_t d, char* out) 
     v /= 10;
   }
   auto digit = [&](int i) { return i < n ? g[i] : '0'; };
-  const bool lead_zero = k <= 0 && width > len;
-  char* p = out + (width - len - (lead_zero ? 1 : 0));
-  if (c != 0) *p++ = '-';
+  const bool lead_zero = k <= 0 && width > f.len;
+  char* p = out + (width - f.len - (lead_zero ? 1 : 0));
+  if (f.sign != 0) *p++ = '-';
   if (k > 0) {
     for (int i = 0; i < k; ++i) *p++ = digit(i);
     *p++ = '.';

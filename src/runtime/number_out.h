@@ -77,11 +77,6 @@ namespace number_out_detail {
 
 // -------------------------------------------------------------- powers of ten
 
-// 10^-k = P1 * P2 with s = 56 - k, m = trunc(s / 14), j = s - 14m,
-// P1 = 10^j and P2 = 10^(14m - 56), each the double nearest the power.
-inline constexpr const double (&kP1)[14] = kPow10Low;
-inline constexpr const double (&kP2)[8] = kPow10High;
-
 // The half added to q when rounding to n digits: the double nearest 0.5*10^-n.
 inline constexpr double kHalf[10] = {5e-1, 5e-2, 5e-3, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
 
@@ -92,7 +87,7 @@ inline constexpr std::uint64_t kPow10[11] = {1ull,         10ull,         100ull
 inline constexpr int kMinE2 = -149;  // the smallest subnormal
 inline constexpr int kMaxE2 = 127;
 
-// k and 10^-k (the product P1 * P2 rounded to double) for every binary
+// k and 10^-k (the product P1 * P2 of pow10_split rounded to double) for every binary
 // exponent of a REAL: k = trunc(e2 * 0.301029995664).
 struct PowerSplit {
   int k;
@@ -102,10 +97,8 @@ inline constexpr std::array<PowerSplit, kMaxE2 - kMinE2 + 1> kSplit = [] {
   std::array<PowerSplit, kMaxE2 - kMinE2 + 1> t{};
   for (int e2 = kMinE2; e2 <= kMaxE2; ++e2) {
     const int k = static_cast<int>(e2 * 0.301029995664);
-    const int s = 56 - k;
-    const int m = static_cast<int>(s * 0.07142857142857142);
-    const int j = s - 14 * m;
-    t[static_cast<std::size_t>(e2 - kMinE2)] = {k, kP1[j] * kP2[m]};
+    const Pow10Split sp = pow10_split(-k);
+    t[static_cast<std::size_t>(e2 - kMinE2)] = {k, sp.p1 * sp.p2};
   }
   return t;
 }();
@@ -209,6 +202,20 @@ inline constexpr std::array<char, 4000> kPointAndThree = [] {
   return t;
 }();
 
+// Every r < 10000 right-justified in 4 columns: "   0" ... "9999", so that
+// the year, day and month fields of the output file take one store.
+inline constexpr std::array<char, 40000> kRight4 = [] {
+  std::array<char, 40000> t{};
+  for (int i = 0; i < 10000; ++i) {
+    int v = i;
+    for (int c = 3; c >= 0; --c) {
+      t[static_cast<std::size_t>(4 * i + c)] = (v != 0 || c == 3) ? static_cast<char>('0' + v % 10) : ' ';
+      v /= 10;
+    }
+  }
+  return t;
+}();
+
 inline char* put_pair(char* p, std::uint32_t r) {
   p -= 2;
   std::memcpy(p, &kPairs[2 * r], 2);
@@ -279,6 +286,48 @@ inline void blank_field(char* out, std::uint32_t w) {
 
 inline void stars(std::uint32_t w, char* out) { std::memset(out, '*', w); }
 
+// The columns of an Fw.d field for a value x ~ 0.G1 G2 ... Gn * 10^k: the sign
+// (only on a value that shows, n >= 1), the digits before the point (k of them
+// when k > 0), the point and d decimals; the "0" before the point, written
+// when there is room, is not counted.
+struct FixedShape {
+  int sign;
+  int int_digits;
+  int len;
+};
+inline FixedShape fixed_shape(bool negative, int k, int n, int d) {
+  const bool shows = n >= 1;
+  const int sign = negative && shows ? 1 : 0;
+  const int int_digits = shows && k > 0 ? k : 0;
+  return {sign, int_digits, sign + int_digits + 1 + d};
+}
+
+// The Fw.d layout when the n digits in v reach exactly the d-th decimal, so
+// that v is the value as a fixed-point number with d decimals (n <= 0: the
+// value shows as zero, with no digit and no sign). Right-justified; w
+// asterisks when it does not fit.
+HGRVET_HOT_INLINE inline void lay_out_fixed(bool negative, int k, int n, std::uint32_t v, std::uint32_t w, int d,
+                                            char* out) {
+  const FixedShape f = fixed_shape(negative, k, n, d);
+  if (f.len > static_cast<int>(w)) return stars(w, out);
+  blank_field(out, w);
+  char* p = out + w;
+  if (d == 3) {  // the output file's F7.3 and F6.3: point and decimals in one store
+    p -= 4;
+    std::memcpy(p, &kPointAndThree[4 * (v % 1000)], 4);
+    v /= 1000;
+  } else {
+    p = put_low_digits(p, v, d);
+    *--p = '.';
+  }
+  if (f.int_digits != 0) {
+    p = put_digits(p, v);
+  } else if (static_cast<int>(w) > f.len) {
+    *--p = '0';
+  }
+  if (f.sign != 0) *--p = '-';
+}
+
 // Every Fw.d field the fast path below does not take: Inf and NaN,
 // subnormals, more than 8 significant digits, d > 7, w > 16, and values near
 // a decision point of the digit conversion.
@@ -313,33 +362,7 @@ HGRVET_HOT_INLINE inline bool format_fixed_fast(float x, std::uint32_t w, std::u
     return false;  // subnormal
   }
 
-  // Layout: the n digits reach exactly the d-th decimal, so v is the value as
-  // a fixed-point number with d decimals. Zero, and every value that shows as
-  // zero, has no digit and no sign.
-  const bool shows = n >= 1;
-  const int c = (bits >> 31) != 0 && shows ? 1 : 0;
-  const int int_digits = shows && k > 0 ? k : 0;
-  const int len = c + int_digits + 1 + dd;  // without the optional "0" before the point
-  if (len > static_cast<int>(w)) {
-    stars(w, out);
-    return true;
-  }
-  blank_field(out, w);
-  char* p = out + w;
-  if (dd == 3) {  // the output file's F7.3 and F6.3: point and decimals in one store
-    p -= 4;
-    std::memcpy(p, &kPointAndThree[4 * (v % 1000)], 4);
-    v /= 1000;
-  } else {
-    p = put_low_digits(p, v, dd);
-    *--p = '.';
-  }
-  if (int_digits != 0) {
-    p = put_digits(p, v);
-  } else if (static_cast<int>(w) > len) {
-    *--p = '0';
-  }
-  if (c != 0) *--p = '-';
+  lay_out_fixed((bits >> 31) != 0, k, n, v, w, dd, out);
   return true;
 }
 
@@ -349,6 +372,11 @@ inline void format_integer(std::int32_t v, std::uint32_t w, char* out) {
   using namespace number_out_detail;
   const bool negative = v < 0;
   const std::uint32_t u = negative ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  if (!negative && u < 10000 && w >= 4) {
+    if (w > 4) blank_field(out, w - 4);
+    std::memcpy(out + (w - 4), &kRight4[4 * u], 4);
+    return;
+  }
   const std::uint32_t room = w - (negative ? 1u : 0u);  // columns for the digits
   if (room < 10 && u >= kPow10[room]) return stars(w, out);
   blank_field(out, w);

@@ -40,7 +40,7 @@ namespace hgrvet::platform {
 namespace {
 
 // The largest block handed to one ReadFile or WriteFile; the run-time moves
-// 8192-byte blocks, so this only guards the DWORD and long conversions.
+// 64 KiB blocks, so this only guards the DWORD and long conversions.
 constexpr std::size_t kMaxTransfer = 0x40000000;
 
 HANDLE as_handle(Handle h) { return reinterpret_cast<HANDLE>(h); }

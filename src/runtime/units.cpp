@@ -110,6 +110,8 @@ bool Connection::fill(const Site& site) {
 
 void Connection::fail(const SysError& e, const Site& site) { report_system_error(e, number_, site); }
 
+void Connection::interrupted(const Site& site) { end_interrupted(site); }
+
 void Connection::skip_through_line_feed(const Site& site) {
   for (;;) {
     const void* lf = std::memchr(buf_ + pos_, '\n', len_ - pos_);
@@ -122,16 +124,29 @@ void Connection::skip_through_line_feed(const Site& site) {
   }
 }
 
-bool Connection::try_read_record(std::string_view* rec, const Site& site) {
-  // Skip the rest of the record handed out last, through its line feed.
-  if (taken_) {
-    taken_ = false;
-    if (pos_ < len_ && buf_[pos_] == '\n') {
-      ++pos_;  // the usual case: the record ended at its line feed
-    } else {
-      skip_through_line_feed(site);
-    }
+// Skip the rest of the record handed out last, through its line feed.
+void Connection::skip_taken(const Site& site) {
+  if (!taken_) return;
+  taken_ = false;
+  if (pos_ < len_ && buf_[pos_] == '\n') {
+    ++pos_;  // the record ended at its line feed
+  } else {
+    skip_through_line_feed(site);
   }
+}
+
+bool Connection::line_in_block(const char** start, const char** lf, const Site& site) {
+  skip_taken(site);
+  if (pos_ == len_ && !fill(site)) return false;
+  const void* hit = std::memchr(buf_ + pos_, '\n', len_ - pos_);
+  if (hit == nullptr) return false;
+  *start = buf_ + pos_;
+  *lf = static_cast<const char*>(hit);
+  return true;
+}
+
+bool Connection::try_read_record(std::string_view* rec, const Site& site) {
+  skip_taken(site);
   if (pos_ == len_ && !fill(site)) return false;
 
   const char* start = buf_ + pos_;

@@ -1,6 +1,6 @@
 // The unit table and file connection: units 0, 5 and 6 preconnected to the
 // standard streams, named files connected by open(), records read up to CR or
-// LF and written with CR LF through an 8192-byte buffer, and close() that
+// LF and written with CR LF through a 64 KiB buffer, and close() that
 // writes the buffer and cuts an over-long file after the last record written.
 #pragma once
 #include <cstdint>
@@ -17,7 +17,9 @@ constexpr int kInputUnit = 5;
 constexpr int kOutputUnit = 6;
 
 // File data moves in blocks of this size; records are located and built in it.
-constexpr std::size_t kFileBufferSize = 8192;
+// 64 KiB: a long run makes few system calls (8 KiB blocks made about 7,700
+// reads and writes over 2,000 years), and the block still sits in the cache.
+constexpr std::size_t kFileBufferSize = 65536;
 // The longest name read at the blank-name prompt.
 constexpr std::size_t kPromptNameMax = 255;
 
@@ -41,9 +43,37 @@ class Connection {
   // Like read_record, but returns false at end of file instead of reporting.
   bool try_read_record(std::string_view* rec, const Site& site);
 
+  // The next record's bytes for a reader that takes a whole record at once:
+  // after skipping the rest of the previous record, [*start, *lf) up to the
+  // line feed, when that line feed is in the block (the record itself ends at
+  // the first CR or LF in it). False otherwise, with nothing taken: the next
+  // read_record starts at the same record. line_done(lf) passes the record
+  // and its line end, as the next read_record would.
+  bool line_in_block(const char** start, const char** lf, const Site& site);
+  void line_done(const char* lf) { pos_ = static_cast<std::size_t>(lf - buf_) + 1; }
+
   // Append one record. Files get CR LF; the console output unit applies
   // carriage control to the first character; standard error gets a line end.
   void write_record(std::string_view rec, const Site& site);
+
+  // A record of n characters built straight in the block of a file unit:
+  // record_room gives where its characters go when the block has room for
+  // them and the line end, record_done ends the record with CR LF. Without
+  // room, and for every other unit, it gives nullptr and the record goes
+  // through write_record, so the blocks written are the same either way.
+  // A request to stop is honoured here as before any record is put.
+  char* record_room(std::size_t n, const Site& site) {
+    if (platform::interrupt_signal.load(std::memory_order_relaxed) != 0) [[unlikely]]
+      interrupted(site);
+    if (kind_ != StreamKind::File || out_len_ + n + 2 > kFileBufferSize) return nullptr;
+    return buf_ + out_len_;
+  }
+  void record_done(std::size_t n) {
+    wrote_ = true;
+    out_len_ += n;
+    buf_[out_len_++] = '\r';
+    buf_[out_len_++] = '\n';
+  }
 
   // Write what is buffered. Returns false with the error filled on failure.
   bool flush(platform::SysError* err);
@@ -61,8 +91,10 @@ class Connection {
  private:
   friend class UnitTable;
   bool fill(const Site& site);
+  void skip_taken(const Site& site);
   void skip_through_line_feed(const Site& site);
   [[noreturn]] void fail(const platform::SysError& e, const Site& site);
+  [[noreturn]] static void interrupted(const Site& site);
   void put_bytes(const char* p, std::size_t n, const Site& site);
   bool write_through(const char* p, std::size_t n, platform::SysError* err);
   void grow_line(const char* p, std::size_t n, const Site& site);

@@ -106,6 +106,50 @@ TEST(Daylit, YearLengthMovesTheDeclinationOnly) {
   EXPECT_EQ(y->solar.PDAY.raw(366), p366);
 }
 
+// A year whose length and latitude an earlier call already had gets that
+// call's results again: every element of the three tables and every local
+// afterwards are those of working the year out, element 366 included (left
+// from the call before), and a call with no day changes only SUMH and I.
+TEST(Daylit, RepeatedArgumentsGiveWhatWorkingItOutGives) {
+  const float north = 39.7583351f, south = -20.0f;
+  const struct {
+    float latitude;
+    std::int32_t days;
+  } calls[] = {{north, 365}, {north, 365}, {north, 366}, {north, 365}, {north, 366}, {north, 366},
+               {south, 365}, {north, 365}, {north, 0},   {north, 366}, {south, 366}, {north, 365}};
+  auto y = std::make_unique<Year>();
+  for (const auto& c : calls) {
+    const std::string what = std::to_string(c.latitude) + " " + std::to_string(c.days);
+    if (c.days < 1) {
+      const DaylitState before = y->st;
+      const Solar tables = y->solar;
+      y->run(c.latitude, c.days);
+      EXPECT_EQ(y->st.SUMH.unchecked(), 0.0f);
+      EXPECT_EQ(y->st.I.unchecked(), 1);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(y->st.OMEGA.unchecked()), std::bit_cast<std::uint32_t>(before.OMEGA.unchecked()));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(y->st.PHI.unchecked()), std::bit_cast<std::uint32_t>(before.PHI.unchecked()));
+      for (int i = 1; i <= kDaysMax; ++i) EXPECT_EQ(y->solar.RA.raw(i), tables.RA.raw(i)) << i;
+      continue;
+    }
+    auto fresh = std::make_unique<Year>();  // nothing kept: the statements run
+    fresh->solar = y->solar;
+    fresh->run(c.latitude, c.days);
+    y->run(c.latitude, c.days);
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (int i = 1; i <= kDaysMax; ++i) {
+      ASSERT_EQ(bits(y->solar.H.raw(i)), bits(fresh->solar.H.raw(i))) << what << " H " << i;
+      ASSERT_EQ(bits(y->solar.RA.raw(i)), bits(fresh->solar.RA.raw(i))) << what << " RA " << i;
+      ASSERT_EQ(bits(y->solar.PDAY.raw(i)), bits(fresh->solar.PDAY.raw(i))) << what << " PDAY " << i;
+    }
+    const DaylitState& a = y->st;
+    const DaylitState& b = fresh->st;
+    EXPECT_EQ(a.I.unchecked(), b.I.unchecked()) << what;
+    for (const auto& [x, z] : {std::pair{a.SUMH.unchecked(), b.SUMH.unchecked()}, {a.PHI.unchecked(), b.PHI.unchecked()}, {a.DR.unchecked(), b.DR.unchecked()},
+                               {a.DELTA.unchecked(), b.DELTA.unchecked()}, {a.A.unchecked(), b.A.unchecked()}, {a.OMEGA.unchecked(), b.OMEGA.unchecked()}, {a.B.unchecked(), b.B.unchecked()}})
+      EXPECT_EQ(bits(x), bits(z)) << what;
+  }
+}
+
 TEST(Daylit, LocalsAreMarkedAtTheFirstEntryOnly) {
   auto y = std::make_unique<Year>();
   y->run(39.7583351f, 0);  // no pass: the marked locals stay as marked

@@ -190,7 +190,9 @@ TEST(WriteFailure, MidRunTheCutIsAtARecordEndNotABlockEnd) {
   const int status = cap.run([&] {
     units().get(15).write_record(first, kSite);
     units().get(15).write_record("b", kSite);  // fits; its CR LF goes into the next block
-    for (int i = 0; i < 1000; ++i) units().get(15).write_record(kRecord, kSite);
+    // More records than the next block holds, so that its write is tried.
+    for (std::size_t i = 0; i < 2 * kFileBufferSize / (kRecord.size() + 2); ++i)
+      units().get(15).write_record(kRecord, kSite);
   });
   EXPECT_EQ(status, 12);
   EXPECT_EQ(writes, 2);

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "runtime/diagnostics.h"
 #include "runtime/io.h"
+#include "runtime/number_in.h"
 #include "runtime/units.h"
 #include "support/capture.h"
 
@@ -143,6 +145,59 @@ TEST(ListRead, DailyRecordsAndSeparators) {
        "<end>"},
       {"-INF nan 1E-50", "RRR", {"-inf", "nan", "-"}, "<end>"},  // too small: the item keeps its value
   });
+}
+
+// The reader converts the short form of a number while it scans; every other
+// text goes through the full conversion. Random lines of INTEGER and REAL
+// texts, short and long (leading zeros, more than 10 digits), with every
+// separator: each item holds what the full conversion makes of its text
+// (an integer after a blank, a real with the exponent E0, which the short
+// form never takes).
+TEST(ListRead, NumbersAgreeWithTheFullConversion) {
+  std::mt19937 rng(1303);
+  const char* const separators[] = {" ", "  ", "\t", ",", ", ", " ,", " , "};
+  for (int line = 0; line < 20000; ++line) {
+    std::string input, kinds;
+    std::vector<std::string> texts;
+    const int count = 1 + static_cast<int>(rng() % 9);
+    for (int i = 0; i < count; ++i) {
+      const bool real = rng() % 2 == 0;
+      std::string t;
+      const unsigned sign = rng() % 3;
+      if (sign == 1) t += '-';
+      if (sign == 2) t += '+';
+      const int len = 1 + static_cast<int>(rng() % (real ? 12 : 9));
+      const int zeros = rng() % 4 == 0 ? static_cast<int>(rng() % 4) : 0;  // leading zeros
+      t.append(static_cast<std::size_t>(zeros), '0');
+      const int point = real ? static_cast<int>(rng() % static_cast<unsigned>(len + 2)) - 1 : -1;
+      for (int j = 0; j < len; ++j) {
+        if (j == point) t += '.';
+        t += static_cast<char>('0' + rng() % 10);
+      }
+      if (point == len) t += '.';
+      if (i != 0) input += separators[rng() % std::size(separators)];
+      input += t;
+      texts.push_back(t);
+      kinds += real ? 'R' : 'I';
+    }
+    input += rng() % 2 ? "\r\n" : "\n";
+    test::Capture cap;
+    units().open_memory(kUnit, input);
+    ItemList list(kinds);
+    ASSERT_EQ(cap.run([&] { read_list(kUnit, kRead, list.items(), list.size()); }), -1) << input << cap.err;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const Item& it = list.items()[i];
+      if (it.type == ItemType::Integer) {
+        std::int32_t full = 0;
+        ASSERT_EQ(convert_integer(" " + texts[i], &full).status, ConvStatus::Ok) << texts[i];
+        ASSERT_EQ(*static_cast<std::int32_t*>(it.p), full) << input;
+      } else {
+        float full = 0.0f;
+        ASSERT_EQ(convert_real(texts[i] + "E0", &full).status, ConvStatus::Ok) << texts[i];
+        ASSERT_EQ(std::memcmp(it.p, &full, 4), 0) << texts[i] << " in " << input;
+      }
+    }
+  }
 }
 
 TEST(ListRead, SlashEndsTheList) {

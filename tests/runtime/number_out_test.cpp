@@ -79,6 +79,23 @@ TEST(IntegerField, RightJustifiedWithSignOrAsterisks) {
   for (const Case& c : cases) EXPECT_EQ(integer_field(c.v, c.w), c.want) << c.v << " in I" << c.w;
 }
 
+// Every value from -10500 to 10500 (the fields of four characters and their
+// edges) and random ones, in widths 1 to 12, against the rule written out:
+// the decimal digits with "-" for a negative, right-justified, or w
+// asterisks when they do not fit.
+TEST(IntegerField, EveryShortValueAsTheRuleLaysItOut) {
+  const auto rule = [](std::int32_t v, std::uint32_t w) {
+    const std::string text = std::to_string(v);
+    return text.size() > w ? std::string(w, '*') : std::string(w - text.size(), ' ') + text;
+  };
+  std::mt19937 rng(4);
+  std::vector<std::int32_t> values;
+  for (std::int32_t v = -10500; v <= 10500; ++v) values.push_back(v);
+  for (int i = 0; i < 20000; ++i) values.push_back(static_cast<std::int32_t>(rng()));
+  for (std::uint32_t w = 1; w <= 12; ++w)
+    for (const std::int32_t v : values) ASSERT_EQ(integer_field(v, w), rule(v, w)) << v << " in I" << w;
+}
+
 TEST(CharacterField, CutOrRightJustified) {
   EXPECT_EQ(character_field("abc", 5), "  abc");
   EXPECT_EQ(character_field("abc", 3), "abc");
