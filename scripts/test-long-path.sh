@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 base=$(mktemp -d)
+chmod 755 "$base"  # tests that run a step as an ordinary user must reach the build
 trap 'rm -rf "$base"' EXIT
 dir="$base/$(printf 'a-checkout-folder-with-a-long-name-%.0s' 1 2 3)/hgrvet"
 [ "${#dir}" -gt 100 ]

@@ -202,10 +202,10 @@ TEST(DayLine, LaidOutAsTheFormatWalkLaysItOut) {
 // Through the unit: lines built in the block and lines that meet its end
 // (handed over as records) make the same file as the walked WRITE.
 TEST(DayLine, TheFileHoldsTheWalkedLinesOverManyBlocks) {
-  test::TempDir dir;
+  test::WorkDir dir;
   test::Capture cap;
   const std::string field = dir.file("out.txt");
-  rt::units().open(kOutputUnit, field + std::string(80 - field.size(), ' '), kSite);
+  rt::units().open(kOutputUnit, test::field80(field), kSite);
   std::string want;
   const std::vector<Day> all = days();
   for (std::size_t i = 0; i < all.size() && want.size() < 4 * rt::kFileBufferSize; ++i) {
@@ -228,10 +228,10 @@ TEST(DayLine, TheFileHoldsTheWalkedLinesOverManyBlocks) {
 // the file holds the lines written before it, and the run ends with 128 +
 // the signal number.
 TEST(DayLine, ARequestToStopEndsTheRunBeforeTheLine) {
-  test::TempDir dir;
+  test::WorkDir dir;
   test::Capture cap;
   const std::string field = dir.file("out.txt");
-  rt::units().open(kOutputUnit, field + std::string(80 - field.size(), ' '), kSite);
+  rt::units().open(kOutputUnit, test::field80(field), kSite);
   const Day d{1990, 1, 1, 1, 0.042f, 0.061f, 0.0f};
   const int status = cap.run([&] {
     for (int i = 0; i < 3; ++i) write_day(d.year, d.doy, d.month, d.day, d.eto, d.etr, d.pcp, kSite);

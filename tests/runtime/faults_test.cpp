@@ -47,14 +47,14 @@ namespace {
 
 using test::Capture;
 using test::read_file;
-using test::TempDir;
+using test::WorkDir;
+using test::field80;
 using test::write_file;
 
 const Site kSite{ProgUnit::Main, 31};
 const std::string kRecord = "1991    1   1   1  0.018  0.020  0.00";  // 37 columns, as a daily line
 const std::string kClosing = "Program Completed\nPress Enter to Continue.\n";
 
-std::string field80(const std::string& name) { return name + std::string(80 - name.size(), ' '); }
 
 std::string old_output() {
   std::string s;
@@ -84,7 +84,7 @@ TEST(Interrupt, TheRunEndsAtARecordBoundaryWithTheOldTailCut) {
   const Case cases[] = {{Where::NextWrite, SIGTERM}, {Where::NextWrite, SIGINT}, {Where::NextBlock, SIGTERM},
                         {Where::BlockingRead, SIGINT}};
   for (const Case& c : cases) {
-    TempDir dir;
+    WorkDir dir;
     Capture cap;
     write_file(dir.file("in.txt"), "header\n");
     write_file(dir.file("out.txt"), old_output());
@@ -144,7 +144,7 @@ TEST(WriteFailure, AtCloseTheFileEndsAfterTheLastCompleteRecordThatReachedIt) {
   };
   const Case cases[] = {{0, 0}, {line * 10, 10}, {line * 10 + 17, 10}, {line * 10 - 1, 9}, {line * 40, 40}};
   for (const Case& c : cases) {
-    TempDir dir;
+    WorkDir dir;
     Capture cap;
     write_file(dir.file("out.txt"), old_output());
     units().open(15, field80(dir.file("out.txt")), kSite);
@@ -173,7 +173,7 @@ TEST(WriteFailure, AtCloseTheFileEndsAfterTheLastCompleteRecordThatReachedIt) {
 // When the next write fails, the cut is at the end of the last complete
 // record, not at the end of the last block written.
 TEST(WriteFailure, MidRunTheCutIsAtARecordEndNotABlockEnd) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   write_file(dir.file("out.txt"), old_output() + old_output() + old_output() + old_output());
   units().open(15, field80(dir.file("out.txt")), kSite);
@@ -274,7 +274,7 @@ TEST(StandardInput, AFailedReadReportsTheSystemsError) {
 // message; the records written so far are in the output file, the old tail
 // is cut, and the closing lines follow.
 TEST(Memory, ARecordThatCannotBeHeldIsLevelUAndTheRunEndsInOrder) {
-  TempDir dir;
+  WorkDir dir;
   Capture cap;
   write_file(dir.file("in.txt"), "first\n" + std::string(4 * kFileBufferSize, '0') + "\nlast\n");
   write_file(dir.file("out.txt"), old_output());
@@ -296,7 +296,7 @@ TEST(Memory, ARecordThatCannotBeHeldIsLevelUAndTheRunEndsInOrder) {
 // Both sides: the size of a file leaves its offset where it was, so a write
 // after it goes on where the last one stopped.
 TEST(Files, SizeLeavesTheFileOffset) {
-  TempDir dir;
+  WorkDir dir;
   write_file(dir.file("f.txt"), "0123456789");
   const auto& os = platform::system_ops();
   platform::Handle h = platform::kNoHandle;

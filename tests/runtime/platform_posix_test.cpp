@@ -22,13 +22,13 @@ namespace hgrvet::rt {
 namespace {
 
 using test::Capture;
-using test::TempDir;
+using test::WorkDir;
+using test::field80;
 
 const Site kSite{ProgUnit::Main, 31};
 const std::string kRecord = "1991    1   1   1  0.018  0.020  0.00";
 const std::string kClosing = "Program Completed\nPress Enter to Continue.\n";
 
-std::string field80(const std::string& name) { return name + std::string(80 - name.size(), ' '); }
 
 std::string records(int n) {
   std::string s;
@@ -39,7 +39,7 @@ std::string records(int n) {
 // A pipe or a FIFO as the output file gets every record and is neither
 // sought nor cut: the run ends normally.
 TEST(Files, APipeIsWrittenButNeitherSoughtNorCut) {
-  TempDir dir;
+  WorkDir dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   int p[2];
   ASSERT_EQ(::pipe(p), 0);
@@ -67,7 +67,7 @@ TEST(Files, APipeIsWrittenButNeitherSoughtNorCut) {
 
 // A read of standard input that fails reports errno and its text.
 TEST(StandardInput, TheSystemsReadOfADirectoryIsEISDIR) {
-  TempDir dir;
+  WorkDir dir;
   const int saved = ::dup(0);
   const int d = ::open(dir.path().c_str(), O_RDONLY);
   ASSERT_GE(d, 0);

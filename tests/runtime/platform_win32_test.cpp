@@ -103,7 +103,7 @@ TEST_F(Win32Files, OpenInAMissingDirectoryEndsTheRunWithTheCreateFileFormOf0022)
 
   test::Capture cap;
   const rt::Site site{rt::ProgUnit::Main, 27};
-  const int status = cap.run([&] { rt::units().open(1, name + std::string(80 - name.size(), ' '), site); });
+  const int status = cap.run([&] { rt::units().open(1, test::field80(name), site); });
   EXPECT_EQ(status, 12);
   EXPECT_EQ(cap.err.substr(0, cap.err.find('\n')), text + " (CreateFile, errno=3, unit= 1).");
   EXPECT_NE(cap.err.find("\n Error occurs at or near line 27 of _MAIN__   \n"), std::string::npos);

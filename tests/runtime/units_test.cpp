@@ -15,17 +15,11 @@ namespace {
 
 using test::Capture;
 using test::read_file;
+using test::field80;
 using test::WorkDir;
 using test::write_file;
 
 const Site kSite{ProgUnit::Main, 31};
-
-// A name in the program's 80-character file-name field. Names are relative to
-// the test's working folder, so they always fit.
-std::string field80(const std::string& name) {
-  EXPECT_LE(name.size(), 80u) << name;
-  return name.size() < 80 ? name + std::string(80 - name.size(), ' ') : name;
-}
 
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 

@@ -1,5 +1,7 @@
 #include "support/capture.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +90,11 @@ WorkDir::WorkDir() : previous_(std::filesystem::current_path()) { std::filesyste
 WorkDir::~WorkDir() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
+}
+
+std::string field80(const std::string& name) {
+  EXPECT_LE(name.size(), 80u) << name;
+  return name.size() < 80 ? name + std::string(80 - name.size(), ' ') : name;
 }
 
 std::string read_file(const std::string& path) {

@@ -61,6 +61,11 @@ class WorkDir {
   std::filesystem::path previous_;
 };
 
+// A name in the program's 80-character file-name field. Give names relative to
+// a WorkDir, so they fit wherever the checkout lies; a longer name fails the
+// test that gave it.
+std::string field80(const std::string& name);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
