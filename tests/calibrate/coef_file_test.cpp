@@ -102,6 +102,11 @@ TEST(CoefFileTest, Refusals) {
       {"A\r\n1 2 'x' 4\r\n", 1, "C.DAT, line 2, column 5: not a coefficient row hgrvet can read (\"'\")"},
       {"A\r\n(1.0, 2.0)\r\n", 1, "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (\"(\")"},
       {"A\r\n0*1.0 1 2\r\n", 1, "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (repeat count \"0\")"},
+      {"A\r\n1 2 3\r\n4 5 (6\r\n", 1, "C.DAT, line 3, column 5: not a coefficient row hgrvet can read (\"(\")"},
+      // What hgrvet's reader refuses is refused in any block, before or after the one replaced.
+      {four + "B\r\n1 2 3 4 5 6 7 8 9 10 11 1.2.3\r\n", 2,
+       "C.DAT, line 15: ETrs value 12 of block 5 \"1.2.3\" is not a number hgrvet reads; this is not a coefficient "
+       "file (15 blocks of a description and two rows of 12 values 0..10)"},
   };
   for (const Case& c : cases) {
     try {
