@@ -1,6 +1,7 @@
 #include "calibrate/calendar.h"
 
 #include "tools/common/calendar.h"
+#include "tools/common/library_call.h"
 
 namespace hgrvet::calibrate {
 
@@ -10,11 +11,16 @@ constexpr const char* kNames[12] = {"January", "February", "March",     "April",
 constexpr const char* kAbbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// The year as hgrvet's year loop sets it up; days of one year are asked for
-// in runs, so the last year is kept.
+// The year as hgrvet's year loop sets it up, inside a library call (a report
+// there would be this tool's error, not hgrvet's ending); days of one year are
+// asked for in runs, so the last year is kept.
+tools::YearDays set_up(int year) {
+  tools::LibraryCalls calls;
+  return tools::year_days(year);
+}
 const tools::YearDays& year_of(int year) {
-  thread_local tools::YearDays last = tools::year_days(year);
-  if (last.year != year) last = tools::year_days(year);
+  thread_local tools::YearDays last = set_up(year);
+  if (last.year != year) last = set_up(year);
   return last;
 }
 }  // namespace

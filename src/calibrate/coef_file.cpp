@@ -32,13 +32,9 @@ std::string not_coefficients(const std::string& file, int line, const std::strin
          "; this is not a coefficient file (15 blocks of a description and two rows of 12 values 0..10)";
 }
 
-// The station table as hgrvet's own READ statements load it, over memory
-// units. A statement that stops with anything but the end of the file throws
-// Failure naming the line and column; the end of the file leaves the blocks
-// read so far, and `stop` says where it came.
-tools::CoefFile read_blocks(const tools::LineFile& lines, const std::string& file) {
-  tools::CoefFile c = tools::read_coefficient_file(lines);
-  if (!c.stop || c.stop->end_of_file()) return c;
+// A READ of the station table that stopped with anything but the end of the
+// file: the failure naming the line and column.
+Failure stop_failure(const tools::CoefFile& c, const tools::LineFile& lines, const std::string& file) {
   const tools::Statement& st = *c.stop;
   const rt::Fault& f = *st.fault;
   const int line = st.last_line;
@@ -51,15 +47,15 @@ tools::CoefFile read_blocks(const tools::LineFile& lines, const std::string& fil
   switch (f.msg) {
     case rt::Msg::CharacterForNumber:
     case rt::Msg::ComplexConstant:
-      throw unreadable("\"" + std::string(1, at < rec.size() ? rec[at] : '?') + "\"");
+      return unreadable("\"" + std::string(1, at < rec.size() ? rec[at] : '?') + "\"");
     case rt::Msg::RepeatCount: {
       // The value the count starts: the text before its '*'.
       const std::size_t start = at < rec.size() ? rec.find_last_of(" \t,/", at) : std::string_view::npos;
       const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
       const std::string_view v = rec.substr(std::min(from, rec.size()));
-      throw Failure(place(file, line, static_cast<int>(from) + 1) +
-                    ": not a coefficient row hgrvet can read (repeat count \"" + std::string(v.substr(0, v.find('*'))) +
-                    "\")");
+      return Failure(place(file, line, static_cast<int>(from) + 1) +
+                     ": not a coefficient row hgrvet can read (repeat count \"" + std::string(v.substr(0, v.find('*'))) +
+                     "\")");
     }
     default:
       break;
@@ -71,21 +67,25 @@ tools::CoefFile read_blocks(const tools::LineFile& lines, const std::string& fil
     const std::vector<tools::ListValue> values = tools::list_values(lines, st, tools::kMonths);
     for (std::size_t m = 0; m < values.size(); ++m) {
       const tools::ListValue& v = values[m];
-      if (v.line == line && v.column <= column && column <= v.column + static_cast<int>(v.text.size()))
-        throw Failure(not_coefficients(file, line,
-                                       std::string(row) + " value " + std::to_string(m + 1) + " of block " +
-                                           std::to_string(block) + " " + quote_text(v.text) +
-                                           " is not a number hgrvet reads"));
+      if (v.line != line || v.column > column) continue;
+      // The columns of the value's text, a repeat count included.
+      const std::size_t end = rec.find_first_of(" \t,/", static_cast<std::size_t>(v.column - 1));
+      if (column <= (end == std::string_view::npos ? static_cast<int>(rec.size()) : static_cast<int>(end)))
+        return Failure(not_coefficients(file, line,
+                                        std::string(row) + " value " + std::to_string(m + 1) + " of block " +
+                                            std::to_string(block) + " " + quote_text(v.text) +
+                                            " is not a number hgrvet reads"));
     }
   }
-  throw Failure(place(file, line, column) + ": hgrvet cannot read this coefficient file here (" + f.message + ")");
+  return Failure(place(file, line, column) + ": hgrvet cannot read this coefficient file here (" + f.message + ")");
 }
 
 }  // namespace
 
 std::vector<BlockSpan> locate_blocks(std::string_view bytes, const std::string& file) {
   const tools::LineFile lines{std::string(bytes)};
-  const tools::CoefFile c = read_blocks(lines, file);
+  const tools::CoefFile c = tools::read_coefficient_file(lines);
+  if (c.stop && !c.stop->end_of_file()) throw stop_failure(c, lines, file);
   std::vector<BlockSpan> spans;
   for (const tools::CoefBlock& b : c.blocks) {
     BlockSpan s;
@@ -104,18 +104,9 @@ std::vector<BlockSpan> locate_blocks(std::string_view bytes, const std::string& 
 
 std::vector<StationBlock> read_coefficient_file(std::string_view bytes, const std::string& file) {
   const tools::LineFile lines{std::string(bytes)};
-  const tools::CoefFile c = read_blocks(lines, file);
-  if (c.stop) {
-    const int last = std::max(lines.lines(), 1);
-    const int block = static_cast<int>(c.blocks.size()) + 1;
-    if (c.stop_in == tools::CoefFile::kDescription)
-      throw Failure(not_coefficients(
-          file, last, "the file ends after " + std::to_string(c.blocks.size()) + " complete station blocks"));
-    throw Failure(not_coefficients(file, last,
-                                   "the file ends inside the " +
-                                       std::string(kRowName[c.stop_in == tools::CoefFile::kEtrsRow ? 0 : 1]) +
-                                       " row of block " + std::to_string(block)));
-  }
+  const tools::CoefFile c = tools::read_coefficient_file(lines);
+  // The first fault in the file's order: the values of the complete blocks,
+  // then where the READs stopped.
   std::vector<StationBlock> blocks;
   for (const tools::CoefBlock& cb : c.blocks) {
     const int block_no = static_cast<int>(blocks.size()) + 1;
@@ -139,6 +130,18 @@ std::vector<StationBlock> read_coefficient_file(std::string_view bytes, const st
       }
     }
     blocks.push_back(b);
+  }
+  if (c.stop) {
+    if (!c.stop->end_of_file()) throw stop_failure(c, lines, file);
+    const int last = std::max(lines.lines(), 1);
+    const int block = static_cast<int>(c.blocks.size()) + 1;
+    if (c.stop_in == tools::CoefFile::kDescription)
+      throw Failure(not_coefficients(
+          file, last, "the file ends after " + std::to_string(c.blocks.size()) + " complete station blocks"));
+    throw Failure(not_coefficients(file, last,
+                                   "the file ends inside the " +
+                                       std::string(kRowName[c.stop_in == tools::CoefFile::kEtrsRow ? 0 : 1]) +
+                                       " row of block " + std::to_string(block)));
   }
   return blocks;
 }
