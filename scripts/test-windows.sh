@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Build the Windows preset and run its tests under wine: the unit tests
-# (build/windows/tests/hgrvet_unit_tests.exe) and the end-to-end suite with
+# (build/windows/tests/hgrvet_unit_tests.exe), the calibration tool's and the
+# companion tools' (tests/calibrate/hgrvet_calibrate_tests.exe,
+# tests/tools/hgrvet_tools_tests.exe) and the end-to-end suite with
 # build/windows/hgrvet.exe as the program. One persistent wineserver serves
 # the whole suite; its prefix lives in build/windows/wineprefix (the first
 # start creates it, which takes half a minute). Installs nothing: CI runs
@@ -68,16 +70,19 @@ record() {  # name outcome(Passed|Failed) seconds
 }
 
 # ------------------------------------------------------------------ unit tests
+# One cross-built GoogleTest binary under wine: run_unit_tests DIR NAME, for
+# DIR/NAME.exe, its log and scratch folder in DIR.
 run_unit_tests() {
-  local exe=$build/tests/hgrvet_unit_tests.exe
-  local log=$build/tests/unit-tests-wine.log
-  local raw=$build/tests/unit-tests-wine.raw
-  local tmp=$build/tests/tmp
+  local dir=$1 bin=$2
+  local exe=$dir/$bin.exe
+  local log=$dir/$bin-wine.log
+  local raw=$dir/$bin-wine.raw
+  local tmp=$dir/tmp
   rm -rf "$tmp" && mkdir -p "$tmp"
   echo "== unit tests under wine: $exe"
   local t0 rc
   t0=$(date +%s.%N)
-  (cd "$build/tests" &&
+  (cd "$dir" &&
     HGRVET_TEST_TMP=$(windows_path "$tmp") timeout "$timeout_s" \
       "$WINE" "$exe" --gtest_color=no </dev/null >"$raw" 2>&1)
   rc=$?
@@ -108,13 +113,13 @@ run_unit_tests() {
 
   if ! grep -q '^\[==========\] .* ran\.' "$log"; then
     # The binary stopped before its summary: a crash or the timeout.
-    record "hgrvet_unit_tests.exe (did not finish, status $rc)" Failed "$total_time"
+    record "$bin.exe (did not finish, status $rc)" Failed "$total_time"
     echo "---- last lines of $log:"
     tail -n 20 "$log" | sed 's/^/    /'
   elif [ "$rc" -ne 0 ] && ! grep -q '^\[  FAILED  \] .* ms)$' "$log"; then
-    record "hgrvet_unit_tests.exe (status $rc)" Failed "$total_time"
+    record "$bin.exe (status $rc)" Failed "$total_time"
   fi
-  echo "   unit tests: $seen cases in $total_time s (log: $log)"
+  echo "   $bin: $seen cases in $total_time s (log: $log)"
 }
 
 # ------------------------------------------------------------------ end-to-end
@@ -181,7 +186,11 @@ compare_example() {
 
 # ------------------------------------------------------------------ the suite
 start_wine
-run_unit_tests
+run_unit_tests "$build/tests" hgrvet_unit_tests
+# The calibration tool's and the companion tools' unit tests (the batch tests,
+# which need a POSIX shell, are not built for Windows).
+run_unit_tests "$build/tests/calibrate" hgrvet_calibrate_tests
+run_unit_tests "$build/tests/tools" hgrvet_tools_tests
 run_e2e_suite
 compare_example
 

@@ -68,7 +68,8 @@ Options:
   --lat DD:MM:SS      latitude as the three two-column fields of hgrvet's daily
                       input file, north positive (required). hgrvet adds the fields
                       as they stand: 40:35:12 is 40.587 N, -6:30:00 is 5.5 S.
-                      Minutes and seconds 0..59, degrees -9..99, |latitude| <= 66.5.
+                      Minutes and seconds 0..59, degrees -9..99, and inside the
+                      polar circles (about 66.5), where hgrvet's day length stops.
   --lat DEGREES       the same as decimal degrees (40.5867, -5.5): the report shows
                       the three fields written
   --elev VALUE        station elevation with its unit, 1208.5m or 3965ft (required)
@@ -144,8 +145,6 @@ struct Options {
   const std::string& get(const std::string& k) const { return v.at(k); }
 };
 
-[[noreturn]] void usage(const std::string& what) { throw Failure(what + " (see --help)", kUsage); }
-
 Options parse_args(const std::vector<std::string>& args) {
   static const char* const kValued[] = {"name",       "lat",        "elev",      "wind-height", "min-days",
                                         "chart",      "into",       "station",   "export-daily", "missing",
@@ -195,88 +194,10 @@ Options parse_args(const std::vector<std::string>& args) {
   return o;
 }
 
-// Decimal degrees as the three latitude fields, seconds rounded: hgrvet adds
-// the fields as they stand, so the degrees field is the whole degrees below
-// the latitude and minutes and seconds count up from it (-5.5 is -6 30 0).
-bool decimal_latitude(const std::string& text, int lat[3]) {
-  const auto v = parse_number(text);
-  if (!v || *v < -9.0 || *v > 99.0) return false;
-  long deg = static_cast<long>(std::floor(*v));
-  long secs = std::lround((*v - static_cast<double>(deg)) * 3600.0);
-  if (secs >= 3600) {
-    ++deg;
-    secs -= 3600;
-  }
-  if (deg < -9 || deg > 99) return false;
-  lat[0] = static_cast<int>(deg);
-  lat[1] = static_cast<int>(secs / 60);
-  lat[2] = static_cast<int>(secs % 60);
-  return true;
-}
-
 Station station_from(const Options& o) {
-  Station st;
   for (const char* k : {"name", "lat", "elev"})
     if (!o.has(k)) usage(std::string("missing option --") + k);
-  st.name = o.get("name");
-  if (st.name.empty() || st.name.size() > 28)
-    usage("--name " + quote_text(st.name) + ": give 1 to 28 characters (hgrvet reads the name with A28)");
-  for (char c : st.name)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-      usage("--name: only printable ASCII characters");
-
-  const std::string& lat = o.get("lat");
-  if (lat.find(':') == std::string::npos) {
-    if (!decimal_latitude(lat, st.lat))
-      usage("--lat " + quote_text(lat) + ": give DD:MM:SS or decimal degrees from -9 to 99 (hgrvet's degrees field has two columns)");
-    st.latitude_given = lat;
-  } else {
-    std::string part[3];
-    int n = 0;
-    for (char c : lat) {
-      if (c == ':') {
-        if (++n > 2) break;
-      } else {
-        part[n] += c;
-      }
-    }
-    if (n != 2) usage("--lat " + lat + ": give the latitude as DD:MM:SS");
-    static const char* const kField[3] = {"degrees", "minutes", "seconds"};
-    for (int i = 0; i < 3; ++i) {
-      const auto v = parse_integer(part[i]);
-      if (!v) usage("--lat " + lat + ": the " + kField[i] + " field " + quote_text(part[i]) + " is not a whole number");
-      const std::int64_t lo = i == 0 ? -9 : 0, hi = i == 0 ? 99 : 59;
-      if (*v < lo || *v > hi) {
-        std::string why = i == 0 ? " (each field has two columns in hgrvet's daily input file)" : "";
-        usage("--lat " + lat + ": the " + kField[i] + " field " + std::to_string(*v) + " is outside " +
-              std::to_string(lo) + ".." + std::to_string(hi) + why);
-      }
-      st.lat[i] = static_cast<int>(*v);
-    }
-  }
-  st.xltd = hgrvet_latitude(st.lat[0], st.lat[1], st.lat[2]);
-  st.latitude_deg = st.lat[0] + (st.lat[2] / 60.0 + st.lat[1]) / 60.0;
-  if (std::fabs(st.xltd) > 66.5f) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf,
-                  "--lat %s: latitude %.4f degrees is beyond the polar circles; hgrvet's day lengths need "
-                  "|latitude| <= 66.5",
-                  lat.c_str(), static_cast<double>(st.xltd));
-    usage(buf);
-  }
-
-  const std::string& elev = o.get("elev");
-  const auto z = parse_length_m(elev);
-  if (!z) usage("--elev " + elev + ": give the elevation with its unit, as 1208.5m or 3965ft");
-  if (*z < -500 || *z > 9000) usage("--elev " + elev + ": outside -500..9000 m");
-  st.elevation_m = *z;
-  st.elevation_ft = *z / kMetresPerFoot;
-  if (elev.size() > 2 && elev.compare(elev.size() - 2, 2, "ft") == 0) {
-    std::string num = elev.substr(0, elev.size() - 2);
-    while (!num.empty() && num.back() == ' ') num.pop_back();
-    st.elevation_ft = *parse_number(num);
-  }
-
+  Station st = station_from_texts(o.get("name"), o.get("lat"), o.get("elev"));
   if (o.has("wind-height")) {
     const auto h = parse_number(o.get("wind-height"));
     if (!h || *h < 0.5 || *h > 100) usage("--wind-height " + o.get("wind-height") + ": give metres, 0.5 to 100");
@@ -517,7 +438,13 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
     // hgrvet's Hargreaves value needs tmax >= tmin (its square root of the range).
     const bool computable = lacking == Quantity::kCount && r.TMX >= r.TMN;
     f.usable = computable && (!qc.flagged[i] || keep_flagged);
-    if (computable) f.etohgrv = hgrvet_etohgrv(ra[static_cast<std::size_t>(d.doy - 1)], r.TMX, r.TMN, r.TAV);
+    if (computable) {
+      try {
+        f.etohgrv = hgrvet_etohgrv(ra[static_cast<std::size_t>(d.doy - 1)], r.TMX, r.TMN, r.TAV);
+      } catch (const Failure& e) {
+        throw Failure(place(series.file, d.line) + ": " + e.what());
+      }
+    }
     AsceDay a;
     a.tmax_c = d.tmax_c;
     a.tmin_c = d.tmin_c;

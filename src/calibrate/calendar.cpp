@@ -1,22 +1,35 @@
 #include "calibrate/calendar.h"
 
+#include "tools/common/calendar.h"
+#include "tools/common/library_call.h"
+
 namespace hgrvet::calibrate {
 
 namespace {
-constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr const char* kNames[12] = {"January", "February", "March",     "April",   "May",      "June",
                                     "July",    "August",   "September", "October", "November", "December"};
 constexpr const char* kAbbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// The year as hgrvet's year loop sets it up, inside a library call (a report
+// there would be this tool's error, not hgrvet's ending); days of one year are
+// asked for in runs, so the last year is kept.
+tools::YearDays set_up(int year) {
+  tools::LibraryCalls calls;
+  return tools::year_days(year);
+}
+const tools::YearDays& year_of(int year) {
+  thread_local tools::YearDays last = set_up(year);
+  if (last.year != year) last = set_up(year);
+  return last;
+}
 }  // namespace
 
-int days_in_month(int year, int month) { return month == 2 && hgrvet_leap(year) ? 29 : kDays[month - 1]; }
+int days_in_year(int year) { return year_of(year).days; }
 
-int day_of_year(int year, int month, int day) {
-  int n = day;
-  for (int m = 1; m < month; ++m) n += days_in_month(year, m);
-  return n;
-}
+int days_in_month(int year, int month) { return year_of(year).month[static_cast<std::size_t>(month - 1)]; }
+
+int day_of_year(int year, int month, int day) { return tools::day_of_year(year_of(year), month, day); }
 
 Date next_day(Date d) {
   if (d.day < days_in_month(d.year, d.month)) return {d.year, d.month, d.day + 1};

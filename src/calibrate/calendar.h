@@ -1,13 +1,13 @@
-// Dates as hgrvet counts them: every year divisible by 4 has 366 days (1900
-// and 2100 included), because hgrvet's leap-year rule has no century
-// exception. A day of the year runs from 1 (1 January) to 365 or 366.
+// Dates as hgrvet counts them. The year lengths and months are hgrvet's own,
+// from its year set-up and leap-year rule in src/et (tools/common/calendar.h):
+// every year divisible by 4 has 366 days, 1900 and 2100 included. A day of the
+// year runs from 1 (1 January) to 365 or 366.
 #pragma once
 #include <compare>
 
 namespace hgrvet::calibrate {
 
-inline bool hgrvet_leap(int year) { return year % 4 == 0; }
-inline int days_in_year(int year) { return hgrvet_leap(year) ? 366 : 365; }
+int days_in_year(int year);
 int days_in_month(int year, int month);
 int day_of_year(int year, int month, int day);
 

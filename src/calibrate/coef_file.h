@@ -1,7 +1,8 @@
 // Station blocks of the coefficient file COEFHGRV.DAT: a description record,
-// then the ETrs row and the ETos row of 12 values each, read list-directed by
-// hgrvet (a row may continue over several records; a READ starts on a new
-// record and leaves the rest of its last record unread).
+// then the ETrs row and the ETos row of 12 values each. The file is read with
+// hgrvet's own READ statements (tools/common/hgrvet_files.h: the same formats
+// and list-directed reader, over memory units), so a block is where hgrvet
+// finds it and a value is what hgrvet reads.
 #pragma once
 #include <string>
 #include <string_view>
@@ -25,9 +26,10 @@ struct BlockSpan {
   std::string eol = "\r\n";        // the line end its description record carries
 };
 
-// The blocks hgrvet reads from the file, at most 15. A row that hgrvet cannot
-// read as 12 values (a quote, a parenthesis, a bad repeat count) throws Failure
-// naming the file and line.
+// The blocks hgrvet reads from the file, at most 15, up to the end of the file.
+// A READ that reports anything but the end of the file (a quote, a
+// parenthesis, a bad repeat count, a value that is not a number) throws Failure
+// naming the file, line and column.
 std::vector<BlockSpan> locate_blocks(std::string_view bytes, const std::string& file);
 
 // A station block as hgrvet reads it.

@@ -17,6 +17,9 @@ struct Failure : std::runtime_error {
       : std::runtime_error(message), status(exit_status) {}
 };
 
+// A usage error: the message with a pointer to --help, status 2.
+[[noreturn]] inline void usage(const std::string& what) { throw Failure(what + " (see --help)", kUsage); }
+
 // "FILE, line L, column C (NAME)": the place of a fault in a CSV file.
 std::string place(const std::string& file, int line, int column = 0, const std::string& column_name = {});
 

@@ -1,9 +1,10 @@
 // The Hargreaves base value of a day exactly as hgrvet computes it: the
 // latitude from the three header fields, DAYLIT's extraterrestrial radiation
 // for the year, and the daily statements up to ETOHGRV (inches per day, before
-// any coefficient). This file is the calibration tool's only contact with
-// hgrvet's reference-ET code, so that a fitted coefficient times this value is
-// what hgrvet prints.
+// any coefficient). They are hgrvet's own statements with hgrvet's sites
+// (tools/common/et_calls.h), run inside a LibraryCalls scope: a report of
+// theirs (a polar latitude, a maximum below the minimum) becomes a Failure of
+// this tool, status 1, and never ends the tool through hgrvet's ending.
 #pragma once
 #include <array>
 
@@ -13,13 +14,13 @@ namespace hgrvet::calibrate {
 float hgrvet_latitude(int degrees, int minutes, int seconds);
 
 // The RA table DAYLIT leaves for a year of `ndyr` days (365 or 366) at
-// latitude `xltd`; element i-1 is day i. The caller keeps |xltd| within the
-// polar circles: beyond them DAYLIT ends the run with diagnostic 0226.
+// latitude `xltd`; element i-1 is day i. Beyond the polar circles DAYLIT's
+// square root reports, and this throws Failure.
 std::array<float, 366> hgrvet_ra_table(float xltd, int ndyr);
 
 // ETOHGRV of one day (statements 1 to 5 of the daily computation) from RA of
-// the day and the record's TMX, TMN and TAV in degrees Fahrenheit. The caller
-// keeps TMX >= TMN: a negative range ends the run with diagnostic 0226.
+// the day and the record's TMX, TMN and TAV in degrees Fahrenheit. A maximum
+// below the minimum makes the square root of the range report: Failure.
 float hgrvet_etohgrv(float ra, float tmx, float tmn, float tav);
 
 }  // namespace hgrvet::calibrate

@@ -27,6 +27,16 @@ std::string fmt(const char* format, ...) {
   return out;
 }
 
+std::string number(double v, int decimals) {
+  std::string s = fmt("%.*f", decimals, v);
+  const std::size_t point = s.find('.');
+  if (point != std::string::npos) {
+    while (s.size() > point + 2 && s.back() == '0') s.pop_back();
+  }
+  if (s == "-0.0") s = "0.0";
+  return s;
+}
+
 std::string xml_escape(const std::string& s) {
   std::string o;
   for (char c : s) {

@@ -102,6 +102,11 @@ TEST(CoefFileTest, Refusals) {
       {"A\r\n1 2 'x' 4\r\n", 1, "C.DAT, line 2, column 5: not a coefficient row hgrvet can read (\"'\")"},
       {"A\r\n(1.0, 2.0)\r\n", 1, "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (\"(\")"},
       {"A\r\n0*1.0 1 2\r\n", 1, "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (repeat count \"0\")"},
+      {"A\r\n1 2 3\r\n4 5 (6\r\n", 1, "C.DAT, line 3, column 5: not a coefficient row hgrvet can read (\"(\")"},
+      // What hgrvet's reader refuses is refused in any block, before or after the one replaced.
+      {four + "B\r\n1 2 3 4 5 6 7 8 9 10 11 1.2.3\r\n", 2,
+       "C.DAT, line 15: ETrs value 12 of block 5 \"1.2.3\" is not a number hgrvet reads; this is not a coefficient "
+       "file (15 blocks of a description and two rows of 12 values 0..10)"},
   };
   for (const Case& c : cases) {
     try {
@@ -158,6 +163,8 @@ TEST(CoefFileTest, WholeFileProof) {
       {0, "LETTER\r\n1.0a 11*1\r\n" + kRow + "\r\n",
        "C.DAT, line 2: ETrs value 1 of block 1 \"1.0a\" is not a number hgrvet reads"},
       {0, "QUOTE\r\n'1' 11*1\r\n" + kRow + "\r\n", "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (\"'\")"},
+      {0, "REPEATED LETTER\r\n1 1 1\r\n 1, 1 2*1.x 6*1\r\n" + kRow + "\r\n",
+       "C.DAT, line 3: ETrs value 6 of block 1 \"1.x\" is not a number hgrvet reads"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> blocks = good;
@@ -165,6 +172,11 @@ TEST(CoefFileTest, WholeFileProof) {
     const std::string expect = c.message.find("not a coefficient row") != std::string::npos ? c.message : c.message + tail;
     EXPECT_EQ(failure(blocks), expect) << c.text;
   }
+  // The first fault in the file's order: a value of block 1 before a quote in block 3.
+  std::vector<std::string> two = good;
+  two[0] = "HIGH\r\n12*11\r\n" + kRow + "\r\n";
+  two[2] = "QUOTE\r\n'1' 11*1\r\n" + kRow + "\r\n";
+  EXPECT_EQ(failure(two), "C.DAT, line 2: ETrs value 1 of block 1 \"11\" is outside 0..10" + tail);
   std::vector<std::string> fourteen = good;
   fourteen.pop_back();
   EXPECT_EQ(failure(fourteen), "C.DAT, line 45: the file ends after 14 complete station blocks" + tail);

@@ -223,8 +223,8 @@ TEST(CalibrateNetwork, DecimalLatitudes) {
   args.push_back("syn.csv");
   const RunResult r = s.calibrate(args);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "hgrvet-calibrate: --lat \"-12.25\": give DD:MM:SS or decimal degrees from -9 to 99 (hgrvet's degrees "
-                   "field has two columns) (see --help)\n");
+  EXPECT_EQ(r.err, "hgrvet-calibrate: --lat -12.25: hgrvet's degrees field holds -9..99 (two columns), so this latitude "
+                   "cannot be written (see --help)\n");
 }
 
 // The ASCE export: units in the header, one row per day with the terms, the

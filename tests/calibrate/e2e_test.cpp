@@ -140,8 +140,7 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"latitude field out of range", good, {"--lat", "40:75:00"}, 2,
        "--lat 40:75:00: the minutes field 75 is outside 0..59 (see --help)"},
       {"polar latitude", good, {"--lat", "66:40:00"}, 2,
-       "--lat 66:40:00: latitude 66.6667 degrees is beyond the polar circles; hgrvet's day lengths need |latitude| "
-       "<= 66.5 (see --help)"},
+       "--lat 66:40:00: latitude 66.6667 is beyond the polar circles, where hgrvet's day length stops (see --help)"},
       {"read-only --into file", good, {"--into", "readonly.DAT", "--station", "7", "--export-daily", "SYN.DAT"}, 1,
        "readonly.DAT: the file is read-only; it was not changed"},
       {"--into in a missing folder", good, {"--into", "missing/COEFHGRV.DAT", "--station", "7"}, 1,
@@ -177,6 +176,27 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
     expected.append(c.message).append(1, '\n');
     EXPECT_EQ(r.err, expected) << c.what;
     EXPECT_EQ(s.snapshot(), before) << c.what;
+  }
+}
+
+// A polar latitude is refused by DAYLIT's own square-root check, run inside a
+// library call: the report becomes the tool's one error line, and hgrvet's
+// ending (its closing lines, its status 8) never comes.
+TEST(CalibrateE2E, AReportInsideALibraryCallIsTheToolsError) {
+  Scratch s;
+  spit(s / "synthetic.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
+  for (const char* lat : {"70:00:00", "66.6"}) {
+    std::vector<std::string> args = station_args();
+    args[3] = lat;
+    args.push_back("synthetic.csv");
+    const RunResult r = s.calibrate(args);
+    EXPECT_EQ(r.status, 2) << lat;
+    EXPECT_EQ(r.out, "") << lat;
+    EXPECT_EQ(r.err.find("Program Completed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Press Enter"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, std::string("hgrvet-calibrate: --lat ") + lat + ": latitude " +
+                         (lat[0] == '6' ? "66.6" : "70.0") +
+                         " is beyond the polar circles, where hgrvet's day length stops (see --help)\n");
   }
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "calibrate/failure.h"
+
 namespace hgrvet::calibrate {
 namespace {
 
@@ -50,14 +54,48 @@ TEST(HargreavesBaseTest, WorkedDayAndItsEdges) {
   EXPECT_GT(hgrvet_etohgrv(ra[181], 80, 20, 0.0f), 0.0f);
 }
 
-// The polar limit the tool enforces (|latitude| <= 66.5) keeps every day of
-// both year lengths computable.
+// 66.5 degrees, inside the polar circles, keeps every day of both year
+// lengths computable.
 TEST(HargreavesBaseTest, PolarLimitComputesEveryDay) {
   for (float lat : {66.5f, -66.5f})
     for (int n : {365, 366}) {
       const auto ra = hgrvet_ra_table(lat, n);
       for (int i = 0; i < n; ++i) ASSERT_GE(ra[static_cast<std::size_t>(i)], 0.0f) << lat << " day " << i + 1;
     }
+}
+
+// A report of hgrvet's own square-root check inside these calls is this
+// tool's error (status 1), worded with what was computed and hgrvet's message;
+// it never reaches hgrvet's ending, which would end the test binary.
+TEST(HargreavesBaseTest, AReportInsideTheCallIsTheToolsError) {
+  struct Case {
+    const char* what;
+    std::string (*call)();
+    const char* prefix;
+  } const cases[] = {
+      // TMX 35 F, TMN 42.1 F: the range TMAX - TMIN is -3.9444 C, below zero.
+      {"maximum below the minimum",
+       [] { return std::to_string(hgrvet_etohgrv(30.0f, 35.0f, 42.1f, 38.0f)); },
+       "hgrvet's Hargreaves value for maximum 35.0 F and minimum 42.1 F stops: hgrvet reports \"In SQRT(x), "
+       "x.lt.0.0 (x=-0.39444"},
+      // 70 N: the sunset angle's root in DAYLIT has a negative argument in June.
+      {"polar latitude", [] { return std::to_string(hgrvet_ra_table(70.0f, 365)[0]); },
+       "hgrvet's day length (DAYLIT) at latitude 70.0 stops: hgrvet reports \"In SQRT(x), x.lt.0.0 (x="},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no failure for " << c.what;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.status, kBadData) << c.what;
+      const std::string m = f.what();
+      EXPECT_EQ(m.rfind(c.prefix, 0), 0u) << c.what << ": " << m;
+      EXPECT_EQ(m.back(), '"') << m;
+      EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
+  }
+  // The road is left as it was: the next call computes again.
+  EXPECT_GT(hgrvet_etohgrv(hgrvet_ra_table(40.0f, 365)[171], 90, 60, 75), 0.0f);
 }
 
 }  // namespace

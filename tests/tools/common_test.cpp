@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/checks.h"
 #include "runtime/io.h"
 #include "runtime/platform.h"
 #include "runtime/units.h"
 #include "tools/common/calendar.h"
 #include "tools/common/et_calls.h"
+#include "tools/common/hgrvet_files.h"
 #include "tools/common/library_call.h"
 #include "tools/common/records.h"
 #include "tools/common/station_options.h"
@@ -148,6 +150,66 @@ TEST(ReadStatement, ValueColumns) {
   EXPECT_EQ(value_column("1 2", 2), 0);
   EXPECT_EQ(value_index_at("1991 1 20 20 0.00 NA 40", 20), 5);
   EXPECT_EQ(value_index_at("1991 1", 5), -1);
+}
+
+// A coefficient row as hgrvet's READ leaves it: a null value and the items a
+// slash leaves have no value (and hold hgrvet's zero); list_values names where
+// each value the READ took stands, repeat counts and nulls counted.
+TEST(ReadStatement, CoefficientRowsAndTheirValues) {
+  const LineFile file("ONE\n1.0,,2*1.5 /\n 3*0.5 4 5\n6 7 8 9 10 11 12\n");
+  const CoefFile c = read_coefficient_file(file);
+  ASSERT_EQ(c.blocks.size(), 1u);
+  ASSERT_TRUE(c.stop.has_value());
+  EXPECT_TRUE(c.stop->end_of_file());
+  EXPECT_EQ(c.stop_in, CoefFile::kDescription);
+  const CoefBlock& b = c.blocks[0];
+  const std::array<bool, kMonths> etrs_given = {true, false, true, true, false, false,
+                                                false, false, false, false, false, false};
+  EXPECT_EQ(b.etrs.given, etrs_given);
+  const std::array<float, kMonths> etrs = {1.0f, 0, 1.5f, 1.5f, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(b.etrs.v, etrs);
+  EXPECT_EQ(b.etos.st.first_line, 3);
+  EXPECT_EQ(b.etos.st.last_line, 4);
+  for (bool g : b.etos.given) EXPECT_TRUE(g);
+  EXPECT_EQ(b.etos.v[2], 0.5f);
+  EXPECT_EQ(b.etos.v[11], 12.0f);
+
+  auto places = [&](const Statement& st) {
+    std::string s;
+    for (const ListValue& v : list_values(file, st, kMonths))
+      s += std::to_string(v.line) + ":" + std::to_string(v.column) + "=" + std::string(v.text) + " ";
+    return s;
+  };
+  EXPECT_EQ(places(b.etrs.st), "2:1=1.0 2:5= 2:6=1.5 2:6=1.5 2:12= 2:12= 2:12= 2:12= 2:12= 2:12= 2:12= 2:12= ");
+  EXPECT_EQ(places(b.etos.st), "3:2=0.5 3:2=0.5 3:2=0.5 3:8=4 3:10=5 4:1=6 4:3=7 4:5=8 4:7=9 4:9=10 4:12=11 4:15=12 ");
+}
+
+// list_values held against the reader: the values it names as null are the
+// items the READ leaves without a value, and the others hold their text.
+TEST(ReadStatement, ListValuesAgreeWithTheReader) {
+  const char* const texts[] = {",1\n2,\n,3\n", "1,,2\n3\n", "2*,4 5\n", "1 2\n/\n", " , , ,7\n", "3*8, 9\n"};
+  for (const char* text : texts) {
+    const LineFile file(text);
+    std::vector<std::int32_t> v(4);
+    const Statement st = read_statement(file, 1, kUnit, [&] {
+      std::vector<rt::Item> items;
+      for (std::int32_t& x : v) {
+        rt::fill_undefined(x);
+        items.push_back(rt::item(x));
+      }
+      rt::read_list(kUnit, kSite, items.data(), items.size());
+    });
+    ASSERT_FALSE(st.fault) << text;
+    const std::vector<ListValue> values = list_values(file, st, 4);
+    ASSERT_EQ(values.size(), 4u) << text;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const bool given = !rt::is_undefined(v[i]);
+      EXPECT_EQ(given, !values[i].text.empty()) << text << " item " << i + 1;
+      if (given) {
+        EXPECT_EQ(std::to_string(v[i]), values[i].text) << text << " item " << i + 1;
+      }
+    }
+  }
 }
 
 TEST(Calendar, YearsAsHgrvetsLoopSetsThemUp) {

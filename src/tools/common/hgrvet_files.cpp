@@ -79,25 +79,38 @@ CoefFile read_coefficient_file(const LineFile& file) {
   files::Blk4 blk4;
   rt::Var<std::int32_t> J{"J"};
   int next = 1;
-  auto run = [&](auto&& read) {
+  auto run = [&](CoefFile::Part part, auto&& read) {
     Statement st = read_statement(file, next, files::kCoefUnit, read);
     next = st.last_line + 1;
-    if (st.fault) out.stop = st;
+    if (st.fault) {
+      out.stop = st;
+      out.stop_in = part;
+    }
     return st;
+  };
+  // A row's elements are marked before its READ to see which ones it gave a
+  // value; one it left keeps the zero of hgrvet's never-stored shared group.
+  auto row = [&](CoefFile::Part part, rt::Array<float, kMonths, kStations>& a, std::int32_t I, const rt::Site& site,
+                 CoefRow* r) {
+    for (int m = 1; m <= kMonths; ++m) rt::fill_undefined(a.raw(m, I));
+    r->st = run(part, [&] { files::read_coefficient_row(a, J, I, site); });
+    for (int m = 1; m <= kMonths; ++m) {
+      float& x = a.raw(m, I);
+      const bool given = !rt::is_undefined(x);
+      if (!given) x = 0.0f;
+      r->v[static_cast<std::size_t>(m - 1)] = x;
+      r->given[static_cast<std::size_t>(m - 1)] = given;
+    }
   };
   for (std::int32_t I = 1; I <= kStations; ++I) {
     CoefBlock b;
-    b.description = run([&] { files::read_description(blk2, I, run::line::kReadStation); });
+    b.description = run(CoefFile::kDescription, [&] { files::read_description(blk2, I, run::line::kReadStation); });
     if (out.stop) break;
     b.text.assign(blk2.STATION.raw(I).view());
-    b.etrs.st = run([&] { files::read_coefficient_row(blk4.COEF, J, I, run::line::kReadCoef); });
+    row(CoefFile::kEtrsRow, blk4.COEF, I, run::line::kReadCoef, &b.etrs);
     if (out.stop) break;
-    b.etos.st = run([&] { files::read_coefficient_row(blk4.COEF1, J, I, run::line::kReadCoef1); });
+    row(CoefFile::kEtosRow, blk4.COEF1, I, run::line::kReadCoef1, &b.etos);
     if (out.stop) break;
-    for (int m = 1; m <= kMonths; ++m) {
-      b.etrs.v[static_cast<std::size_t>(m - 1)] = blk4.COEF.raw(m, I);
-      b.etos.v[static_cast<std::size_t>(m - 1)] = blk4.COEF1.raw(m, I);
-    }
     out.blocks.push_back(b);
   }
   return out;

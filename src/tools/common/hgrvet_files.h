@@ -61,6 +61,7 @@ constexpr int kMonths = 12;
 struct CoefRow {
   Statement st;
   std::array<float, kMonths> v{};
+  std::array<bool, kMonths> given{};  // false: left by a null value or a slash (hgrvet keeps 0)
 };
 struct CoefBlock {
   Statement description;
@@ -70,6 +71,8 @@ struct CoefBlock {
 struct CoefFile {
   std::vector<CoefBlock> blocks;  // the complete blocks, in order
   std::optional<Statement> stop;  // the statement that raised a report, if any
+  enum Part { kDescription, kEtrsRow, kEtosRow };
+  Part stop_in = kDescription;  // which statement of block blocks.size() + 1 it was
 };
 // The station table as hgrvet loads it: 15 blocks, stopping at the first report.
 CoefFile read_coefficient_file(const LineFile& file);

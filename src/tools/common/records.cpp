@@ -99,6 +99,42 @@ int value_index_at(std::string_view r, int column) {
   return -1;
 }
 
+std::vector<ListValue> list_values(const LineFile& file, const Statement& st, int items) {
+  std::vector<ListValue> out;
+  const auto count = static_cast<std::size_t>(items);
+  bool comma_pending = true;  // a comma now would stand for a null value
+  for (int line = st.first_line; line <= st.last_line && line <= file.lines() && out.size() < count; ++line) {
+    const std::string_view r = file.record(line);
+    for (std::size_t i = 0; i < r.size() && out.size() < count;) {
+      const int column = static_cast<int>(i) + 1;
+      if (r[i] == ' ' || r[i] == '\t') {
+        ++i;
+      } else if (r[i] == ',') {
+        if (comma_pending) out.push_back({line, column, {}});
+        comma_pending = true;
+        ++i;
+      } else if (r[i] == '/') {
+        while (out.size() < count) out.push_back({line, column, {}});
+      } else {
+        std::size_t j = i;
+        while (j < r.size() && !separates(r[j])) ++j;
+        std::string_view v = r.substr(i, j - i);
+        long repeat = 1;
+        const std::size_t star = v.find('*');
+        if (star != std::string_view::npos && star > 0 &&
+            v.substr(0, star).find_first_not_of("0123456789") == std::string_view::npos && star < 7) {
+          repeat = std::stol(std::string(v.substr(0, star)));
+          v = v.substr(star + 1);
+        }
+        for (long k = 0; k < repeat && out.size() < count; ++k) out.push_back({line, column, v});
+        comma_pending = false;
+        i = j;
+      }
+    }
+  }
+  return out;
+}
+
 int fault_column(const rt::Fault& f, std::string_view record) {
   if (f.column > 0) return f.column;
   std::size_t at = std::string_view::npos;

@@ -56,6 +56,19 @@ Statement read_statement(const LineFile& file, int first, int unit, const std::f
 int value_column(std::string_view record, int n);
 // The index (0-based) of the value of a record that covers `column`, or -1.
 int value_index_at(std::string_view record, int column);
+// Where the values a list-directed READ statement took stand, for messages:
+// the first `items` values in order, each with its line, its column and its
+// text (what follows a repeat count: 12*1.0 stands for twelve values "1.0" at
+// its column; a null value and the items a slash leaves have the text ""). It
+// only names places: what the values are, and whether they can be read, is the
+// READ's own finding.
+struct ListValue {
+  int line = 0;
+  int column = 0;
+  std::string_view text;
+};
+std::vector<ListValue> list_values(const LineFile& file, const Statement& st, int items);
+
 // The column of a fault in its record: the record display's column, else where
 // the insert that quotes the input (a number out of range) or a quote stands.
 int fault_column(const rt::Fault& f, std::string_view record);

@@ -20,20 +20,6 @@ std::string at(const std::string& file, int line, int column) {
   return s;
 }
 
-std::string number(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string s = buf;
-  const std::size_t point = s.find('.');
-  if (point != std::string::npos) {
-    while (s.size() > point + 2 && s.back() == '0') s.pop_back();
-  }
-  if (s == "-0.0") s = "0.0";
-  return s;
-}
-
-void usage(const std::string& what) { throw Failure(what + " (see --help)", kUsage); }
-
 Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDef>& options) {
   Args a;
   auto find = [&](std::string_view name, char letter) -> const OptionDef* {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibrate/failure.h"
+#include "calibrate/text_out.h"
 #include "hgrvet_version.h"
 
 namespace hgrvet::tools {
@@ -18,6 +19,8 @@ using calibrate::Failure;
 using calibrate::kBadData;
 using calibrate::kOk;
 using calibrate::kUsage;
+using calibrate::number;
+using calibrate::usage;
 
 // The version every companion tool reports with --version: the release's, set
 // once in CMake.
@@ -31,10 +34,6 @@ struct RunResult {
 
 // "FILE:LINE:COLUMN" (column left out when 0), the place of a finding.
 std::string at(const std::string& file, int line, int column = 0);
-
-// A REAL as a person writes it: up to `decimals` decimals, trailing zeros
-// dropped but one kept (35.0, 42.15, -99.0).
-std::string number(double v, int decimals = 3);
 
 // Command-line options from a table: each option has a long name, an optional
 // one-letter name, and takes a value or not. --help and --version are always
@@ -52,8 +51,6 @@ struct Args {
   const std::string& get(const std::string& k) const { return values.at(k); }
 };
 Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDef>& options);
-
-[[noreturn]] void usage(const std::string& what);
 
 // A whole number in lo..hi for an option, else a usage error naming it.
 long option_integer(const Args& a, const std::string& key, long lo, long hi);
