@@ -69,8 +69,8 @@ const std::map<int, std::string> kPrinted = {
     {173, "Invalid decimal character {1} was detected (unit={2})."},
     {176, "Real number ({1})is out of range (unit={2})."},
     {226, "In SQRT(x), x.lt.0.0 (x={1})."},
-    {320, "The subscript or substring {1} is out of the specified range (reference value: {2}, specification "
-          "value: {3})."},
+    {320, "The subscript or substring {1} is out of the specified range (reference value: {2}, "
+          "specification value: {3})."},
     {323, "The variable ({1}) has an undefined value."},
 };
 
