@@ -19,21 +19,14 @@
 #include "calibrate/calendar.h"
 #include "calibrate/hargreaves_base.h"
 #include "calibrate/number_text.h"
+#include "support/file_text.h"
 
 namespace hgrvet::calibrate::e2e {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-inline void spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using hgrvet::test::slurp;
+using hgrvet::test::spit;
 
 inline std::string quote(const std::string& s) {
   std::string q = "'";

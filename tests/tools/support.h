@@ -9,20 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
+
 namespace hgrvet::tools::test {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-inline void spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
+using hgrvet::test::slurp;
+using hgrvet::test::spit;
 inline fs::path fixture(const std::string& name) { return fs::path(HGRVET_TOOLS_FIXTURES) / name; }
 
 inline std::vector<std::string> lines_of(const std::string& text) {
