@@ -77,7 +77,10 @@ run_unit_tests() {
   local exe=$dir/$bin.exe
   local log=$dir/$bin-wine.log
   local raw=$dir/$bin-wine.raw
-  local tmp=$dir/tmp
+  # The scratch folder's name is made longer than the program's 80-character
+  # FILE field on every checkout, so a test that gives the program an absolute
+  # scratch name fails here and not only on a checkout at a longer path.
+  local tmp=$dir/tmp-$(printf 'scratch-folder-%.0s' 1 2 3 4 5)
   rm -rf "$tmp" && mkdir -p "$tmp"
   echo "== unit tests under wine: $exe"
   local t0 rc

@@ -93,7 +93,10 @@ TEST_F(Win32Files, MissingDirectoryFailsInCreateFileWithErrorThreeForEveryAccess
 // system text folded like every message (first letter upper case), then the
 // call as Windows spells it, the error number and the unit.
 TEST_F(Win32Files, OpenInAMissingDirectoryEndsTheRunWithTheCreateFileFormOf0022) {
-  const std::string name = path("missing\\DAILY.TXT");
+  // A name relative to a working folder of the test's own: the FILE field
+  // holds 80 characters, and the scratch folder's absolute name can be longer.
+  test::WorkDir work;
+  const std::string name = "missing\\DAILY.TXT";
   Handle h = kNoHandle;
   SysError direct;
   ASSERT_FALSE(system_ops().open(name.c_str(), Access::ReadWrite, &h, &direct));
