@@ -167,6 +167,20 @@ TEST(Check, OneProblemPerFile) {
       {"NaN temperature",
        daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 0.00 NaN 40.0 55.0")),
        {"d.txt:12:17: warning: the maximum temperature is NaN: hgrvet computes with it (1991, day 9)"}},
+      // Columns count values as the READ does: a repeat count stands for as
+      // many values, and a null value between commas is one.
+      {"repeat count before the temperatures",
+       daily_text("403512", 1991, 1991, edit_day(1991, 7, "1991 1 2*7 0.00 35.0 42.1 38.5")),
+       {"d.txt:10:17: maximum 35.0 is below minimum 42.1 (1991, day 7)"}},
+      {"null value before the temperatures",
+       daily_text("403512", 1991, 1991, edit_day(1991, 7, "1991,1,7,7,,35.0,42.1,38.5")),
+       {"d.txt:10:12: warning: no precipitation (the record ends early with a slash or a null value): hgrvet "
+        "keeps the previous day's (1991, day 7)",
+        "d.txt:10:13: maximum 35.0 is below minimum 42.1 (1991, day 7)"}},
+      {"not a number after a repeat count",
+       daily_text("403512", 1991, 1991, edit_day(1991, 2, "1991 1 2*2 0.00 NA 40.0 55.0")),
+       {"d.txt:5:18: the maximum temperature NA cannot be read: \"A\" cannot be part of a number; hgrvet stops "
+        "here"}},
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.text), c.expected) << c.name;
 }
@@ -192,14 +206,15 @@ TEST(Check, CoefficientFile) {
   EXPECT_EQ(finding_line(eof[0]),
             "c.dat:42:1: the file ends in station block 15: hgrvet needs 15 blocks of a description line and two rows "
             "of 12 coefficients, and stops at the end of the file");
-  // A row that ends with a slash after three values leaves the other nine at 0.
+  // A row that ends with a slash after three values leaves the other nine at
+  // 0; the warning stands at the slash.
   std::string slashed = good;
   const std::size_t row = slashed.find("\n", slashed.find("\n") + 1) + 1;  // start of line 3: station 1's ETos row
   slashed.replace(row, slashed.find("\n", row) - row, "0.800 0.814 0.873 /\r");
   const std::vector<Finding> zero = check_coefficients("c.dat", slashed, 1);
   ASSERT_EQ(zero.size(), 9u);
   EXPECT_EQ(finding_line(zero[0]),
-            "c.dat:3:1: warning: ETos coefficient of station 1 for April is 0.0: every April day gets ETos 0.000 or "
+            "c.dat:3:19: warning: ETos coefficient of station 1 for April is 0.0: every April day gets ETos 0.000 or "
             "no number");
   // A value hgrvet cannot read.
   std::string bad = good;

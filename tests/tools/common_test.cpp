@@ -144,14 +144,6 @@ TEST(ReadStatement, LinesUsedFollowTheReader) {
   }
 }
 
-TEST(ReadStatement, ValueColumns) {
-  EXPECT_EQ(value_column("1991 1 7 7 0.00 35.0", 5), 17);
-  EXPECT_EQ(value_column(" 1,2 ,  3", 2), 9);
-  EXPECT_EQ(value_column("1 2", 2), 0);
-  EXPECT_EQ(value_index_at("1991 1 20 20 0.00 NA 40", 20), 5);
-  EXPECT_EQ(value_index_at("1991 1", 5), -1);
-}
-
 // A coefficient row as hgrvet's READ leaves it: a null value and the items a
 // slash leaves have no value (and hold hgrvet's zero); list_values names where
 // each value the READ took stands, repeat counts and nulls counted.

@@ -73,17 +73,28 @@ std::string describe(const rt::Fault& f) {
   }
 }
 
-// The line and column where the n-th value (0-based) of a statement stands.
+// The line and column where the n-th value (0-based) of a statement stands,
+// repeat counts and null values counted as the READ counts them.
 std::pair<int, int> locate_value(const LineFile& file, const Statement& st, int n) {
-  int before = 0;
-  for (int line = st.first_line; line <= st.last_line && line <= file.lines(); ++line) {
-    const std::string_view rec = file.record(line);
-    int count = 0;
-    while (value_column(rec, count) > 0) ++count;
-    if (n < before + count) return {line, value_column(rec, n - before)};
-    before += count;
+  const std::vector<ListValue> items = list_values(file, st, n + 1);
+  if (static_cast<int>(items.size()) > n) {
+    const ListValue& v = items[static_cast<std::size_t>(n)];
+    return {v.line, v.column};
   }
   return {st.first_line, 1};
+}
+
+// The index of the value a READ stopped in at (line, column): the first of the
+// values that start at the last value start on that line at or before the
+// column (a repeated value stops the READ at its first copy). -1 when none.
+int value_at(const std::vector<ListValue>& items, int line, int column) {
+  int found = -1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ListValue& v = items[i];
+    if (v.line != line || v.column > column || v.text.empty()) continue;
+    if (found < 0 || v.column > items[static_cast<std::size_t>(found)].column) found = static_cast<int>(i);
+  }
+  return found;
 }
 
 bool is_placeholder(float v) {
@@ -166,24 +177,12 @@ class DailyCheck {
   // its text and the reader's reason.
   void unreadable_value(const Statement& st) {
     const int line = st.last_line;
-    const std::string_view rec = file_.record(line);
-    const int column = fault_column(*st.fault, rec);
-    int index = value_index_at(rec, column);
+    const int column = fault_column(*st.fault, file_.record(line));
+    const std::vector<ListValue> items = list_values(file_, st, kDayFields);
+    const int index = value_at(items, line, column);
     std::string what = "daily record";
-    if (index >= 0) {
-      for (int l = st.first_line; l < line; ++l) {
-        const std::string_view earlier = file_.record(l);
-        int count = 0;
-        while (value_column(earlier, count) > 0) ++count;
-        index += count;
-      }
-      const int start = value_column(rec, value_index_at(rec, column));
-      std::size_t end = static_cast<std::size_t>(start - 1);
-      while (end < rec.size() && rec[end] != ' ' && rec[end] != '\t' && rec[end] != ',' && rec[end] != '/') ++end;
-      const std::string text(
-          rec.substr(static_cast<std::size_t>(start - 1), end - static_cast<std::size_t>(start - 1)));
-      if (index < kDayFields) what = std::string("the ") + field_words(index) + " " + text;
-    }
+    if (index >= 0)
+      what = std::string("the ") + field_words(index) + " " + std::string(items[static_cast<std::size_t>(index)].text);
     error(line, column, what + " cannot be read: " + describe(*st.fault) + "; hgrvet stops here");
   }
 
@@ -398,6 +397,7 @@ class DailyCheck {
     // Fields left without a value by a slash or a null value: the first
     // record's are undefined, a later record's keep the previous day's values.
     std::string kept;
+    int first_kept = -1;
     for (int f : {kIM, kID, kPCP, kTMX, kTMN, kTAV}) {
       if (r.given[static_cast<std::size_t>(f)]) continue;
       if (first && f != kID) {
@@ -405,14 +405,17 @@ class DailyCheck {
               std::string("the first record gives no ") + field_words(f) + " (" + day_field_name(f) +
                   "): hgrvet stops (undefined value) " + when);
       } else {
+        if (first_kept < 0) first_kept = f;
         kept += kept.empty() ? "" : ", ";
         kept += field_words(f);
       }
     }
-    if (!kept.empty())
-      warn(r.st.last_line, static_cast<int>(file_.record(r.st.last_line).find('/') + 1),
+    if (!kept.empty()) {
+      const auto [line, col] = where(first_kept);  // the null value, or the slash that leaves it
+      warn(line, col,
            "no " + kept + " (the record ends early with a slash or a null value): hgrvet keeps the previous day's " +
                when);
+    }
     if (r.given[kIM] && (r.IM < 1 || r.IM > 12)) {
       const auto [line, col] = where(kIM);
       error(line, col,

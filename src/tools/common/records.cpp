@@ -76,29 +76,6 @@ namespace {
 bool separates(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
 }  // namespace
 
-int value_column(std::string_view r, int n) {
-  int seen = 0;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    if (separates(r[i])) continue;
-    if (seen == n) return static_cast<int>(i) + 1;
-    ++seen;
-    while (i + 1 < r.size() && !separates(r[i + 1])) ++i;
-  }
-  return 0;
-}
-
-int value_index_at(std::string_view r, int column) {
-  int index = 0;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    if (separates(r[i])) continue;
-    const std::size_t start = i;
-    while (i + 1 < r.size() && !separates(r[i + 1])) ++i;
-    if (static_cast<int>(start) + 1 <= column && column <= static_cast<int>(i) + 1) return index;
-    ++index;
-  }
-  return -1;
-}
-
 std::vector<ListValue> list_values(const LineFile& file, const Statement& st, int items) {
   std::vector<ListValue> out;
   const auto count = static_cast<std::size_t>(items);

@@ -50,12 +50,6 @@ struct Statement {
 // With first beyond the last line the statement meets the end of the file.
 Statement read_statement(const LineFile& file, int first, int unit, const std::function<void()>& read);
 
-// The 1-based column where the n-th (0-based) value of a record starts, for
-// messages: values are separated as a list-directed READ separates them
-// (blanks, tabs, commas, slashes). 0 when the record holds fewer values.
-int value_column(std::string_view record, int n);
-// The index (0-based) of the value of a record that covers `column`, or -1.
-int value_index_at(std::string_view record, int column);
 // Where the values a list-directed READ statement took stand, for messages:
 // the first `items` values in order, each with its line, its column and its
 // text (what follows a repeat count: 12*1.0 stands for twelve values "1.0" at
