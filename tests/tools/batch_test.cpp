@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "runtime/platform_process.h"
 #include "support.h"
 
 namespace hgrvet::tools::batch {
@@ -38,21 +44,56 @@ RunResult batch(const fs::path& manifest, std::vector<std::string> more = {}) {
   return run(a);
 }
 
-// What hgrvet itself writes for the example, for comparison.
-std::string example_output() {
-  const fs::path dir = test::scratch() / "direct";
+// What hgrvet itself writes for the example, started on its own in `dir`
+// with the answers in a file, for comparison.
+std::string example_output(const fs::path& dir) {
   fs::create_directories(dir);
   fs::copy_file(kExamples + "COEFHGRV.DAT", dir / "COEFHGRV.DAT");
   fs::copy_file(kExamples + "daily.txt", dir / "daily.txt");
-  const std::string cmd =
-      "cd '" + dir.string() + "' && printf '1\\ndaily.txt\\nresult.txt\\n' | '" HGRVET_EXE "' >/dev/null 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  test::spit(dir / "answers.txt", "1\ndaily.txt\nresult.txt\n");
+  const platform::ChildRun run{HGRVET_EXE, dir.string(), (dir / "answers.txt").string(),
+                               (dir / "console.txt").string(), (dir / "errors.txt").string()};
+  platform::ChildId id = 0, ended = -1;
+  int status = -1;
+  std::string error;
+  EXPECT_TRUE(platform::start_child(run, &id, &error)) << error;
+  EXPECT_TRUE(platform::wait_child(&ended, &status));
+  EXPECT_EQ(ended, id);
+  EXPECT_EQ(status, 0) << test::slurp(dir / "errors.txt");
   return test::slurp(dir / "result.txt");
 }
 
+// Points the system's temporary folder (where the batch makes its working
+// folders) at `dir` while it lives.
+class TempFolderAt {
+ public:
+  explicit TempFolderAt(const fs::path& dir) {
+    for (const char* name : kNames) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(v != nullptr, v != nullptr ? v : "");
+      set(name, dir.string().c_str());
+    }
+  }
+  ~TempFolderAt() {
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+      if (saved_[i].first) set(kNames[i], saved_[i].second.c_str());
+  }
+
+ private:
+  static void set(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+  }
+  static constexpr const char* kNames[] = {"TMPDIR", "TMP", "TEMP"};
+  std::vector<std::pair<bool, std::string>> saved_;
+};
+
 TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {
-  const std::string expected = example_output();
   const fs::path dir = stations();
+  const std::string expected = example_output(dir / "direct");
   test::spit(dir / "out" / "short.out", "an older result");
   test::spit(dir / "m.csv",
              "station,input,output\n"
@@ -60,8 +101,15 @@ TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {
              "1,short.txt,out/short.out\n"
              "1,gap.txt,out/gap.out\n"
              "1,nosuch.txt,out/nosuch.out\n");
-  const RunResult r = batch(dir / "m.csv", {"-j", "3"});
+  fs::create_directory(dir / "temp");
+  RunResult r;
+  {
+    const TempFolderAt temp(dir / "temp");
+    r = batch(dir / "m.csv", {"-j", "3"});
+  }
   EXPECT_EQ(r.status, kBadData);
+  // The working folders of the runs are gone, once the processes have ended.
+  EXPECT_TRUE(fs::is_empty(dir / "temp"));
   const std::string base = (dir / "out").string() + "/";
   EXPECT_EQ(
       r.out,
@@ -84,8 +132,8 @@ TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {
 }
 
 TEST(Batch, NamesWithBlanksAndAnEmptyStudyPeriod) {
-  const std::string expected = example_output();
   const fs::path dir = stations();
+  const std::string expected = example_output(dir / "direct");
   fs::create_directory(dir / "my data");
   fs::copy_file(dir / "good.txt", dir / "my data" / "north valley's.txt");
   std::string empty = test::slurp(dir / "good.txt");
@@ -100,7 +148,7 @@ TEST(Batch, NamesWithBlanksAndAnEmptyStudyPeriod) {
   EXPECT_EQ(r.status, kBadData);
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 4u) << r.out;
-  EXPECT_EQ(lines[1], "   1     2        1  done        731  " + (dir / "my data" / "result, 1.txt").string());
+  EXPECT_EQ(lines[1], "   1     2        1  done        731  " + (dir / "my data/result, 1.txt").string());
   EXPECT_EQ(lines[2], "   2     3        1  no days       0  no daily line written (is the study period empty?)");
   EXPECT_EQ(test::slurp(dir / "my data" / "result, 1.txt"), expected);
   EXPECT_FALSE(fs::exists(dir / "out" / "empty.out"));

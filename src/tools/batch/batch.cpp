@@ -1,6 +1,7 @@
 #include "tools/batch/batch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -156,6 +157,19 @@ fs::path make_work_root() {
   throw Failure("cannot make a working folder in " + fs::temp_directory_path().string());
 }
 
+// Removes the runs' working folder. A process's files can stay open for a
+// moment after the system has reported its end (under wine, and where a virus
+// scanner looks at new files), so a removal that fails is tried again, 10 ms
+// apart, for up to two seconds before the folder is left where it is.
+void remove_work_root(const fs::path& root) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    if (!ec && !fs::exists(root, ec)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 std::string slurp(const fs::path& p) {
   std::error_code ec;
   if (!fs::exists(p, ec)) return {};
@@ -268,7 +282,7 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
           outcomes[i].diagnostic = f.what();
         }
       }
-      fs::remove_all(dir, ec);
+      fs::remove_all(dir, ec);  // what is still open goes with the working root at the end
     };
     while (next < rows.size() || !running.empty()) {
       while (next < rows.size() && static_cast<int>(running.size()) < jobs) {
@@ -320,7 +334,7 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
       running.erase(it);
       finish(i, status);
     }
-    fs::remove_all(root, ec);
+    remove_work_root(root);
   }
 
   std::string& o = *table;
