@@ -190,8 +190,8 @@ compare_example() {
 # ------------------------------------------------------------------ the suite
 start_wine
 run_unit_tests "$build/tests" hgrvet_unit_tests
-# The calibration tool's and the companion tools' unit tests (the batch tests,
-# which need a POSIX shell, are not built for Windows).
+# The calibration tool's unit tests, and the companion tools' tests with the
+# batch tool's real runs of hgrvet.exe.
 run_unit_tests "$build/tests/calibrate" hgrvet_calibrate_tests
 run_unit_tests "$build/tests/tools" hgrvet_tools_tests
 run_e2e_suite
