@@ -1,17 +1,18 @@
 #include "tools/batch/batch.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <thread>
 
-#include "calibrate/csv.h"
-#include "calibrate/output_file.h"
-#include "calibrate/units.h"
+#include "kit/output/input_file.h"
+#include "kit/output/output_file.h"
+#include "kit/weather/csv.h"
+#include "kit/weather/units.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::tools::batch {
@@ -87,7 +88,7 @@ void parse_rows(const std::string& text, int* first, int* last) {
   const std::string b = dash == std::string::npos ? text : text.substr(dash + 1);
   auto bound = [&](const std::string& s, int fallback) {
     if (s.empty()) return fallback;
-    const auto v = calibrate::parse_integer(s);
+    const auto v = kit::parse_integer(s);
     if (!v || *v < 1 || *v > 100000000) usage("--rows " + text + ": give row numbers A-B, counting from 1");
     return static_cast<int>(*v);
   };
@@ -98,7 +99,7 @@ void parse_rows(const std::string& text, int* first, int* last) {
 }
 
 std::vector<Row> read_manifest(const std::string& manifest) {
-  const calibrate::CsvTable t = calibrate::parse_csv(read_existing_file(manifest, "manifest"), manifest);
+  const kit::CsvTable t = kit::parse_csv(read_existing_file(manifest, "manifest"), manifest);
   std::map<std::string, int> col;
   for (std::size_t i = 0; i < t.header.size(); ++i) {
     const std::string name = lower(t.header[i]);
@@ -116,7 +117,7 @@ std::vector<Row> read_manifest(const std::string& manifest) {
   std::vector<Row> rows;
   std::map<std::string, int> outputs;
   int number = 0;
-  for (const calibrate::CsvRow& r : t.rows) {
+  for (const kit::CsvRow& r : t.rows) {
     Row row;
     row.number = ++number;
     row.line = r.line;
@@ -124,7 +125,7 @@ std::vector<Row> read_manifest(const std::string& manifest) {
     for (const char* need : {"station", "input", "output"})
       if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");
     row.station = cell("station");
-    const auto st = calibrate::parse_integer(row.station);
+    const auto st = kit::parse_integer(row.station);
     if (!st || *st < 1 || *st > 15)
       throw Failure(at(manifest, r.line, col["station"] + 1) + ": station \"" + row.station +
                     "\" is not a station number 1..15");
@@ -173,7 +174,7 @@ void remove_work_root(const fs::path& root) {
 std::string slurp(const fs::path& p) {
   std::error_code ec;
   if (!fs::exists(p, ec)) return {};
-  return calibrate::read_file_bytes(p.string());
+  return kit::read_file_bytes(p.string());
 }
 
 // The lines of a text without their line ends.
@@ -273,7 +274,7 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
       outcomes[i] = judge(status, dir);
       if (outcomes[i].ok) {
         try {
-          calibrate::OutputSet out;
+          kit::OutputSet out;
           out.stage(rows[i].output.string(), slurp(dir / "out.txt"));
           out.commit();
         } catch (const Failure& f) {

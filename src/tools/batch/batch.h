@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/tool.h"
+#include "kit/cli/tool.h"
 
 namespace hgrvet::tools::batch {
+
+// The tool is written in the kit's terms: its failures, options, files and weather.
+using namespace kit;
 
 // The program's first argument, to find hgrvet beside it where the system
 // cannot say where the running executable is.

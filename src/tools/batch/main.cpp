@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
   if (argc > 0) hgrvet::tools::batch::set_argv0(argv[0]);
-  return hgrvet::tools::tool_main(argc, argv, hgrvet::tools::batch::run);
+  return hgrvet::kit::tool_main(argc, argv, hgrvet::tools::batch::run);
 }

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/tool.h"
+#include "kit/cli/tool.h"
 
 namespace hgrvet::tools::convert {
+
+// The tool is written in the kit's terms: its failures, options, files and weather.
+using namespace kit;
 
 std::string help_text();
 RunResult run(const std::vector<std::string>& args);

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "calibrate/output_file.h"
-#include "calibrate/text_out.h"
+#include "kit/cli/text_out.h"
+#include "kit/output/input_file.h"
+#include "kit/output/output_file.h"
 
 namespace hgrvet::tools::summary {
 
@@ -38,8 +39,8 @@ hgrvet's output or cannot be read or written; 2 a usage error.
 )HELP";
 }
 
-using calibrate::fmt;
-using calibrate::xml_escape;
+using kit::fmt;
+using kit::xml_escape;
 
 namespace {
 
@@ -262,7 +263,7 @@ RunResult run(const std::vector<std::string>& args) {
       throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
     RunResult res;
     res.out = table(f, file, mm);
-    calibrate::OutputSet outputs;
+    kit::OutputSet outputs;
     if (a.has("csv")) outputs.stage(a.get("csv"), daily_csv(f, mm));
     if (a.has("chart")) outputs.stage(a.get("chart"), chart_svg(f, mm));
     outputs.commit();

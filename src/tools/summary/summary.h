@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/tool.h"
-#include "tools/summary/output_file.h"
+#include "kit/cli/tool.h"
+#include "kit/hgrvet/output_file.h"
 
 namespace hgrvet::tools::summary {
+
+// The tool is written in the kit's terms: its failures, options, files and weather.
+using namespace kit;
 
 // Sums of printed values, in the units of their last printed digit.
 struct Totals {
