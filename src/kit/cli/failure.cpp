@@ -60,10 +60,13 @@ std::string quote_text(std::string_view text) {
 }
 
 std::string place(const std::string& file, int line, int column, const std::string& column_name) {
-  std::string s = escaped(file) + ", line " + std::to_string(line);
+  std::string s = escaped(file);
+  s.push_back(':');
+  s.append(std::to_string(line));
   if (column > 0) {
-    s += ", column " + std::to_string(column);
-    if (!column_name.empty()) s += " (" + escaped(column_name.substr(0, kShownChars)) + ")";
+    s.push_back(':');
+    s.append(std::to_string(column));
+    if (!column_name.empty()) s.append(": ").append(escaped(column_name.substr(0, kShownChars)));
   }
   return s;
 }

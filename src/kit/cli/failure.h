@@ -19,7 +19,9 @@ struct Failure : std::runtime_error {
 // A usage error: the message with a pointer to --help, status 2.
 [[noreturn]] inline void usage(const std::string& what) { throw Failure(what + " (see --help)", kUsage); }
 
-// "FILE, line L, column C (NAME)": the place of a fault in a CSV file.
+// "FILE:LINE:COL: NAME" (the column and its name left out when not given):
+// the place of a fault in a file, as compilers write it, so that an editor
+// can jump to it.
 std::string place(const std::string& file, int line, int column = 0, const std::string& column_name = {});
 
 // A cell or other text of the input as a message shows it: between quotation

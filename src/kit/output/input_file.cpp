@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "kit/cli/failure.h"
+#include "runtime/platform.h"
 
 namespace hgrvet::kit {
 
@@ -40,18 +40,28 @@ std::string read_bytes(const std::string& path, bool limit_lines, const char* ki
   return bytes;
 }
 
+// A missing name and a folder are named as such, with the kind of file the
+// program asked for.
+void check_input(const std::string& path, const char* kind) {
+  platform::FileInfo info;
+  platform::SysError e;
+  if (!platform::file_ops().info(path.c_str(), &info, &e)) return;  // the open says what is wrong
+  if (info.kind == platform::FileKind::Missing) throw Failure(path + ": no such " + kind);
+  if (info.kind == platform::FileKind::Directory) throw Failure(path + ": is a folder, not a " + std::string(kind));
+}
+
 }  // namespace
 
 std::string read_file_bytes(const std::string& path) { return read_bytes(path, false, ""); }
-std::string read_text_file(const std::string& path, const char* kind) { return read_bytes(path, true, kind); }
+
+std::string read_text_file(const std::string& path, const char* kind) {
+  check_input(path, kind);
+  return read_bytes(path, true, kind);
+}
 
 std::string read_existing_file(const std::string& path, const char* what) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (!fs::exists(st)) throw Failure(path + ": no such " + what);
-  if (fs::is_directory(st)) throw Failure(path + ": is a folder, not a " + what);
-  return read_file_bytes(path);
+  check_input(path, what);
+  return read_bytes(path, false, what);
 }
 
 }  // namespace hgrvet::kit

@@ -112,8 +112,8 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
         found = true;
       }
     if (!found)
-      throw Failure("--column " + a.name + "=" + a.header + ": " + place(t.file, t.header_line) +
-                        " has no column " + quote_text(a.header),
+      throw Failure(place(t.file, t.header_line) + ": no column " + quote_text(a.header) + " for --column " + a.name +
+                        "=" + a.header,
                     kUsage);
   }
   Columns cols;

@@ -237,8 +237,9 @@ Outcome refuse(const std::string& why) {
 // hgrvet's answers for a row: the station number, the input and output names.
 std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
 
-std::string run_batch(const std::vector<std::string>& argv, std::string* table) {
-  const Args a = parse_args(argv, {{"jobs", 'j', true}, {"rows", 0, true}, {"hgrvet", 0, true}});
+// Runs the rows of the manifest, stages each output of a row that is done in
+// `outputs` and writes the table; true when every row is done.
+bool run_batch(const Args& a, OutputSet& outputs, std::string* table) {
   if (a.positional.empty()) usage("no manifest named");
   if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -274,9 +275,7 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
       outcomes[i] = judge(status, dir);
       if (outcomes[i].ok) {
         try {
-          kit::OutputSet out;
-          out.stage(rows[i].output.string(), slurp(dir / "out.txt"));
-          out.commit();
+          outputs.stage(rows[i].output.string(), slurp(dir / "out.txt"));
         } catch (const Failure& f) {
           outcomes[i].ok = false;
           outcomes[i].status = "not moved";
@@ -358,19 +357,24 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
   o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed\n";
-  return failed == 0 ? "" : "failed";
+  return failed == 0;
 }
 
 }  // namespace
 
 void set_argv0(const std::string& argv0) { g_argv0 = argv0; }
 
-RunResult run(const std::vector<std::string>& args) {
-  return run_tool("hgrvet-batch", args, help_text(), [](const std::vector<std::string>& argv) {
-    RunResult res;
-    if (!run_batch(argv, &res.out).empty()) res.status = kBadData;
-    return res;
-  });
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
+  static const Program program{
+      "hgrvet-batch", help_text(), {{"jobs", 'j', true}, {"rows", 0, true}, {"hgrvet", 0, true}}};
+  return run_program(
+      program, args,
+      [](const Args& a, OutputSet& outputs) {
+        RunResult res;
+        if (!run_batch(a, outputs, &res.out)) res.status = kBadData;
+        return res;
+      },
+      emit);
 }
 
 }  // namespace hgrvet::tools::batch

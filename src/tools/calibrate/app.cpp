@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <new>
 
 #include "kit/output/input_file.h"
 #include "kit/weather/asce.h"
@@ -23,7 +22,6 @@
 #include "kit/hgrvet/station.h"
 #include "kit/weather/units.h"
 #include "kit/weather/weather.h"
-#include "hgrvet_version.h"
 #include "runtime/platform.h"
 
 namespace hgrvet::calibrate {
@@ -138,64 +136,14 @@ Example:
 
 namespace {
 
-struct Options {
-  std::string csv;
-  std::map<std::string, std::string> v;
-  std::vector<std::string> columns;  // --column, as often as given
-  bool has(const std::string& k) const { return v.count(k) != 0; }
-  const std::string& get(const std::string& k) const { return v.at(k); }
-};
+const std::vector<OptionDef> kOptions = {
+    {"name", 0, true},        {"lat", 0, true},         {"elev", 0, true},         {"wind-height", 0, true},
+    {"min-days", 0, true},    {"chart", 0, true},       {"into", 0, true},         {"station", 0, true},
+    {"export-daily", 0, true}, {"missing", 0, true},    {"column", 0, true, true}, {"date-format", 0, true},
+    {"qc-report", 0, true},   {"export-asce", 0, true}, {"validate", 0, true},     {"list", 0, true},
+    {"fill", 0, true},        {"keep-flagged", 0, false}};
 
-Options parse_args(const std::vector<std::string>& args) {
-  static const char* const kValued[] = {"name",       "lat",        "elev",      "wind-height", "min-days",
-                                        "chart",      "into",       "station",   "export-daily", "missing",
-                                        "column",     "date-format", "qc-report", "export-asce", "validate",
-                                        "list",       "fill"};
-  static const char* const kFlags[] = {"help", "version", "keep-flagged"};
-  Options o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      std::string key = a.substr(2), value;
-      const std::size_t eq = key.find('=');
-      bool inline_value = eq != std::string::npos;
-      if (inline_value) {
-        value = key.substr(eq + 1);
-        key = key.substr(0, eq);
-      }
-      bool flag = false;
-      for (const char* k : kFlags) flag = flag || key == k;
-      if (flag) {
-        if (inline_value) usage("option --" + key + " takes no value");
-        o.v[key] = "";
-        continue;
-      }
-      bool known = false;
-      for (const char* k : kValued) known = known || key == k;
-      if (!known) usage("unknown option --" + key);
-      if (!inline_value) {
-        if (i + 1 >= args.size()) usage("option --" + key + " needs a value");
-        value = args[++i];
-      }
-      if (key == "column") {
-        o.columns.push_back(value);
-        continue;
-      }
-      if (o.has(key)) usage("option --" + key + " given twice");
-      o.v[key] = value;
-    } else if (a == "-h") {
-      o.v["help"] = "";
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      usage("unknown option " + a);
-    } else {
-      if (!o.csv.empty()) usage("more than one weather file: " + o.csv + " and " + a);
-      o.csv = a;
-    }
-  }
-  return o;
-}
-
-Station station_from(const Options& o) {
+Station station_from(const Args& o) {
   for (const char* k : {"name", "lat", "elev"})
     if (!o.has(k)) usage(std::string("missing option --") + k);
   Station st = station_from_texts(o.get("name"), o.get("lat"), o.get("elev"));
@@ -208,7 +156,7 @@ Station station_from(const Options& o) {
   return st;
 }
 
-WeatherOptions weather_options(const Options& o) {
+WeatherOptions weather_options(const Args& o) {
   WeatherOptions w;
   if (o.has("missing")) {
     w.missing.clear();
@@ -242,9 +190,9 @@ WeatherOptions weather_options(const Options& o) {
   return w;
 }
 
-std::vector<ColumnAlias> column_aliases(const Options& o) {
+std::vector<ColumnAlias> column_aliases(const Args& o) {
   std::vector<ColumnAlias> v;
-  for (const std::string& c : o.columns) {
+  for (const std::string& c : o.all("column")) {
     const std::size_t eq = c.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == c.size())
       usage("--column " + quote_text(c) + ": give NAME=HEADER, as tmax_f=\"Max Air Temp\"");
@@ -299,11 +247,11 @@ void check_daily_file(const WeatherSeries& s, const Columns& cols, int first, in
                     std::to_string(last) + " (fill the gaps first)");
     const Quantity q = lacking_for_daily_file(s, d);
     if (q != Quantity::kCount)
-      throw Failure("--export-daily: " + place(s.file, d.line, cols[q].index + 1, cols[q].name) + ": the day " +
+      throw Failure(place(s.file, d.line, cols[q].index + 1, cols[q].name) + ": --export-daily: the day " +
                     date_text(d.date) + " has no value, and hgrvet's daily file needs one every day (fill the gaps first)");
     if (d.tmax_c < d.tmin_c)
-      throw Failure("--export-daily: " + (d.line > 0 ? place(s.file, d.line) : s.file + " (a filled day)") +
-                    ": the day " + date_text(d.date) +
+      throw Failure((d.line > 0 ? place(s.file, d.line) : s.file + " (a filled day)") +
+                    ": --export-daily: the day " + date_text(d.date) +
                     " has its maximum temperature below the minimum, which ends hgrvet's run");
     expected = next_day(d.date);
   }
@@ -322,28 +270,20 @@ struct Target {
   bool to_stdout() const { return name == "-"; }
 };
 
-RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& emit) {
+// The whole run: options checked, every target checked, inputs read and
+// checked, the fit, the texts of every output staged in `outputs`.
+RunResult run_checked(const Args& o, OutputSet& outputs) {
   RunResult res;
-  const Options o = parse_args(args);
-  if (o.has("help")) {
-    res.out = help_text();
-    if (!emit(res.out)) throw Failure("cannot write standard output");
-    return res;
-  }
-  if (o.has("version")) {
-    res.out = "hgrvet-calibrate " HGRVET_VERSION "\n";
-    if (!emit(res.out)) throw Failure("cannot write standard output");
-    return res;
-  }
+  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1]);
+  const std::string csv = o.positional.empty() ? std::string() : o.positional[0];
   if (o.has("list")) {
     for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "validate"})
       if (o.has(k)) usage(std::string("--list shows a file; it does not go with --") + k);
-    if (!o.csv.empty()) usage("--list shows a coefficient file; it takes no weather file");
+    if (!csv.empty()) usage("--list shows a coefficient file; it takes no weather file");
     res.out = list_blocks(o.get("list"));
-    if (!emit(res.out)) throw Failure("cannot write standard output");
     return res;
   }
-  if (o.csv.empty()) usage("no weather file named");
+  if (csv.empty()) usage("no weather file named");
   Station st = station_from(o);
   const WeatherOptions wopt = weather_options(o);
   const std::vector<ColumnAlias> aliases = column_aliases(o);
@@ -376,7 +316,7 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
   for (const char* k : {"chart", "export-daily", "export-asce", "qc-report", "into"})
     if (o.has(k)) targets.push_back({k, o.get(k)});
   {
-    std::map<std::string, std::string> seen{{resolved_name(o.csv), "the weather file"}};
+    std::map<std::string, std::string> seen{{resolved_name(csv), "the weather file"}};
     int to_stdout = 0;
     for (const Target& t : targets) {
       if (t.to_stdout()) {
@@ -405,7 +345,7 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
   }
 
   // Read and check everything before any file is written.
-  const CsvTable table = parse_csv(read_text_file(o.csv), o.csv);
+  const CsvTable table = parse_csv(read_text_file(csv), csv);
   const Columns cols = map_columns(table, aliases);
   const WeatherSeries series = read_weather(table, cols, wopt);
   const QcResult qc = quality_control(series, st);
@@ -465,14 +405,14 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
   try {
     fit = fit_coefficients(fit_days, min_days);
   } catch (const Failure& f) {
-    throw Failure(o.csv + ": " + f.what());
+    throw Failure(csv + ": " + f.what());
   }
   std::vector<YearCheck> validation;
   if (o.has("validate")) {
     try {
       validation = leave_one_year_out(fit_days, min_days);
     } catch (const Failure& f) {
-      throw Failure(o.csv + ": " + f.what());
+      throw Failure(csv + ": " + f.what());
     }
     extras.validation = &validation;
   }
@@ -486,7 +426,6 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
   // written and checked, and only then the renames.
   std::string report = report_table(st, series, fit, extras);
   std::string notes, stdout_export;
-  OutputSet outputs;
   auto deliver = [&](const Target& t, const std::string& text, const std::string& note) {
     if (t.to_stdout()) {
       stdout_export = text;
@@ -505,7 +444,7 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
     } else if (opt == "export-daily") {
       int first, last;
       if (!whole_years(series, &first, &last))
-        throw Failure(o.csv + ": covers no whole calendar year, so --export-daily has nothing to write");
+        throw Failure(csv + ": covers no whole calendar year, so --export-daily has nothing to write");
       if (fill_run > 0) {
         // Short gaps filled for the daily file only; the fit above never saw them.
         std::vector<FilledDay> filled;
@@ -530,7 +469,7 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
                     "\n");
       }
     } else if (opt == "export-asce") {
-      std::string csv =
+      std::string rows =
           "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
           "etos_hargreaves_mm,etrs_hargreaves_mm\n";
       for (std::size_t i = 0; i < series.days.size(); ++i) {
@@ -539,17 +478,17 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
         const AsceTerms& tm = terms_of[i];
         const bool computable = lacking_for_fit(series, d) == Quantity::kCount && records[i].TMX >= records[i].TMN;
         const bool w = series.weather && computable;
-        csv += date_text(d.date) + "," + (f.usable ? "1" : "0") + "," + csv_number(tm.ra) + "," + csv_number(tm.rso) +
+        rows += date_text(d.date) + "," + (f.usable ? "1" : "0") + "," + csv_number(tm.ra) + "," + csv_number(tm.rso) +
                "," + (w ? csv_number(d.rs_mj / tm.rso) : "") + "," + (w ? csv_number(tm.es) : "") + "," +
                (w ? csv_number(tm.ea) : "") + "," + (w ? csv_number(tm.u2) : "") + ",";
-        for (int k = 0; k < kReferences; ++k) csv += (computable ? csv_number(f.asce_mm[k]) : "") + ",";
-        csv += computable ? csv_number(f.etohgrv * kMmPerInch) : "";
+        for (int k = 0; k < kReferences; ++k) rows += (computable ? csv_number(f.asce_mm[k]) : "") + ",";
+        rows += computable ? csv_number(f.etohgrv * kMmPerInch) : "";
         for (int k = 0; k < kReferences; ++k)
-          csv += "," + (computable ? csv_number(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv))
+          rows += "," + (computable ? csv_number(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv))
                                    : "");
-        csv += "\n";
+        rows += "\n";
       }
-      deliver(t, csv, "ASCE terms per day: " + t.name + "\n");
+      deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
     } else if (opt == "into") {
       outputs.stage(t.name, replace_block(into_bytes, t.name, station_no, st.name, etrs, etos), true);
       notes += "Block " + std::to_string(station_no) + " of " + t.name + " replaced (was " +
@@ -568,37 +507,14 @@ RunResult run_checked(const std::vector<std::string>& args, const StdoutSink& em
   const bool export_on_stdout = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.to_stdout(); });
   res.out = export_on_stdout ? stdout_export : report;
   if (export_on_stdout) res.err = report + res.err;
-  if (!emit(res.out))
-    throw Failure("cannot write standard output, so no file was changed");
-  outputs.commit();
   return res;
 }
 
 }  // namespace
 
-RunResult run(const std::vector<std::string>& args) {
-  return run(args, [](const std::string&) { return true; });
-}
-
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
-  try {
-    return run_checked(args, emit);
-  } catch (const Failure& f) {
-    RunResult r;
-    r.status = f.status;
-    r.err = std::string("hgrvet-calibrate: ") + f.what() + "\n";
-    return r;
-  } catch (const std::bad_alloc&) {
-    RunResult r;
-    r.status = kBadData;
-    r.err = "hgrvet-calibrate: out of memory: the input is too large to hold; no file was changed\n";
-    return r;
-  } catch (const std::exception& e) {
-    RunResult r;
-    r.status = kBadData;
-    r.err = std::string("hgrvet-calibrate: ") + e.what() + "\n";
-    return r;
-  }
+  static const Program program{"hgrvet-calibrate", help_text(), kOptions};
+  return run_program(program, args, run_checked, emit);
 }
 
 }  // namespace hgrvet::calibrate

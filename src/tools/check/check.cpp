@@ -41,45 +41,49 @@ were found, or a file cannot be read; 2 a usage error.
 )HELP";
 }
 
-RunResult run(const std::vector<std::string>& args) {
-  return run_tool("hgrvet-check", args, help_text(), [](const std::vector<std::string>& argv) {
-    const Args a = parse_args(argv, {{"coef", 0, true}, {"station", 0, true}});
-    if (a.positional.empty()) usage("no daily input file named");
-    if (a.positional.size() > 1)
-      usage("one daily input file at a time: " + a.positional[0] + " and " + a.positional[1]);
-    int station = 0;
-    if (a.has("station")) {
-      if (!a.has("coef")) usage("--station needs --coef FILE");
-      station = static_cast<int>(option_integer(a, "station", 1, kStations));
-    }
-    const std::string& daily = a.positional[0];
-    std::vector<Finding> found;
-    if (a.has("coef")) {
-      const std::string& coef = a.get("coef");
-      const std::vector<Finding> c = check_coefficients(coef, read_existing_file(coef, "coefficient file"), station);
-      found.insert(found.end(), c.begin(), c.end());
-    }
-    DailyExtent extent;
-    const std::vector<Finding> d = check_daily(daily, read_existing_file(daily, "daily input file"), &extent);
-    found.insert(found.end(), d.begin(), d.end());
-    RunResult res;
-    int warnings = 0;
-    for (const Finding& f : found) {
-      res.out += finding_line(f) + "\n";
-      warnings += f.warning;
-    }
-    const int errors = static_cast<int>(found.size()) - warnings;
-    if (found.empty()) {
-      res.out += daily + ": no problems found: hgrvet will read " + std::to_string(extent.days) + " days of " +
-                 extent.name + ", " + std::to_string(extent.begin) + " to " + std::to_string(extent.end1) + "\n";
-    } else {
-      res.out += std::to_string(found.size()) + (found.size() == 1 ? " problem" : " problems") + ": " +
-                 std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
-                 (warnings == 1 ? " warning\n" : " warnings\n");
-      res.status = kBadData;
-    }
-    return res;
-  });
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
+  static const Program program{"hgrvet-check", help_text(), {{"coef", 0, true}, {"station", 0, true}}};
+  return run_program(
+      program, args,
+      [](const Args& a, OutputSet&) {
+        if (a.positional.empty()) usage("no daily input file named");
+        if (a.positional.size() > 1)
+          usage("one daily input file at a time: " + a.positional[0] + " and " + a.positional[1]);
+        int station = 0;
+        if (a.has("station")) {
+          if (!a.has("coef")) usage("--station needs --coef FILE");
+          station = static_cast<int>(option_integer(a, "station", 1, kStations));
+        }
+        const std::string& daily = a.positional[0];
+        std::vector<Finding> found;
+        if (a.has("coef")) {
+          const std::string& coef = a.get("coef");
+          const std::vector<Finding> c =
+              check_coefficients(coef, read_existing_file(coef, "coefficient file"), station);
+          found.insert(found.end(), c.begin(), c.end());
+        }
+        DailyExtent extent;
+        const std::vector<Finding> d = check_daily(daily, read_existing_file(daily, "daily input file"), &extent);
+        found.insert(found.end(), d.begin(), d.end());
+        RunResult res;
+        int warnings = 0;
+        for (const Finding& f : found) {
+          res.out += finding_line(f) + "\n";
+          warnings += f.warning;
+        }
+        const int errors = static_cast<int>(found.size()) - warnings;
+        if (found.empty()) {
+          res.out += daily + ": no problems found: hgrvet will read " + std::to_string(extent.days) + " days of " +
+                     extent.name + ", " + std::to_string(extent.begin) + " to " + std::to_string(extent.end1) + "\n";
+        } else {
+          res.out += std::to_string(found.size()) + (found.size() == 1 ? " problem" : " problems") + ": " +
+                     std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
+                     (warnings == 1 ? " warning\n" : " warnings\n");
+          res.status = kBadData;
+        }
+        return res;
+      },
+      emit);
 }
 
 }  // namespace hgrvet::tools::check

@@ -346,9 +346,7 @@ class Converter {
   bool columns_ok_ = false;
 };
 
-RunResult convert(const std::vector<std::string>& argv) {
-  const Args a = parse_args(
-      argv, {{"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true}});
+RunResult convert(const Args& a, OutputSet& files) {
   if (a.positional.empty()) usage("no weather CSV file named");
   if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1]);
   if (!a.has("output")) usage("missing option -o DAILY (the daily input file to write)");
@@ -374,7 +372,7 @@ RunResult convert(const std::vector<std::string>& argv) {
   RunResult res;
   if (c.failed()) {
     const std::vector<std::string> errors = c.errors();
-    for (const std::string& line : errors) res.err += line + "\n";
+    for (const std::string& line : errors) res.err += "hgrvet-convert: " + line + "\n";
     const std::size_t n = errors.size();
     res.err += "hgrvet-convert: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + "; " + out +
                " was not written\n";
@@ -392,9 +390,7 @@ RunResult convert(const std::vector<std::string>& argv) {
   if (!found.empty())
     throw Failure("the daily file made from " + csv + " does not pass the check: " + finding_line(found[0]));
 
-  kit::OutputSet files;
   files.stage(out, text);
-  files.commit();
   res.out += "Latitude line: " + latitude_note(lat) + "\n";
   const std::string filled = c.filled_list(b, e);
   if (!filled.empty()) res.out += "Filled by linear interpolation:\n" + filled;
@@ -406,6 +402,12 @@ RunResult convert(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-RunResult run(const std::vector<std::string>& args) { return run_tool("hgrvet-convert", args, help_text(), convert); }
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
+  static const Program program{
+      "hgrvet-convert",
+      help_text(),
+      {{"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true}}};
+  return run_program(program, args, convert, emit);
+}
 
 }  // namespace hgrvet::tools::convert

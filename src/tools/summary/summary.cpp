@@ -243,34 +243,38 @@ std::string chart_svg(const OutputFile& f, bool mm) {
   return o;
 }
 
-RunResult run(const std::vector<std::string>& args) {
-  return run_tool("hgrvet-summary", args, help_text(), [](const std::vector<std::string>& argv) {
-    const Args a = parse_args(argv, {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}});
-    if (a.positional.empty()) usage("no output file named");
-    if (a.positional.size() > 1) usage("one output file at a time: " + a.positional[0] + " and " + a.positional[1]);
-    bool mm = false;
-    if (a.has("units")) {
-      if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
-      mm = a.get("units") == "mm";
-    }
-    const std::string& file = a.positional[0];
-    for (const char* k : {"csv", "chart"})
-      if (a.has(k) && a.get(k) == file) usage(std::string("--") + k + " " + a.get(k) + " names the output file itself");
-    if (a.has("csv") && a.has("chart") && a.get("csv") == a.get("chart")) usage("--csv and --chart name the same file");
-    const LineFile lines(read_existing_file(file, "output file"));
-    const OutputFile f = read_output_file(lines, file);
-    if (f.days.empty())
-      throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
-    RunResult res;
-    res.out = table(f, file, mm);
-    kit::OutputSet outputs;
-    if (a.has("csv")) outputs.stage(a.get("csv"), daily_csv(f, mm));
-    if (a.has("chart")) outputs.stage(a.get("chart"), chart_svg(f, mm));
-    outputs.commit();
-    if (a.has("csv")) res.out += "Daily series written to " + a.get("csv") + "\n";
-    if (a.has("chart")) res.out += "Chart written to " + a.get("chart") + "\n";
-    return res;
-  });
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
+  static const Program program{
+      "hgrvet-summary", help_text(), {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}}};
+  return run_program(
+      program, args,
+      [](const Args& a, OutputSet& outputs) {
+        if (a.positional.empty()) usage("no output file named");
+        if (a.positional.size() > 1) usage("one output file at a time: " + a.positional[0] + " and " + a.positional[1]);
+        bool mm = false;
+        if (a.has("units")) {
+          if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
+          mm = a.get("units") == "mm";
+        }
+        const std::string& file = a.positional[0];
+        for (const char* k : {"csv", "chart"})
+          if (a.has(k) && a.get(k) == file)
+            usage(std::string("--") + k + " " + a.get(k) + " names the output file itself");
+        if (a.has("csv") && a.has("chart") && a.get("csv") == a.get("chart"))
+          usage("--csv and --chart name the same file");
+        const LineFile lines(read_existing_file(file, "output file"));
+        const OutputFile f = read_output_file(lines, file);
+        if (f.days.empty())
+          throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+        RunResult res;
+        res.out = table(f, file, mm);
+        if (a.has("csv")) outputs.stage(a.get("csv"), daily_csv(f, mm));
+        if (a.has("chart")) outputs.stage(a.get("chart"), chart_svg(f, mm));
+        if (a.has("csv")) res.out += "Daily series written to " + a.get("csv") + "\n";
+        if (a.has("chart")) res.out += "Chart written to " + a.get("chart") + "\n";
+        return res;
+      },
+      emit);
 }
 
 }  // namespace hgrvet::tools::summary

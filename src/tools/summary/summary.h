@@ -32,6 +32,8 @@ std::string daily_csv(const OutputFile& f, bool mm);
 std::string chart_svg(const OutputFile& f, bool mm);
 
 std::string help_text();
-RunResult run(const std::vector<std::string>& args);
+// Runs the program on its arguments (without the program name); standard
+// output goes through `emit` before any file is renamed into place.
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});
 
 }  // namespace hgrvet::tools::summary

@@ -51,8 +51,8 @@ TEST(CsvTest, MalformedFiles) {
   } const cases[] = {
       {"", "w.csv: no header row (the file is empty)"},
       {"date,tmax_f,tmin_f\n", "w.csv: no daily rows after the header on line 1"},
-      {"date,tmax_f,tmin_f\n2019-01-01,40\n", "w.csv, line 2: 2 cells, but the header on line 1 names 3 columns"},
-      {"date,tmax_f,tmin_f\n2019-01-01,\"40,20\n", "w.csv, line 2, column 2: quoted cell not closed on its line"},
+      {"date,tmax_f,tmin_f\n2019-01-01,40\n", "w.csv:2: 2 cells, but the header on line 1 names 3 columns"},
+      {"date,tmax_f,tmin_f\n2019-01-01,\"40,20\n", "w.csv:2:2: quoted cell not closed on its line"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure_of(c.text), c.message) << c.text;
 }
@@ -62,19 +62,19 @@ TEST(ColumnsTest, HeaderErrors) {
     const char* header;
     const char* message;
   } const cases[] = {
-      {"date,tmax_k,tmin_f", "w.csv, line 1, column 2 (tmax_k): unknown unit suffix \"_k\" (use tmax_f or tmax_c)"},
-      {"date,tmax,tmin_f", "w.csv, line 1, column 2 (tmax): column name needs a unit suffix: tmax_f or tmax_c"},
+      {"date,tmax_k,tmin_f", "w.csv:1:2: tmax_k: unknown unit suffix \"_k\" (use tmax_f or tmax_c)"},
+      {"date,tmax,tmin_f", "w.csv:1:2: tmax: column name needs a unit suffix: tmax_f or tmax_c"},
       {"date,tmax_f,tmin_f,TMAX_C",
-       "w.csv, line 1, column 4 (TMAX_C): the file already has column 2 (tmax_f) for the same quantity"},
-      {"day,tmax_f,tmin_f", "w.csv, line 1: missing column date"},
-      {"date,tmax_f,tavg_f", "w.csv, line 1: missing column tmin_f or tmin_c"},
+       "w.csv:1:4: TMAX_C: the file already has column 2 (tmax_f) for the same quantity"},
+      {"day,tmax_f,tmin_f", "w.csv:1: missing column date"},
+      {"date,tmax_f,tavg_f", "w.csv:1: missing column tmin_f or tmin_c"},
       {"date,tmax_f,tmin_f,rhmax_pct,rs_mj,wind_ms",
-       "w.csv, line 1: missing column rhmin_pct (relative humidity needs both daily extremes)"},
+       "w.csv:1: missing column rhmin_pct (relative humidity needs both daily extremes)"},
       {"date,tmax_f,tmin_f,etos_mm,rs_wm2,wind_ms",
-       "w.csv, line 1: missing columns: ETrs needs a column etrs_mm or etrs_in, or the weather columns of the ASCE "
+       "w.csv:1: missing columns: ETrs needs a column etrs_mm or etrs_in, or the weather columns of the ASCE "
        "computation (humidity: tdew_f, tdew_c, ea_kpa, or rhmax_pct with rhmin_pct)"},
       {"date,tmax_f,tmin_f,tdew_f",
-       "w.csv, line 1: missing columns: ETos needs a column etos_mm or etos_in, or the weather columns of the ASCE "
+       "w.csv:1: missing columns: ETos needs a column etos_mm or etos_in, or the weather columns of the ASCE "
        "computation (solar radiation: rs_mj, rs_langley or rs_wm2; wind: wind_ms or wind_mph)"},
   };
   for (const Case& c : cases) {
@@ -90,17 +90,17 @@ TEST(WeatherTest, BadRows) {
     const char* row;
     const char* message;
   } const cases[] = {
-      {"2019-12-31,4O.1,20,0,1,1", "w.csv, line 3, column 2 (tmax_f): \"4O.1\" is not a number"},
-      {"2019-12-31,nan,20,0,1,1", "w.csv, line 3, column 2 (tmax_f): \"nan\" is not a number"},
-      {"2019-12-31,40,20,-0.1,1,1", "w.csv, line 3, column 4 (precip_in): -0.1 is outside 0..78.74 inches"},
-      {"2019-12-31,400,20,0,1,1", "w.csv, line 3, column 2 (tmax_f): 400 is outside -130..140 degrees F"},
-      {"31/12/2019,40,20,0,1,1", "w.csv, line 3, column 1 (date): \"31/12/2019\" is not a date YYYY-MM-DD"},
-      {"2019-02-29,40,20,0,1,1", "w.csv, line 3, column 1 (date): \"2019-02-29\" is not a date YYYY-MM-DD"},
-      {"2019-12-30,40,20,0,1,1", "w.csv, line 3, column 1 (date): day 2019-12-30 is duplicated (also on line 2)"},
+      {"2019-12-31,4O.1,20,0,1,1", "w.csv:3:2: tmax_f: \"4O.1\" is not a number"},
+      {"2019-12-31,nan,20,0,1,1", "w.csv:3:2: tmax_f: \"nan\" is not a number"},
+      {"2019-12-31,40,20,-0.1,1,1", "w.csv:3:4: precip_in: -0.1 is outside 0..78.74 inches"},
+      {"2019-12-31,400,20,0,1,1", "w.csv:3:2: tmax_f: 400 is outside -130..140 degrees F"},
+      {"31/12/2019,40,20,0,1,1", "w.csv:3:1: date: \"31/12/2019\" is not a date YYYY-MM-DD"},
+      {"2019-02-29,40,20,0,1,1", "w.csv:3:1: date: \"2019-02-29\" is not a date YYYY-MM-DD"},
+      {"2019-12-30,40,20,0,1,1", "w.csv:3:1: date: day 2019-12-30 is duplicated (also on line 2)"},
       {"2019-12-29,40,20,0,1,1",
-       "w.csv, line 3, column 1 (date): day 2019-12-29 comes after 2019-12-30 (days must be in calendar order)"},
-      {"2019-12-31,40,N/A,0,1,1", "w.csv, line 3, column 3 (tmin_f): \"N/A\" is not a number"},
-      {"2019-12-31,4\x01\"x,20,0,1,1", "w.csv, line 3, column 2 (tmax_f): \"4\\x01\\\"x\" is not a number"},
+       "w.csv:3:1: date: day 2019-12-29 comes after 2019-12-30 (days must be in calendar order)"},
+      {"2019-12-31,40,N/A,0,1,1", "w.csv:3:3: tmin_f: \"N/A\" is not a number"},
+      {"2019-12-31,4\x01\"x,20,0,1,1", "w.csv:3:2: tmax_f: \"4\\x01\\\"x\" is not a number"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure_of(head + c.row + "\n"), c.message) << c.row;
 }
@@ -185,7 +185,7 @@ TEST(WeatherTest, MissingValuesAndGaps) {
     read_weather(t, map_columns(t), o);
     ADD_FAILURE() << "NA accepted although --missing does not name it";
   } catch (const Failure& f) {
-    EXPECT_STREQ(f.what(), "w.csv, line 3, column 2 (tmax_f): \"NA\" is not a number");
+    EXPECT_STREQ(f.what(), "w.csv:3:2: tmax_f: \"NA\" is not a number");
   }
 }
 
@@ -250,7 +250,7 @@ TEST(ColumnsTest, Aliases) {
   };
   EXPECT_EQ(failure({{"tmax_k", "Max Temp (F)"}}),
             "--column tmax_k=Max Temp (F): \"tmax_k\" is not a column name of this tool (see --help)");
-  EXPECT_EQ(failure({{"tmax_f", "Tmax"}}), "--column tmax_f=Tmax: w.csv, line 1 has no column \"Tmax\"");
+  EXPECT_EQ(failure({{"tmax_f", "Tmax"}}), "w.csv:1: no column \"Tmax\" for --column tmax_f=Tmax");
 }
 
 // Messages quote a cell with its control bytes escaped and cut after 40
@@ -262,10 +262,10 @@ TEST(CsvTest, MessagesStayOneShortLine) {
   EXPECT_EQ(quote_text(std::string(39, 'x') + "\u00e9"), "\"" + std::string(39, 'x') + "\u2026\"");  // é not split
   const std::string big(3u << 20, '9');
   EXPECT_EQ(failure_of("date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01," + big + ",20,1,1\n"),
-            "w.csv, line 2: line longer than 1 MiB (1048576 bytes); this is not a weather file");
+            "w.csv:2: line longer than 1 MiB (1048576 bytes); this is not a weather file");
   const std::string wide(1000, '7');
   const std::string msg = failure_of("date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01,x" + wide + ",20,1,1\n");
-  EXPECT_EQ(msg, "w.csv, line 2, column 2 (tmax_f): \"x" + std::string(39, '7') + "\u2026\" is not a number");
+  EXPECT_EQ(msg, "w.csv:2:2: tmax_f: \"x" + std::string(39, '7') + "\u2026\" is not a number");
 }
 
 }  // namespace

@@ -99,13 +99,13 @@ TEST(CoefFileTest, Refusals) {
       {four, 5, "C.DAT: holds 4 complete station blocks, so there is no block 5 to replace"},
       {four + "HALF A BLOCK\r\n" + kRow + "\r\n1 2 3\r\n", 5,
        "C.DAT: holds 4 complete station blocks, so there is no block 5 to replace"},
-      {"A\r\n1 2 'x' 4\r\n", 1, "C.DAT, line 2, column 5: not a coefficient row hgrvet can read (\"'\")"},
-      {"A\r\n(1.0, 2.0)\r\n", 1, "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (\"(\")"},
-      {"A\r\n0*1.0 1 2\r\n", 1, "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (repeat count \"0\")"},
-      {"A\r\n1 2 3\r\n4 5 (6\r\n", 1, "C.DAT, line 3, column 5: not a coefficient row hgrvet can read (\"(\")"},
+      {"A\r\n1 2 'x' 4\r\n", 1, "C.DAT:2:5: not a coefficient row hgrvet can read (\"'\")"},
+      {"A\r\n(1.0, 2.0)\r\n", 1, "C.DAT:2:1: not a coefficient row hgrvet can read (\"(\")"},
+      {"A\r\n0*1.0 1 2\r\n", 1, "C.DAT:2:1: not a coefficient row hgrvet can read (repeat count \"0\")"},
+      {"A\r\n1 2 3\r\n4 5 (6\r\n", 1, "C.DAT:3:5: not a coefficient row hgrvet can read (\"(\")"},
       // What hgrvet's reader refuses is refused in any block, before or after the one replaced.
       {four + "B\r\n1 2 3 4 5 6 7 8 9 10 11 1.2.3\r\n", 2,
-       "C.DAT, line 15: ETrs value 12 of block 5 \"1.2.3\" is not a number hgrvet reads; this is not a coefficient "
+       "C.DAT:15: ETrs value 12 of block 5 \"1.2.3\" is not a number hgrvet reads; this is not a coefficient "
        "file (15 blocks of a description and two rows of 12 values 0..10)"},
   };
   for (const Case& c : cases) {
@@ -153,18 +153,18 @@ TEST(CoefFileTest, WholeFileProof) {
     std::string text;
     std::string message;
   } const cases[] = {
-      {5, "SLASH\r\n1.0 1.1 /\r\n" + kRow + "\r\n", "C.DAT, line 20: ETrs value 3 of block 6 is not given (a null value or a slash)"},
+      {5, "SLASH\r\n1.0 1.1 /\r\n" + kRow + "\r\n", "C.DAT:20: ETrs value 3 of block 6 is not given (a null value or a slash)"},
       {6, "NULLS\r\n1.0,,1.2,1.3,1.4,1.5,1.6,1.7,1.8,1.9,2.0,2.1\r\n" + kRow + "\r\n",
-       "C.DAT, line 23: ETrs value 2 of block 7 is not given (a null value or a slash)"},
+       "C.DAT:23: ETrs value 2 of block 7 is not given (a null value or a slash)"},
       {0, "HIGH\r\n" + kRow + "\r\n 1.0 10.001 1 1 1 1 1 1 1 1 1 1\r\n",
-       "C.DAT, line 3: ETos value 2 of block 1 \"10.001\" is outside 0..10"},
-      {0, "NEGATIVE\r\n-0.5 11*1\r\n" + kRow + "\r\n", "C.DAT, line 2: ETrs value 1 of block 1 \"-0.5\" is outside 0..10"},
-      {1, "REPEATED\r\n12*11\r\n" + kRow + "\r\n", "C.DAT, line 5: ETrs value 1 of block 2 \"11\" is outside 0..10"},
+       "C.DAT:3: ETos value 2 of block 1 \"10.001\" is outside 0..10"},
+      {0, "NEGATIVE\r\n-0.5 11*1\r\n" + kRow + "\r\n", "C.DAT:2: ETrs value 1 of block 1 \"-0.5\" is outside 0..10"},
+      {1, "REPEATED\r\n12*11\r\n" + kRow + "\r\n", "C.DAT:5: ETrs value 1 of block 2 \"11\" is outside 0..10"},
       {0, "LETTER\r\n1.0a 11*1\r\n" + kRow + "\r\n",
-       "C.DAT, line 2: ETrs value 1 of block 1 \"1.0a\" is not a number hgrvet reads"},
-      {0, "QUOTE\r\n'1' 11*1\r\n" + kRow + "\r\n", "C.DAT, line 2, column 1: not a coefficient row hgrvet can read (\"'\")"},
+       "C.DAT:2: ETrs value 1 of block 1 \"1.0a\" is not a number hgrvet reads"},
+      {0, "QUOTE\r\n'1' 11*1\r\n" + kRow + "\r\n", "C.DAT:2:1: not a coefficient row hgrvet can read (\"'\")"},
       {0, "REPEATED LETTER\r\n1 1 1\r\n 1, 1 2*1.x 6*1\r\n" + kRow + "\r\n",
-       "C.DAT, line 3: ETrs value 6 of block 1 \"1.x\" is not a number hgrvet reads"},
+       "C.DAT:3: ETrs value 6 of block 1 \"1.x\" is not a number hgrvet reads"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> blocks = good;
@@ -176,12 +176,12 @@ TEST(CoefFileTest, WholeFileProof) {
   std::vector<std::string> two = good;
   two[0] = "HIGH\r\n12*11\r\n" + kRow + "\r\n";
   two[2] = "QUOTE\r\n'1' 11*1\r\n" + kRow + "\r\n";
-  EXPECT_EQ(failure(two), "C.DAT, line 2: ETrs value 1 of block 1 \"11\" is outside 0..10" + tail);
+  EXPECT_EQ(failure(two), "C.DAT:2: ETrs value 1 of block 1 \"11\" is outside 0..10" + tail);
   std::vector<std::string> fourteen = good;
   fourteen.pop_back();
-  EXPECT_EQ(failure(fourteen), "C.DAT, line 45: the file ends after 14 complete station blocks" + tail);
+  EXPECT_EQ(failure(fourteen), "C.DAT:45: the file ends after 14 complete station blocks" + tail);
   fourteen.push_back("HALF\n" + kRow + "\n");
-  EXPECT_EQ(failure(fourteen), "C.DAT, line 47: the file ends inside the ETos row of block 15" + tail);
+  EXPECT_EQ(failure(fourteen), "C.DAT:47: the file ends inside the ETos row of block 15" + tail);
 }
 
 }  // namespace

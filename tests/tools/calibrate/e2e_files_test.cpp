@@ -217,10 +217,10 @@ TEST(CalibrateFiles, IntoNeedsAWholeCoefficientFile) {
     const char* message;
   } const cases[] = {
       {"daily.txt",
-       "daily.txt, line 2: ETrs value 1 of block 1 \"403512\" is outside 0..10; this is not a coefficient file (15 "
+       "daily.txt:2: ETrs value 1 of block 1 \"403512\" is outside 0..10; this is not a coefficient file (15 "
        "blocks of a description and two rows of 12 values 0..10)"},
       {"BAD.DAT",
-       "BAD.DAT, line 26: ETrs value 2 of block 9 \"12.50\" is outside 0..10; this is not a coefficient file (15 "
+       "BAD.DAT:26: ETrs value 2 of block 9 \"12.50\" is outside 0..10; this is not a coefficient file (15 "
        "blocks of a description and two rows of 12 values 0..10)"},
   };
   for (const Case& c : cases) {

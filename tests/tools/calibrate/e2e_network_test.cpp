@@ -113,7 +113,7 @@ TEST(CalibrateNetwork, DailyFileNeedsEveryDay) {
                                                      (kData / "network_2019_2020.csv").string()}));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--export-daily: "), std::string::npos);
-  EXPECT_NE(r.err.find("network_2019_2020.csv, line 16, column 3 (Max Air Temp (F)): the day 2019-01-15 has no "
+  EXPECT_NE(r.err.find("network_2019_2020.csv:16:3: Max Air Temp (F): --export-daily: the day 2019-01-15 has no "
                        "value, and hgrvet's daily file needs one every day (fill the gaps first)\n"),
             std::string::npos)
       << r.err;
@@ -132,7 +132,7 @@ TEST(CalibrateNetwork, DailyFileNeedsEveryDay) {
   spit(s / "syn.csv", synthetic_csv(days));
   const RunResult m = s.calibrate(with(station_args(), {"--export-daily", "SYN.DAT", "syn.csv"}));
   EXPECT_EQ(m.status, 1);
-  EXPECT_EQ(m.err, "hgrvet-calibrate: --export-daily: syn.csv, line 42, column 3 (tmin_f): the day 2019-02-10 has no "
+  EXPECT_EQ(m.err, "hgrvet-calibrate: syn.csv:42:3: tmin_f: --export-daily: the day 2019-02-10 has no "
                    "value, and hgrvet's daily file needs one every day (fill the gaps first)\n");
 }
 
@@ -343,11 +343,11 @@ TEST(CalibrateNetwork, ListTheBlocks) {
   EXPECT_EQ(out[6].substr(0, 41), "    3     7  EAST BENCH (SAMPLE)         ");
   const RunResult z = s.calibrate({"--list", "/dev/zero"});
   EXPECT_EQ(z.status, 1);
-  EXPECT_EQ(z.err, "hgrvet-calibrate: /dev/zero, line 1: line longer than 1 MiB (1048576 bytes); this is not a "
+  EXPECT_EQ(z.err, "hgrvet-calibrate: /dev/zero:1: line longer than 1 MiB (1048576 bytes); this is not a "
                    "coefficient file\n");
   const RunResult d = s.calibrate({"--list", (kExamples / "daily.txt").string()});
   EXPECT_EQ(d.status, 1);
-  EXPECT_NE(d.err.find("daily.txt, line 2: ETrs value 1 of block 1 \"403512\" is outside 0..10"), std::string::npos);
+  EXPECT_NE(d.err.find("daily.txt:2: ETrs value 1 of block 1 \"403512\" is outside 0..10"), std::string::npos);
 }
 
 // Hostile input gives one short line and status 1: a device that never ends a
@@ -357,18 +357,18 @@ TEST(CalibrateNetwork, MessagesOnHostileInput) {
   Scratch s;
   RunResult r = s.calibrate(with(station_args(), {"/dev/zero"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hgrvet-calibrate: /dev/zero, line 1: line longer than 1 MiB (1048576 bytes); this is not a "
+  EXPECT_EQ(r.err, "hgrvet-calibrate: /dev/zero:1: line longer than 1 MiB (1048576 bytes); this is not a "
                    "weather file\n");
   std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2019, 12, 31});
   const std::string head = "date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01,40,20,1,1\n";
   spit(s / "nul.csv", head + std::string("2019-01-02,4\0" "5.1,20,1,1\n", 24));
   r = s.calibrate(with(station_args(), {"nul.csv"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hgrvet-calibrate: nul.csv, line 3, column 2 (tmax_f): \"4\\x005.1\" is not a number\n");
+  EXPECT_EQ(r.err, "hgrvet-calibrate: nul.csv:3:2: tmax_f: \"4\\x005.1\" is not a number\n");
   spit(s / "long.csv", head + "2019-01-02," + std::string(100000, '8') + "x,20,1,1\n");
   r = s.calibrate(with(station_args(), {"long.csv"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hgrvet-calibrate: long.csv, line 3, column 2 (tmax_f): \"" + std::string(40, '8') +
+  EXPECT_EQ(r.err, "hgrvet-calibrate: long.csv:3:2: tmax_f: \"" + std::string(40, '8') +
                        "\u2026\" is not a number\n");
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit stops the sanitizer's run-time itself";

@@ -124,16 +124,16 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
                                             "SYN.DAT", "--chart", "syn.svg"};
   const std::vector<Case> cases = {
       {"missing column", csv_with([&](auto& l) { replace(l[0], "tmin_f", "low_temp"); }), {}, 1,
-       "bad.csv, line 1: missing column tmin_f or tmin_c"},
+       "bad.csv:1: missing column tmin_f or tmin_c"},
       {"unknown unit suffix", csv_with([&](auto& l) { replace(l[0], "tmax_f", "tmax_k"); }), {}, 1,
-       "bad.csv, line 1, column 2 (tmax_k): unknown unit suffix \"_k\" (use tmax_f or tmax_c)"},
+       "bad.csv:1:2: tmax_k: unknown unit suffix \"_k\" (use tmax_f or tmax_c)"},
       {"non-numeric cell", csv_with([&](auto& l) { set_cell(l[100], 2, "9x.5"); }), {}, 1,
-       "bad.csv, line 101, column 2 (tmax_f): \"9x.5\" is not a number"},
+       "bad.csv:101:2: tmax_f: \"9x.5\" is not a number"},
       {"missing day in a daily file's year", csv_with([&](auto& l) { l.erase(l.begin() + 69); }), {}, 1,
        "--export-daily: bad.csv has no row for 2019-03-10, and hgrvet's daily file needs every day of the years "
        "2019 to 2020 (fill the gaps first)"},
       {"duplicated day", csv_with([&](auto& l) { l.insert(l.begin() + 10, l[10]); }), {}, 1,
-       "bad.csv, line 12, column 1 (date): day 2019-01-10 is duplicated (also on line 11)"},
+       "bad.csv:12:1: date: day 2019-01-10 is duplicated (also on line 11)"},
       {"month with too few days", csv_with([&](auto& l) { l.resize(1 + 334 + 10); }), {}, 1,
        "bad.csv: month 12 (December) has 10 usable days with a positive Hargreaves value, fewer than the 20 needed "
        "(--min-days)"},
@@ -146,7 +146,7 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"--into in a missing folder", good, {"--into", "missing/COEFHGRV.DAT", "--station", "7"}, 1,
        "missing/COEFHGRV.DAT: no such coefficient file"},
       {"--into with too few blocks", good, {"--into", "short.DAT", "--station", "7", "--chart", "syn.svg"}, 1,
-       "short.DAT, line 6: the file ends after 2 complete station blocks; this is not a coefficient file (15 blocks "
+       "short.DAT:6: the file ends after 2 complete station blocks; this is not a coefficient file (15 blocks "
        "of a description and two rows of 12 values 0..10)"},
       {"daily file in a missing folder", good,
        {"--export-daily", "nowhere/SYN.DAT", "--into", "COEFHGRV.DAT", "--station", "7"}, 1,

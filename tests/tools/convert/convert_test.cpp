@@ -84,11 +84,13 @@ TEST(Convert, EveryProblemIsListedAndNothingIsWritten) {
   const RunResult r = run(args(csv, out));
   EXPECT_EQ(r.status, kBadData);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, csv + ":11:2: tmax_f is missing on 1991-01-10 (--fill 1 would fill it)\n" + csv +
-                       ":21:1: 1991-01-20 to 1991-01-21 (2 days) are not in the file (--fill 2 would fill them)\n" +
-                       csv + ":40:2: maximum 30.0 is below minimum 40.0 on 1991-02-10\n" + csv +
-                       ":50:2: tmax_f \"abc\" is not a number\n" + csv +
-                       ":60:3: tmin_f is missing on 1991-03-02 (--fill 1 would fill it)\n" + csv +
+  // Every line on standard error carries the program's name.
+  const std::string p = "hgrvet-convert: " + csv;
+  EXPECT_EQ(r.err, p + ":11:2: tmax_f is missing on 1991-01-10 (--fill 1 would fill it)\n" + p +
+                       ":21:1: 1991-01-20 to 1991-01-21 (2 days) are not in the file (--fill 2 would fill them)\n" + p +
+                       ":40:2: maximum 30.0 is below minimum 40.0 on 1991-02-10\n" + p +
+                       ":50:2: tmax_f \"abc\" is not a number\n" + p +
+                       ":60:3: tmin_f is missing on 1991-03-02 (--fill 1 would fill it)\n" + p +
                        ":70:4: precip_in -1.00 is outside 0..78.74 inches\n" + "hgrvet-convert: 6 problems; " + out +
                        " was not written\n");
   EXPECT_EQ(test::slurp(out), "keep me");
