@@ -42,7 +42,9 @@ AsceTerms asce_terms(const AsceDay& d) {
   t.ra = 24.0 * 60.0 / kPi * kGsc * t.dr *
          (t.sunset_angle * std::sin(phi) * std::sin(t.declination) +
           std::cos(phi) * std::cos(t.declination) * std::sin(t.sunset_angle));     // eq. 21
-  t.rso = (0.75 + 2e-5 * d.elevation_m) * t.ra;                                    // eq. 19
+  t.rso = d.clear_sky == ClearSky::Full
+              ? full_clear_sky_radiation(t.ra, t.pressure, d.ea_kpa, phi, d.doy)
+              : (0.75 + 2e-5 * d.elevation_m) * t.ra;                              // eq. 19
   // Cloudiness function (eq. 18) with Rs/Rso held within 0.3..1.0.
   const double ratio = t.rso > 0 ? std::clamp(d.rs_mj / t.rso, 0.3, 1.0) : 1.0;
   t.fcd = 1.35 * ratio - 0.35;
@@ -56,10 +58,26 @@ AsceTerms asce_terms(const AsceDay& d) {
   return t;
 }
 
+double full_clear_sky_radiation(double ra, double pressure, double ea, double phi, int doy) {
+  const double w = 0.14 * ea * pressure + 2.1;  // precipitable water, mm (eq. D.3)
+  // Sine of the sun's angle above the horizon, weighted by radiation over the
+  // day (eq. D.5). Beyond about 66 degrees its angle turns negative in the
+  // polar night, where Ra itself is nil; it is held at 0.01 there, so that
+  // the powers below stay defined.
+  const double sin_beta =
+      std::max(std::sin(0.85 + 0.3 * phi * std::sin(2.0 * kPi * doy / 365.0 - 1.39) - 0.42 * phi * phi), 0.01);
+  constexpr double kTurbidity = 1.0;  // Kt: clean air
+  const double kb =
+      0.98 * std::exp(-0.00146 * pressure / (kTurbidity * sin_beta) - 0.075 * std::pow(w / sin_beta, 0.4));  // D.2
+  const double kd = kb >= 0.15 ? 0.35 - 0.36 * kb : 0.18 + 0.82 * kb;                                       // D.4
+  return (kb + kd) * ra;                                                                                   // D.1
+}
+
 double asce_et(const AsceTerms& t, Reference r) {
   const double cn = r == Reference::Short ? 900.0 : 1600.0;
   const double cd = r == Reference::Short ? 0.34 : 0.38;
-  return (0.408 * t.delta * (t.rn - t.g) + t.gamma * cn / (t.tmean + 273.0) * t.u2 * (t.es - t.ea)) /
+  const double deficit = std::max(t.es - t.ea, 0.0);
+  return (0.408 * t.delta * (t.rn - t.g) + t.gamma * cn / (t.tmean + 273.0) * t.u2 * deficit) /
          (t.delta + t.gamma * (1.0 + cd * t.u2));
 }
 

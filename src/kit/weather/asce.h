@@ -9,6 +9,13 @@ enum class Reference : int { Short = 0, Tall = 1 };  // ETos, ETrs
 constexpr int kReferences = 2;
 constexpr const char* reference_name(Reference r) { return r == Reference::Short ? "ETos" : "ETrs"; }
 
+// The clear-sky solar radiation Rso: from the elevation alone (eq. 19), or
+// by the full form of Appendix D (eqs. D.1 to D.7: the beam and diffuse
+// transmissivities from the air pressure, the day's precipitable water from
+// its vapour pressure, and the sun's angle weighted over the day), which
+// networks and REF-ET use for their published reference ET.
+enum class ClearSky : int { Simple = 0, Full = 1 };
+
 struct AsceDay {
   double tmax_c = 0;
   double tmin_c = 0;
@@ -19,6 +26,7 @@ struct AsceDay {
   double latitude_rad = 0;  // north positive
   int doy = 1;              // day of the year, 1 = 1 January
   double g_mj = 0;          // soil heat flux; 0 for daily time steps
+  ClearSky clear_sky = ClearSky::Simple;
 };
 
 // The intermediate terms, kept for the report and for checking against
@@ -36,7 +44,14 @@ double ea_from_rh(double tmax_c, double tmin_c, double rhmax_pct, double rhmin_p
 double wind_at_2m(double uz_ms, double zw_m);
 
 AsceTerms asce_terms(const AsceDay& d);
-// Standardized reference ET, mm per day (eq. 1).
+// Clear-sky radiation by Appendix D (eq. D.1), MJ m-2 d-1, from Ra, the air
+// pressure (kPa), the actual vapour pressure (kPa), the latitude and the day.
+double full_clear_sky_radiation(double ra, double pressure_kpa, double ea_kpa, double latitude_rad, int doy);
+
+// Standardized reference ET, mm per day (eq. 1). A vapour pressure deficit
+// below zero (humidity above saturation: a dew point above the mean
+// temperature) counts as zero, as in the standard's reference computations,
+// so that the wind term never turns evaporation into condensation.
 double asce_et(const AsceTerms& t, Reference r);
 
 }  // namespace hgrvet::kit

@@ -58,8 +58,11 @@ value its computation needs is left out of the fit.
 
 Quality control flags a day, leaves it out of the fit and counts it in the
 report when Rs is above 1.03 x the clear-sky Rso, the dew point is above tmax,
-ea is above es(tmax), relative humidity is above 100 %, tmax is below tmin, or
-Rs, wind or humidity holds one value five or more days in a row.
+ea is above es(tmax), the humidity is above saturation (ea above the day's es),
+relative humidity is above 100 %, tmax is below tmin, or Rs, wind or humidity
+holds one value five or more days in a row (nights at saturation, RH 100 % or
+a dew point at tmin, are not a stuck sensor). A vapour pressure deficit below
+zero counts as zero in the ASCE computation.
 
 Options:
   --name TEXT         station name, at most 28 characters: the description record
@@ -73,6 +76,11 @@ Options:
                       the three fields written
   --elev VALUE        station elevation with its unit, 1208.5m or 3965ft (required)
   --wind-height M     height of the wind measurement in metres (default 2)
+  --rso simple|full   the clear-sky radiation Rso of the ASCE computation and of
+                      quality control: simple, from the elevation alone (ASCE
+                      eq. 19, the default), or full, ASCE Appendix D (air
+                      pressure, the day's precipitable water and sun angle), as
+                      REF-ET and the networks' published ET use it
   --min-days N        fewest usable days a month needs (default 20); a month with
                       fewer is an error
   --missing LIST      the texts that mean a missing value, comma-separated
@@ -83,6 +91,8 @@ Options:
                       %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
   --keep-flagged      fit with the days quality control flags (a day with tmax
                       below tmin still stays out: hgrvet cannot compute it)
+  --qc-skip LIST      turn single quality checks off, comma-separated, by the
+                      names of the --qc-report file (flat_humidity,rs_above_rso)
   --qc-report FILE.csv  write each flagged day with its check and values
   --chart FILE.svg    write an SVG chart of monthly mean ASCE, raw and
                       calibrated Hargreaves ET for both references
@@ -141,7 +151,7 @@ const std::vector<OptionDef> kOptions = {
     {"min-days", 0, true},    {"chart", 0, true},       {"into", 0, true},         {"station", 0, true},
     {"export-daily", 0, true}, {"missing", 0, true},    {"column", 0, true, true}, {"date-format", 0, true},
     {"qc-report", 0, true},   {"export-asce", 0, true}, {"validate", 0, true},     {"list", 0, true},
-    {"fill", 0, true},        {"keep-flagged", 0, false}};
+    {"fill", 0, true},        {"keep-flagged", 0, false}, {"rso", 0, true},       {"qc-skip", 0, true}};
 
 Station station_from(const Args& o) {
   for (const char* k : {"name", "lat", "elev"})
@@ -152,6 +162,11 @@ Station station_from(const Args& o) {
     if (!h || *h < 0.5 || *h > 100) usage("--wind-height " + o.get("wind-height") + ": give metres, 0.5 to 100");
     st.wind_height_m = *h;
     st.wind_height_given = true;
+  }
+  if (o.has("rso")) {
+    const std::string& form = o.get("rso");
+    if (form != "simple" && form != "full") usage("--rso " + quote_text(form) + ": give simple or full");
+    st.full_clear_sky = form == "full";
   }
   return st;
 }
@@ -188,6 +203,28 @@ WeatherOptions weather_options(const Args& o) {
     w.date_format = f;
   }
   return w;
+}
+
+// --qc-skip: the checks turned off, by their names.
+QcChecks qc_checks(const Args& o) {
+  QcChecks checks;
+  if (!o.has("qc-skip")) return checks;
+  const std::string& list = o.get("qc-skip");
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', from);
+    const std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const Check c = check_named(name);
+    if (c == Check::kCount) {
+      std::string known;
+      for (int k = 0; k < kChecks; ++k) known += std::string(k ? ", " : "") + check_name(static_cast<Check>(k));
+      usage("--qc-skip " + quote_text(name) + ": not a check; give one or more of " + known);
+    }
+    checks.on[static_cast<int>(c)] = false;
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return checks;
 }
 
 std::vector<ColumnAlias> column_aliases(const Args& o) {
@@ -348,7 +385,7 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
   const CsvTable table = parse_csv(read_text_file(csv), csv);
   const Columns cols = map_columns(table, aliases);
   const WeatherSeries series = read_weather(table, cols, wopt);
-  const QcResult qc = quality_control(series, st);
+  const QcResult qc = quality_control(series, st, qc_checks(o));
   const bool keep_flagged = o.has("keep-flagged");
 
   std::vector<DailyRecord> records;
@@ -395,6 +432,7 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     a.elevation_m = st.elevation_m;
     a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
     a.doy = d.doy;
+    a.clear_sky = st.full_clear_sky ? ClearSky::Full : ClearSky::Simple;
     const AsceTerms terms = asce_terms(a);
     terms_of.push_back(terms);
     for (int k = 0; k < kReferences; ++k)

@@ -20,17 +20,40 @@ constexpr CheckDef kCheckDefs[kChecks] = {
     {"flat_rs", "Rs the same 5+ days in a row"},
     {"flat_wind", "wind the same 5+ days in a row"},
     {"flat_humidity", "humidity the same 5+ days in a row"},
+    {"humidity_above_saturation", "ea > es of the day"},
 };
+
+// The day's actual vapour pressure is known: every humidity column it is
+// made from has a value.
+bool has_ea(const WeatherSeries& s, const WeatherDay& d) {
+  if (s.humidity[0] == Quantity::kCount || d.lacks(s.humidity[0])) return false;
+  return s.humidity[1] == Quantity::kCount || !d.lacks(s.humidity[1]);
+}
+
+// A humidity value that is saturation: RH at 100 %, or a dew point at the
+// day's minimum temperature. Runs of it are humid nights, not a stuck sensor.
+bool saturated(Quantity q, const WeatherDay& d, double value) {
+  if (q == Quantity::RhMax || q == Quantity::RhMin) return value >= 100.0;
+  if (q == Quantity::Tdew) return !d.lacks(Quantity::Tmin) && value >= d.tmin_c;
+  return false;
+}
 }  // namespace
 
 const char* check_name(Check c) { return kCheckDefs[static_cast<int>(c)].name; }
 const char* check_rule(Check c) { return kCheckDefs[static_cast<int>(c)].rule; }
 
-QcResult quality_control(const WeatherSeries& s, const Station& st) {
+Check check_named(const std::string& name) {
+  for (int c = 0; c < kChecks; ++c)
+    if (name == kCheckDefs[c].name) return static_cast<Check>(c);
+  return Check::kCount;
+}
+
+QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChecks& checks) {
   QcResult q;
   const std::size_t n = s.days.size();
   std::vector<std::vector<Flag>> per_day(n);
   auto flag = [&](std::size_t i, Check c, double value, double limit, const char* unit) {
+    if (!checks(c)) return;
     for (const Flag& f : per_day[i])
       if (f.check == c) return;
     per_day[i].push_back(Flag{i, c, value, limit, unit});
@@ -41,11 +64,17 @@ QcResult quality_control(const WeatherSeries& s, const Station& st) {
     const bool temps = !d.lacks(Quantity::Tmax) && !d.lacks(Quantity::Tmin);
     if (temps && d.tmax_c < d.tmin_c) flag(i, Check::TmaxBelowTmin, d.tmax_c, d.tmin_c, "C");
     if (!s.weather) continue;
+    const bool ea_known = has_ea(s, d);
     if (!d.lacks(Quantity::Rs)) {
       AsceDay a;
       a.elevation_m = st.elevation_m;
       a.latitude_rad = lat_rad;
       a.doy = d.doy;
+      // The full form needs the day's vapour pressure; without it, the simple one.
+      if (st.full_clear_sky && ea_known) {
+        a.clear_sky = ClearSky::Full;
+        a.ea_kpa = d.ea_kpa;
+      }
       const double rso = asce_terms(a).rso;
       if (d.rs_mj > kRsoMargin * rso) flag(i, Check::RsAboveRso, d.rs_mj, kRsoMargin * rso, "MJ/m2");
     }
@@ -64,6 +93,10 @@ QcResult quality_control(const WeatherSeries& s, const Station& st) {
             flag(i, Check::RhAbove100, d.humidity[k], 100.0, "%");
         break;
       default: break;
+    }
+    if (ea_known && temps) {
+      const double es = (saturation_vapour_pressure(d.tmax_c) + saturation_vapour_pressure(d.tmin_c)) / 2.0;
+      if (d.ea_kpa > es) flag(i, Check::HumidityAboveSaturation, d.ea_kpa, es, "kPa");
     }
   }
   // Flat-lined sensors: runs of consecutive calendar days with one value.
@@ -90,7 +123,10 @@ QcResult quality_control(const WeatherSeries& s, const Station& st) {
                                se.get(s.days[i]) == se.get(s.days[start]);
         if (continues) continue;
         const std::size_t len = i - start;
-        if (len >= static_cast<std::size_t>(kFlatDays) && !s.days[start].lacks(se.q))
+        bool at_saturation = true;
+        for (std::size_t k = start; k < i && at_saturation; ++k)
+          at_saturation = saturated(se.q, s.days[k], se.get(s.days[k]));
+        if (len >= static_cast<std::size_t>(kFlatDays) && !s.days[start].lacks(se.q) && !at_saturation)
           for (std::size_t k = start; k < i; ++k)
             flag(k, se.check, se.get(s.days[k]), static_cast<double>(len), se.unit);
         start = i;

@@ -2,8 +2,8 @@
 // integrity checks of ASCE-EWRI 2005, Appendix D). A day that fails a check is
 // flagged and left out of the fit unless the user keeps flagged days.
 //
-//   rs_above_rso     Rs above 1.03 x the clear-sky Rso of the day (eq. 19:
-//                    Rso = (0.75 + 2e-5 z) Ra)
+//   rs_above_rso     Rs above 1.03 x the clear-sky Rso of the day (eq. 19,
+//                    Rso = (0.75 + 2e-5 z) Ra, or Appendix D with --rso full)
 //   tdew_above_tmax  dew point above the maximum temperature
 //   ea_above_es      actual vapour pressure above e°(tmax)
 //   rh_above_100     relative humidity (maximum or minimum) above 100 %
@@ -11,7 +11,13 @@
 //   flat_rs, flat_wind, flat_humidity
 //                    the same value of Rs, wind or a humidity column on five
 //                    or more days in a row (a stuck sensor); every day of the
-//                    run is flagged
+//                    run is flagged. A run at saturation (RH 100 %, or a dew
+//                    point at the day's minimum temperature) is humid nights,
+//                    not a stuck sensor, and is not flagged
+//   humidity_above_saturation
+//                    actual vapour pressure above the day's es (a dew point
+//                    above the mean temperature): the ASCE computation counts
+//                    the negative deficit as zero
 #pragma once
 #include <string>
 #include <vector>
@@ -24,13 +30,36 @@ namespace hgrvet::calibrate {
 // The tool is written in the kit's terms: its failures, options, files and weather.
 using namespace kit;
 
-enum class Check : int { RsAboveRso, TdewAboveTmax, EaAboveEs, RhAbove100, TmaxBelowTmin, FlatRs, FlatWind, FlatHumidity, kCount };
+enum class Check : int {
+  RsAboveRso,
+  TdewAboveTmax,
+  EaAboveEs,
+  RhAbove100,
+  TmaxBelowTmin,
+  FlatRs,
+  FlatWind,
+  FlatHumidity,
+  HumidityAboveSaturation,
+  kCount
+};
 constexpr int kChecks = static_cast<int>(Check::kCount);
 constexpr double kRsoMargin = 1.03;  // Rs may exceed Rso by 3 % (sensor tolerance)
 constexpr int kFlatDays = 5;         // days in a row with one value that make a sensor flat-lined
 
 const char* check_name(Check c);   // "rs_above_rso"
 const char* check_rule(Check c);   // "Rs > 1.03 x Rso", for the report
+// The check of that name (as --qc-skip and the --qc-report file spell it), or
+// Check::kCount.
+Check check_named(const std::string& name);
+
+// The checks that are run: every one unless turned off.
+struct QcChecks {
+  bool on[kChecks];
+  QcChecks() {
+    for (bool& b : on) b = true;
+  }
+  bool operator()(Check c) const { return on[static_cast<int>(c)]; }
+};
 
 struct Flag {
   std::size_t day = 0;  // index into WeatherSeries::days
@@ -47,8 +76,8 @@ struct QcResult {
   int flagged_days = 0;
 };
 
-// Run every check that the series' columns allow.
-QcResult quality_control(const WeatherSeries& s, const Station& st);
+// Run every check that is on and that the series' columns allow.
+QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChecks& checks = QcChecks());
 
 // The --qc-report file: one line per flagged day and check.
 std::string qc_report_csv(const WeatherSeries& s, const QcResult& q);

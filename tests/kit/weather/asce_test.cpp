@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace hgrvet::kit {
 namespace {
@@ -176,6 +184,137 @@ TEST(AsceTest, TallReferenceAgreesWithRefEtFallonDay) {
   EXPECT_NEAR(d.ea_kpa, 1.2206674, 5e-7);
   EXPECT_NEAR(d.u2_ms, 1.976111758, 1e-8);
   EXPECT_NEAR(asce_et(asce_terms(d), Reference::Tall), 10.626087665, 1e-6);
+}
+
+// The real 2015 record of the Fallon, NV AgriMet station (data/fallon-2015:
+// the network's export and REF-ET 4.1's published ASCE ETr and ETo for it),
+// 39.4575 N, 1208.5 m, wind at 3 m. With the full clear-sky radiation of
+// Appendix D, as REF-ET computes it, every day that both compute agrees
+// within 0.02 mm beyond REF-ET's printed rounding (two decimals, one from
+// 10 mm up). The simple form of eq. 19 is off by more than that on average:
+// that is the difference the full form is for.
+struct FallonDay {
+  int month = 0, day = 0, doy = 0;
+  AsceDay weather;
+  double etr_mm = 0, eto_mm = 0, etr_unit = 0, eto_unit = 0;  // REF-ET's values and their last digits
+};
+
+std::vector<FallonDay> fallon_2015() {
+  const std::string dir = std::string(HGRVET_KIT_TEST_DATA) + "/fallon-2015/";
+  // REF-ET's results: "Mo Day Yr Tmax Tmin Rs Wind DewP ETr ETo ...".
+  std::map<std::pair<int, int>, std::array<double, 4>> published;
+  std::ifstream out(dir + "FALN_Agrimet_daily_raw_2015.out");
+  for (std::string line; std::getline(out, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    if (w.size() < 10 || w[2] != "2015") continue;
+    const auto unit = [](const std::string& t) { return t.size() - t.find('.') == 2 ? 0.1 : 0.01; };
+    published[{std::stoi(w[0]), std::stoi(w[1])}] = {std::stod(w[8]), std::stod(w[9]), unit(w[8]), unit(w[9])};
+  }
+  EXPECT_EQ(published.size(), 365u);
+  // The export: YEAR,MONTH,DAY,MN,MX,SR,YM,UA,... in F, Langley, F and mph.
+  std::vector<FallonDay> days;
+  std::ifstream csv(dir + "FALN_Agrimet_daily_raw_2015.csv");
+  std::string line;
+  const auto next = [&csv, &line] {
+    if (!std::getline(csv, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // the export's CR LF
+    return true;
+  };
+  next();
+  EXPECT_EQ(line, "YEAR,MONTH,DAY,MN,MX,SR,YM,UA,ETRS,ETOS");
+  int doy = 0;
+  const auto f2c = [](double f) { return (f - 32) * 5 / 9; };
+  while (next()) {
+    ++doy;
+    std::vector<std::string> cell;
+    std::istringstream in(line);
+    for (std::string c; std::getline(in, c, ',');) cell.push_back(c);
+    char* end = nullptr;
+    bool all_numbers = cell.size() >= 8;
+    for (std::size_t k = 3; all_numbers && k < 8; ++k) {
+      std::strtod(cell[k].c_str(), &end);
+      all_numbers = end != cell[k].c_str() && *end == '\0';
+    }
+    if (!all_numbers) continue;  // "NO RECORD": a day this computation does not make
+    FallonDay f;
+    f.month = std::stoi(cell[1]);
+    f.day = std::stoi(cell[2]);
+    f.doy = doy;
+    AsceDay& d = f.weather;
+    d.tmin_c = f2c(std::stod(cell[3]));
+    d.tmax_c = f2c(std::stod(cell[4]));
+    d.rs_mj = std::stod(cell[5]) * 0.041868;
+    d.ea_kpa = saturation_vapour_pressure(f2c(std::stod(cell[6])));
+    d.u2_ms = wind_at_2m(std::stod(cell[7]) * 0.44704, 3);
+    d.elevation_m = 1208.5;
+    d.latitude_rad = 39.4575 * kDeg;
+    d.doy = doy;
+    const auto& p = published.at({f.month, f.day});
+    f.etr_mm = p[0];
+    f.eto_mm = p[1];
+    f.etr_unit = p[2];
+    f.eto_unit = p[3];
+    days.push_back(f);
+  }
+  EXPECT_EQ(doy, 365);
+  return days;
+}
+
+TEST(AsceTest, FullClearSkyRadiationAgreesWithRefEtOnFallon2015) {
+  const std::vector<FallonDay> days = fallon_2015();
+  ASSERT_EQ(days.size(), 364u);  // 22 April has no wind
+  double simple_sum = 0;
+  for (FallonDay f : days) {
+    f.weather.clear_sky = ClearSky::Full;
+    const AsceTerms t = asce_terms(f.weather);
+    EXPECT_NEAR(asce_et(t, Reference::Tall), f.etr_mm, 0.02 + f.etr_unit / 2) << f.month << "/" << f.day;
+    EXPECT_NEAR(asce_et(t, Reference::Short), f.eto_mm, 0.02 + f.eto_unit / 2) << f.month << "/" << f.day;
+    f.weather.clear_sky = ClearSky::Simple;
+    simple_sum += asce_et(asce_terms(f.weather), Reference::Short) - f.eto_mm;
+  }
+  EXPECT_GT(simple_sum / static_cast<double>(days.size()), 0.02);
+}
+
+// The full form's transmissivities: a thin, dry atmosphere at noon-high sun
+// lets more through than a humid one at sea level, and Rso stays below Ra.
+TEST(AsceTest, FullClearSkyRadiationFollowsPressureAndWater) {
+  const double ra = 40.0, phi = 40 * kDeg;
+  const double dry_high = full_clear_sky_radiation(ra, 70.0, 0.3, phi, 172);
+  const double humid_low = full_clear_sky_radiation(ra, 101.3, 3.0, phi, 172);
+  EXPECT_GT(dry_high, humid_low);
+  EXPECT_LT(dry_high, ra);
+  EXPECT_GT(humid_low, 0.5 * ra);
+  // In the polar night the sun's weighted angle is held above zero: a number.
+  EXPECT_TRUE(std::isfinite(full_clear_sky_radiation(0.0, 101.3, 0.5, 70 * kDeg, 355)));
+}
+
+// Humidity above saturation: 30/18 C with a dew point of 26 C has ea above
+// the day's es. The deficit counts as zero, so ETo is the radiation term of
+// eq. 1 alone, 0.408 delta (Rn - G) / (delta + gamma (1 + Cd u2)), and not
+// less (a negative deficit would take the wind term below zero).
+TEST(AsceTest, NegativeVapourPressureDeficitCountsAsZero) {
+  AsceDay d;
+  d.tmax_c = 30;
+  d.tmin_c = 18;
+  d.ea_kpa = saturation_vapour_pressure(26);
+  d.rs_mj = 22;
+  d.u2_ms = 3;
+  d.elevation_m = 500;
+  d.latitude_rad = 40 * kDeg;
+  d.doy = 200;
+  const AsceTerms t = asce_terms(d);
+  ASSERT_GT(t.ea, t.es);
+  for (Reference r : {Reference::Short, Reference::Tall}) {
+    const double cd = r == Reference::Short ? 0.34 : 0.38;
+    EXPECT_DOUBLE_EQ(asce_et(t, r), 0.408 * t.delta * (t.rn - t.g) / (t.delta + t.gamma * (1 + cd * t.u2)));
+  }
+  // Just below saturation the wind term is small and positive.
+  d.ea_kpa = t.es - 0.01;
+  const AsceTerms below = asce_terms(d);
+  EXPECT_GT(asce_et(below, Reference::Short),
+            0.408 * below.delta * (below.rn - below.g) / (below.delta + below.gamma * (1 + 0.34 * below.u2)));
 }
 
 // Rs/Rso is held within 0.3..1.0 in the cloudiness function.

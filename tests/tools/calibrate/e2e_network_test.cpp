@@ -76,21 +76,23 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
   EXPECT_NE(net.out.find("10 days flagged, left out of the fit\n"), std::string::npos);
   EXPECT_NE(net.out.find("\nflat_wind            0   5   0   0   0   0   0   0   0   0   0   0      5  "), std::string::npos);
   const std::vector<std::string> qc = lines_of(slurp(s / "qc.csv"));
-  ASSERT_EQ(qc.size(), 11u);
+  // A dew point above tmax is above the day's saturation as well: two checks, one day.
+  ASSERT_EQ(qc.size(), 13u);
   EXPECT_EQ(qc[0], "date,line,check,value,limit,unit");
-  const char* const expected[10][2] = {
-      {"2019-06-15", "rs_above_rso"},    {"2019-09-20", "tdew_above_tmax"}, {"2019-11-05", "tmax_below_tmin"},
+  const char* const expected[12][2] = {
+      {"2019-06-15", "rs_above_rso"},    {"2019-09-20", "tdew_above_tmax"},
+      {"2019-09-20", "humidity_above_saturation"},                          {"2019-11-05", "tmax_below_tmin"},
       {"2020-02-10", "flat_wind"},       {"2020-02-11", "flat_wind"},       {"2020-02-12", "flat_wind"},
       {"2020-02-13", "flat_wind"},       {"2020-02-14", "flat_wind"},       {"2020-04-10", "tdew_above_tmax"},
-      {"2020-07-04", "rs_above_rso"},
+      {"2020-04-10", "humidity_above_saturation"},                          {"2020-07-04", "rs_above_rso"},
   };
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 12; ++i) {
     const std::string& l = qc[static_cast<std::size_t>(i) + 1];
     EXPECT_EQ(l.substr(0, 10), expected[i][0]);
     EXPECT_NE(l.find(std::string(",") + expected[i][1] + ","), std::string::npos) << l;
   }
   // 7 mph is 3.129 m/s, five days in a row; the dew point 3 F above tmax.
-  EXPECT_EQ(qc[4], "2020-02-10,404,flat_wind,3.129,5,m/s");
+  EXPECT_EQ(qc[5], "2020-02-10,404,flat_wind,3.129,5,m/s");
   EXPECT_EQ(qc[2].substr(0, 31), "2019-09-20,261,tdew_above_tmax,");
   const double dew = std::stod(qc[2].substr(31)), tmax = std::stod(qc[2].substr(qc[2].find(',', 31) + 1));
   EXPECT_NEAR(dew - tmax, 3 / 1.8, 0.002);

@@ -154,6 +154,10 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"station out of range", good, {"--into", "COEFHGRV.DAT", "--station", "16"}, 2,
        "--station 16: give a block number 1..15 (see --help)"},
       {"unknown option", good, {"--bogus"}, 2, "unknown option --bogus (see --help)"},
+      {"unknown clear-sky form", good, {"--rso", "partial"}, 2, "--rso \"partial\": give simple or full (see --help)"},
+      {"unknown quality check", good, {"--qc-skip", "flat_wind,flat"}, 2,
+       "--qc-skip \"flat\": not a check; give one or more of rs_above_rso, tdew_above_tmax, ea_above_es, "
+       "rh_above_100, tmax_below_tmin, flat_rs, flat_wind, flat_humidity, humidity_above_saturation (see --help)"},
   };
   for (const Case& c : cases) {
     spit(s / "bad.csv", c.csv);

@@ -53,10 +53,18 @@ TEST(QcTest, EachCheckAtItsThreshold) {
   } const cases[] = {
       {"tdew_c,rs_mj,wind_ms", std::string("15,") + rs_below + ",2", V{}},
       {"tdew_c,rs_mj,wind_ms", std::string("15,") + rs_above + ",2", V{"rs_above_rso"}},
-      {"tdew_c,rs_mj,wind_ms", "30,20,2", V{}},  // dew point equal to tmax
-      {"tdew_c,rs_mj,wind_ms", "30.1,20,2", V{"tdew_above_tmax"}},
-      {"ea_kpa,rs_mj,wind_ms", "4.24,20,2", V{}},  // es(30 C) = 4.2455 kPa
-      {"ea_kpa,rs_mj,wind_ms", "4.25,20,2", V{"ea_above_es"}},
+      // The day's es at 30 and 15 C is (4.2455 + 1.7057) / 2 = 2.9756 kPa,
+      // e° of a dew point of 23.95 C: above it the humidity is above saturation.
+      {"tdew_c,rs_mj,wind_ms", "23.9,20,2", V{}},  // e° 2.966 kPa
+      {"tdew_c,rs_mj,wind_ms", "24,20,2", V{"humidity_above_saturation"}},  // e° 2.984 kPa
+      {"ea_kpa,rs_mj,wind_ms", "2.97,20,2", V{}},
+      {"ea_kpa,rs_mj,wind_ms", "2.98,20,2", V{"humidity_above_saturation"}},
+      // A dew point at or above tmax, and ea at or above es(tmax), are above
+      // the day's saturation as well.
+      {"tdew_c,rs_mj,wind_ms", "30,20,2", V{"humidity_above_saturation"}},  // dew point equal to tmax
+      {"tdew_c,rs_mj,wind_ms", "30.1,20,2", V{"tdew_above_tmax", "humidity_above_saturation"}},
+      {"ea_kpa,rs_mj,wind_ms", "4.24,20,2", V{"humidity_above_saturation"}},  // es(30 C) = 4.2455 kPa
+      {"ea_kpa,rs_mj,wind_ms", "4.25,20,2", V{"ea_above_es", "humidity_above_saturation"}},
       {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "100,30,20,2", V{}},
       {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "100.5,30,20,2", V{"rh_above_100"}},
       {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "90,101,20,2", V{"rh_above_100"}},
@@ -65,10 +73,11 @@ TEST(QcTest, EachCheckAtItsThreshold) {
   for (const Case& c : cases)
     EXPECT_EQ(checks_of("date,tmax_c,tmin_c," + c.header + "\n2019-07-01,30,15," + c.row + "\n"), c.checks) << c.row;
   EXPECT_EQ(checks_of("date,tmax_c,tmin_c,etos_mm,etrs_mm\n2019-07-01,14.9,15,5,7\n"), V{"tmax_below_tmin"});
-  // Both a high Rs and a dew point above tmax: both counted, one day flagged.
+  // A high Rs and a dew point above tmax (so above saturation): all three
+  // counted, one day flagged.
   const QcResult q =
       qc_of("date,tmax_c,tmin_c,tdew_c,rs_mj,wind_ms\n2019-07-01,30,15,31," + std::string(rs_above) + ",2\n");
-  EXPECT_EQ(q.flags.size(), 2u);
+  EXPECT_EQ(q.flags.size(), 3u);
   EXPECT_EQ(q.flagged_days, 1);
   EXPECT_EQ(q.count[static_cast<int>(Check::RsAboveRso)][6], 1);
   EXPECT_EQ(q.count[static_cast<int>(Check::TdewAboveTmax)][6], 1);
@@ -109,6 +118,56 @@ TEST(QcTest, FlatLinedSensors) {
   ASSERT_EQ(q.flags.size(), 5u);
   EXPECT_EQ(q.flags[0].check, Check::FlatHumidity);
   EXPECT_EQ(q.count[static_cast<int>(Check::FlatHumidity)][6], 5);
+}
+
+// Humid nights are saturation, not a stuck sensor: RHmax at 100 % or a dew
+// point at the day's minimum, however many nights in a row, is not a flat
+// line; the same run at 85 %, or a dew point stuck below the minimum, is.
+TEST(QcTest, SaturationIsNoFlatLine) {
+  const auto flat_humidity_days = [](const std::string& header, const std::string& humidity) {
+    std::string csv = "date,tmax_c,tmin_c," + header + ",rs_mj,wind_ms\n";
+    for (int d = 1; d <= 6; ++d)
+      csv += "2019-07-0" + std::to_string(d) + ",30,15," + humidity + "," + std::to_string(18 + d) + "," +
+             std::to_string(d) + "\n";
+    int n = 0;
+    for (const Flag& f : qc_of(csv).flags) n += f.check == Check::FlatHumidity;
+    return n;
+  };
+  EXPECT_EQ(flat_humidity_days("rhmax_pct,rhmin_pct", "100,30"), 6);  // RHmin 30 % six days: stuck
+  const auto rhmin_varying = [](int rhmax) {
+    std::string csv = "date,tmax_c,tmin_c,rhmax_pct,rhmin_pct,rs_mj,wind_ms\n";
+    for (int d = 1; d <= 6; ++d)
+      csv += "2019-07-0" + std::to_string(d) + ",30,15," + std::to_string(rhmax) + "," + std::to_string(30 + d) + "," +
+             std::to_string(18 + d) + "," + std::to_string(d) + "\n";
+    return qc_of(csv).flags.size();
+  };
+  EXPECT_EQ(rhmin_varying(100), 0u);  // RHmax 100 % six nights in a row
+  EXPECT_EQ(rhmin_varying(85), 6u);   // RHmax 85 % six nights in a row: stuck
+  EXPECT_EQ(flat_humidity_days("tdew_c", "15"), 0);  // the dew point at tmin
+  EXPECT_EQ(flat_humidity_days("tdew_c", "14.5"), 6);
+}
+
+// --qc-skip turns single checks off: the flat wind run and the high Rs of
+// one file, each check off in turn, leave only the other.
+TEST(QcTest, ChecksTurnedOffOneByOne) {
+  std::string csv = "date,tmax_c,tmin_c,tdew_c,rs_mj,wind_ms\n";
+  for (int d = 1; d <= 5; ++d)
+    csv += "2019-07-0" + std::to_string(d) + ",30,15," + std::to_string(d) + "," + (d == 1 ? "40" : "20") + ",3\n";
+  const CsvTable t = parse_csv(csv, "w.csv");
+  const WeatherSeries s = read_weather(t, map_columns(t));
+  const auto checks_with = [&](Check off) {
+    QcChecks on;
+    if (off != Check::kCount) on.on[static_cast<int>(off)] = false;
+    std::vector<std::string> v;
+    for (const Flag& f : quality_control(s, station(), on).flags) v.push_back(check_name(f.check));
+    return v;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(checks_with(Check::kCount), (V{"rs_above_rso", "flat_wind", "flat_wind", "flat_wind", "flat_wind", "flat_wind"}));
+  EXPECT_EQ(checks_with(Check::FlatWind), V{"rs_above_rso"});
+  EXPECT_EQ(checks_with(Check::RsAboveRso), (V{"flat_wind", "flat_wind", "flat_wind", "flat_wind", "flat_wind"}));
+  for (int c = 0; c < kChecks; ++c) EXPECT_EQ(check_named(check_name(static_cast<Check>(c))), static_cast<Check>(c));
+  EXPECT_EQ(check_named("flat"), Check::kCount);
 }
 
 }  // namespace
