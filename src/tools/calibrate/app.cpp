@@ -81,8 +81,15 @@ Options:
                       eq. 19, the default), or full, ASCE Appendix D (air
                       pressure, the day's precipitable water and sun angle), as
                       REF-ET and the networks' published ET use it
-  --min-days N        fewest usable days a month needs (default 20); a month with
-                      fewer is an error
+  --min-days N        fewest usable days a month needs (default 20, at least 0);
+                      a month with fewer cannot be fitted
+  --missing-months keep|nearest|VALUE
+                      what a month that cannot be fitted (too few usable days,
+                      as at a station that records part of the year, or a
+                      coefficient the layout cannot hold) gets: the value of the
+                      --into block (keep), that of the nearest fitted month
+                      (nearest; the earlier on a tie) or VALUE. Without it such a
+                      month is an error naming every one; the report marks them
   --missing LIST      the texts that mean a missing value, comma-separated
                       (default NA,NaN,M,-9999; an empty cell always is one)
   --column NAME=HEADER  take the column headed HEADER as NAME (tmax_f="Max Air Temp");
@@ -151,7 +158,8 @@ const std::vector<OptionDef> kOptions = {
     {"min-days", 0, true},    {"chart", 0, true},       {"into", 0, true},         {"station", 0, true},
     {"export-daily", 0, true}, {"missing", 0, true},    {"column", 0, true, true}, {"date-format", 0, true},
     {"qc-report", 0, true},   {"export-asce", 0, true}, {"validate", 0, true},     {"list", 0, true},
-    {"fill", 0, true},        {"keep-flagged", 0, false}, {"rso", 0, true},       {"qc-skip", 0, true}};
+    {"fill", 0, true},        {"keep-flagged", 0, false}, {"rso", 0, true},       {"qc-skip", 0, true},
+    {"missing-months", 0, true}};
 
 Station station_from(const Args& o) {
   for (const char* k : {"name", "lat", "elev"})
@@ -203,6 +211,31 @@ WeatherOptions weather_options(const Args& o) {
     w.date_format = f;
   }
   return w;
+}
+
+// --missing-months keep|nearest|VALUE: what a month that cannot be fitted gets.
+MissingMonths missing_months_from(const Args& o, const StationBlock* block) {
+  MissingMonths mm;
+  if (!o.has("missing-months")) return mm;
+  const std::string& v = o.get("missing-months");
+  if (v == "keep") {
+    if (block == nullptr) usage("--missing-months keep takes the values of the --into block: give --into and --station");
+    mm.rule = MissingMonths::Rule::Keep;
+    for (int m = 0; m < 12; ++m) {
+      mm.kept[0][m] = block->etos[m];
+      mm.kept[1][m] = block->etrs[m];
+    }
+  } else if (v == "nearest") {
+    mm.rule = MissingMonths::Rule::Nearest;
+  } else {
+    const auto x = parse_number(v);
+    const std::string text = x ? hgrvet_fixed(static_cast<float>(*x), 6, 3) : "*";
+    if (!x || *x < 0 || text.find('*') != std::string::npos)
+      usage("--missing-months " + quote_text(v) + ": give keep, nearest or a coefficient 0 to 99.999");
+    mm.rule = MissingMonths::Rule::Value;
+    mm.value = hgrvet_read_real(text);
+  }
+  return mm;
 }
 
 // --qc-skip: the checks turned off, by their names.
@@ -327,7 +360,7 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
   int min_days = 20;
   if (o.has("min-days")) {
     const auto n = parse_integer(o.get("min-days"));
-    if (!n || *n < 1 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 1");
+    if (!n || *n < 0 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 0");
     min_days = static_cast<int>(*n);
   }
   int fill_run = 0;
@@ -380,6 +413,8 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     into_bytes = read_text_file(into, "coefficient file");
     replaced = read_coefficient_file(into_bytes, into)[static_cast<std::size_t>(station_no - 1)];
   }
+
+  const MissingMonths missing_months = missing_months_from(o, o.has("into") ? &replaced : nullptr);
 
   // Read and check everything before any file is written.
   const CsvTable table = parse_csv(read_text_file(csv), csv);
@@ -441,14 +476,14 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
   }
   Fit fit;
   try {
-    fit = fit_coefficients(fit_days, min_days);
+    fit = fit_coefficients(fit_days, min_days, missing_months);
   } catch (const Failure& f) {
     throw Failure(csv + ": " + f.what());
   }
   std::vector<YearCheck> validation;
   if (o.has("validate")) {
     try {
-      validation = leave_one_year_out(fit_days, min_days);
+      validation = leave_one_year_out(fit_days, min_days, missing_months);
     } catch (const Failure& f) {
       throw Failure(csv + ": " + f.what());
     }

@@ -28,7 +28,72 @@ double r_squared(double residual, double total, double sum_of_squares) {
 }
 }  // namespace
 
-Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
+namespace {
+
+constexpr const char* kMissingMonthsHint = "give --missing-months keep, nearest or a value for ";
+
+std::string month_list(const std::vector<int>& months) {
+  std::string s;
+  for (std::size_t i = 0; i < months.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == months.size() ? " and " : ", ") + std::to_string(months[i]);
+  return s;
+}
+
+// The coefficients of the months that could not be fitted, by the rule; a
+// refusal names the first month's reason and every such month.
+void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const std::string first_reason[kReferences],
+                         const MissingMonths& missing) {
+  for (int r = 0; r < kReferences; ++r) {
+    std::vector<int> months, fitted;
+    for (int m = 0; m < 12; ++m) (unfitted[r][m] ? months : fitted).push_back(m + 1);
+    if (months.empty()) continue;
+    const std::string which = months.size() == 1 ? "it" : "months " + month_list(months);
+    if (missing.rule == MissingMonths::Rule::Refuse) {
+      const std::vector<int> others(months.begin() + 1, months.end());
+      throw Failure(first_reason[r] +
+                    (others.empty() ? std::string()
+                                    : "; month" + std::string(others.size() > 1 ? "s " : " ") + month_list(others) +
+                                          " cannot be fitted either") +
+                    "; " + kMissingMonthsHint + (others.empty() ? "it" : "them"));
+    }
+    if (missing.rule == MissingMonths::Rule::Nearest && fitted.empty())
+      throw Failure(first_reason[r] + ": no month of the " + reference_name(static_cast<Reference>(r)) +
+                    " fit can be used, so --missing-months nearest has none to take " + which + " from");
+    for (int m : months) {
+      MonthFit& mf = f.month[r][m - 1];
+      switch (missing.rule) {
+        case MissingMonths::Rule::Keep:
+          mf.filled = "kept";
+          mf.coef = missing.kept[r][m - 1];
+          break;
+        case MissingMonths::Rule::Value:
+          mf.filled = "given";
+          mf.coef = missing.value;
+          break;
+        default: {
+          // The nearest fitted month around the year; on a tie the earlier one.
+          int best = 0, best_distance = 13;
+          for (int c : fitted) {
+            const int ahead = (c - m + 12) % 12, behind = (m - c + 12) % 12;
+            const int distance = ahead < behind ? ahead : behind;
+            if (distance < best_distance || (distance == best_distance && behind < ahead)) {
+              best = c;
+              best_distance = distance;
+            }
+          }
+          mf.filled = "nearest";
+          mf.from_month = best;
+          mf.coef = f.month[r][best - 1].coef;
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
   Fit f;
   double sum_asce[kReferences][12] = {}, sum_base[12] = {};
   int used[12] = {}, all[12] = {};
@@ -40,33 +105,35 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
     sum_base[m] += d.etohgrv * kMmPerInch;
     for (int r = 0; r < kReferences; ++r) sum_asce[r][m] += d.asce_mm[r];
   }
-  for (int m = 0; m < 12; ++m) {
-    if (used[m] < min_days) {
-      char buf[200];
-      std::snprintf(buf, sizeof buf,
-                    "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
-                    "(--min-days)",
-                    m + 1, month_name(m + 1), used[m], used[m] == 1 ? "" : "s", min_days);
-      throw Failure(buf);
-    }
-  }
+  bool unfitted[kReferences][12] = {};
+  std::string first_reason[kReferences];
   for (int r = 0; r < kReferences; ++r) {
     for (int m = 0; m < 12; ++m) {
       MonthFit& mf = f.month[r][m];
       mf.days = all[m];
       mf.days_used = used[m];
-      mf.ratio = sum_asce[r][m] / sum_base[m];
-      const std::string text = hgrvet_fixed(static_cast<float>(mf.ratio), 6, 3);
-      if (text.find('*') != std::string::npos || mf.ratio < 0) {
-        char buf[200];
+      char buf[200];
+      if (used[m] < min_days || used[m] == 0) {
+        std::snprintf(buf, sizeof buf,
+                      "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
+                      "(--min-days)",
+                      m + 1, month_name(m + 1), used[m], used[m] == 1 ? "" : "s", min_days > 0 ? min_days : 1);
+      } else {
+        mf.ratio = sum_asce[r][m] / sum_base[m];
+        const std::string text = hgrvet_fixed(static_cast<float>(mf.ratio), 6, 3);
+        if (text.find('*') == std::string::npos && mf.ratio >= 0) {
+          mf.coef = hgrvet_read_real(text);
+          continue;
+        }
         std::snprintf(buf, sizeof buf,
                       "month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (0 to 99.999)",
                       m + 1, month_name(m + 1), reference_name(static_cast<Reference>(r)), mf.ratio);
-        throw Failure(buf);
       }
-      mf.coef = hgrvet_read_real(text);
+      unfitted[r][m] = true;
+      if (first_reason[r].empty()) first_reason[r] = buf;
     }
   }
+  fill_missing_months(f, unfitted, first_reason, missing);
   // Daily statistics of the calibrated values.
   double se[kReferences][12] = {}, sr[kReferences][12] = {}, sraw[12] = {}, scal[kReferences][12] = {};
   for (const FitDay& d : days) {
@@ -84,6 +151,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
     for (int m = 0; m < 12; ++m) {
       MonthFit& mf = f.month[r][m];
       const double n = mf.days_used;
+      if (n == 0) continue;  // no day to compare with: the statistics stay 0
       mf.mean_asce_mm = sum_asce[r][m] / n;
       mf.mean_raw_mm = sraw[m] / n;
       mf.mean_cal_mm = scal[r][m] / n;
@@ -112,7 +180,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
   return f;
 }
 
-std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int min_days) {
+std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
   std::vector<int> years;
   for (const FitDay& d : days)
     if (d.usable && (years.empty() || years.back() != d.year)) years.push_back(d.year);
@@ -124,7 +192,7 @@ std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int m
       if (d.year != y) others.push_back(d);
     Fit f;
     try {
-      f = fit_coefficients(others, min_days);
+      f = fit_coefficients(others, min_days, missing);
     } catch (const Failure& e) {
       throw Failure("--validate: without the year " + std::to_string(y) + ", " + e.what());
     }

@@ -21,7 +21,22 @@ struct FitDay {
   bool usable = true;                     // false: a value is missing or the day was flagged
 };
 
+// What a month that cannot be fitted gets: fewer usable days than --min-days
+// (a station that records only part of the year), or a ratio the (12F6.3)
+// layout cannot hold (a month whose ASCE total is tiny or negative). By
+// default the run refuses, naming every such month and the option; otherwise
+// the coefficient already in the --into block, that of the nearest fitted
+// month (the earlier one on a tie), or a given value.
+struct MissingMonths {
+  enum class Rule : int { Refuse, Keep, Nearest, Value };
+  Rule rule = Rule::Refuse;
+  float value = 0;                      // Rule::Value, as hgrvet reads it back
+  float kept[kReferences][12] = {};     // Rule::Keep: the block's ETos and ETrs rows
+};
+
 struct MonthFit {
+  const char* filled = nullptr;  // not fitted: "kept", "nearest" or "given"; nullptr when fitted
+  int from_month = 0;            // Rule::Nearest: the month (1..12) the coefficient came from
   int days = 0;           // days in the data
   int days_used = 0;      // usable days with a positive base value
   double ratio = 0;       // the exact ratio of sums
@@ -48,9 +63,11 @@ struct Fit {
 // The ETR or ETO hgrvet computes for a day from a coefficient, in mm.
 double calibrated_mm(float coef, float etohgrv);
 
-// Fit both references. Throws Failure naming the first month with fewer than
-// `min_days` usable days, or a coefficient that the (12F6.3) layout cannot hold.
-Fit fit_coefficients(const std::vector<FitDay>& days, int min_days);
+// Fit both references. A month with fewer than `min_days` usable days, or
+// whose coefficient the (12F6.3) layout cannot hold, gets what `missing`
+// says; by default, and when no month can be fitted for Rule::Nearest, this
+// throws Failure naming those months and --missing-months.
+Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing = {});
 
 // Leave-one-year-out: for each year, the coefficients fitted on the other
 // years, applied to that year's usable days, against ASCE.
@@ -61,6 +78,7 @@ struct YearCheck {
 };
 // Throws Failure when the series holds fewer than two years or a fit without
 // one of them fails (naming the year left out).
-std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int min_days);
+std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int min_days,
+                                          const MissingMonths& missing = {});
 
 }  // namespace hgrvet::calibrate

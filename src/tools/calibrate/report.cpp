@@ -78,12 +78,18 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
   o += "Month  Used  Days |  ETos coef    bias    RMSE      R2 |  ETrs coef    bias    RMSE      R2\n";
   for (int m = 0; m < 12; ++m) {
     o += fmt("%-5s %5d %5d", month_abbrev(m + 1), f.month[0][m].days_used, f.month[0][m].days);
+    std::string note;
     for (int r = 0; r < kReferences; ++r) {
       const MonthFit& mf = f.month[r][m];
       o += fmt(" |     %s %7.3f %7.3f %7.3f", hgrvet_fixed(mf.coef, 6, 3).c_str(), shown(mf.bias_mm),
                shown(mf.rmse_mm), shown(mf.r2));
+      if (mf.filled == nullptr) continue;
+      // A month that could not be fitted says where its coefficient came from.
+      std::string from = mf.from_month ? std::string(" (") + month_abbrev(mf.from_month) + ")" : std::string();
+      note += std::string(note.empty() ? "  not fitted: " : ", ") + reference_name(static_cast<Reference>(r)) + " " +
+              mf.filled + from;
     }
-    o += "\n";
+    o += note + "\n";
   }
   o += "\nTotals per year, mm (Hargreaves: before the coefficients)\n";
   o += "Year  Days |  ETos ASCE  calibrated |  ETrs ASCE  calibrated | Hargreaves\n";

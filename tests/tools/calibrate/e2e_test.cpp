@@ -38,6 +38,82 @@ TEST(CalibrateE2E, ExactMultiplesGiveBackTheirFactors) {
   EXPECT_EQ(months, 12);
 }
 
+// A station that records April to October: without --missing-months the run
+// refuses and names every month it cannot fit; with each choice the fitted
+// months give back their factors, the five others get the rule's
+// coefficient, and the report marks them.
+TEST(CalibrateE2E, SeasonalStationWithEachMissingMonthsChoice) {
+  Scratch s;
+  spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  std::vector<SyntheticDay> season;
+  for (const SyntheticDay& d : synthetic_days({2019, 1, 1}, {2020, 12, 31}))
+    if (d.date.month >= 4 && d.date.month <= 10) season.push_back(d);
+  spit(s / "season.csv", synthetic_csv(season));
+  const RunResult refused = s.calibrate(with(station_args(), {"season.csv"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "hgrvet-calibrate: season.csv: month 1 (January) has 0 usable days with a positive Hargreaves value, fewer "
+            "than the 20 needed (--min-days); months 2, 3, 11 and 12 cannot be fitted either; give --missing-months "
+            "keep, nearest or a value for them\n");
+  // Block 7 of the example file, twelve values of three decimals a row
+  // separated by blanks: the rows to keep, as the (12F6.3) layout writes them.
+  const std::vector<std::string> example = lines_of(slurp(kExamples / "COEFHGRV.DAT"));
+  const auto as_layout = [](const std::string& row) {
+    std::istringstream in(row);
+    std::string laid, value;
+    while (in >> value) laid += std::string(6 - value.size(), ' ') + value;
+    return laid;
+  };
+  const std::string kept_etrs = as_layout(example[19]), kept_etos = as_layout(example[20]);
+  ASSERT_EQ(kept_etrs.size(), 72u);
+  const auto field = [](const std::string& row, int m) { return row.substr(static_cast<std::size_t>(6 * (m - 1)), 6); };
+  struct Choice {
+    std::vector<std::string> args;
+    std::string (*filled)(const std::string& fitted_row, const std::string& kept_row, int month);
+    const char* note;
+  } const choices[] = {
+      {{"--missing-months", "nearest"},
+       [](const std::string& fitted, const std::string&, int m) {
+         const int from = m == 1 || m >= 11 ? 10 : 4;  // October for Jan, Nov, Dec; April for Feb, Mar
+         return fitted.substr(static_cast<std::size_t>(6 * (from - 1)), 6);
+       },
+       "not fitted: ETos nearest"},
+      {{"--missing-months", "1.25"}, [](const std::string&, const std::string&, int) { return std::string(" 1.250"); },
+       "not fitted: ETos given, ETrs given"},
+      {{"--missing-months", "keep", "--into", "COEFHGRV.DAT", "--station", "7"},
+       [](const std::string&, const std::string& kept, int m) {
+         return kept.substr(static_cast<std::size_t>(6 * (m - 1)), 6);
+       },
+       "not fitted: ETos kept, ETrs kept"},
+  };
+  for (const Choice& c : choices) {
+    spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+    const RunResult r = s.calibrate(with(station_args(), with(c.args, {"season.csv"})));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> block = lines_of(r.out);
+    const bool into = c.args.size() > 2;
+    if (into) {
+      const std::vector<std::string> file = lines_of(slurp(s / "COEFHGRV.DAT"));
+      block = {file[18], file[19].substr(0, 72), file[20].substr(0, 72)};
+    }
+    const std::string etrs = block[block.size() - 2], etos = block[block.size() - 1];
+    for (int m = 1; m <= 12; ++m) {
+      const bool fitted = m >= 4 && m <= 10;
+      EXPECT_EQ(field(etos, m), fitted ? field(kEtosRow, m) : c.filled(etos, kept_etos, m)) << c.args[1] << " " << m;
+      EXPECT_EQ(field(etrs, m), fitted ? field(kEtrsRow, m) : c.filled(etrs, kept_etrs, m)) << c.args[1] << " " << m;
+    }
+    int marked = 0;
+    for (const std::string& l : lines_of(r.out)) {
+      for (int m = 1; m <= 12; ++m) {
+        if (l.rfind(month_abbrev(m), 0) != 0 || l.find(" |") == std::string::npos) continue;
+        EXPECT_EQ(l.find(c.note) != std::string::npos, m < 4 || m > 10) << l;
+        marked += l.find(c.note) != std::string::npos;
+      }
+    }
+    EXPECT_EQ(marked, 5) << c.args[1];
+  }
+}
+
 // The block written into a copy of the example coefficient file replaces that
 // block and nothing else; the daily file and the chart come out alongside.
 TEST(CalibrateE2E, IntoChangesOnlyThatBlock) {
@@ -136,7 +212,11 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
        "bad.csv:12:1: date: day 2019-01-10 is duplicated (also on line 11)"},
       {"month with too few days", csv_with([&](auto& l) { l.resize(1 + 334 + 10); }), {}, 1,
        "bad.csv: month 12 (December) has 10 usable days with a positive Hargreaves value, fewer than the 20 needed "
-       "(--min-days)"},
+       "(--min-days); give --missing-months keep, nearest or a value for it"},
+      {"--missing-months keep without --into", good, {"--missing-months", "keep"}, 2,
+       "--missing-months keep takes the values of the --into block: give --into and --station (see --help)"},
+      {"--missing-months beyond the layout", good, {"--missing-months", "120"}, 2,
+       "--missing-months \"120\": give keep, nearest or a coefficient 0 to 99.999 (see --help)"},
       {"latitude field out of range", good, {"--lat", "40:75:00"}, 2,
        "--lat 40:75:00: the minutes field 75 is outside 0..59 (see --help)"},
       {"polar latitude", good, {"--lat", "66:40:00"}, 2,

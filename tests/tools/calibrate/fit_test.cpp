@@ -81,9 +81,13 @@ TEST(FitTest, Refusals) {
     int min_days;
     const char* message;
   } const cases[] = {
-      {short_march, 20, "month 3 (March) has 15 usable days with a positive Hargreaves value, fewer than the 20 needed (--min-days)"},
-      {uniform_year(1, 1, 1), 2, "month 1 (January) has 1 usable day with a positive Hargreaves value, fewer than the 2 needed (--min-days)"},
-      {huge, 20, "month 7 (July): the ETrs coefficient 118.1 is not one the (12F6.3) layout holds (0 to 99.999)"},
+      {short_march, 20, "month 3 (March) has 15 usable days with a positive Hargreaves value, fewer than the 20 needed (--min-days); "
+                        "give --missing-months keep, nearest or a value for it"},
+      {uniform_year(1, 1, 1), 2, "month 1 (January) has 1 usable day with a positive Hargreaves value, fewer than the 2 needed (--min-days); "
+                                  "months 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 12 cannot be fitted either; give "
+                                  "--missing-months keep, nearest or a value for them"},
+      {huge, 20, "month 7 (July): the ETrs coefficient 118.1 is not one the (12F6.3) layout holds (0 to 99.999); give "
+                "--missing-months keep, nearest or a value for it"},
   };
   for (const Case& c : cases) {
     try {
@@ -94,6 +98,62 @@ TEST(FitTest, Refusals) {
     }
   }
   EXPECT_NO_THROW(fit_coefficients(short_march, 15));
+}
+
+// A station that records April to October only: the five other months have
+// no day. Each --missing-months rule gives them their coefficient, and the
+// fitted months stay as fitted. Nearest takes October for January (three
+// months either way: the earlier) and December and November, April for
+// February and March.
+TEST(FitTest, MonthsThatCannotBeFitted) {
+  std::vector<FitDay> days;
+  for (int m = 4; m <= 10; ++m)
+    for (int i = 0; i < 20; ++i)
+      days.push_back(FitDay{2019, m, 0.1f, {(0.8 + 0.01 * m) * 0.1f * 25.4, (1.1 + 0.01 * m) * 0.1f * 25.4}});
+  try {
+    fit_coefficients(days, 20);
+    ADD_FAILURE() << "a fit without five months was accepted";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(),
+                 "month 1 (January) has 0 usable days with a positive Hargreaves value, fewer than the 20 needed "
+                 "(--min-days); months 2, 3, 11 and 12 cannot be fitted either; give --missing-months keep, nearest "
+                 "or a value for them");
+  }
+  MissingMonths nearest;
+  nearest.rule = MissingMonths::Rule::Nearest;
+  MissingMonths given;
+  given.rule = MissingMonths::Rule::Value;
+  given.value = 1.0f;
+  MissingMonths kept;
+  kept.rule = MissingMonths::Rule::Keep;
+  for (int m = 0; m < 12; ++m) {
+    kept.kept[0][m] = 0.5f + 0.001f * static_cast<float>(m);
+    kept.kept[1][m] = 0.7f;
+  }
+  const int from[12] = {10, 4, 4, 0, 0, 0, 0, 0, 0, 0, 10, 10};  // the month Nearest takes, 0: fitted
+  const Fit fn = fit_coefficients(days, 20, nearest), fg = fit_coefficients(days, 20, given),
+            fk = fit_coefficients(days, 20, kept);
+  for (int m = 0; m < 12; ++m) {
+    const bool fitted = m >= 3 && m <= 9;
+    for (int r = 0; r < kReferences; ++r) {
+      const float own = fitted ? fn.month[r][m].coef : 0.0f;
+      EXPECT_EQ(fn.month[r][m].filled == nullptr, fitted) << m;
+      EXPECT_EQ(fn.month[r][m].coef, fitted ? own : fn.month[r][from[m] - 1].coef) << m;
+      EXPECT_EQ(fn.month[r][m].from_month, from[m]) << m;
+      EXPECT_EQ(fg.month[r][m].coef, fitted ? own : 1.0f) << m;
+      EXPECT_EQ(fk.month[r][m].coef, fitted ? own : kept.kept[r][m]) << m;
+      if (!fitted) {
+        EXPECT_STREQ(fn.month[r][m].filled, "nearest");
+        EXPECT_STREQ(fg.month[r][m].filled, "given");
+        EXPECT_STREQ(fk.month[r][m].filled, "kept");
+        EXPECT_EQ(fg.month[r][m].days_used, 0);
+      }
+    }
+  }
+  EXPECT_EQ(fn.month[0][9].coef, 0.9f);  // October's ETos: 0.8 + 0.10
+  EXPECT_EQ(fn.month[1][3].coef, 1.14f);  // April's ETrs: 1.1 + 0.04
+  // --min-days 0 with nearest: the same, since a month without a day cannot be fitted.
+  EXPECT_EQ(fit_coefficients(days, 0, nearest).month[0][0].coef, 0.9f);
 }
 
 // Leave-one-year-out by hand: three years of one base value, 0.1 inch
@@ -140,7 +200,7 @@ TEST(FitTest, LeaveOneYearOut) {
   } catch (const Failure& f) {
     EXPECT_STREQ(f.what(),
                  "--validate: without the year 2019, month 3 (March) has 0 usable days with a positive Hargreaves value, fewer "
-                 "than the 20 needed (--min-days)");
+                 "than the 20 needed (--min-days); give --missing-months keep, nearest or a value for it");
   }
 }
 
