@@ -316,7 +316,8 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
   for (const char* k : {"chart", "export-daily", "export-asce", "qc-report", "into"})
     if (o.has(k)) targets.push_back({k, o.get(k)});
   {
-    std::map<std::string, std::string> seen{{resolved_name(csv), "the weather file"}};
+    FilesInUse files;
+    files.input(csv, "the weather file");
     int to_stdout = 0;
     for (const Target& t : targets) {
       if (t.to_stdout()) {
@@ -330,9 +331,8 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
         if (platform::file_ops().info(t.name.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
           throw Failure(t.name + ": no such coefficient file");
       }
-      const std::string key = resolved_name(t.name);
-      if (seen.count(key)) usage(std::string("--") + t.option + " " + t.name + " names the same file as " + seen[key]);
-      seen[key] = std::string("--") + t.option;
+      // --into is read and replaced by design; every other clash is refused.
+      files.output(t.name, std::string("--") + t.option);
       check_target(t.name);
     }
   }

@@ -51,7 +51,8 @@ Options:
                   (40.5872), written to the nearest second; the fields and the
                   latitude hgrvet takes from them are printed
   --elev VALUE    elevation with its unit, 1500ft or 457.2m (written in feet)
-  -o, --output DAILY  the daily input file to write
+  -o, --output DAILY  the daily input file to write (- for standard output,
+                  and the report then goes to standard error)
   --fill N        fill runs of at most N missing days (default 0: none)
   --help          show this text
   --version       show the version
@@ -355,6 +356,13 @@ RunResult convert(const Args& a, OutputSet& files) {
   const int fill = a.has("fill") ? static_cast<int>(option_integer(a, "fill", 0, 366)) : 0;
   const std::string& csv = a.positional[0];
   const std::string& out = a.get("output");
+  // -o - writes the daily file on standard output, and the report goes to
+  // standard error.
+  const bool to_stdout = out == "-";
+  FilesInUse in_use;
+  in_use.input(csv, "the weather CSV file");
+  in_use.output(out, "-o");
+  if (!to_stdout) check_target(out);
 
   const CsvTable table = kit::parse_csv(read_existing_file(csv, "weather CSV file"), csv);
   const kit::Columns cols = kit::map_columns(table);
@@ -390,13 +398,17 @@ RunResult convert(const Args& a, OutputSet& files) {
   if (!found.empty())
     throw Failure("the daily file made from " + csv + " does not pass the check: " + finding_line(found[0]));
 
-  files.stage(out, text);
-  res.out += "Latitude line: " + latitude_note(lat) + "\n";
+  if (to_stdout)
+    res.out = text;
+  else
+    files.stage(out, text);
+  std::string report = "Latitude line: " + latitude_note(lat) + "\n";
   const std::string filled = c.filled_list(b, e);
-  if (!filled.empty()) res.out += "Filled by linear interpolation:\n" + filled;
-  if (!left_out.empty()) res.out += "Left out (not whole calendar years):\n" + left_out;
-  res.out += "Wrote " + out + ": " + std::to_string(first) + " to " + std::to_string(last) + ", " +
-             std::to_string(series.days.size()) + " days\n";
+  if (!filled.empty()) report += "Filled by linear interpolation:\n" + filled;
+  if (!left_out.empty()) report += "Left out (not whole calendar years):\n" + left_out;
+  report += "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(first) + " to " +
+            std::to_string(last) + ", " + std::to_string(series.days.size()) + " days\n";
+  put_report(&res, "hgrvet-convert", report, to_stdout);
   return res;
 }
 
