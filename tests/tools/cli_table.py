@@ -13,8 +13,9 @@ and a failure to write standard output leaves every file unchanged.
 """
 import os
 import shutil
-import subprocess
 import sys
+
+from program_tables import Tally, copy_weather, folders, run
 
 PROGRAMS = ["calibrate", "check", "convert", "summary", "batch"]
 STATION = ["--name", "TEMPS ONLY", "--lat", "40:35:12", "--elev", "1500ft"]
@@ -80,42 +81,30 @@ def run_row(bin_dir, source, scratch, index, row):
     folder = os.path.join(scratch, f"row{index}")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "sub"))
-    shutil.copy(os.path.join(source, "tests", "tools", "fixtures", "temps.csv"), folder)
-    shutil.copy(os.path.join(source, "examples", "north_valley.csv"), folder)
-    stdout = open("/dev/full", "wb") if full else subprocess.PIPE
-    try:
-        r = subprocess.run([os.path.join(bin_dir, "hgrvet-" + program)] + args, cwd=folder, stdin=subprocess.DEVNULL,
-                           stdout=stdout, stderr=subprocess.PIPE, timeout=60)
-    finally:
-        if full:
-            stdout.close()
-    err = r.stderr.decode("utf-8", "replace").splitlines()
-    return r.returncode, err[0] if err else "", folder
+    copy_weather(source, folder)
+    status, first = run(bin_dir, program, args, folder, stdout_to_full=full, timeout=60)
+    return status, first, folder
 
 
 def main(argv):
-    if len(argv) != 4:
-        print(__doc__, file=sys.stderr)
+    paths = folders(argv, 3, __doc__)
+    if paths is None:
         return 2
-    bin_dir, source, scratch = (os.path.abspath(a) for a in argv[1:])
-    passed = failed = 0
+    bin_dir, source, scratch = paths
+    tally = Tally()
     for i, row in enumerate(rows()):
         program, args, full, status, first, absent = row
         got_status, got_first, folder = run_row(bin_dir, source, scratch, i, row)
+        problems = []
+        if got_status != status:
+            problems.append(f"status {got_status}, expected {status}")
+        if got_first != first:
+            problems.append(f"first error line {got_first!r}, expected {first!r}")
         left = [f for f in absent if os.path.exists(os.path.join(folder, f))]
-        shown = f"hgrvet-{program} {' '.join(args)}" + (" >/dev/full" if full else "")
-        if got_status == status and got_first == first and not left:
-            passed += 1
-            continue
-        failed += 1
-        print(f"FAIL {shown}")
-        print(f"  status {got_status}, expected {status}")
-        print(f"  first error line {got_first!r}")
-        print(f"  expected         {first!r}")
         if left:
-            print(f"  files left that must not exist: {left}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+            problems.append(f"files left that must not exist: {left}")
+        tally.add(f"hgrvet-{program} {' '.join(args)}" + (" >/dev/full" if full else ""), problems)
+    return tally.finish()
 
 
 if __name__ == "__main__":

@@ -90,6 +90,25 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
   return a;
 }
 
+std::string message_lines(const char* program, const std::string& text) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    out.append(program).append(": ").append(text, pos, end - pos).push_back('\n');
+    pos = end + 1;
+  }
+  return out;
+}
+
+void put_report(RunResult* res, const char* program, const std::string& report, bool file_on_stdout) {
+  if (file_on_stdout)
+    res->err += message_lines(program, report);
+  else
+    res->out += report;
+}
+
 long option_integer(const Args& a, const std::string& key, long lo, long hi) {
   const std::string& text = a.get(key);
   const auto v = parse_integer(text);
@@ -101,7 +120,11 @@ long option_integer(const Args& a, const std::string& key, long lo, long hi) {
 RunResult run_program(const Program& program, const std::vector<std::string>& args, const RunBody& body,
                       const StdoutSink& emit) {
   const std::string prefix = std::string(program.name) + ": ";
-  auto failed = [&](int status, const std::string& message) { return RunResult{status, {}, prefix + message + "\n"}; };
+  // A Failure may hold several lines (the grouped faults of a file): each is
+  // a message line of the program.
+  auto failed = [&](int status, const std::string& message) {
+    return RunResult{status, {}, message_lines(program.name, message)};
+  };
   try {
     OutputSet outputs;
     RunResult res;

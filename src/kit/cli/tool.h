@@ -66,6 +66,12 @@ struct Args {
 // an option that takes none, and an option given twice that is not repeated.
 Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDef>& options);
 
+// The lines of `text` as messages on standard error, each "PROGRAM: line".
+std::string message_lines(const char* program, const std::string& text);
+// A run's report: on standard output, or, when one of its files goes to
+// standard output (-), on standard error as the program's messages.
+void put_report(RunResult* res, const char* program, const std::string& report, bool file_on_stdout);
+
 // A whole number in lo..hi for an option, else a usage error naming it.
 long option_integer(const Args& a, const std::string& key, long lo, long hi);
 

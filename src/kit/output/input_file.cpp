@@ -21,6 +21,10 @@ std::string read_bytes(const std::string& path, bool limit_lines, const char* ki
   int line = 1;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
     const std::size_t at = bytes.size();
+    if (at + n > kMaxInputBytes) {
+      std::fclose(f);
+      throw Failure(path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB; this is not a " + kind);
+    }
     bytes.append(buf, n);
     if (!limit_lines) continue;
     for (std::size_t i = at; i < bytes.size(); ++i) {
@@ -52,7 +56,7 @@ void check_input(const std::string& path, const char* kind) {
 
 }  // namespace
 
-std::string read_file_bytes(const std::string& path) { return read_bytes(path, false, ""); }
+std::string read_file_bytes(const std::string& path, const char* kind) { return read_bytes(path, false, kind); }
 
 std::string read_text_file(const std::string& path, const char* kind) {
   check_input(path, kind);
@@ -61,7 +65,7 @@ std::string read_text_file(const std::string& path, const char* kind) {
 
 std::string read_existing_file(const std::string& path, const char* what) {
   check_input(path, what);
-  return read_bytes(path, false, what);
+  return read_bytes(path, true, what);
 }
 
 }  // namespace hgrvet::kit

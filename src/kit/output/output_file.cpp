@@ -8,6 +8,7 @@
 
 #include "kit/cli/failure.h"
 #include "runtime/platform.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
 
@@ -28,7 +29,9 @@ void remove_temporaries() {
 }
 
 void remember(const std::string& temp) {
-  if (!g_handler_installed) {
+  // A program that polls its requests to stop (hgrvet-batch) removes its
+  // temporary files itself, on the way out.
+  if (!g_handler_installed && !pf::stop_requests_polled()) {
     pf::file_ops().on_termination(remove_temporaries);
     g_handler_installed = 1;
   }
@@ -53,10 +56,6 @@ std::string folder_of(const std::string& p) {
   const std::size_t slash = p.find_last_of("/\\");
   if (slash == std::string::npos) return ".";
   return slash == 0 ? p.substr(0, 1) : p.substr(0, slash);
-}
-std::string base_of(const std::string& p) {
-  const std::size_t slash = p.find_last_of("/\\");
-  return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
 }  // namespace
@@ -86,12 +85,15 @@ std::string check_target(const std::string& target) {
         throw Failure(target + ": cannot write: folder " + folder_of(target) + " does not exist");
       return file;
     }
-    case pf::FileKind::Directory: throw Failure(target + ": is a folder, not a file", kUsage);
+    case pf::FileKind::Directory:
+      throw Failure(target + ": is a folder, not a file", kUsage);
     case pf::FileKind::Other:
-      throw Failure(target + ": is not a regular file (a device, FIFO or socket); it was not replaced (give - for "
-                    "standard output)",
+      throw Failure(target +
+                        ": is not a regular file (a device, FIFO or socket); it was not replaced (give - for "
+                        "standard output)",
                     kUsage);
-    case pf::FileKind::Regular: break;
+    case pf::FileKind::Regular:
+      break;
   }
   if (!info.writable) throw Failure(target + ": the file is read-only; it was not changed");
   if (info.links > 1)
@@ -100,11 +102,55 @@ std::string check_target(const std::string& target) {
   return file;
 }
 
-OutputSet::~OutputSet() {
+void FilesInUse::input(const std::string& name, const std::string& role, const std::string& shown) {
+  uses_.push_back({resolved_name(name), shown.empty() ? name : shown, role, false});
+}
+
+void FilesInUse::output(const std::string& name, const std::string& role, int status, const std::string& shown,
+                        const std::string& later_role) {
+  if (name == "-") return;
+  const std::string file = resolved_name(name);
+  const std::string as_shown = shown.empty() ? name : shown;
+  for (const Use& u : uses_) {
+    if (u.file != file) continue;
+    const std::string what = role + " " + as_shown + " names the same file as " + u.role + " " + u.name +
+                             (u.output ? "" : ", which the run reads") + "; nothing was written";
+    if (status == kUsage) usage(what);
+    throw Failure(what, status);
+  }
+  uses_.push_back({file, as_shown, later_role.empty() ? role : later_role, true});
+}
+
+OutputSet::~OutputSet() { discard(); }
+
+void OutputSet::discard() {
   for (const Staged& s : staged_) {
     pf::file_ops().remove(s.temp.c_str(), nullptr);
     forget(s.temp);
   }
+  staged_.clear();
+}
+
+namespace {
+// Writes the whole text to a file just made and closes it; a Failure names
+// `shown` when either fails.
+void write_and_close(pf::Handle h, const std::string& text, const std::string& shown) {
+  pf::SysError e;
+  std::size_t done = 0;
+  const bool written = pf::ops().write(h, text.data(), text.size(), &done, &e);
+  pf::SysError ce;
+  const bool closed = pf::ops().close(h, &ce);
+  if (!written) throw Failure(shown + ": cannot write: " + e.text);
+  if (!closed) throw Failure(shown + ": cannot write: " + ce.text);
+}
+}  // namespace
+
+void write_new_file(const std::string& path, const std::string& text) {
+  pf::Handle h = pf::kNoHandle;
+  pf::SysError e;
+  if (!pf::file_ops().create_new(path.c_str(), pf::kDefaultMode, &h, &e))
+    throw Failure(path + ": cannot make: " + e.text);
+  write_and_close(h, text, path);
 }
 
 std::vector<std::string> OutputSet::targets() const {
@@ -118,26 +164,32 @@ void OutputSet::stage(const std::string& target, const std::string& text, bool /
   pf::FileInfo info;
   pf::SysError e;
   std::uint32_t mode = pf::kDefaultMode;
-  if (pf::file_ops().info(file.c_str(), &info, &e) && info.kind == pf::FileKind::Regular) mode = info.mode;
-  // A fresh name beside the file written; never an existing file.
+  const bool replaces = pf::file_ops().info(file.c_str(), &info, &e) && info.kind == pf::FileKind::Regular;
+  if (replaces) mode = info.mode;
+  // A fresh short name in the folder of the file written (so that a target
+  // name near the system's limit still has a temporary file); never an
+  // existing file: a name already taken is told by its FileInfo and another
+  // one drawn.
   std::random_device rd;
   std::string temp;
   pf::Handle h = pf::kNoHandle;
   for (int attempt = 0; attempt < 20 && h == pf::kNoHandle; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%08x", static_cast<unsigned>(rd()));
-    temp = folder_of(file) + "/." + base_of(file) + suffix;
-    if (!pf::file_ops().create_new(temp.c_str(), mode, &h, &e) && e.text.find("exist") == std::string::npos) break;
+    char name[32];
+    std::snprintf(name, sizeof name, "/.hgrvet-%08x.tmp", static_cast<unsigned>(rd()));
+    temp = folder_of(file) + name;
+    if (pf::file_ops().create_new(temp.c_str(), mode, &h, &e)) break;
+    pf::FileInfo taken;
+    pf::SysError te;
+    if (!pf::file_ops().info(temp.c_str(), &taken, &te) || taken.kind == pf::FileKind::Missing) break;
   }
   if (h == pf::kNoHandle) throw Failure(target + ": cannot write in its folder: " + e.text);
   remember(temp);
   staged_.push_back({target, file, temp});
-  std::size_t done = 0;
-  const bool written = pf::ops().write(h, text.data(), text.size(), &done, &e);
-  pf::SysError ce;
-  const bool closed = pf::ops().close(h, &ce);
-  if (!written) throw Failure(target + ": cannot write: " + e.text);
-  if (!closed) throw Failure(target + ": cannot write: " + ce.text);
+  write_and_close(h, text, target);
+  std::string owner_error;
+  if (replaces && !pf::keep_owner(file, temp, &owner_error))
+    throw Failure(target + ": cannot give the new text the file's owner and group (" + owner_error +
+                  "); it was not changed");
 }
 
 void OutputSet::commit() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/cli/failure.h"
+
 namespace hgrvet::kit {
 
 // The absolute name a target designates once its symbolic links are followed
@@ -25,6 +27,36 @@ std::string resolved_name(const std::string& path);
 // (status 2 for a device, FIFO, socket or folder, else 1). Returns the name of the file that will
 // be written (the symbolic links followed).
 std::string check_target(const std::string& target);
+
+// The files one run reads and writes, each known by the file its name
+// designates once every symbolic link is followed (a dangling link too, to the
+// file it would create), so that "r.txt", "./r.txt", "$PWD/r.txt",
+// "sub/../r.txt" and a link to it are one file. An output that is a file the
+// run reads, or another output of the run, is refused before anything is read
+// or written. (A second hard link of a file is not a second name here: an
+// existing output with more than one link is refused by check_target.)
+// A new file written whole, for the working files in a program's own folder:
+// fails (a Failure naming it) when the name is taken or the write fails.
+void write_new_file(const std::string& path, const std::string& text);
+
+class FilesInUse {
+ public:
+  // A file the run reads; `role` names it in a message ("the weather file"),
+  // with `shown` as its name (default `name`).
+  void input(const std::string& name, const std::string& role, const std::string& shown = {});
+  // A file the run writes ("-", standard output, is none); throws a Failure
+  // naming both when it is a file already in use, with `status`. A later
+  // clash names it by `later_role` (default `role`).
+  void output(const std::string& name, const std::string& role, int status = kUsage, const std::string& shown = {},
+              const std::string& later_role = {});
+
+ private:
+  struct Use {
+    std::string file, name, role;
+    bool output;
+  };
+  std::vector<Use> uses_;
+};
 
 class OutputSet {
  public:
@@ -43,6 +75,8 @@ class OutputSet {
   void commit();
   // The targets staged so far, as given.
   std::vector<std::string> targets() const;
+  // Gives up every staged file (a run stopped before its end changes none).
+  void discard();
 
  private:
   struct Staged {

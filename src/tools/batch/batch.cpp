@@ -60,13 +60,12 @@ Exit status: 0 every row done; 1 a row failed or the manifest cannot be used;
 
 namespace {
 
-std::string g_argv0;
-
 struct Row {
   int number = 0;  // data row, 1-based
   int line = 0;    // line of the manifest
   std::string station;
   fs::path input, output, coef;
+  std::string input_cell, output_cell, coef_cell;  // as the manifest names them
 };
 
 struct Outcome {
@@ -115,7 +114,6 @@ std::vector<Row> read_manifest(const std::string& manifest) {
   const fs::path base = fs::path(manifest).parent_path();
   auto path_of = [&](const std::string& cell) { return fs::path(cell).is_absolute() ? fs::path(cell) : base / cell; };
   std::vector<Row> rows;
-  std::map<std::string, int> outputs;
   int number = 0;
   for (const kit::CsvRow& r : t.rows) {
     Row row;
@@ -133,48 +131,83 @@ std::vector<Row> read_manifest(const std::string& manifest) {
     row.output = path_of(cell("output"));
     const std::string coef = col.count("coef") ? cell("coef") : std::string();
     row.coef = coef.empty() ? base / "COEFHGRV.DAT" : path_of(coef);
-    std::error_code ec;
-    const fs::path key = fs::weakly_canonical(row.output, ec);
-    const std::string k = ec ? row.output.string() : key.string();
-    if (outputs.count(k))
-      throw Failure(at(manifest, r.line, col["output"] + 1) + ": output " + cell("output") +
-                    " is also the output of line " + std::to_string(outputs[k]));
-    outputs[k] = r.line;
+    row.input_cell = cell("input");
+    row.output_cell = cell("output");
+    row.coef_cell = coef.empty() ? std::string("COEFHGRV.DAT") : coef;
     rows.push_back(row);
+  }
+  // No output may be a file the batch reads (the manifest, any row's input or
+  // coefficient file) or another row's output: every row is checked before
+  // the first one runs.
+  FilesInUse in_use;
+  in_use.input(manifest, "the manifest");
+  for (const Row& row : rows) {
+    const std::string line = std::to_string(row.line);
+    in_use.input(row.input.string(), "the input of line " + line + ",", row.input_cell);
+    in_use.input(row.coef.string(), "the coefficient file of line " + line + ",", row.coef_cell);
+  }
+  for (const Row& row : rows) {
+    try {
+      in_use.output(row.output.string(), "output", kBadData, row.output_cell,
+                    "the output of line " + std::to_string(row.line) + ",");
+    } catch (const Failure& f) {
+      throw Failure(at(manifest, row.line, col["output"] + 1) + ": " + f.what());
+    }
   }
   return rows;
 }
 
+// The files of one row's working folder: what the batch puts there and what
+// hgrvet writes (its answers name out.txt).
+constexpr const char* kRowFiles[] = {"COEFHGRV.DAT", "in.txt", "answers.txt", "stdout.txt", "stderr.txt", "out.txt"};
+
+bool is_file(const fs::path& p) {
+  platform::FileInfo info;
+  platform::SysError e;
+  return platform::file_ops().info(p.string().c_str(), &info, &e) && info.kind == platform::FileKind::Regular;
+}
+
 // A fresh folder for the runs of this batch, in the system's temporary folder.
 fs::path make_work_root() {
+  std::string temp;
+  platform::SysError e;
+  if (!platform::folder_ops().temp_folder(&temp, &e)) throw Failure("cannot find the temporary folder: " + e.text);
   std::random_device rd;
   for (int attempt = 0; attempt < 20; ++attempt) {
     char name[40];
     std::snprintf(name, sizeof name, "hgrvet-batch-%08x", static_cast<unsigned>(rd()));
-    const fs::path p = fs::temp_directory_path() / name;
-    std::error_code ec;
-    if (fs::create_directory(p, ec)) return p;
+    const fs::path p = fs::path(temp) / name;
+    if (platform::folder_ops().make(p.string().c_str(), &e)) return p;
   }
-  throw Failure("cannot make a working folder in " + fs::temp_directory_path().string());
+  throw Failure("cannot make a working folder in " + temp + ": " + e.text);
 }
 
-// Removes the runs' working folder. A process's files can stay open for a
-// moment after the system has reported its end (under wine, and where a virus
-// scanner looks at new files), so a removal that fails is tried again, 10 ms
-// apart, for up to two seconds before the folder is left where it is.
-void remove_work_root(const fs::path& root) {
+// Removes a row's working folder; false when something of it is still there.
+bool remove_row_folder(const fs::path& dir) {
+  for (const char* f : kRowFiles) platform::file_ops().remove((dir / f).string().c_str(), nullptr);
+  platform::SysError e;
+  if (platform::folder_ops().remove_empty(dir.string().c_str(), &e)) return true;
+  platform::FileInfo info;
+  return platform::file_ops().info(dir.string().c_str(), &info, &e) && info.kind == platform::FileKind::Missing;
+}
+
+// Removes the runs' working folder with the row folders still in it. A
+// process's files can stay open for a moment after the system has reported
+// its end (under wine, and where a virus scanner looks at new files), so a
+// removal that fails is tried again, 10 ms apart, for up to two seconds before
+// the folder is left where it is.
+void remove_work_root(const fs::path& root, std::vector<fs::path> rows_left) {
   for (int attempt = 0; attempt < 200; ++attempt) {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    if (!ec && !fs::exists(root, ec)) return;
+    rows_left.erase(std::remove_if(rows_left.begin(), rows_left.end(), remove_row_folder), rows_left.end());
+    platform::SysError e;
+    if (rows_left.empty() && platform::folder_ops().remove_empty(root.string().c_str(), &e)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 std::string slurp(const fs::path& p) {
-  std::error_code ec;
-  if (!fs::exists(p, ec)) return {};
-  return kit::read_file_bytes(p.string());
+  if (!is_file(p)) return {};
+  return kit::read_file_bytes(p.string(), "file of an hgrvet run");
 }
 
 // The lines of a text without their line ends.
@@ -237,107 +270,105 @@ Outcome refuse(const std::string& why) {
 // hgrvet's answers for a row: the station number, the input and output names.
 std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
 
-// Runs the rows of the manifest, stages each output of a row that is done in
-// `outputs` and writes the table; true when every row is done.
-bool run_batch(const Args& a, OutputSet& outputs, std::string* table) {
-  if (a.positional.empty()) usage("no manifest named");
-  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
-  int first = 1, last = 0;
-  if (a.has("rows")) parse_rows(a.get("rows"), &first, &last);
-  fs::path program;
-  if (a.has("hgrvet")) {
-    program = a.get("hgrvet");
-  } else {
-    const std::string folder = own_folder(g_argv0);
-    if (folder.empty()) usage("cannot tell where this program is; name hgrvet with --hgrvet PATH");
-    program = fs::path(folder) / hgrvet_file_name();
-  }
-  std::error_code ec;
-  if (!fs::is_regular_file(program, ec))
-    throw Failure(program.string() + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
-  program = fs::absolute(program, ec);
+// Prepares a row's working folder: the coefficient file as COEFHGRV.DAT, the
+// input, and hgrvet's answers. A Failure says what could not be made.
+void prepare_row(const Row& r, const fs::path& dir) {
+  platform::SysError e;
+  if (!platform::folder_ops().make(dir.string().c_str(), &e))
+    throw Failure("cannot prepare the working folder: " + dir.string() + ": " + e.text);
+  kit::write_new_file((dir / "COEFHGRV.DAT").string(), kit::read_file_bytes(r.coef.string(), "coefficient file"));
+  kit::write_new_file((dir / "in.txt").string(), kit::read_file_bytes(r.input.string(), "daily input file"));
+  kit::write_new_file((dir / "answers.txt").string(), answers(r));
+}
 
-  std::vector<Row> rows = read_manifest(a.positional[0]);
-  const int total = static_cast<int>(rows.size());
-  rows.erase(std::remove_if(rows.begin(), rows.end(),
-                            [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
-             rows.end());
-
+// Runs the rows, `jobs` at a time, each in a working folder of its own, and
+// stages the output of each row that is done in `outputs`. A request to stop
+// ends the running rows (they and the rows not started are "stopped").
+std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& program, int jobs, OutputSet& outputs) {
   std::vector<Outcome> outcomes(rows.size());
-  if (!rows.empty()) {
-    const fs::path root = make_work_root();
-    std::map<ChildId, std::size_t> running;
-    std::size_t next = 0;
-    auto finish = [&](std::size_t i, int status) {
-      const fs::path dir = root / ("row-" + std::to_string(rows[i].number));
-      outcomes[i] = judge(status, dir);
-      if (outcomes[i].ok) {
-        try {
-          outputs.stage(rows[i].output.string(), slurp(dir / "out.txt"));
-        } catch (const Failure& f) {
-          outcomes[i].ok = false;
-          outcomes[i].status = "not moved";
-          outcomes[i].diagnostic = f.what();
-        }
+  if (rows.empty()) return outcomes;
+  for (Outcome& o : outcomes) o.status = "stopped";
+  const fs::path root = make_work_root();
+  std::vector<fs::path> folders_left;
+  std::map<ChildId, std::size_t> running;
+  std::size_t next = 0;
+  auto folder_of_row = [&](std::size_t i) { return root / ("row-" + std::to_string(rows[i].number)); };
+  auto finish = [&](std::size_t i, int status) {
+    const fs::path dir = folder_of_row(i);
+    outcomes[i] = judge(status, dir);
+    if (outcomes[i].ok) {
+      try {
+        outputs.stage(rows[i].output.string(), slurp(dir / "out.txt"));
+      } catch (const Failure& f) {
+        outcomes[i].ok = false;
+        outcomes[i].status = "not moved";
+        outcomes[i].diagnostic = f.what();
       }
-      fs::remove_all(dir, ec);  // what is still open goes with the working root at the end
-    };
-    while (next < rows.size() || !running.empty()) {
-      while (next < rows.size() && static_cast<int>(running.size()) < jobs) {
-        const std::size_t i = next++;
-        const Row& r = rows[i];
-        if (!fs::is_regular_file(r.input, ec)) {
-          outcomes[i] = refuse(r.input.string() + ": no such input file");
-          continue;
-        }
-        if (!fs::is_regular_file(r.coef, ec)) {
-          outcomes[i] = refuse(r.coef.string() + ": no such coefficient file");
-          continue;
-        }
-        const fs::path dir = root / ("row-" + std::to_string(r.number));
-        fs::create_directory(dir, ec);
-        fs::copy_file(r.coef, dir / "COEFHGRV.DAT", fs::copy_options::overwrite_existing, ec);
-        if (!ec) fs::copy_file(r.input, dir / "in.txt", fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-          outcomes[i] = refuse("cannot prepare the working folder: " + ec.message());
-          continue;
-        }
-        {
-          std::FILE* f = std::fopen((dir / "answers.txt").string().c_str(), "wb");
-          const std::string text = answers(r);
-          const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-          if (f != nullptr) std::fclose(f);
-          if (!ok) {
-            outcomes[i] = refuse("cannot write the answers in the working folder");
-            continue;
-          }
-        }
-        const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
-                             (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
-        ChildId id = 0;
-        std::string error;
-        if (!start_child(child, &id, &error)) {
-          outcomes[i] = refuse(error);
-          continue;
-        }
-        running[id] = i;
-      }
-      if (running.empty()) continue;
-      ChildId id = 0;
-      int status = 0;
-      if (!wait_child(&id, &status)) throw Failure("lost track of the running hgrvet processes");
-      const auto it = running.find(id);
-      if (it == running.end()) continue;
-      const std::size_t i = it->second;
-      running.erase(it);
-      finish(i, status);
     }
-    remove_work_root(root);
+    // What is still open goes with the working root at the end.
+    if (!remove_row_folder(dir)) folders_left.push_back(dir);
+  };
+  while ((next < rows.size() || !running.empty()) && platform::stop_request() == 0) {
+    while (next < rows.size() && static_cast<int>(running.size()) < jobs) {
+      const std::size_t i = next++;
+      const Row& r = rows[i];
+      if (!is_file(r.input)) {
+        outcomes[i] = refuse(r.input.string() + ": no such input file");
+        continue;
+      }
+      if (!is_file(r.coef)) {
+        outcomes[i] = refuse(r.coef.string() + ": no such coefficient file");
+        continue;
+      }
+      const fs::path dir = folder_of_row(i);
+      try {
+        prepare_row(r, dir);
+      } catch (const Failure& f) {
+        outcomes[i] = refuse(f.what());
+        if (!remove_row_folder(dir)) folders_left.push_back(dir);
+        continue;
+      }
+      const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
+                           (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
+      ChildId id = 0;
+      std::string error;
+      if (!start_child(child, &id, &error)) {
+        outcomes[i] = refuse(error);
+        if (!remove_row_folder(dir)) folders_left.push_back(dir);
+        continue;
+      }
+      running[id] = i;
+    }
+    if (running.empty()) continue;
+    ChildId id = 0;
+    int status = 0;
+    if (!wait_child(&id, &status)) {
+      if (platform::stop_request() != 0) break;
+      throw Failure("lost track of the running hgrvet processes");
+    }
+    const auto it = running.find(id);
+    if (it == running.end()) continue;
+    const std::size_t i = it->second;
+    running.erase(it);
+    finish(i, status);
   }
+  if (!running.empty()) {
+    // Stopped: the rows still running are ended and their folders removed.
+    platform::stop_children();
+    ChildId id = 0;
+    int status = 0;
+    while (!running.empty() && wait_child(&id, &status)) running.erase(id);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (outcomes[i].status == "stopped") folders_left.push_back(folder_of_row(i));
+  }
+  remove_work_root(root, folders_left);
+  return outcomes;
+}
 
-  std::string& o = *table;
+// The table of the rows: status, days written, the output or the first
+// diagnostic line; the last line counts them.
+std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>& outcomes, int total) {
+  std::string o;
   char buf[160];
   std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "Status", "Days",
                 "Output / first diagnostic line");
@@ -357,12 +388,43 @@ bool run_batch(const Args& a, OutputSet& outputs, std::string* table) {
   o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed\n";
-  return failed == 0;
+  return o;
+}
+
+// Runs the rows of the manifest, stages each output of a row that is done in
+// `outputs` and writes the table; true when every row is done.
+bool run_batch(const Args& a, OutputSet& outputs, std::string* table) {
+  if (a.positional.empty()) usage("no manifest named");
+  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
+  int first = 1, last = 0;
+  if (a.has("rows")) parse_rows(a.get("rows"), &first, &last);
+  fs::path program;
+  if (a.has("hgrvet")) {
+    program = a.get("hgrvet");
+  } else {
+    const std::string folder = own_folder();
+    if (folder.empty()) usage("cannot tell where this program is; name hgrvet with --hgrvet PATH");
+    program = fs::path(folder) / hgrvet_file_name();
+  }
+  if (!is_file(program))
+    throw Failure(program.string() + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
+  program = kit::resolved_name(program.string());
+
+  std::vector<Row> rows = read_manifest(a.positional[0]);
+  const int total = static_cast<int>(rows.size());
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
+             rows.end());
+  const std::vector<Outcome> outcomes = run_rows(rows, program, jobs, outputs);
+  *table = table_text(rows, outcomes, total);
+  for (const Outcome& x : outcomes)
+    if (!x.ok) return false;
+  return true;
 }
 
 }  // namespace
-
-void set_argv0(const std::string& argv0) { g_argv0 = argv0; }
 
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
   static const Program program{
@@ -370,8 +432,16 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
   return run_program(
       program, args,
       [](const Args& a, OutputSet& outputs) {
+        // A request to stop ends the running rows, removes the working folder
+        // and prints the table of the rows so far; no output is moved.
+        platform::poll_stop_requests();
         RunResult res;
         if (!run_batch(a, outputs, &res.out)) res.status = kBadData;
+        if (const int stop = platform::stop_request(); stop != 0) {
+          outputs.discard();
+          res.err = "hgrvet-batch: stopped by a request to stop (signal " + std::to_string(stop) +
+                    ") before every row was run; no output was moved\n";
+        }
         return res;
       },
       emit);

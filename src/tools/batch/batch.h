@@ -13,10 +13,6 @@ namespace hgrvet::tools::batch {
 // The tool is written in the kit's terms: its failures, options, files and weather.
 using namespace kit;
 
-// The program's first argument, to find hgrvet beside it where the system
-// cannot say where the running executable is.
-void set_argv0(const std::string& argv0);
-
 std::string help_text();
 // Runs the program on its arguments (without the program name); standard
 // output goes through `emit` before any file is renamed into place.

@@ -1,6 +1,8 @@
 // The set of output files: staged beside their targets, renamed in order, and
 // on a failed rename the files already replaced named and the rest left as
 // they were, with no temporary file behind.
+#include "kit/output/output_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,8 +10,8 @@
 #include <sstream>
 
 #include "kit/cli/failure.h"
-#include "kit/output/output_file.h"
 #include "runtime/platform.h"
+#include "support/file_text.h"
 
 namespace hgrvet::kit {
 namespace {
@@ -17,18 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = hgrvet::platform;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using hgrvet::test::slurp;
 
 class OutputSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("calibrate_output_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("calibrate_output_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (const char* n : {"a.txt", "b.txt", "c.txt"}) std::ofstream(dir_ / n, std::ios::binary) << "old " << n;

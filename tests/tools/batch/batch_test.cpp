@@ -192,7 +192,7 @@ TEST(Batch, RefusedManifestsAndCommandLines) {
                                        "optionally coef)"},
       {"station,input,output\n16,a.txt,b.txt\n", m + ":2:1: station \"16\" is not a station number 1..15"},
       {"station,input,output\n1,a.txt,b.txt\n2,c.txt,./b.txt\n",
-       m + ":3:3: output ./b.txt is also the output of line 2"},
+       m + ":3:3: output ./b.txt names the same file as the output of line 2, b.txt; nothing was written"},
       {"station,input,output\n1,,b.txt\n", m + ":2:2: empty input cell"},
   };
   for (const auto& [text, err] : manifests) {
@@ -215,6 +215,73 @@ TEST(Batch, RefusedManifestsAndCommandLines) {
   EXPECT_EQ(nohgrvet.status, kBadData);
   EXPECT_EQ(nohgrvet.err, "hgrvet-batch: " + (dir / "none").string() +
                               ": hgrvet's executable is not there (name it with --hgrvet PATH)\n");
+}
+
+// The batch's file work goes through the platform tables: a fault in any of
+// them is the row's (or the batch's) own message, no output is changed and
+// nothing is left in the temporary folder.
+bool make_folder_fails(const char*, platform::SysError* e) {
+  e->text = "Injected fault";
+  return false;
+}
+bool create_fails(const char*, std::uint32_t, platform::Handle*, platform::SysError* e) {
+  e->text = "Injected fault";
+  return false;
+}
+bool temp_folder_here(std::string* path, platform::SysError*) {
+  *path = (test::scratch_root() / "batch_temp").string();
+  return true;
+}
+int g_makes = 0;
+bool second_make_fails(const char* name, platform::SysError* e) {
+  if (++g_makes == 2) return make_folder_fails(name, e);
+  return platform::system_folder_ops().make(name, e);
+}
+
+TEST(Batch, FaultsOfItsFileWorkChangeNoOutput) {
+  struct Case {
+    const char* what;
+    void (*inject)();
+    int status;
+    std::string first_error, row_diagnostic;  // the row's, after the folder name (empty: the batch's)
+  };
+  const std::vector<Case> cases = {
+      {"the working folder", [] { platform::folder_ops().make = make_folder_fails; }, kBadData,
+       "cannot make a working folder in ", ""},
+      {"a row's folder",
+       [] {
+         g_makes = 0;
+         platform::folder_ops().make = second_make_fails;
+       },
+       kBadData, "", "cannot prepare the working folder: "},
+      {"a row's files", [] { platform::file_ops().create_new = create_fails; }, kBadData, "",
+       "COEFHGRV.DAT: cannot make: Injected fault"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = stations();
+    const fs::path temp = test::scratch_root() / "batch_temp";
+    fs::remove_all(temp);
+    fs::create_directories(temp);
+    test::spit(dir / "out" / "a.txt", "old a\n");
+    test::spit(dir / "m.csv", "station,input,output\n1,good.txt,out/a.txt\n");
+    platform::folder_ops().temp_folder = temp_folder_here;
+    c.inject();
+    const RunResult r = batch(dir / "m.csv");
+    platform::folder_ops() = platform::system_folder_ops();
+    platform::file_ops() = platform::system_file_ops();
+    EXPECT_EQ(r.status, c.status);
+    if (c.row_diagnostic.empty()) {
+      EXPECT_EQ(r.err.rfind("hgrvet-batch: " + c.first_error, 0), 0u) << r.err;
+    } else {
+      const std::vector<std::string> table = lines_of(r.out);
+      ASSERT_EQ(table.size(), 3u) << r.out;
+      EXPECT_NE(table[1].find("not run"), std::string::npos) << table[1];
+      EXPECT_NE(table[1].find(c.row_diagnostic), std::string::npos) << table[1];
+    }
+    EXPECT_EQ(test::slurp(dir / "out" / "a.txt"), "old a\n");
+    EXPECT_TRUE(fs::is_empty(temp)) << "the working folder is left";
+  }
 }
 
 }  // namespace

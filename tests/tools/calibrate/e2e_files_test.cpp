@@ -146,7 +146,8 @@ TEST(CalibrateFiles, SymlinksAreFollowed) {
   // Two names of one file are one target.
   const RunResult same = s.calibrate(with(station_args(), {"--chart", "chart.svg", "--export-daily", "data/old.svg", "syn.csv"}));
   EXPECT_EQ(same.status, 2);
-  EXPECT_EQ(same.err, "hgrvet-calibrate: --export-daily data/old.svg names the same file as --chart (see --help)\n");
+  EXPECT_EQ(same.err, "hgrvet-calibrate: --export-daily data/old.svg names the same file as --chart chart.svg; nothing was "
+            "written (see --help)\n");
 }
 
 // Standard output that cannot be written (closed, or a full device) fails the
