@@ -42,6 +42,24 @@ struct Run {
 
 }  // namespace
 
+const char* filled_text(Filled how) {
+  switch (how) {
+    case Filled::Midpoint:
+      return "midpoint of max and min";
+    case Filled::NotMeasured:
+      return "not measured: 0.00";
+    default:
+      return "interpolated";
+  }
+}
+
+std::string filled_day_text(const FilledDay& f, const Columns& cols) {
+  std::string t = date_text(f.date) + (f.absent() ? std::string(" (no row):") : " (line " + std::to_string(f.line) + "):");
+  for (std::size_t k = 0; k < f.quantities.size(); ++k)
+    t += std::string(k ? ", " : " ") + cols[f.quantities[k]].name + " " + filled_text(f.how[k]);
+  return t;
+}
+
 DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill) {
   Faults faults;
   DailyExport out = export_daily(st, s, cols, max_fill, &faults);
@@ -103,6 +121,8 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     runs[kind].push_back(r);
   };
   std::vector<std::vector<Quantity>> filled(n);
+  std::vector<std::vector<Filled>> how(n);
+  const unsigned temperatures = (1u << static_cast<int>(Quantity::Tmax)) | (1u << static_cast<int>(Quantity::Tmin));
   // Days without a row, reported once per run.
   for (std::size_t i = 0; i < n;) {
     if (full.days[i].line != 0) {
@@ -118,8 +138,20 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
                                 (j - i == 1 ? " is not in the file" : " are not in the file")});
     i = j;
   }
+  // The maximum and minimum come first: an average temperature is then the
+  // midpoint of that day's, filled or not.
   for (Quantity q : quantities) {
     const unsigned bit = 1u << static_cast<int>(q);
+    if (q == Quantity::Tavg && max_fill > 0) {
+      for (std::size_t m = 0; m < n; ++m) {
+        WeatherDay& d = full.days[m];
+        if (!(d.missing & bit) || (d.missing & temperatures)) continue;
+        d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
+        d.missing &= ~bit;
+        filled[m].push_back(q);
+        how[m].push_back(Filled::Midpoint);
+      }
+    }
     for (std::size_t i = 0; i < n;) {
       if (!(full.days[i].missing & bit)) {
         ++i;
@@ -129,20 +161,32 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
       while (j < n && (full.days[j].missing & bit)) ++j;
       const std::size_t len = j - i;
       const bool edge = i == 0 || j == n;
-      if (!edge && len <= static_cast<std::size_t>(max_fill)) {
+      const bool short_run = len <= static_cast<std::size_t>(max_fill);
+      if (q == Quantity::Precip && short_run) {
+        // Rain is never made up: the day is written without any, and listed.
+        for (std::size_t m = i; m < j; ++m) {
+          field(full.days[m], q) = 0.0;
+          full.days[m].missing &= ~bit;
+          filled[m].push_back(q);
+          how[m].push_back(Filled::NotMeasured);
+        }
+      } else if (q != Quantity::Tavg && q != Quantity::Precip && !edge && short_run) {
         const double a = field(full.days[i - 1], q), b = field(full.days[j], q);
         for (std::size_t m = i; m < j; ++m) {
           field(full.days[m], q) = a + (b - a) * static_cast<double>(m - i + 1) / static_cast<double>(len + 1);
           full.days[m].missing &= ~bit;
           filled[m].push_back(q);
+          how[m].push_back(Filled::Interpolated);
         }
       } else {
         // The rows of the run that stand in the file (absent days are reported above).
         std::size_t first = i;
         while (first < j && full.days[first].line == 0) ++first;
         if (first < j)
-          add_run("missing:" + cols[q].name, Run{i, j, full.days[first].line, cols[q].index + 1, edge,
-                                                 "no value on " + days_text(full.days[i], full.days[j - 1], len)});
+          // Only an interpolation needs a day on either side.
+          add_run("missing:" + cols[q].name,
+                  Run{i, j, full.days[first].line, cols[q].index + 1, edge && q != Quantity::Precip,
+                      "no value on " + days_text(full.days[i], full.days[j - 1], len)});
       }
       i = j;
     }
@@ -155,7 +199,7 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     // check of the maximum against the minimum.
     d.tmax_c = (d.tmax_f - 32.0) / 1.8;
     d.tmin_c = (d.tmin_f - 32.0) / 1.8;
-    out.filled.push_back(FilledDay{d.date, d.line, filled[i]});
+    out.filled.push_back(FilledDay{d.date, d.line, filled[i], how[i]});
   }
 
   for (const std::string& kind : kinds) {
@@ -178,7 +222,6 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     }
   }
   const ColumnUse& tx = cols[Quantity::Tmax];
-  const unsigned temperatures = (1u << static_cast<int>(Quantity::Tmax)) | (1u << static_cast<int>(Quantity::Tmin));
   for (std::size_t i = 0; i < n; ++i) {
     const WeatherDay& d = full.days[i];
     if ((d.missing | d.bad) & temperatures) continue;

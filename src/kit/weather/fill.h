@@ -2,11 +2,14 @@
 // hgrvet-convert and hgrvet-calibrate --export-daily: the whole calendar years
 // of the series, every day of them with its temperatures (and precipitation
 // when the file has that column). A run of at most N consecutive days that lack
-// a value (an absent day or a missing cell) is filled by linear interpolation
-// between the days on either side, each quantity on its own (--fill N); the
-// fit never uses filled days, they exist only in the file written. Every day
-// that cannot be written is found, grouped by kind (faults.h), before the
-// read fails.
+// a value (an absent day or a missing cell) is filled (--fill N) only with
+// what can be inferred: the maximum and minimum temperatures by linear
+// interpolation between the days on either side; an average temperature as
+// the midpoint of that day's maximum and minimum, never interpolated; the
+// precipitation never, a day without it is written 0.00 and listed as not
+// measured. The fit never uses filled days, they exist only in the file
+// written. Every day that cannot be written is found, grouped by kind
+// (faults.h), before the read fails.
 #pragma once
 #include <string>
 #include <vector>
@@ -18,12 +21,20 @@
 
 namespace hgrvet::kit {
 
+// How a value of the daily file was filled.
+enum class Filled : int { Interpolated, Midpoint, NotMeasured };
+const char* filled_text(Filled how);  // "interpolated", "midpoint of max and min", "not measured: 0.00"
+
 struct FilledDay {
   Date date;
   int line = 0;                      // the day's CSV line; 0 when it had no row
   std::vector<Quantity> quantities;  // the values filled
+  std::vector<Filled> how;           // and how, one for each
   bool absent() const { return line == 0; }
 };
+
+// "2019-07-02 (line 184): tmax_f interpolated, precip_in not measured: 0.00"
+std::string filled_day_text(const FilledDay& f, const Columns& cols);
 
 struct DailyExport {
   int first = 0, last = 0;  // the years written

@@ -112,9 +112,12 @@ Options:
                       day of those years needs its temperatures (and its
                       precipitation when the file has that column), unless --fill
   --fill N            with --export-daily: fill each run of at most N days that
-                      lack a daily-file value (no row, or a missing cell) by
-                      linear interpolation between the days on either side;
-                      every filled day is listed. The fit never uses them
+                      lack a daily-file value (no row, or a missing cell) with
+                      what can be inferred: the extremes by linear interpolation
+                      between the days on either side, the average as the
+                      midpoint of the day's extremes, no rain (0.00, listed as
+                      not measured); every filled day is listed. The fit never
+                      uses them
   --export-asce FILE.csv  write per day the ASCE ETos and ETrs with their terms
                       (Ra, Rso, Rs/Rso, es, ea, u2) and the raw and calibrated
                       Hargreaves values
@@ -459,11 +462,8 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
                 " filled (--fill " + std::to_string(fill_run) + ")";
       }
       note += "\n";
-      for (const FilledDay& f : x.filled) {
-        note += "  " + date_text(f.date) + (f.absent() ? " (no row):" : ":");
-        for (Quantity q : f.quantities) note += " " + cols[q].name;
-        note += "\n";
-      }
+      for (const FilledDay& f : x.filled) note += "  " + filled_day_text(f, cols) + "\n";
+      if (!series.has_precip) note += "  precipitation: not in the data; the file carries 0.00 for every day\n";
       deliver(t, x.text, note);
     } else if (opt == "export-asce") {
       std::string rows =

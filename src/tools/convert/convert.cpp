@@ -39,8 +39,10 @@ Missing days, unreadable cells and impossible days (a date that does not
 exist, a day out of order or twice, a maximum below the minimum, a temperature
 outside -90..60 C, precipitation outside 0..2000 mm) are refused, each kind on
 one line with its count, its first places and the option that would mend it,
-and nothing is written. --fill N fills each run of at most N missing days of a
-column linearly between the days on either side, and lists every filled day.
+and nothing is written. --fill N fills each run of at most N missing days with
+what can be inferred, and lists every filled day: the extremes linearly
+between the days on either side, the average as the midpoint of the day's
+extremes, never any rain (0.00, listed as not measured).
 
 Options:
   --name TEXT     station name, at most 28 characters (line 1)
@@ -126,14 +128,11 @@ RunResult convert(const Args& a, OutputSet& files) {
     files.stage(out, x.text);
   std::string report = "Latitude line: " + latitude_note(lat) + "\n";
   if (!x.filled.empty()) {
-    report += "Filled by linear interpolation:\n";
-    for (const FilledDay& f : x.filled) {
-      std::string names;
-      for (Quantity q : f.quantities) names += (names.empty() ? "" : ", ") + cols[q].name;
-      report += "  " + date_text(f.date) + " " + names +
-                (f.absent() ? std::string(" (no row)") : " (line " + std::to_string(f.line) + ")") + "\n";
-    }
+    report += "Filled:\n";
+    for (const FilledDay& f : x.filled) report += "  " + filled_day_text(f, cols) + "\n";
   }
+  if (!series.has_precip)
+    report += "Precipitation: not in the data; the daily file carries 0.00 for every day\n";
   if (!x.left_out.empty()) {
     report += "Left out (not whole calendar years):\n";
     for (const auto& [from, to] : x.left_out) report += "  " + span_text(from, to) + "\n";

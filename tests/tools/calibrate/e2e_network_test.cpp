@@ -189,7 +189,8 @@ TEST(CalibrateNetwork, ConvertAndExportDailyWriteTheSameFile) {
 }
 
 // --fill N: runs of at most N days without a value are filled for the daily
-// file by linear interpolation, each listed; a longer run or one at the edge of
+// file (the extremes by linear interpolation, the average as their midpoint,
+// no rain), each listed; a longer run or one at the edge of
 // the years is refused. The fit is the one without the filled days.
 TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
   Scratch s;
@@ -200,11 +201,12 @@ TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
   spit(s / "gap.csv", synthetic_csv(days));
   const RunResult r = s.calibrate(with(station_args(), {"--export-daily", "GAP.DAT", "--fill", "3", "gap.csv"}));
   ASSERT_EQ(r.status, 0) << r.err;
+  const std::string absent =
+      " (no row): tmax_f interpolated, tmin_f interpolated, tavg_f midpoint of max and min, precip_in not measured: "
+      "0.00\n";
   EXPECT_NE(r.out.find("Daily input file GAP.DAT: years 2019 to 2019, 4 days filled (--fill 3)\n"
-                       "  2019-03-09 (no row): tmax_f tmin_f tavg_f precip_in\n"
-                       "  2019-03-10 (no row): tmax_f tmin_f tavg_f precip_in\n"
-                       "  2019-03-11 (no row): tmax_f tmin_f tavg_f precip_in\n"
-                       "  2019-04-11: tmax_f\n"),
+                       "  2019-03-09" + absent + "  2019-03-10" + absent + "  2019-03-11" + absent +
+                       "  2019-04-11 (line 99): tmax_f interpolated\n"),
             std::string::npos)
       << r.out;
   const std::vector<std::string> daily = lines_of(slurp(s / "GAP.DAT"));
@@ -216,9 +218,12 @@ TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
     std::snprintf(buf, sizeof buf, "%.2f", x + (y - x) * k);
     return std::string(buf);
   };
-  EXPECT_EQ(daily[3 + 68], "2019 3 10 69 " + mid(66, 70, 0.5, &SyntheticDay::pcp) + " " +
-                               mid(66, 70, 0.5, &SyntheticDay::tmx) + " " + mid(66, 70, 0.5, &SyntheticDay::tmn) + " " +
-                               mid(66, 70, 0.5, &SyntheticDay::tav) + "\r");
+  // Its rain is not made up, and its average is the midpoint of its filled extremes.
+  const double tav = (std::stod(all[66].tmx) + std::stod(all[70].tmx) + std::stod(all[66].tmn) + std::stod(all[70].tmn)) / 4;
+  char tav_text[32];
+  std::snprintf(tav_text, sizeof tav_text, "%.2f", tav);
+  EXPECT_EQ(daily[3 + 68], "2019 3 10 69 0.00 " + mid(66, 70, 0.5, &SyntheticDay::tmx) + " " +
+                               mid(66, 70, 0.5, &SyntheticDay::tmn) + " " + tav_text + "\r");
   EXPECT_EQ(daily[3 + 100].substr(0, 18), "2019 4 11 101 0.00");
   EXPECT_EQ(daily[3 + 100].substr(19, mid(99, 101, 0.5, &SyntheticDay::tmx).size()), mid(99, 101, 0.5, &SyntheticDay::tmx));
   // The fit is that of the file without the filled days.

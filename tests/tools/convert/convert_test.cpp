@@ -116,11 +116,11 @@ TEST(Convert, FillInterpolatesShortRunsAndListsEveryFilledDay) {
   ASSERT_EQ(r.status, kOk) << r.err;
   EXPECT_EQ(r.out,
             "Latitude line: 403512 (40 35 12), which hgrvet takes as 40.586666\n"
-            "Filled by linear interpolation:\n"
-            "  1991-01-10 tmax_f (line 11)\n"
-            "  1991-01-20 tmax_f, tmin_f, precip_in (no row)\n"
-            "  1991-01-21 tmax_f, tmin_f, precip_in (no row)\n"
-            "  1991-01-22 tmax_f, tmin_f, precip_in (no row)\n"
+            "Filled:\n"
+            "  1991-01-10 (line 11): tmax_f interpolated\n"
+            "  1991-01-20 (no row): tmax_f interpolated, tmin_f interpolated, precip_in not measured: 0.00\n"
+            "  1991-01-21 (no row): tmax_f interpolated, tmin_f interpolated, precip_in not measured: 0.00\n"
+            "  1991-01-22 (no row): tmax_f interpolated, tmin_f interpolated, precip_in not measured: 0.00\n"
             "Wrote " +
                 out + ": 1991 to 1991, 365 days\n");
   const std::vector<std::string> lines = lines_of(test::slurp(out));
@@ -129,6 +129,70 @@ TEST(Convert, FillInterpolatesShortRunsAndListsEveryFilledDay) {
   EXPECT_EQ(lines[3 + 19], "1991 1 20 20 0.00 67.50 47.50 57.50");
   EXPECT_EQ(lines[3 + 20], "1991 1 21 21 0.00 66.00 46.00 56.00");
   EXPECT_EQ(lines[3 + 21], "1991 1 22 22 0.00 64.50 44.50 54.50");
+}
+
+// --fill fills only what can be inferred. Three absent July-like days between
+// rain of 0.30 and 0.60 in get no rain (0.00, not 0.375, 0.45, 0.525) and are
+// listed as not measured; an average temperature missing on a day whose
+// maximum and minimum are there is their midpoint (50.00, not the 61.00
+// between its neighbours' averages); an average on a filled day is the
+// midpoint of the filled extremes; a precipitation missing on 1 January,
+// with no day before it, is 0.00 as well. A file without a precipitation
+// column says so.
+TEST(Convert, FillInfersOnlyWhatCanBeInferred) {
+  const fs::path dir = test::scratch();
+  const std::string csv = (dir / "w.csv").string(), out = (dir / "D.DAT").string();
+  std::string text = "date,tmax_f,tmin_f,tavg_f,precip_in\n";
+  for (int doy = 1; doy <= 365; ++doy) {
+    char row[80];
+    const int m = doy <= 31 ? 1 : 2, d = doy <= 31 ? doy : doy - 31;
+    if (doy > 59) break;
+    std::snprintf(row, sizeof row, "1991-%02d-%02d,70.0,50.0,60.0,0.00", m, d);
+    std::string r = row;
+    if (doy == 1) r = "1991-01-01,70.0,50.0,60.0,";
+    if (doy == 9) r = "1991-01-09,70.0,50.0,60.0,0.30";
+    if (doy >= 10 && doy <= 12) r = "";
+    if (doy == 13) r = "1991-01-13,76.0,56.0,66.0,0.60";
+    if (doy == 20) r = "1991-01-20,60.0,40.0,,0.10";
+    if (doy == 21) r = "1991-01-21,70.0,50.0,62.0,0.00";
+    text += r.empty() ? "" : r + "\n";
+  }
+  // The rest of the year as plain days.
+  for (int doy = 60; doy <= 365; ++doy) {
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int m = 0, d = doy;
+    while (d > kDays[m]) d -= kDays[m++];
+    char row[80];
+    std::snprintf(row, sizeof row, "1991-%02d-%02d,70.0,50.0,60.0,0.00\n", m + 1, d);
+    text += row;
+  }
+  test::spit(csv, text);
+  const RunResult r = run(args(csv, out, {"--fill", "3"}));
+  ASSERT_EQ(r.status, kOk) << r.err;
+  EXPECT_NE(r.out.find("Filled:\n"
+                       "  1991-01-01 (line 2): precip_in not measured: 0.00\n"
+                       "  1991-01-10 (no row): tmax_f interpolated, tmin_f interpolated, tavg_f midpoint of max and "
+                       "min, precip_in not measured: 0.00\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  1991-01-20 (line 18): tavg_f midpoint of max and min\n"), std::string::npos) << r.out;
+  const std::vector<std::string> lines = lines_of(test::slurp(out));
+  EXPECT_EQ(lines[3 + 0], "1991 1 1 1 0.00 70.00 50.00 60.00");
+  // 70 to 76 and 50 to 56 in four steps: 71.5, 73, 74.5; the averages their midpoints.
+  EXPECT_EQ(lines[3 + 9], "1991 1 10 10 0.00 71.50 51.50 61.50");
+  EXPECT_EQ(lines[3 + 10], "1991 1 11 11 0.00 73.00 53.00 63.00");
+  EXPECT_EQ(lines[3 + 11], "1991 1 12 12 0.00 74.50 54.50 64.50");
+  EXPECT_EQ(lines[3 + 19], "1991 1 20 20 0.10 60.00 40.00 50.00");
+
+  // Without a precipitation column the file carries 0.00, and the report says so.
+  std::string dry;
+  for (const std::string& l : lines_of(text)) dry += l.substr(0, l.rfind(',')) + "\n";
+  test::spit(csv, dry);
+  const RunResult d = run(args(csv, out, {"--fill", "3"}));
+  ASSERT_EQ(d.status, kOk) << d.err;
+  EXPECT_NE(d.out.find("Precipitation: not in the data; the daily file carries 0.00 for every day\n"),
+            std::string::npos)
+      << d.out;
 }
 
 TEST(Convert, OnlyWholeCalendarYearsAreWritten) {
