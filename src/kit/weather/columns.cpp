@@ -69,7 +69,7 @@ const char* ColumnUse::unit_label() const {
 }
 
 std::string accepted_names(Quantity q) {
-  if (q == Quantity::Date) return "date";
+  if (q == Quantity::Date) return "date (or year, month and day)";
   for (const auto& d : kDefs)
     if (d.q == q) return names_of(d);
   return {};
@@ -82,8 +82,10 @@ std::string lower(const std::string& s) {
   return o;
 }
 
+bool date_part(const std::string& name) { return name == "year" || name == "month" || name == "day"; }
+
 bool known_name(const std::string& name) {
-  if (name == "date") return true;
+  if (name == "date" || name == "ignore" || date_part(name)) return true;
   const std::size_t us = name.rfind('_');
   if (us == std::string::npos) return false;
   const QuantityDef* def = find_base(name.substr(0, us));
@@ -130,6 +132,15 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
     };
     if (name == "date") {
       claim(Quantity::Date, 1, 0, "");
+      continue;
+    }
+    if (name == "ignore") continue;  // --column ignore=HEADER
+    if (date_part(name)) {
+      ColumnUse& use = name == "year" ? cols.year : name == "month" ? cols.month : cols.day;
+      if (use.present())
+        throw Failure(place(t.file, t.header_line, column, raw) + ": the file already has column " +
+                      std::to_string(use.index + 1) + " (" + use.name + ") for the " + name);
+      use = ColumnUse{static_cast<int>(i), 1, 0, raw, ""};
       continue;
     }
     const std::size_t us = name.rfind('_');

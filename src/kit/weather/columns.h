@@ -29,6 +29,12 @@ struct ColumnUse {
 
 struct Columns {
   std::array<ColumnUse, static_cast<int>(Quantity::kCount)> of{};
+  // A date made of three columns (year, month, day), as some network exports
+  // give it, used when there is no date column.
+  ColumnUse year, month, day;
+  bool date_in_parts() const { return !of[0].present() && year.present() && month.present() && day.present(); }
+  // The column a message about a day's date names.
+  const ColumnUse& date_column() const { return date_in_parts() ? year : of[0]; }
   const ColumnUse& operator[](Quantity q) const { return of[static_cast<int>(q)]; }
   ColumnUse& operator[](Quantity q) { return of[static_cast<int>(q)]; }
   bool has(Quantity q) const { return (*this)[q].present(); }
@@ -40,7 +46,8 @@ struct Columns {
 Columns map_columns(const CsvTable& table);
 
 // A header of another name taken as one of this tool's column names
-// (--column tmax_f="Max Air Temp").
+// (--column tmax_f="Max Air Temp"), or passed over (--column ignore=ETRS: a
+// column whose name would otherwise be taken for a quantity without its unit).
 struct ColumnAlias {
   std::string name;    // this tool's name: date, tmax_f, rs_wm2...
   std::string header;  // the header cell as the file spells it (compared ignoring case)

@@ -133,7 +133,7 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     while (j < n && full.days[j].line == 0) ++j;
     const bool edge = i == 0 || j == n;
     if (edge || j - i > static_cast<std::size_t>(max_fill))
-      add_run("absent", Run{i, j, next_line(j), cols[Quantity::Date].index + 1, edge,
+      add_run("absent", Run{i, j, next_line(j), cols.date_column().index + 1, edge,
                             days_text(full.days[i], full.days[j - 1], j - i) +
                                 (j - i == 1 ? " is not in the file" : " are not in the file")});
     i = j;
@@ -213,7 +213,7 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
                                                 (runs[kind].size() == 1 && longest == 1 ? "it" : "them");
     for (const Run& r : runs[kind]) {
       const Quantity q = kind == "absent" ? Quantity::Date : Quantity::kCount;
-      const std::string name = q == Quantity::Date ? cols[Quantity::Date].name : kind.substr(8);
+      const std::string name = q == Quantity::Date ? cols.date_column().name : kind.substr(8);
       faults.add(kind, r.line, place(s.file, r.line, r.column, name),
                  r.text + (r.edge ? " (at the " + std::string(r.i == 0 ? "start" : "end") +
                                         " of the years written: no day on that side to fill from)"

@@ -166,7 +166,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     if (!cols.has(q))
       throw Failure(place(t.file, t.header_line) + ": missing column " + accepted_names(q));
   };
-  require(Quantity::Date);
+  if (!cols.date_in_parts()) require(Quantity::Date);
   require(Quantity::Tmax);
   require(Quantity::Tmin);
   if (cols.has(Quantity::RhMax) != cols.has(Quantity::RhMin))
@@ -211,15 +211,35 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     WeatherDay d;
     RowReader r{t, row, opt, d, faults};
     d.line = row.line;
-    const ColumnUse& dc = cols[Quantity::Date];
-    const std::string& dcell = r.cell(dc);
-    // The ISO form has fixed widths.
-    const bool iso = opt.date_format == "%Y-%m-%d";
-    if ((iso && dcell.size() != 10) || !parse_date(dcell, opt.date_format, &d.date)) {
-      r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
-             date_format_hint(dcell, opt.date_format));
-      continue;
+    if (cols.date_in_parts()) {
+      // Year, month and day in three columns: whole numbers, a day that exists.
+      const ColumnUse& dc = cols.year;
+      const std::string& y = r.cell(cols.year);
+      const std::string& m = r.cell(cols.month);
+      const std::string& dd = r.cell(cols.day);
+      const auto whole = [](const std::string& text, std::size_t digits) {
+        return !text.empty() && text.size() <= digits &&
+               std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+      };
+      const std::string text = y + "-" + (m.size() == 1 ? "0" : "") + m + "-" + (dd.size() == 1 ? "0" : "") + dd;
+      if (!whole(y, 4) || y.size() != 4 || !whole(m, 2) || !whole(dd, 2) || !parse_date(text, "%Y-%m-%d", &d.date)) {
+        r.fail("date", dc,
+               quote_text(y) + ", " + quote_text(m) + ", " + quote_text(dd) + " (" + cols.year.name + ", " +
+                   cols.month.name + ", " + cols.day.name + ") is not a date");
+        continue;
+      }
+    } else {
+      const ColumnUse& dc = cols[Quantity::Date];
+      const std::string& dcell = r.cell(dc);
+      // The ISO form has fixed widths.
+      const bool iso = opt.date_format == "%Y-%m-%d";
+      if ((iso && dcell.size() != 10) || !parse_date(dcell, opt.date_format, &d.date)) {
+        r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
+               date_format_hint(dcell, opt.date_format));
+        continue;
+      }
     }
+    const ColumnUse& dc = cols.date_column();
     if (!s.days.empty()) {
       const WeatherDay& prev = s.days.back();
       if (d.date == prev.date) {

@@ -41,7 +41,8 @@ so that hgrvet run with the coefficients keeps each month's total.
 The CSV file has a header row naming its columns with their unit, and one row
 per day in calendar order (days may be absent). The delimiter is found from the
 header: comma, semicolon or tab.
-  date                      the day, YYYY-MM-DD unless --date-format says otherwise
+  date                      the day, YYYY-MM-DD unless --date-format says otherwise,
+                            or year, month and day in three columns
   tmax_f | tmax_c           daily maximum temperature
   tmin_f | tmin_c           daily minimum temperature
   tavg_f | tavg_c           optional: average temperature (else the mean of max and min)
@@ -96,7 +97,7 @@ Options:
                       -99.0,-99.9,-999,-999.0,-999.9,-9999,-9999.0; an empty
                       cell always is one); T in a precipitation column is a trace
   --column NAME=HEADER  take the column headed HEADER as NAME (tmax_f="Max Air Temp");
-                      give it once per column
+                      give it once per column; ignore=HEADER passes the column over
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
                       %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
   --keep-flagged      fit with the days quality control flags (a day with tmax

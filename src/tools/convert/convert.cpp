@@ -22,8 +22,9 @@ it (the same reader: the same file gives the same daily file as
 hgrvet-calibrate --export-daily). The CSV file has a header row naming its
 columns with their unit; the delimiter (comma, semicolon or tab) is found from
 the header:
-  date                    YYYY-MM-DD unless --date-format says otherwise, one
-                          row per day, in calendar order
+  date                    YYYY-MM-DD unless --date-format says otherwise (or
+                          year, month and day in three columns), one row per
+                          day, in calendar order
   tmax_f | tmax_c         daily maximum temperature
   tmin_f | tmin_c         daily minimum temperature
   tavg_f | tavg_c         optional: average temperature (else the mean of max and min)
@@ -55,7 +56,8 @@ Options:
                   and the report then goes to standard error)
   --fill N        fill runs of at most N missing days (default 0: none)
   --column NAME=HEADER  take the column headed HEADER as NAME
-                  (tmax_f="Max Air Temp (F)"); give it once per column
+                  (tmax_f="Max Air Temp (F)"); give it once per column;
+                  ignore=HEADER passes the column over
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
                   %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
   --missing LIST  the texts that mean a missing value, comma-separated, without

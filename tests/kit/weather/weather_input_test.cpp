@@ -66,7 +66,7 @@ TEST(ColumnsTest, HeaderErrors) {
       {"date,tmax,tmin_f", "w.csv:1:2: tmax: column name needs a unit suffix: tmax_f or tmax_c"},
       {"date,tmax_f,tmin_f,TMAX_C",
        "w.csv:1:4: TMAX_C: the file already has column 2 (tmax_f) for the same quantity"},
-      {"day,tmax_f,tmin_f", "w.csv:1: missing column date"},
+      {"day,tmax_f,tmin_f", "w.csv:1: missing column date (or year, month and day)"},
       {"date,tmax_f,tavg_f", "w.csv:1: missing column tmin_f or tmin_c"},
       {"date,tmax_f,tmin_f,rhmax_pct,rs_mj,wind_ms",
        "w.csv:1: missing column rhmin_pct (relative humidity needs both daily extremes)"},
@@ -219,6 +219,47 @@ TEST(WeatherTest, DateFormats) {
       EXPECT_EQ(c.date.year, 0) << c.format << " " << c.cell << ": " << f.what();
     }
   }
+}
+
+// A date in three columns, as a network exports it (YEAR, MONTH, DAY, in any
+// case and place): whole numbers making a day that exists; a fault names the
+// year's column. A date column, when there is one, is the date. --column
+// ignore=HEADER passes over a column that would be taken for a quantity.
+TEST(WeatherTest, DateInThreeColumns) {
+  const std::string head = "YEAR,Month,day,MX,tmin_f,ETRS\n";
+  struct Case {
+    const char* row;
+    Date date;  // {0,0,0}: refused
+  } const cases[] = {
+      {"2015,01,01", {2015, 1, 1}}, {"2015,1,9", {2015, 1, 9}},     {"2016,2,29", {2016, 2, 29}},
+      {"2015,2,29", {0, 0, 0}},     {"2015,13,1", {0, 0, 0}},       {"15,1,1", {0, 0, 0}},
+      {"2015,1,1.5", {0, 0, 0}},    {"2015,,1", {0, 0, 0}},         {"2015,001,1", {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const CsvTable t = parse_csv(head + c.row + ",90,60,0.2\n", "w.csv");
+    const Columns cols = map_columns(t, {{"tmax_f", "MX"}, {"ignore", "ETRS"}});
+    WeatherOptions o;
+    o.references = false;
+    try {
+      const WeatherSeries ws = read_weather(t, cols, o);
+      EXPECT_EQ(ws.days[0].date, c.date) << c.row;
+    } catch (const Failure& f) {
+      EXPECT_EQ(c.date.year, 0) << c.row << ": " << f.what();
+      EXPECT_EQ(std::string(f.what()).rfind("w.csv:2:1: YEAR: ", 0), 0u) << f.what();
+    }
+  }
+  // ETRS alone, without its unit, is refused; passed over with ignore.
+  const CsvTable t = parse_csv(head + "2015,1,1,90,60,0.2\n", "w.csv");
+  EXPECT_THROW(map_columns(t, {{"tmax_f", "MX"}}), Failure);
+  const Columns cols = map_columns(t, {{"tmax_f", "MX"}, {"ignore", "ETRS"}});
+  EXPECT_TRUE(cols.date_in_parts());
+  EXPECT_FALSE(cols.has(Quantity::Etrs));
+  EXPECT_EQ(cols.date_column().name, "YEAR");
+  // With a date column as well, that column is the date.
+  const CsvTable both = parse_csv("date,year,month,day,tmax_f,tmin_f\n2019-05-06,2015,1,1,90,60\n", "w.csv");
+  WeatherOptions o;
+  o.references = false;
+  EXPECT_EQ(read_weather(both, map_columns(both), o).days[0].date, (Date{2019, 5, 6}));
 }
 
 // The delimiter is the one the header holds most; a tab-separated file keeps

@@ -3,7 +3,10 @@
 // missing values, absent days and ten days that fail the quality checks)
 // against the same data cleaned by hand; the input forms, the exports, the
 // validation, the listing, and the messages on hostile input.
+#include <array>
 #include <cstring>
+#include <map>
+#include <sstream>
 
 #include "e2e_support.h"
 
@@ -444,6 +447,55 @@ TEST(CalibrateNetwork, MessagesOnHostileInput) {
   EXPECT_EQ(slurp(s.dir() / ".." / "alloc.err"),
             "hgrvet-calibrate: out of memory: the input is too large to hold; no file was changed\n");
 #endif
+}
+
+// The real 2015 record of the Fallon, NV AgriMet station, read as the network
+// exports it (YEAR, MONTH, DAY columns, its own header names, "NO RECORD"
+// for a missing wind, and its own ETRS and ETOS passed over), with the full
+// clear-sky radiation: every day's exported ETos and ETrs agrees with REF-ET
+// 4.1's published values within 0.02 mm beyond the rounding of both (REF-ET
+// prints two decimals, one from 10 mm up; the export three).
+TEST(CalibrateNetwork, FallonExportAgreesWithRefEt) {
+  Scratch s;
+  const fs::path data = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data" / "fallon-2015";
+  spit(s / "FALN_Agrimet_daily_raw_2015.csv", slurp(data / "FALN_Agrimet_daily_raw_2015.csv"));
+  const RunResult r = s.calibrate(
+      {"--name", "FALLON AGRIMET", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--rso", "full",
+       "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column", "tdew_f=YM",
+       "--column", "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing", "NA,NO RECORD",
+       "--export-asce", "asce.csv", "FALN_Agrimet_daily_raw_2015.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Weather   FALN_Agrimet_daily_raw_2015.csv: 365 days, 2015-01-01 to 2015-12-31\n"),
+            std::string::npos)
+      << r.out;
+  // REF-ET's rows: "Mo Day Yr Tmax Tmin Rs Wind DewP ETr ETo ...".
+  std::map<std::string, std::array<double, 4>> published;
+  for (const std::string& line : lines_of(slurp(data / "FALN_Agrimet_daily_raw_2015.out"))) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    if (w.size() < 10 || w[2] != "2015") continue;
+    char date[16];
+    std::snprintf(date, sizeof date, "2015-%02d-%02d", std::stoi(w[0]), std::stoi(w[1]));
+    const auto unit = [](const std::string& t) { return t.size() - t.find('.') == 2 ? 0.1 : 0.01; };
+    published[date] = {std::stod(w[8]), std::stod(w[9]), unit(w[8]), unit(w[9])};
+  }
+  ASSERT_EQ(published.size(), 365u);
+  int compared = 0;
+  const std::vector<std::string> rows = lines_of(slurp(s / "asce.csv"));
+  ASSERT_EQ(rows.size(), 366u);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    std::vector<std::string> c;
+    std::istringstream in(rows[i]);
+    for (std::string cell; std::getline(in, cell, ',');) c.push_back(cell);
+    ASSERT_GE(c.size(), 10u) << rows[i];
+    if (c[8].empty()) continue;  // 22 April: no wind, no ASCE value
+    const auto& p = published.at(c[0]);
+    EXPECT_NEAR(std::stod(c[9]), p[0], 0.02 + p[2] / 2 + 0.0005) << c[0] << " ETrs";
+    EXPECT_NEAR(std::stod(c[8]), p[1], 0.02 + p[3] / 2 + 0.0005) << c[0] << " ETos";
+    ++compared;
+  }
+  EXPECT_EQ(compared, 364);
 }
 
 }  // namespace
