@@ -3,7 +3,7 @@
 namespace hgrvet::kit {
 
 std::vector<OptionDef> weather_reading_options() {
-  return {{"missing", 0, true}, {"column", 0, true, true}, {"date-format", 0, true}};
+  return {{"missing", 0, true}, {"column", 0, true, true}, {"date-format", 0, true}, {"accept-implausible", 0, false}};
 }
 
 WeatherOptions weather_options(const Args& o) {

@@ -162,6 +162,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   Faults& faults = *found;
   WeatherSeries s;
   s.file = t.file;
+  s.header_line = t.header_line;
   auto require = [&](Quantity q) {
     if (!cols.has(q))
       throw Failure(place(t.file, t.header_line) + ": missing column " + accepted_names(q));

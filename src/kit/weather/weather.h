@@ -52,6 +52,7 @@ struct WeatherDay {
 
 struct WeatherSeries {
   std::string file;
+  int header_line = 1;  // the line of the file's header row
   std::vector<WeatherDay> days;
   bool given[kReferences] = {false, false};  // ETos / ETrs taken from columns
   bool weather = false;                      // the ASCE inputs were read

@@ -7,6 +7,7 @@
 
 #include "kit/output/input_file.h"
 #include "kit/weather/asce.h"
+#include "kit/weather/plausibility.h"
 #include "tools/calibrate/coef_file.h"
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
@@ -100,6 +101,11 @@ Options:
                       give it once per column; ignore=HEADER passes the column over
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
                       %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
+  --accept-implausible  go on with data that look mislabelled (a warmest month
+                      whose mean maximum is below 50 F or above 130 F, a month
+                      whose mean Rs/Rso is below 0.3 or above 1.1, a year whose
+                      ASCE ETos is outside 400 to 3,000 mm); without it each is
+                      listed with its likely mend and the run stops
   --keep-flagged      fit with the days quality control flags (a day with tmax
                       below tmin still stays out: hgrvet cannot compute it)
   --qc-skip LIST      turn single quality checks off, comma-separated, by the
@@ -364,6 +370,7 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
 
   std::vector<DailyRecord> records;
   std::vector<FitDay> fit_days;
+  std::vector<double> etos_of_day;  // the reference ETos of each day, -1 when it has none
   std::vector<AsceTerms> terms_of;
   records.reserve(series.days.size());
   fit_days.reserve(series.days.size());
@@ -411,8 +418,15 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     terms_of.push_back(terms);
     for (int k = 0; k < kReferences; ++k)
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;
+    etos_of_day.push_back(computable ? f.asce_mm[0] : -1.0);
     fit_days.push_back(f);
   }
+  // Data that pass every daily limit may still be labelled with the wrong
+  // unit: the months and years are looked at before anything is fitted.
+  std::vector<Implausible> implausible = implausible_columns(series, cols, st);
+  for (const Implausible& x : implausible_years(series, cols, etos_of_day)) implausible.push_back(x);
+  std::string implausible_notes;
+  refuse_implausible(implausible, o.has("accept-implausible"), "hgrvet-calibrate", &implausible_notes);
   Fit fit;
   try {
     fit = fit_coefficients(fit_days, min_days, missing_months);
@@ -503,6 +517,7 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
   if (series.weather && !st.wind_height_given)
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
                "measures at 3 m would change the coefficients\n";
+  res.err += implausible_notes;
   // With an output on standard output, the report goes to standard error.
   const bool export_on_stdout = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.to_stdout(); });
   res.out = export_on_stdout ? stdout_export : report;

@@ -1,5 +1,7 @@
 #include "tools/convert/convert.h"
 
+#include "kit/weather/plausibility.h"
+
 #include "kit/hgrvet/check.h"
 #include "kit/hgrvet/station_options.h"
 #include "kit/output/input_file.h"
@@ -7,6 +9,7 @@
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/fill.h"
+#include "kit/weather/plausibility.h"
 #include "kit/weather/reading_options.h"
 #include "kit/weather/weather.h"
 
@@ -60,6 +63,9 @@ Options:
                   ignore=HEADER passes the column over
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
                   %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
+  --accept-implausible  go on with temperatures that look mislabelled (the
+                  warmest month's mean maximum below 50 F or above 130 F);
+                  without it the finding and its likely mend stop the run
   --missing LIST  the texts that mean a missing value, comma-separated, without
                   regard to case (default NA,N/A,NaN,null,M,-99,-99.0,-99.9,
                   -999,-999.0,-999.9,-9999,-9999.0)
@@ -119,6 +125,10 @@ RunResult convert(const Args& a, OutputSet& files) {
     throw Failure(message + with_thousands(n) + (n == 1 ? " problem" : " problems") + "; " +
                   (to_stdout ? std::string("the daily file") : out) + " was not written");
   }
+  // Data that pass every daily limit may still be labelled with the wrong unit.
+  std::string implausible;
+  refuse_implausible(implausible_columns(series, cols, st), a.has("accept-implausible"), "hgrvet-convert",
+                     &implausible);
   // The file written must be one hgrvet reads without a finding.
   const std::vector<Finding> found = check_daily(to_stdout ? std::string("-") : out, x.text);
   if (!found.empty())
@@ -142,6 +152,7 @@ RunResult convert(const Args& a, OutputSet& files) {
   report += "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(x.first) + " to " +
             std::to_string(x.last) + ", " + std::to_string(x.days) + " days\n";
   put_report(&res, "hgrvet-convert", report, to_stdout);
+  res.err += implausible;
   return res;
 }
 

@@ -498,5 +498,77 @@ TEST(CalibrateNetwork, FallonExportAgreesWithRefEt) {
   EXPECT_EQ(compared, 364);
 }
 
+// Data labelled with the wrong unit pass every daily limit, yet their months
+// do not: each such file is refused by convert and calibrate with the mend
+// named (exit 1, nothing written), and taken with --accept-implausible, the
+// finding then a note. Degrees C under tmax_f and tmin_f; MJ/m2 under
+// rs_langley (every month's Rs/Rso about 0.04).
+TEST(CalibrateNetwork, MislabelledUnitsAreRefusedWithTheMend) {
+  Scratch s;
+  const std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2019, 12, 31});
+  std::string celsius = "date,tmax_f,tmin_f,etos_mm,etrs_mm\n", langley = "date,tmax_f,tmin_f,tdew_f,rs_langley,wind_mph\n";
+  double july_sum = 0;
+  int july_days = 0;
+  for (const SyntheticDay& d : days) {
+    char row[160];
+    const double tx = std::stod(d.tmx), tn = std::stod(d.tmn);
+    std::snprintf(row, sizeof row, "%04d-%02d-%02d,%.1f,%.1f,%.3f,%.3f\n", d.date.year, d.date.month, d.date.day,
+                  (tx - 32) / 1.8, (tn - 32) / 1.8, d.etos_mm, d.etrs_mm);
+    celsius += row;
+    // Rs in MJ/m2, about half the extraterrestrial radiation of the day.
+    const double rs_mj = 0.5 * 24 * 60 / 3.14159265 * 0.082 * (1 + 0.033 * std::cos(2 * 3.14159265 * d.doy / 365)) *
+                         (0.6 + 0.4 * std::sin(2 * 3.14159265 * (d.doy - 80) / 365));
+    std::snprintf(row, sizeof row, "%04d-%02d-%02d,%s,%s,%.1f,%.2f,%.1f\n", d.date.year, d.date.month, d.date.day,
+                  d.tmx.c_str(), d.tmn.c_str(), tn - 5, rs_mj, 4 + 0.3 * (d.doy % 5));
+    langley += row;
+    // July's maximum as written in degrees C, for its mean.
+    if (d.date.month == 7) {
+      char c[32];
+      std::snprintf(c, sizeof c, "%.1f", (tx - 32) / 1.8);
+      july_sum += std::stod(c);
+      ++july_days;
+    }
+  }
+  char july[32];
+  std::snprintf(july, sizeof july, "%.1f", july_sum / july_days);
+  spit(s / "celsius.csv", celsius);
+  spit(s / "langley.csv", langley);
+  const std::string temp_line =
+      "celsius.csv:1:2: tmax_f: the warmest month's mean maximum is " + std::string(july) +
+      " F (July), below 50 F; it looks like degrees C: name the columns tmax_c and tmin_c";
+  struct Case {
+    const char* exe;
+    std::vector<std::string> args;
+    std::string first;  // the first finding line
+    int findings;
+  } const cases[] = {
+      {HGRVET_CONVERT_EXE, {"-o", "C.DAT", "celsius.csv"}, "hgrvet-convert: " + temp_line, 1},
+      {HGRVET_CALIBRATE_EXE, {"--export-daily", "C.DAT", "celsius.csv"}, "hgrvet-calibrate: " + temp_line, 1},
+      {HGRVET_CALIBRATE_EXE, {"--wind-height", "2", "langley.csv"},
+       "hgrvet-calibrate: langley.csv:1:5: rs_langley: the mean Rs/Rso of January is 0.0", 12},
+  };
+  for (const Case& c : cases) {
+    const auto before = s.snapshot();
+    const RunResult r = s.run(c.exe, with(station_args(), c.args));
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    EXPECT_EQ(r.err.rfind(c.first, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.findings + 1) << r.err;
+    EXPECT_NE(r.err.find(std::to_string(c.findings) + (c.findings == 1 ? " finding" : " findings") +
+                         " of implausible data; give --accept-implausible to go on with them\n"),
+              std::string::npos)
+        << r.err;
+    if (c.findings == 12) {
+      EXPECT_NE(r.err.find("it looks like MJ/m2 labelled langleys: name the column rs_mj"), std::string::npos);
+    }
+    EXPECT_EQ(s.snapshot(), before) << c.args.back();
+    // Accepted (the winter of such data gives no Hargreaves value to fit).
+    std::vector<std::string> accept = {"--accept-implausible"};
+    if (std::string(c.exe) == HGRVET_CALIBRATE_EXE) accept = {"--accept-implausible", "--missing-months", "nearest"};
+    const RunResult ok = s.run(c.exe, with(station_args(), with(c.args, accept)));
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.err.find(": note: " + c.first.substr(c.first.find(": ") + 2)), std::string::npos) << ok.err;
+  }
+}
+
 }  // namespace
 }  // namespace hgrvet::calibrate
