@@ -25,6 +25,14 @@ std::vector<std::string> split_list(const std::string& list) {
   return out;
 }
 
+std::string missing_counts_text(const std::vector<MissingCount>& counts) {
+  std::string t;
+  for (const MissingCount& c : counts)
+    t += std::string(t.empty() ? "" : ", ") + std::to_string(c.cells) + " " +
+         (c.text.empty() ? (c.cells == 1 ? "empty cell" : "empty cells") : quote_text(c.text));
+  return t;
+}
+
 std::string date_text(Date d) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
@@ -98,6 +106,17 @@ struct RowReader {
   const WeatherOptions& o;
   WeatherDay& d;
   Faults& faults;
+  std::vector<MissingCount>& counts;
+
+  // Each text that stands for no value, counted as the file spells it.
+  void count_missing(const std::string& text) const {
+    for (MissingCount& c : counts)
+      if (c.text == text) {
+        ++c.cells;
+        return;
+      }
+    counts.push_back({text, 1});
+  }
 
   void fail(const std::string& kind, const ColumnUse& c, const std::string& what, const std::string& hint = {}) const {
     faults.add(kind + ":" + c.name, row.line, place(t.file, row.line, c.index + 1, c.name), what, hint);
@@ -116,6 +135,7 @@ struct RowReader {
     const unsigned bit = 1u << static_cast<int>(q);
     if (is_missing(text)) {
       d.missing |= bit;
+      count_missing(text);
       return 0;
     }
     if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace"))) return 0;
@@ -210,7 +230,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   s.days.reserve(t.rows.size());
   for (const CsvRow& row : t.rows) {
     WeatherDay d;
-    RowReader r{t, row, opt, d, faults};
+    RowReader r{t, row, opt, d, faults, s.missing_counts};
     d.line = row.line;
     if (cols.date_in_parts()) {
       // Year, month and day in three columns: whole numbers, a day that exists.

@@ -50,9 +50,19 @@ struct WeatherDay {
   bool lacks(Quantity q) const { return (missing >> static_cast<int>(q)) & 1u; }
 };
 
+// How often each text that stands for no value was met, in the order first met
+// ("" for an empty cell).
+struct MissingCount {
+  std::string text;
+  int cells = 0;
+};
+// "40 empty cells, 12 "NA", 3 "-9999""; "" when there were none.
+std::string missing_counts_text(const std::vector<MissingCount>& counts);
+
 struct WeatherSeries {
   std::string file;
   int header_line = 1;  // the line of the file's header row
+  std::vector<MissingCount> missing_counts;
   std::vector<WeatherDay> days;
   bool given[kReferences] = {false, false};  // ETos / ETrs taken from columns
   bool weather = false;                      // the ASCE inputs were read

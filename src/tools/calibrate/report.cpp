@@ -38,6 +38,8 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
   for (Date d = a; !(b < d); d = next_day(d)) ++span;
   if (span > static_cast<int>(s.days.size())) o += fmt(" (%d days of the span absent)", span - static_cast<int>(s.days.size()));
   o += "\n";
+  if (!s.missing_counts.empty())
+    o += "No value  " + missing_counts_text(s.missing_counts) + " (--missing)\n";
   if (x.lacking_days > 0)
     o += fmt("Missing   %d day%s lack a value the fit needs and are left out (first: %s)\n", x.lacking_days,
              x.lacking_days == 1 ? "" : "s", x.first_lacking.c_str());

@@ -143,6 +143,8 @@ RunResult convert(const Args& a, OutputSet& files) {
     report += "Filled:\n";
     for (const FilledDay& f : x.filled) report += "  " + filled_day_text(f, cols) + "\n";
   }
+  if (!series.missing_counts.empty())
+    report += "No value: " + missing_counts_text(series.missing_counts) + " (--missing)\n";
   if (!series.has_precip)
     report += "Precipitation: not in the data; the daily file carries 0.00 for every day\n";
   if (!x.left_out.empty()) {

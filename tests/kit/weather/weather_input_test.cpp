@@ -262,6 +262,23 @@ TEST(WeatherTest, DateInThreeColumns) {
   EXPECT_EQ(read_weather(both, map_columns(both), o).days[0].date, (Date{2019, 5, 6}));
 }
 
+// Every text that stands for no value is counted as the file spells it, in
+// the order first met: only cells of the columns read count (the note
+// column's empty cell does not), and a cell that is not a placeholder is a
+// value (-99.5 is a temperature).
+TEST(WeatherTest, PlaceholdersAreCounted) {
+  const WeatherSeries s = series_of(
+      "date,tmax_f,tmin_f,precip_in,etos_mm,etrs_mm,note\n"
+      "2019-01-01,NA,20,,1,1,\n"
+      "2019-01-02,40,-9999,,1,1,x\n"
+      "2019-01-03,na,20,M,1,1,\n"
+      "2019-01-04,40,-99.5,0,1,1,\n");
+  ASSERT_EQ(s.missing_counts.size(), 5u);
+  EXPECT_EQ(missing_counts_text(s.missing_counts), "1 \"NA\", 2 empty cells, 1 \"-9999\", 1 \"na\", 1 \"M\"");
+  EXPECT_FALSE(s.days[3].lacks(Quantity::Tmin));
+  EXPECT_TRUE(missing_counts_text({}).empty());
+}
+
 // The delimiter is the one the header holds most; a tab-separated file keeps
 // blank cells apart.
 TEST(CsvTest, DelimiterFromTheHeader) {

@@ -121,6 +121,7 @@ TEST(Convert, FillInterpolatesShortRunsAndListsEveryFilledDay) {
             "  1991-01-20 (no row): tmax_f interpolated, tmin_f interpolated, precip_in not measured: 0.00\n"
             "  1991-01-21 (no row): tmax_f interpolated, tmin_f interpolated, precip_in not measured: 0.00\n"
             "  1991-01-22 (no row): tmax_f interpolated, tmin_f interpolated, precip_in not measured: 0.00\n"
+            "No value: 1 empty cell (--missing)\n"
             "Wrote " +
                 out + ": 1991 to 1991, 365 days\n");
   const std::vector<std::string> lines = lines_of(test::slurp(out));
