@@ -103,6 +103,7 @@ std::string check_target(const std::string& target) {
 }
 
 void FilesInUse::input(const std::string& name, const std::string& role, const std::string& shown) {
+  if (name == "-") return;  // standard input is no file
   uses_.push_back({resolved_name(name), shown.empty() ? name : shown, role, false});
 }
 
