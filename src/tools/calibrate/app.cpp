@@ -383,13 +383,22 @@ Days check_days(const Settings& s, const Inputs& in) {
     // hgrvet's Hargreaves value needs tmax >= tmin (its square root of the range).
     const bool computable = lacking == Quantity::kCount && r.TMX >= r.TMN;
     f.usable = computable && (!out.qc.flagged[i] || s.keep_flagged);
+    float other = 0;
     if (computable) {
       try {
-        f.etohgrv = hgrvet_etohgrv(ra[static_cast<std::size_t>(d.doy - 1)], r.TMX, r.TMN, r.TAV);
+        const float ra_day = ra[static_cast<std::size_t>(d.doy - 1)];
+        f.etohgrv = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, r.TAV);
+        if (series.has_tavg) {
+          // The other convention, as the daily file would carry it.
+          WeatherDay mid = d;
+          mid.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
+          other = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, daily_record(mid).TAV);
+        }
       } catch (const Failure& e) {
         throw Failure(place(series.file, d.line) + ": " + e.what());
       }
     }
+    out.other_etohgrv.push_back(other);
     AsceDay a;
     a.tmax_c = d.tmax_c;
     a.tmin_c = d.tmin_c;
@@ -436,6 +445,32 @@ Fitted fit_days(const Settings& s, const Days& days) {
   return out;
 }
 
+namespace {
+// Which average temperature hgrvet gets, and with a tavg column what the other
+// convention would make of the calibrated ETos over the days used.
+std::string average_note(const WeatherSeries& series, const Columns& cols, const Days& days, const Fitted& fitted) {
+  if (!series.has_tavg) return "(max+min)/2: the file has no average temperature column";
+  double given = 0, other = 0;
+  std::vector<int> years;
+  for (std::size_t i = 0; i < days.fit.size(); ++i) {
+    const FitDay& f = days.fit[i];
+    if (!f.usable) continue;
+    const float coef = fitted.etos[static_cast<std::size_t>(f.month - 1)];
+    given += calibrated_mm(coef, f.etohgrv);
+    other += calibrated_mm(coef, days.other_etohgrv[i]);
+    if (years.empty() || years.back() != f.year) years.push_back(f.year);
+  }
+  if (years.empty() || !(given > 0)) return cols[Quantity::Tavg].name + " from the file, as hgrvet reads it";
+  const double n = static_cast<double>(years.size());
+  char buf[240];
+  std::snprintf(buf, sizeof buf,
+                "%s from the file, as hgrvet reads it; with (max+min)/2 instead, the calibrated ETos of the days "
+                "used would be %.1f mm a year instead of %.1f (%+.1f %%)",
+                cols[Quantity::Tavg].name.c_str(), other / n, given / n, (other - given) / given * 100.0);
+  return buf;
+}
+}  // namespace
+
 RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
                         OutputSet& outputs) {
   const WeatherSeries& series = in.series;
@@ -449,6 +484,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
   extras.lacking_days = days.lacking_days;
   extras.first_lacking = days.first_lacking;
   if (s.validate) extras.validation = &fitted.validation;
+  extras.average = average_note(series, cols, days, fitted);
   RunResult res;
   // The texts of every output, staged; standard output is written and checked
   // by the program's road before the renames.

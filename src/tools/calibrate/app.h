@@ -77,6 +77,7 @@ struct Days {
   int lacking_days = 0;       // days left out for a missing value
   std::string first_lacking;  // the first of them
   MissingMonths missing;      // what a month that cannot be fitted gets, keep's values read
+  std::vector<float> other_etohgrv;  // with a tavg column: each day's base value from (max+min)/2 instead
   std::string implausible_notes;  // --accept-implausible: the findings, as notes
 };
 Days check_days(const Settings& s, const Inputs& in);

@@ -40,6 +40,7 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
   o += "\n";
   if (!s.missing_counts.empty())
     o += "No value  " + missing_counts_text(s.missing_counts) + " (--missing)\n";
+  if (!x.average.empty()) o += "Average   " + x.average + "\n";
   if (x.lacking_days > 0)
     o += fmt("Missing   %d day%s lack a value the fit needs and are left out (first: %s)\n", x.lacking_days,
              x.lacking_days == 1 ? "" : "s", x.first_lacking.c_str());

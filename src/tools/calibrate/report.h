@@ -21,6 +21,7 @@ struct ReportExtras {
   int lacking_days = 0;                           // days left out for a missing value
   std::string first_lacking;                      // "2019-03-04 (line 65, tmax_f)"
   const std::vector<YearCheck>* validation = nullptr;  // leave-one-year-out, when asked
+  std::string average;                            // the average temperature's convention and its effect
 };
 std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f, const ReportExtras& x);
 

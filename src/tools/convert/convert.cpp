@@ -139,6 +139,8 @@ RunResult convert(const Args& a, OutputSet& files) {
   else
     files.stage(out, x.text);
   std::string report = "Latitude line: " + latitude_note(lat) + "\n";
+  report += series.has_tavg ? "Average temperature: " + cols[Quantity::Tavg].name + " from the file\n"
+                            : std::string("Average temperature: (max+min)/2, the file has no average temperature column\n");
   if (!x.filled.empty()) {
     report += "Filled:\n";
     for (const FilledDay& f : x.filled) report += "  " + filled_day_text(f, cols) + "\n";

@@ -115,6 +115,38 @@ TEST(CalibrateE2E, SeasonalStationWithEachMissingMonthsChoice) {
   }
 }
 
+// With an average temperature column hgrvet reads it as it stands; the report
+// says so and what (max+min)/2 would make of the calibrated ETos of the days
+// used, a year: the base values of both conventions times the fitted factors,
+// worked out here from the synthetic days.
+TEST(CalibrateE2E, AverageTemperatureConventionAndItsEffect) {
+  Scratch s;
+  const std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2020, 12, 31});
+  spit(s / "synthetic.csv", synthetic_csv(days));
+  const RunResult r = s.calibrate(with(station_args(), {"synthetic.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const float xltd = hgrvet_latitude(kLat[0], kLat[1], kLat[2]);
+  double given = 0, other = 0;
+  std::array<float, 366> ra{};
+  int ra_year = 0;
+  for (const SyntheticDay& d : days) {
+    if (d.date.year != ra_year) ra = hgrvet_ra_table(xltd, days_in_year(ra_year = d.date.year));
+    const float ra_day = ra[static_cast<std::size_t>(d.doy - 1)];
+    const float tmx = hgrvet_read_real(d.tmx), tmn = hgrvet_read_real(d.tmn);
+    char mid[32];
+    std::snprintf(mid, sizeof mid, "%.2f", (std::stod(d.tmx) + std::stod(d.tmn)) / 2);  // exact: tenths halved
+    const float coef = static_cast<float>(kEtosFactor[d.date.month - 1]);
+    given += calibrated_mm(coef, hgrvet_etohgrv(ra_day, tmx, tmn, hgrvet_read_real(d.tav)));
+    other += calibrated_mm(coef, hgrvet_etohgrv(ra_day, tmx, tmn, hgrvet_read_real(mid)));
+  }
+  char expect[240];
+  std::snprintf(expect, sizeof expect,
+                "Average   tavg_f from the file, as hgrvet reads it; with (max+min)/2 instead, the calibrated ETos of "
+                "the days used would be %.1f mm a year instead of %.1f (%+.1f %%)\n",
+                other / 2, given / 2, (other - given) / given * 100);
+  EXPECT_NE(r.out.find(expect), std::string::npos) << expect << r.out;
+}
+
 // The block written into a copy of the example coefficient file replaces that
 // block and nothing else; the daily file and the chart come out alongside.
 TEST(CalibrateE2E, IntoChangesOnlyThatBlock) {

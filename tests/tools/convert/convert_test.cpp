@@ -46,7 +46,8 @@ TEST(Convert, TemperatureCsvBecomesADailyFileHgrvetReadsCleanly) {
   const std::string out = (dir / "T.DAT").string();
   const RunResult r = run(args(test::fixture("temps.csv").string(), out));
   ASSERT_EQ(r.status, kOk) << r.err;
-  EXPECT_EQ(r.out, "Latitude line: 403512 (40 35 12), which hgrvet takes as 40.586666\nWrote " + out +
+  EXPECT_EQ(r.out, "Latitude line: 403512 (40 35 12), which hgrvet takes as 40.586666\n"
+                   "Average temperature: (max+min)/2, the file has no average temperature column\nWrote " + out +
                        ": 1991 to 1992, 731 days\n");
   const std::vector<std::string> lines = lines_of(test::slurp(out));
   ASSERT_EQ(lines.size(), 3u + 365 + 366);
@@ -116,6 +117,7 @@ TEST(Convert, FillInterpolatesShortRunsAndListsEveryFilledDay) {
   ASSERT_EQ(r.status, kOk) << r.err;
   EXPECT_EQ(r.out,
             "Latitude line: 403512 (40 35 12), which hgrvet takes as 40.586666\n"
+            "Average temperature: (max+min)/2, the file has no average temperature column\n"
             "Filled:\n"
             "  1991-01-10 (line 11): tmax_f interpolated\n"
             "  1991-01-20 (no row): tmax_f interpolated, tmin_f interpolated, precip_in not measured: 0.00\n"
@@ -209,6 +211,7 @@ TEST(Convert, OnlyWholeCalendarYearsAreWritten) {
   ASSERT_EQ(ok.status, kOk) << ok.err;
   EXPECT_EQ(ok.out,
             "Latitude line: -63000 (-6 30 0), which hgrvet takes as -5.500000\n"
+            "Average temperature: (max+min)/2, the file has no average temperature column\n"
             "Left out (not whole calendar years):\n"
             "  1990-12-30 to 1990-12-31 (2 days)\n"
             "  1992-01-01 to 1992-01-01 (1 day)\n"
