@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 
@@ -354,6 +355,26 @@ class DailyCheck {
            std::to_string(after_period) + " record" + (after_period == 1 ? "" : "s") +
                " after the last day of the study period (" + std::to_string(h.end1) +
                ") are never read: is the header's last year right?");
+    warmest_month();
+  }
+
+  // Degrees C in a file that must hold degrees F pass every daily limit, yet
+  // the warmest month's mean maximum gives them away: below 50 F (10 C) or
+  // above 130 F (55 C). A month counts with at least 10 maxima.
+  void warmest_month() {
+    int warmest = -1;
+    for (int m = 0; m < 12; ++m)
+      if (tmax_days_[m] >= 10 && (warmest < 0 || tmax_sum_[m] / tmax_days_[m] > tmax_sum_[warmest] / tmax_days_[warmest]))
+        warmest = m;
+    if (warmest < 0) return;
+    const double mean = tmax_sum_[warmest] / tmax_days_[warmest];
+    if (mean >= 50.0 && mean <= 130.0) return;
+    add(first_tmax_.first, first_tmax_.second, false,
+          "the warmest month's mean maximum is " + number(static_cast<float>(mean), 1) + " F (" +
+              month_name(warmest + 1) + "), " + (mean < 50.0 ? "below 50 F: the temperatures look like degrees C"
+                                                               : "above 130 F: the temperatures are not degrees F") +
+              "; hgrvet's daily file holds degrees F");
+    found_.back().implausible = true;
   }
 
   void day_values(const DayRecord& r, const YearDays& y, int doy, bool first) {
@@ -413,11 +434,13 @@ class DailyCheck {
     }
     const int value_fields[4] = {kPCP, kTMX, kTMN, kTAV};
     const float values[4] = {r.PCP, r.TMX, r.TMN, r.TAV};
+    bool not_finite = false;  // a value already named as NaN or infinite
     for (int k = 0; k < 4; ++k) {
       if (!r.given[static_cast<std::size_t>(value_fields[k])]) continue;
       const float v = values[k];
       const auto [line, col] = where(value_fields[k]);
       if (!std::isfinite(v)) {
+        not_finite = true;
         warn(line, col,
              std::string("the ") + field_words(value_fields[k]) + " is " + (std::isnan(v) ? "NaN" : "infinite") +
                  ": hgrvet computes with it " + when);
@@ -425,20 +448,60 @@ class DailyCheck {
         warn(line, col,
              number(v, 1) + " looks like a missing-value placeholder: hgrvet takes it as the " +
                  field_words(value_fields[k]) + (k == 0 ? "" : " in degrees F") + " " + when);
+      } else if (k == 0 ? (v < 0.0f || v > kMaxPrecipIn) : (v < kMinTempF || v > kMaxTempF)) {
+        // Beyond what the weather of the earth gives; the precipitation is
+        // also printed as the output's F6.2 field, which ends at 999.99.
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
+        error(line, col,
+              std::string("the ") + field_words(value_fields[k]) + " " + text +
+                  (k == 0 ? " in is outside 0 to 78.74 in (2,000 mm)" : " F is outside -130 to 140 F") +
+                  (k == 0 && !(v < 999.995f && v > -99.995f) ? ", and wider than the output's F6.2 field (hgrvet "
+                                                               "writes ******)"
+                                                             : "") +
+                  " " + when);
+      } else if (k == 1) {
+        int m = 0, d = 0;
+        date_of(y, doy, &m, &d);
+        tmax_sum_[m - 1] += v;
+        ++tmax_days_[m - 1];
+        if (first_tmax_.first == 0) first_tmax_ = {line, col};
       }
     }
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
     // The day's Hargreaves value as hgrvet computes it: a maximum below the
     // minimum stops at the square root of the range.
+    float base = 0;
     try {
       LibraryCalls calls;
-      hargreaves_value(ra_[static_cast<std::size_t>(y.days - 365)][static_cast<std::size_t>(doy - 1)], r.TMX, r.TMN,
-                       r.TAV);
+      base = hargreaves_value(ra_[static_cast<std::size_t>(y.days - 365)][static_cast<std::size_t>(doy - 1)], r.TMX,
+                              r.TMN, r.TAV);
     } catch (const LibraryFault&) {
       const auto [line, col] = where(kTMX);
       error(line, col, "maximum " + number(r.TMX, 2) + " is below minimum " + number(r.TMN, 2) + " " + when);
+      return;
+    }
+    // ETos and ETrs are the base value times coefficients near 1, printed in
+    // F7.3 fields, which hold -99.999 to 999.999; beyond that, or not a
+    // number at all, the output line holds no number hgrvet-summary reads.
+    if (!not_finite && !(std::fabs(base) < 999.9995f)) {
+      const auto [line, col] = where(kTMX);
+      error(line, col,
+            std::string("the day's reference ET ") +
+                (std::isfinite(base) ? "does not fit the output's F7.3 fields: hgrvet writes *******"
+                                     : std::string("comes to ") + (std::isnan(base) ? "NaN" : "Inf") +
+                                           ": hgrvet writes that word") +
+                " for ETos and ETrs " + when);
     }
   }
+
+  // Physical limits of the daily values: 2,000 mm of precipitation, and
+  // -90 to 60 C.
+  static constexpr float kMaxPrecipIn = 78.74f;
+  static constexpr float kMinTempF = -130.0f, kMaxTempF = 140.0f;
+  double tmax_sum_[12] = {};
+  int tmax_days_[12] = {};
+  std::pair<int, int> first_tmax_{0, 0};  // where the first maximum stands
 
   std::string name_;
   LineFile file_;

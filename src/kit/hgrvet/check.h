@@ -16,6 +16,7 @@ struct Finding {
   int column = 0;
   bool warning = false;
   std::string text;
+  bool implausible = false;  // data that look mislabelled, not a fault of the file's form
 };
 
 // What hgrvet will read from a daily input file: its station, study period

@@ -20,6 +20,10 @@ It goes on past each problem, so one check finds them all:
   - the day-of-year sequence, and month and day against the day of the year;
   - months outside 1..12, and a maximum temperature below the minimum;
   - values hgrvet cannot read (NA, text, a quoted value);
+  - values beyond the weather of the earth (temperatures outside -130 to
+    140 F, precipitation outside 0 to 78.74 in), a day whose reference ET or
+    precipitation the output's fields cannot hold, and temperatures that look
+    like degrees C (the warmest month's mean maximum below 50 F);
   - warnings: placeholders such as -99 or -999 that hgrvet would take as real
     temperatures or precipitation, values left out with a slash or null value
     (hgrvet keeps the previous day's), records it never reads.

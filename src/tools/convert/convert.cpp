@@ -1,5 +1,7 @@
 #include "tools/convert/convert.h"
 
+#include <algorithm>
+
 #include "kit/weather/plausibility.h"
 
 #include "kit/hgrvet/check.h"
@@ -130,7 +132,9 @@ RunResult convert(const Args& a, OutputSet& files) {
   refuse_implausible(implausible_columns(series, cols, st), a.has("accept-implausible"), "hgrvet-convert",
                      &implausible);
   // The file written must be one hgrvet reads without a finding.
-  const std::vector<Finding> found = check_daily(to_stdout ? std::string("-") : out, x.text);
+  std::vector<Finding> found = check_daily(to_stdout ? std::string("-") : out, x.text);
+  if (a.has("accept-implausible"))  // told above, and accepted
+    found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.implausible; }), found.end());
   if (!found.empty())
     throw Failure("the daily file made from " + csv + " does not pass the check: " + finding_line(found[0]));
   RunResult res;

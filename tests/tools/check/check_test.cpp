@@ -164,6 +164,27 @@ TEST(Check, OneProblemPerFile) {
                   }),
        {"d.txt:35:6: warning: month and day 1 31 are not day 32 of 1991 (1 February): hgrvet uses the January "
         "coefficients (and the next 2 records)"}},
+      // Values beyond the weather of the earth, and results the output's
+      // fields cannot hold: all named, as errors.
+      {"maximum of 1e38 F",
+       daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 0.00 1e38 40.0 55.0")),
+       {"d.txt:12:17: the maximum temperature 1e+38 F is outside -130 to 140 F (1991, day 9)",
+        "d.txt:12:17: the day's reference ET does not fit the output's F7.3 fields: hgrvet writes ******* for ETos "
+        "and ETrs (1991, day 9)"}},
+      {"minimum of -1e38 F",
+       daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 0.00 70.0 -1e38 55.0")),
+       {"d.txt:12:22: the minimum temperature -1e+38 F is outside -130 to 140 F (1991, day 9)",
+        "d.txt:12:17: the day's reference ET does not fit the output's F7.3 fields: hgrvet writes ******* for ETos "
+        "and ETrs (1991, day 9)"}},
+      {"99999 in of precipitation",
+       daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 99999 70.0 40.0 55.0")),
+       {"d.txt:12:12: the precipitation 99999 in is outside 0 to 78.74 in (2,000 mm), and wider than the output's "
+        "F6.2 field (hgrvet writes ******) (1991, day 9)"}},
+      {"degrees C in the daily file",
+       daily_text("403512", 1991, 1991,
+                  [](int, int, std::string rec) { return rec.replace(rec.find(" 70.0 40.0 55.0"), 15, " 25.0 10.0 17.5"); }),
+       {"d.txt:4:17: the warmest month's mean maximum is 25.0 F (January), below 50 F: the temperatures look like "
+        "degrees C; hgrvet's daily file holds degrees F"}},
       {"NaN temperature",
        daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 0.00 NaN 40.0 55.0")),
        {"d.txt:12:17: warning: the maximum temperature is NaN: hgrvet computes with it (1991, day 9)"}},
