@@ -568,6 +568,25 @@ TEST(CalibrateNetwork, MislabelledUnitsAreRefusedWithTheMend) {
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(ok.err.find(": note: " + c.first.substr(c.first.find(": ") + 2)), std::string::npos) << ok.err;
   }
+
+  // A -99 F minimum is a placeholder, not a temperature: no value that day,
+  // counted in the report; convert names the gap and the --fill that mends it.
+  std::string placeholder = synthetic_csv(days);
+  const std::size_t row = placeholder.find("2019-03-10,");
+  const std::size_t tmn = placeholder.find(',', placeholder.find(',', row) + 1) + 1;
+  placeholder.replace(tmn, placeholder.find(',', tmn) - tmn, "-99");
+  spit(s / "placeholder.csv", placeholder);
+  const RunResult cal = s.calibrate(with(station_args(), {"placeholder.csv"}));
+  ASSERT_EQ(cal.status, 0) << cal.err;
+  EXPECT_NE(cal.out.find("\nNo value  1 \"-99\" (--missing)\n"), std::string::npos) << cal.out;
+  EXPECT_NE(cal.out.find("first: 2019-03-10, line 70, tmin_f"), std::string::npos) << cal.out;
+  const RunResult conv = s.run(HGRVET_CONVERT_EXE, with(station_args(), {"-o", "P.DAT", "placeholder.csv"}));
+  EXPECT_EQ(conv.status, 1);
+  EXPECT_EQ(conv.err.rfind("hgrvet-convert: placeholder.csv:70:3: tmin_f: no value on 2019-03-10; --fill 1 would fill "
+                           "it\n",
+                           0),
+            0u)
+      << conv.err;
 }
 
 }  // namespace
