@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "calibrate/app.h"
+#include "runtime/platform.h"
 
 int main(int argc, char** argv) {
+  // A write beyond a file-size limit is a failed write the tool reports, and
+  // not the end of the process midway through a file.
+  hgrvet::platform::ops().ignore_file_size_signal();
   std::vector<std::string> args(argv + 1, argv + argc);
   // Standard output is written and flushed before any file is renamed into
   // place: a report that cannot be delivered leaves every file as it was.

@@ -186,6 +186,19 @@ bool sys_identity(Handle h, FileId* id) {
   return true;
 }
 
+// A pipe opened for reading and writing does not make the run its own reader
+// here (the other end is a pipe server), so every name keeps that open.
+bool sys_is_stream(const char*) { return false; }
+
+// Only a standard stream redirected to a file on disk has an identity that a
+// file unit could share; the console, NUL and pipes have none.
+bool sys_std_identity(Stream s, FileId* id) {
+  static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE h = GetStdHandle(kStd[static_cast<int>(s)]);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return false;
+  return sys_identity(as_id(h), id);
+}
+
 // The standard streams are used through their C run-time descriptors in text
 // mode: "\n" written becomes CR LF, CR LF read arrives as "\n" (a console line
 // ends at either, so nothing is lost), and Ctrl+Z typed at the console ends
@@ -268,6 +281,9 @@ void sys_guard_std_streams() {
     }
   }
 }
+
+// Windows has no file-size limit signal: a write beyond a limit fails.
+void sys_ignore_file_size_signal() {}
 
 // The signal numbers of the C run-time stand for the console's control events.
 constexpr int kSigInt = 2;     // Ctrl+C
@@ -356,10 +372,13 @@ constexpr Ops kSystemOps{
     .close = sys_close,
     .identity = sys_identity,
     .is_regular = sys_is_regular,
+    .is_stream = sys_is_stream,
+    .std_identity = sys_std_identity,
     .read_std = sys_read_std,
     .write_std = sys_write_std,
     .is_terminal = sys_is_terminal,
     .guard_std_streams = sys_guard_std_streams,
+    .ignore_file_size_signal = sys_ignore_file_size_signal,
     .catch_interrupts = sys_catch_interrupts,
     .end_by_interrupt = sys_end_by_interrupt,
     .keep_awake = sys_keep_awake,

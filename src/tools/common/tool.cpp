@@ -6,6 +6,7 @@
 
 #include "calibrate/csv.h"
 #include "calibrate/units.h"
+#include "runtime/platform.h"
 
 namespace hgrvet::tools {
 
@@ -95,6 +96,9 @@ RunResult run_tool(const char* tool, const std::vector<std::string>& args, const
 }
 
 int tool_main(int argc, char** argv, RunResult (*run)(const std::vector<std::string>&)) {
+  // A write beyond a file-size limit is a failed write the tool reports, and
+  // not the end of the process midway through a file.
+  platform::ops().ignore_file_size_signal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const RunResult r = run(args);
   std::fwrite(r.out.data(), 1, r.out.size(), stdout);
