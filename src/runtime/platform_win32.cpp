@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(_M_X64) || defined(_M_IX86) || defined(__x86_64__) || defined(__i386__)
 #define HGRVET_X86 1
@@ -37,6 +38,12 @@
 #include "runtime/platform_win32.h"
 
 namespace hgrvet::platform {
+namespace {
+unsigned console_or_ansi_code_page();
+}  // namespace
+
+unsigned (*win32::name_code_page)() = console_or_ansi_code_page;
+
 namespace {
 
 // The largest block handed to one ReadFile or WriteFile; the run-time moves
@@ -68,13 +75,37 @@ void fail(SysError* e, const char* call) {
   e->number = static_cast<long>(code);
 }
 
+bool std_is_console(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+unsigned console_or_ansi_code_page() {
+  return std_is_console(STD_INPUT_HANDLE) ? GetConsoleCP() : static_cast<unsigned>(CP_ACP);
+}
+
+// A file name's characters, from its bytes in the code page names arrive in.
+// A name of plain ASCII is the same in every code page.
+std::wstring wide_name(const char* name) {
+  const UINT cp = static_cast<UINT>(win32::name_code_page());
+  const int n = MultiByteToWideChar(cp, 0, name, -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(cp, 0, name, -1, w.data(), n);
+  w.pop_back();  // the terminating NUL
+  return w;
+}
+
+DWORD attributes(const char* name) { return GetFileAttributesW(wide_name(name).c_str()); }
+
 bool sys_is_directory(const char* name) {
-  const DWORD attrs = GetFileAttributesA(name);
+  const DWORD attrs = attributes(name);
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool sys_is_read_only(const char* name) {
-  const DWORD attrs = GetFileAttributesA(name);
+  const DWORD attrs = attributes(name);
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
@@ -82,7 +113,7 @@ bool sys_open(const char* name, Access access, Handle* h, SysError* e) {
   DWORD desired = GENERIC_READ | GENERIC_WRITE;
   if (access == Access::Read) desired = GENERIC_READ;
   if (access == Access::Write) desired = GENERIC_WRITE;
-  HANDLE f = CreateFileA(name, desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+  HANDLE f = CreateFileW(wide_name(name).c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     fail(e, "CreateFile");
