@@ -71,8 +71,11 @@ check "hgrvet.exe under wine in the unpacked example folder: exit status $window
 check "its $out equals the Linux build's byte for byte" cmp -s "$windows/example/$out" "$work/reference/$out"
 check "its console output equals the Linux build's but for CR LF" \
   bash -c "sed 's/\r\$//' '$work/windows.out' | cmp -s - '$work/reference.out'"
-check "READ-ME-FIRST.txt ends every line with CR LF" \
-  test "$(grep -c $'\r$' "$windows/READ-ME-FIRST.txt")" -eq "$(wc -l <"$windows/READ-ME-FIRST.txt")"
+for f in READ-ME-FIRST.txt README.md example/answers.txt example/daily.txt example/north_valley.csv \
+         example/COEFHGRV.DAT; do
+  check "$f ends every line with CR LF" \
+    test "$(grep -c $'\r$' "$windows/$f")" -eq "$(wc -l <"$windows/$f")" -a "$(wc -l <"$windows/$f")" -gt 0
+done
 check "example/COEFHGRV.DAT is there" test -f "$windows/example/COEFHGRV.DAT"
 for p in $programs; do
   check "$p.exe is there" test -f "$windows/$p.exe"

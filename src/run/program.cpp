@@ -61,7 +61,7 @@ void Program::dialogue() {
   rt::units().open(files::kInputUnit, DATA1.use(line::kOpenInput).view(), line::kOpenInput);
   rt::write(kConsoleOut, line::kWriteOutputPrompt, dialogue::output_prompt());
   read_answer(OUT1, line::kReadOutputName);
-  rt::units().open(files::kOutputUnit, OUT1.use(line::kOpenOutput).view(), line::kOpenOutput);
+  rt::units().open(files::kOutputUnit, OUT1.use(line::kOpenOutput).view(), line::kOpenOutput, rt::UnitUse::Output);
   rt::write(kConsoleOut, line::kWriteConfirm, dialogue::confirmation(), OUT1.unchecked());
 }
 

@@ -29,6 +29,7 @@ struct Entry {
 // Every diagnostic this system can reach, one row each, in the order of Msg.
 constexpr Entry kCatalogue[] = {
     {Msg::NoMemory, 1, kUnrecoverable, "NOT ENOUGH MEMORY TO HOLD AN INPUT RECORD (UNIT={1}).", true, false},
+    {Msg::OutOfMemory, 1, kUnrecoverable, "NOT ENOUGH MEMORY TO CONTINUE THE RUN.", false, false},
     {Msg::EndOfFile, 21, kSerious, "AN ENDFILE RECORD WAS DETECTED IN A [READ] STATEMENT (UNIT={1}).", true, false},
     {Msg::SystemError, 22, kSerious, "{1}{2}UNIT={3}).", true, false},
     {Msg::Directory, 72, kError, "AN [I/O] STATEMENT CANNOT BE EXECUTED FOR A DIRECTORY (UNIT={1}).", true, false},

@@ -20,6 +20,7 @@ namespace hgrvet::rt {
 // the printed line does not show it.
 enum class Msg : std::uint8_t {
   NoMemory,            // 0001 U: an input record larger than the memory to be had
+  OutOfMemory,         // 0001 U: any other allocation that fails; no statement to name
   EndOfFile,           // 0021 S
   SystemError,         // 0022 S
   Directory,           // 0072 E

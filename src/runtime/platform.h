@@ -43,11 +43,14 @@ struct Ops {
   bool (*is_read_only)(const char* name);
   // Open the named file with the given access, sharing read and write, opening
   // it when it exists and creating it empty when it does not; never truncates.
+  // An open that waits (a FIFO without a reader) fails when a request to stop
+  // comes in.
   bool (*open)(const char* name, Access access, Handle* h, SysError* e);
   // Read up to n bytes; returns the count, 0 at end of file, -1 on failure.
   long (*read)(Handle h, void* buf, std::size_t n, SysError* e);
   // Write all n bytes or fail; *done is the count that reached the file
-  // either way (n on success).
+  // either way (n on success). A write that waits (a full pipe) and is
+  // interrupted by a request to stop fails, so that the stop is honoured.
   bool (*write)(Handle h, const void* buf, std::size_t n, std::size_t* done, SysError* e);
   // Current size of the file in bytes; the file offset stays where it is.
   bool (*size)(Handle h, std::int64_t* bytes, SysError* e);
@@ -58,6 +61,12 @@ struct Ops {
   // True for a file on disk, which has a size and can be cut; false for a
   // pipe, a FIFO or a device.
   bool (*is_regular)(Handle h);
+  // True when the name designates an existing FIFO, pipe or device: a file
+  // that is written as a stream, with a reader at its other end.
+  bool (*is_stream)(const char* name);
+  // Identity of the file a standard stream is connected to; false when it
+  // cannot be told or the stream is the null device, which holds no data.
+  bool (*std_identity)(Stream s, FileId* id);
 
   // Standard streams. Console text is written with "\n" line ends; the platform
   // turns them into its console line end (CR LF through text mode on Windows).
@@ -68,6 +77,10 @@ struct Ops {
   // Give each standard stream that the process was started without the null
   // device, so that no file opened later takes a standard stream's place.
   void (*guard_std_streams)();
+  // A write beyond the process's file-size limit fails with an error (EFBIG)
+  // instead of ending the process by a signal, so that the run reports it and
+  // cuts the file after its last complete record. Nothing to do on Windows.
+  void (*ignore_file_size_signal)();
 
   // Catch the requests to stop (interrupt, terminate, hang-up; the console's
   // control events on Windows): the first one only sets interrupt_signal, and a

@@ -48,7 +48,7 @@ bool posix_open(const char* name, Access access, Handle* h, SysError* e) {
   int fd;
   do {
     fd = ::open(name, flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  } while (fd < 0 && errno == EINTR && interrupt_signal.load(std::memory_order_relaxed) == 0);
   if (fd < 0) {
     set_error(e, "open", errno);
     return false;
@@ -71,27 +71,48 @@ long read_fd(int fd, void* buf, std::size_t n, SysError* e) {
 
 long posix_read(Handle h, void* buf, std::size_t n, SysError* e) { return read_fd(fd_of(h), buf, n, e); }
 
-// A block being written is finished even when a request to stop comes in
-// between: the run ends at a record boundary afterwards.
+// A write to a file on disk does not wait, so a block is finished before a
+// request to stop is looked at, and the run ends at a record boundary. A write
+// that waits for a reader (a full pipe or FIFO) and is interrupted by such a
+// request fails with EINTR, also after part of the block went through: the
+// wait could last for ever, and the request is honoured at once.
 bool write_all(int fd, const void* buf, std::size_t n, std::size_t* done, SysError* e) {
   const char* p = static_cast<const char*>(buf);
   std::size_t put = 0;
   while (put < n) {
     const ssize_t r = ::write(fd, p + put, n - put);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      set_error(e, "write", errno);
+    const int err = r < 0 ? errno : 0;
+    if (r > 0) put += static_cast<std::size_t>(r);
+    if (put == n) break;
+    if (interrupt_signal.load(std::memory_order_relaxed) != 0 || (r < 0 && err != EINTR)) {
+      set_error(e, "write", r < 0 ? err : EINTR);
       if (done != nullptr) *done = put;
       return false;
     }
-    put += static_cast<std::size_t>(r);
   }
   if (done != nullptr) *done = put;
   return true;
 }
 
+// A file unit whose reader has gone (a FIFO or pipe) fails its write with
+// EPIPE, which the run reports, instead of ending the process by SIGPIPE:
+// the signal is held back during the write, and one that the write raised
+// is taken off again. The console streams keep the signal's own action.
 bool posix_write(Handle h, const void* buf, std::size_t n, std::size_t* done, SysError* e) {
-  return write_all(fd_of(h), buf, n, done, e);
+  sigset_t pipe_only, old, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigpending(&pending);
+  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
+  ::sigprocmask(SIG_BLOCK, &pipe_only, &old);
+  const bool ok = write_all(fd_of(h), buf, n, done, e);
+  if (!ok && !already_pending && e != nullptr && e->number == EPIPE) {
+    const struct timespec now {};
+    while (::sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ok;
 }
 
 bool posix_size(Handle h, std::int64_t* bytes, SysError* e) {
@@ -133,6 +154,21 @@ bool posix_is_regular(Handle h) {
   return ::fstat(fd_of(h), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool posix_is_stream(const char* name) {
+  struct stat st;
+  return ::stat(name, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+bool posix_std_identity(Stream s, FileId* id) {
+  struct stat st, null_device;
+  if (::fstat(static_cast<int>(s), &st) != 0) return false;
+  if (S_ISCHR(st.st_mode) && ::stat("/dev/null", &null_device) == 0 && st.st_rdev == null_device.st_rdev)
+    return false;
+  id->volume = static_cast<std::uint64_t>(st.st_dev);
+  id->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 long posix_read_std(void* buf, std::size_t n, SysError* e) { return read_fd(0, buf, n, e); }
 
 bool posix_write_std(Stream s, const void* buf, std::size_t n, SysError* e) {
@@ -153,6 +189,8 @@ void posix_guard_std_streams() {
     }
   }
 }
+
+void posix_ignore_file_size_signal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -215,10 +253,13 @@ constexpr Ops kSystemOps = {
     .close = posix_close,
     .identity = posix_identity,
     .is_regular = posix_is_regular,
+    .is_stream = posix_is_stream,
+    .std_identity = posix_std_identity,
     .read_std = posix_read_std,
     .write_std = posix_write_std,
     .is_terminal = posix_is_terminal,
     .guard_std_streams = posix_guard_std_streams,
+    .ignore_file_size_signal = posix_ignore_file_size_signal,
     .catch_interrupts = posix_catch_interrupts,
     .end_by_interrupt = posix_end_by_interrupt,
     .keep_awake = posix_keep_awake,

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(_M_X64) || defined(_M_IX86) || defined(__x86_64__) || defined(__i386__)
 #define HGRVET_X86 1
@@ -37,6 +38,12 @@
 #include "runtime/platform_win32.h"
 
 namespace hgrvet::platform {
+namespace {
+unsigned console_or_ansi_code_page();
+}  // namespace
+
+unsigned (*win32::name_code_page)() = console_or_ansi_code_page;
+
 namespace {
 
 // The largest block handed to one ReadFile or WriteFile; the run-time moves
@@ -68,13 +75,37 @@ void fail(SysError* e, const char* call) {
   e->number = static_cast<long>(code);
 }
 
+bool std_is_console(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+unsigned console_or_ansi_code_page() {
+  return std_is_console(STD_INPUT_HANDLE) ? GetConsoleCP() : static_cast<unsigned>(CP_ACP);
+}
+
+// A file name's characters, from its bytes in the code page names arrive in.
+// A name of plain ASCII is the same in every code page.
+std::wstring wide_name(const char* name) {
+  const UINT cp = static_cast<UINT>(win32::name_code_page());
+  const int n = MultiByteToWideChar(cp, 0, name, -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(cp, 0, name, -1, w.data(), n);
+  w.pop_back();  // the terminating NUL
+  return w;
+}
+
+DWORD attributes(const char* name) { return GetFileAttributesW(wide_name(name).c_str()); }
+
 bool sys_is_directory(const char* name) {
-  const DWORD attrs = GetFileAttributesA(name);
+  const DWORD attrs = attributes(name);
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool sys_is_read_only(const char* name) {
-  const DWORD attrs = GetFileAttributesA(name);
+  const DWORD attrs = attributes(name);
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
@@ -82,7 +113,7 @@ bool sys_open(const char* name, Access access, Handle* h, SysError* e) {
   DWORD desired = GENERIC_READ | GENERIC_WRITE;
   if (access == Access::Read) desired = GENERIC_READ;
   if (access == Access::Write) desired = GENERIC_WRITE;
-  HANDLE f = CreateFileA(name, desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+  HANDLE f = CreateFileW(wide_name(name).c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     fail(e, "CreateFile");
@@ -186,6 +217,19 @@ bool sys_identity(Handle h, FileId* id) {
   return true;
 }
 
+// A pipe opened for reading and writing does not make the run its own reader
+// here (the other end is a pipe server), so every name keeps that open.
+bool sys_is_stream(const char*) { return false; }
+
+// Only a standard stream redirected to a file on disk has an identity that a
+// file unit could share; the console, NUL and pipes have none.
+bool sys_std_identity(Stream s, FileId* id) {
+  static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE h = GetStdHandle(kStd[static_cast<int>(s)]);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return false;
+  return sys_identity(as_id(h), id);
+}
+
 // The standard streams are used through their C run-time descriptors in text
 // mode: "\n" written becomes CR LF, CR LF read arrives as "\n" (a console line
 // ends at either, so nothing is lost), and Ctrl+Z typed at the console ends
@@ -268,6 +312,9 @@ void sys_guard_std_streams() {
     }
   }
 }
+
+// Windows has no file-size limit signal: a write beyond a limit fails.
+void sys_ignore_file_size_signal() {}
 
 // The signal numbers of the C run-time stand for the console's control events.
 constexpr int kSigInt = 2;     // Ctrl+C
@@ -356,10 +403,13 @@ constexpr Ops kSystemOps{
     .close = sys_close,
     .identity = sys_identity,
     .is_regular = sys_is_regular,
+    .is_stream = sys_is_stream,
+    .std_identity = sys_std_identity,
     .read_std = sys_read_std,
     .write_std = sys_write_std,
     .is_terminal = sys_is_terminal,
     .guard_std_streams = sys_guard_std_streams,
+    .ignore_file_size_signal = sys_ignore_file_size_signal,
     .catch_interrupts = sys_catch_interrupts,
     .end_by_interrupt = sys_end_by_interrupt,
     .keep_awake = sys_keep_awake,

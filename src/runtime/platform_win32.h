@@ -1,5 +1,7 @@
-// The Windows side's console control handler, reachable by its tests: the
-// console's events cannot be raised where the tests run without a console.
+// The Windows side's console control handler and the code page of file names,
+// reachable by their tests: the console's events cannot be raised, and the
+// console's input code page cannot be set, where the tests run without a
+// console.
 #pragma once
 
 namespace hgrvet::platform::win32 {
@@ -10,5 +12,13 @@ namespace hgrvet::platform::win32 {
 // has handled the event, zero to leave it to the system's default (a second
 // event: the process ends at once).
 int handle_console_event(unsigned long type);
+
+// The code page in which the bytes of a file name arrive: a name typed at the
+// console comes in the console's input code page (437 on a US console, 850 in
+// much of Europe); one read from a redirected standard input in the ANSI code
+// page, as the system takes a name of bytes. Names are opened by their
+// characters in that code page, so the file opened is the one the user typed.
+// Tests replace the function.
+extern unsigned (*name_code_page)();
 
 }  // namespace hgrvet::platform::win32

@@ -3,6 +3,7 @@
 #include "runtime/startup.h"
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -72,11 +73,16 @@ void write_err(std::string_view text) {
 // Every file unit closed (buffers written, over-long files cut) and the
 // console's pending line feed written. A fault here is reported like any
 // other, and the remaining units still close.
+// A transfer that a request to stop cut short is not a fault of its file:
+// the remaining units still close, then the run ends as the request asks.
 void close_units(const Site& site) {
   platform::SysError err;
   int unit = 0;
-  while (!units().close_all(&err, &unit)) write_system_error(err, unit, site);
-  if (!units().get(kOutputUnit).finish_console(&err)) write_system_error(err, kOutputUnit, site);
+  const auto stopping = [] { return platform::interrupt_signal.load(std::memory_order_relaxed) != 0; };
+  while (!units().close_all(&err, &unit))
+    if (!stopping()) write_system_error(err, unit, site);
+  if (!units().get(kOutputUnit).finish_console(&err) && !stopping()) write_system_error(err, kOutputUnit, site);
+  if (stopping()) end_interrupted(site);
 }
 
 // End the process (or hand the status to the test's hook). Neither returns.
@@ -87,14 +93,57 @@ void leave(int status) {
     platform::ops().exit_process(status);
 }
 
+// Room for the level-U report and the ordinary ending once memory has run out.
+constexpr std::size_t kMemoryReserve = 64 * 1024;
+char* g_memory_reserve = nullptr;
+int g_allocation_catchers = 0;
+bool g_out_of_memory = false;
+
+// The new-handler: operator new calls it when an allocation fails. There is
+// no statement to name, so the ending is located at line 0 of the main
+// program, as a fault met while closing the files is.
+void on_allocation_failure() {
+  if (g_allocation_catchers > 0) throw std::bad_alloc();
+  const Site site{ProgUnit::Main, 0};
+  if (detail::g_units == nullptr) {
+    // The unit table is still being made: nothing is connected yet, so the
+    // ending is the message and the closing lines.
+    write_err("Not enough memory to continue the run.\nProgram Completed\nPress Enter to Continue.\n");
+    leave(kUnrecoverable);
+    std::abort();  // not even the process exit ended the run
+  }
+  if (!g_out_of_memory) {
+    g_out_of_memory = true;
+    delete[] g_memory_reserve;
+    g_memory_reserve = nullptr;
+    report(Msg::OutOfMemory, {}, site);
+  }
+  // The report needed more than the memory given back: the same line written
+  // as it stands, then the ordinary ending, which needs no more memory. Met
+  // inside that ending, the run ends at once.
+  if (!g_ending) {
+    write_err("Not enough memory to continue the run.\n");
+    end_run(kUnrecoverable, site);
+  }
+  leave(kUnrecoverable);
+  std::abort();  // not even the process exit ended the run
+}
+
 }  // namespace
+
+AllocationFailureCaught::AllocationFailureCaught() { ++g_allocation_catchers; }
+AllocationFailureCaught::~AllocationFailureCaught() { --g_allocation_catchers; }
 
 void start_run(int argc, const char* const* argv) {
   auto& os = platform::ops();
   // Before anything is opened: a closed standard stream gets the null device,
   // so that no file of the run is connected in its place.
   os.guard_std_streams();
+  os.ignore_file_size_signal();
   os.catch_interrupts();
+  // From here on a failed allocation ends the run at level U.
+  if (g_memory_reserve == nullptr && !g_out_of_memory) g_memory_reserve = new (std::nothrow) char[kMemoryReserve];
+  std::set_new_handler(on_allocation_failure);
   bool invalid = false;
   if (const char* env = os.get_env("FORT90L")) invalid = words_have_option(env);
   for (int i = 1; i < argc && !invalid; ++i) invalid = has_unrecognised_option(argv[i]);

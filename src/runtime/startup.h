@@ -48,6 +48,19 @@ constexpr int kInternalErrorStatus = 16;
 // number). `site` is the statement that noticed the request.
 [[noreturn]] void end_interrupted(const Site& site);
 
+// While one lives, an allocation that fails throws std::bad_alloc to the code
+// around it, which handles it (a record gathered in memory). Everywhere else,
+// from start_run on, a failed allocation ends the run at level U: the memory
+// held back at start-up is given back, message 0001 is written and the run
+// ends through end_run, its files closed with their complete records.
+class AllocationFailureCaught {
+ public:
+  AllocationFailureCaught();
+  ~AllocationFailureCaught();
+  AllocationFailureCaught(const AllocationFailureCaught&) = delete;
+  AllocationFailureCaught& operator=(const AllocationFailureCaught&) = delete;
+};
+
 // Tests and fuzz targets: called with the exit status in place of ending the
 // process; it must not return (throw or longjmp). nullptr restores the default.
 using ExitHook = void (*)(int status);

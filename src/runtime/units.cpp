@@ -108,7 +108,12 @@ bool Connection::fill(const Site& site) {
   return true;
 }
 
-void Connection::fail(const SysError& e, const Site& site) { report_system_error(e, number_, site); }
+// A transfer that a request to stop cut short ends the run as that request
+// asks, not as a fault of the file.
+void Connection::fail(const SysError& e, const Site& site) {
+  stop_if_interrupted(site);
+  report_system_error(e, number_, site);
+}
 
 void Connection::interrupted(const Site& site) { end_interrupted(site); }
 
@@ -177,6 +182,7 @@ bool Connection::try_read_record(std::string_view* rec, const Site& site) {
 // ends the run, after the memory held for the record is given back.
 void Connection::grow_line(const char* p, std::size_t n, const Site& site) {
   try {
+    const AllocationFailureCaught caught;
     line_.append(p, n);
   } catch (const std::bad_alloc&) {
     std::string().swap(line_);
@@ -300,13 +306,17 @@ bool Connection::flush(SysError* err) {
 bool Connection::close(SysError* err) {
   if (kind_ != StreamKind::File || handle_ == platform::kNoHandle) return true;
   bool ok = true;
-  if (wrote_ && !read_only_) {
+  if (wrote_) {
+    // The records still in the block are written, also to a file opened for
+    // reading only: that write fails and is reported, so that records are
+    // never dropped without a word. A block whose write failed earlier was
+    // reported then and is not in the buffer any more.
+    ok = flush(err);
     // Cut a longer file that was overwritten from its start, and the part
     // of a record that a failed write left. A pipe, a FIFO or a device has
-    // no length to cut. A file opened for reading only was never written
-    // (its first block write failed and was reported): it is left as it is.
-    ok = flush(err);
-    if (regular_) {
+    // no length to cut, and a file opened for reading only was never
+    // written: it is left as it is.
+    if (regular_ && !read_only_) {
       SysError cut_err;
       std::int64_t size = 0;
       const bool cut = ops().size(handle_, &size, &cut_err) &&
@@ -362,7 +372,7 @@ Connection& UnitTable::open_memory(int unit, std::string_view bytes) {
   return *c;
 }
 
-void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
+void UnitTable::open(int unit, std::string_view name_field, const Site& site, UnitUse use) {
   const std::string unit_text = unit_insert(unit);
   const Insert unit_ins = text_insert(unit_text);
   std::string prompted;
@@ -387,33 +397,35 @@ void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
   auto& os = ops();
   if (os.is_directory(name.c_str())) report(Msg::Directory, {unit_ins}, site);
 
-  // Read and write, or read only for an existing file marked read-only, so
-  // that such a file is never written, whatever the process may override.
-  const platform::Access wanted =
-      os.is_read_only(name.c_str()) ? platform::Access::Read : platform::Access::ReadWrite;
   platform::Handle h = platform::kNoHandle;
   SysError first;
-  platform::Access access = wanted;
-  bool opened = os.open(name.c_str(), wanted, &h, &first);
-  for (platform::Access a : {platform::Access::Read, platform::Access::Write}) {
-    if (opened) break;
-    SysError again;
-    access = a;
-    opened = os.open(name.c_str(), a, &h, &again);
+  platform::Access access = platform::Access::Write;
+  bool opened;
+  if (use == UnitUse::Output && os.is_stream(name.c_str())) {
+    // The output to a FIFO, pipe or device: written only, nothing to fall
+    // back on.
+    opened = os.open(name.c_str(), access, &h, &first);
+    if (!opened) stop_if_interrupted(site);
+  } else {
+    // Read and write, or read only for an existing file marked read-only, so
+    // that such a file is never written, whatever the process may override.
+    access = os.is_read_only(name.c_str()) ? platform::Access::Read : platform::Access::ReadWrite;
+    opened = os.open(name.c_str(), access, &h, &first);
+    if (!opened) stop_if_interrupted(site);
+    for (platform::Access a : {platform::Access::Read, platform::Access::Write}) {
+      if (opened) break;
+      SysError again;
+      access = a;
+      opened = os.open(name.c_str(), a, &h, &again);
+    }
   }
   if (!opened) report_system_error(first, unit, site);
 
   platform::FileId id{};
-  const bool known = os.identity(h, &id);
-  if (known) {
-    for (int i = 0; i < count_; ++i) {
-      Connection* c = units_[i];
-      if (c->kind_ == StreamKind::File && c->handle_ != platform::kNoHandle && c->id_ == id) {
-        SysError ignored;
-        os.close(h, &ignored);
-        report(Msg::AlreadyConnected, {unit_ins}, site);
-      }
-    }
+  if (os.identity(h, &id) && connected_elsewhere(id)) {
+    SysError ignored;
+    os.close(h, &ignored);
+    report(Msg::AlreadyConnected, {unit_ins}, site);
   }
 
   Connection* c = find(unit);
@@ -425,6 +437,21 @@ void UnitTable::open(int unit, std::string_view name_field, const Site& site) {
   c->id_ = id;
   c->read_only_ = access == platform::Access::Read;
   c->regular_ = os.is_regular(h);
+}
+
+// True when a connected unit holds the file: a file unit, or a standard
+// stream of units 0, 5 and 6 redirected to it (an output file named
+// /dev/stdout would otherwise write over the dialogue or the answers).
+bool UnitTable::connected_elsewhere(const platform::FileId& id) {
+  for (int i = 0; i < count_; ++i) {
+    Connection* c = units_[i];
+    if (c->kind_ == StreamKind::File && c->handle_ != platform::kNoHandle && c->id_ == id) return true;
+  }
+  for (platform::Stream s : {platform::Stream::Err, platform::Stream::In, platform::Stream::Out}) {
+    platform::FileId std_id{};
+    if (ops().std_identity(s, &std_id) && std_id == id) return true;
+  }
+  return false;
 }
 
 bool UnitTable::close_all(SysError* err, int* failed_unit) {

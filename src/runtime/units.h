@@ -102,7 +102,7 @@ class Connection {
   int number_;
   StreamKind kind_;
   std::string name_;
-  bool read_only_ = false;  // opened for reading only: Close never writes or cuts it
+  bool read_only_ = false;  // opened for reading only: Close never cuts it
   platform::Handle handle_ = platform::kNoHandle;
   platform::FileId id_{};
   bool regular_ = false;  // a file on disk, cut at close
@@ -128,6 +128,13 @@ class Connection {
   std::string memory_;
 };
 
+// What the program does with a file it connects. A file on disk is opened
+// for reading and writing either way. A FIFO, pipe or device named as the
+// output file is opened for writing only: opened for reading too, the run
+// would be its own reader, and its records would go nowhere or wait for
+// ever. The open then waits for a reader, as any writer to a FIFO does.
+enum class UnitUse : std::uint8_t { Any, Output };
+
 class UnitTable {
  public:
   UnitTable();
@@ -146,7 +153,9 @@ class UnitTable {
   // OPEN(unit, FILE=name_field) with every other property at its default:
   // the name rules, the blank-name prompt, directory and duplicate refusal,
   // open-or-create with the read-write, read-only, write-only fallbacks.
-  void open(int unit, std::string_view name_field, const Site& site);
+  // A file already connected to another unit, the standard streams of units
+  // 0, 5 and 6 included, is refused.
+  void open(int unit, std::string_view name_field, const Site& site, UnitUse use = UnitUse::Any);
 
   // Tests and fuzz targets: connect a unit to bytes in memory.
   Connection& open_memory(int unit, std::string_view bytes);
@@ -160,6 +169,7 @@ class UnitTable {
  private:
   Connection* add(int unit, StreamKind kind);
   Connection* find_slow(int unit);
+  bool connected_elsewhere(const platform::FileId& id);
   [[noreturn]] static void unconnected(int unit);
   static constexpr int kMaxUnits = 16;
   static constexpr int kDirectUnits = 100;  // unit numbers looked up by index

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """hgrvet under faults that the case folders cannot set up: closed standard
-streams, a request to stop while the run waits for input, a file-size limit
-met by the final write, output to a FIFO and to a device, an address-space
-limit met by an endless input record, console output that cannot be written,
-and standard input that cannot be read.
+streams, a request to stop while the run waits for input or for a reader, a
+file-size limit met by the final write and by a long run, output to a FIFO
+and to a device, address-space limits, console output that cannot be
+written, standard input that cannot be read, and an output file that is a
+standard stream.
 
   faults.py --program PATH SCENARIO...     (--list names the scenarios)
 
@@ -33,8 +34,11 @@ SKIP = 77
 
 ANSWERS = b"1\ndaily.txt\nout.txt\n"
 CLOSING = b"Program Completed\nPress Enter to Continue.\n"
-# The statements the location lines name: the daily READ and the STOP.
+# The statements the location lines name: the daily READ, the daily WRITE,
+# the OPEN of the output file and the STOP.
 DAILY_READ_LINE = 63
+DAILY_WRITE_LINE = 77
+OPEN_OUTPUT_LINE = 29
 STOP_LINE = 81
 
 
@@ -70,6 +74,22 @@ def old_output():
     return b"".join(b"OLD %05d old output line that must not survive\r\n" % i for i in range(600))
 
 
+def long_daily(years=100, first=1901):
+    """A daily input of many years (366 days in years divisible by 4), for
+    output far beyond one 64 KiB block."""
+    lines = [b"LONG STATION (SAMPLE)", b"403512", b"1500.0 %d %d" % (first, first + years - 1)]
+    for year in range(first, first + years):
+        months = [31, 29 if year % 4 == 0 else 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
+        doy = 0
+        for month, length in enumerate(months, start=1):
+            for day in range(1, length + 1):
+                doy += 1
+                tmax = 40 + (doy * 7 + year) % 50
+                lines.append(b"%d %d %d %d %.2f %.1f %.1f %.1f" % (year, month, day, doy, (doy % 9) / 10.0, tmax,
+                                                                     tmax - 20, tmax - 10))
+    return b"\n".join(lines) + b"\n"
+
+
 class Failed(Exception):
     pass
 
@@ -85,10 +105,14 @@ class Folder:
     """A fresh run folder with the coefficient file and the daily input."""
 
     def __init__(self, daily=None):
+        """daily: None for the fixture's daily input, False for none, or its bytes."""
         self.path = tempfile.mkdtemp(prefix="hgrvet-faults-")
         shutil.copy(os.path.join(FIXTURES, "COEFHGRV.DAT"), self.file("COEFHGRV.DAT"))
         if daily is None:
             shutil.copy(os.path.join(FIXTURES, "daily.txt"), self.file("daily.txt"))
+        elif daily is not False:
+            with open(self.file("daily.txt"), "wb") as f:
+                f.write(daily)
         self.coef = read(self.file("COEFHGRV.DAT"))
         self.daily = read(self.file("daily.txt")) if os.path.isfile(self.file("daily.txt")) else None
 
@@ -107,6 +131,30 @@ class Folder:
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+def reference_run(program, daily):
+    """The status, console text and output file of a job run without a fault,
+    the whole of which a fault may only cut at a record end."""
+    folder = Folder(daily=daily)
+    try:
+        status, out, err = run(program, folder, stdin=ANSWERS)
+        if status != 0 or err != CLOSING:
+            raise Failed("the job without a fault ended with %d: %r" % (status, err[-300:]))
+        return out, read(folder.file("out.txt"))
+    finally:
+        folder.remove()
+
+
+def complete_records(data, limit):
+    """The records of data that end within its first limit bytes."""
+    kept, size = [], 0
+    for line in data.splitlines(keepends=True):
+        if size + len(line) > limit:
+            break
+        kept.append(line)
+        size += len(line)
+    return b"".join(kept)
 
 
 def run(program, folder, stdin=b"", preexec=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
@@ -301,6 +349,39 @@ def full_disk_at_close(program):
         folder.remove()
 
 
+# The same limit met by a long run, with the file-size signal at its default
+# action as a shell's `ulimit -f` leaves it: the signal must not end the
+# process. The block write that meets the limit is 0022 at the daily WRITE;
+# the file keeps the complete records within the limit and nothing of the
+# older, longer file.
+LONG_RUN_LIMIT = 100 * 1024
+
+
+def file_limit_in_a_long_run(program):
+    daily = long_daily()
+    full_stdout, full_out = reference_run(program, daily)
+    folder = Folder(daily=daily)
+    try:
+        with open(folder.file("out.txt"), "wb") as f:
+            f.write(b"OLD " + b"x" * 298990 + b" old\r\n")
+        if not (len(full_out) > LONG_RUN_LIMIT > 65536 and os.path.getsize(folder.file("out.txt")) > LONG_RUN_LIMIT):
+            raise Failed("the limit must fall past the first block, inside the new output and the old file")
+
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (LONG_RUN_LIMIT, LONG_RUN_LIMIT))
+
+        status, out, err = run(program, folder, stdin=ANSWERS, preexec=limit)
+        expect("status", status, 12)
+        expect("stderr", err, b"File too large (write, errno=27, unit=15).\n" + location(DAILY_WRITE_LINE) + CLOSING)
+        expect("stdout", out, full_stdout)
+        expect("out.txt", read(folder.file("out.txt")), complete_records(full_out, LONG_RUN_LIMIT))
+        folder.check_inputs_unchanged()
+        folder.check_files({"COEFHGRV.DAT", "daily.txt", "out.txt"})
+    finally:
+        folder.remove()
+
+
 # ---------------------------------------------------------------- pipes and devices
 # A FIFO with a reader, and the null device, take the output file's records
 # and are neither sought nor cut: the run ends normally.
@@ -321,14 +402,151 @@ def output_to_fifo(program):
                 break
             got += chunk
         os.close(r)
-        expect("status", status, 0)
-        expect("stdout", out, FULL_STDOUT)
-        expect("stderr", err, CLOSING)
-        expect("what the FIFO carried", got, FULL_OUT)
+        expect_whole_job_through_fifo(folder, status, out, err, got)
+    finally:
+        folder.remove()
+
+
+def expect_whole_job_through_fifo(folder, status, out, err, got):
+    expect("status", status, 0)
+    expect("stdout", out, FULL_STDOUT)
+    expect("stderr", err, CLOSING)
+    expect("what the FIFO carried", got, FULL_OUT)
+    folder.check_inputs_unchanged()
+    folder.check_files({"COEFHGRV.DAT", "daily.txt", "out.txt"})
+
+
+def sleeps_in(pid, syscall_name):
+    """True when the process sleeps in the named system call (open or write)."""
+    import platform
+    numbers = {"x86_64": {"openat": 257, "write": 1}, "aarch64": {"openat": 56, "write": 64}}
+    number = numbers.get(platform.machine(), {}).get(syscall_name)
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            words = f.read().split()
+        if number is not None and words:
+            return words[0] == str(number)
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "S"
+    except OSError:
+        return False
+
+
+def start(program, folder, stdin):
+    def child():
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            signal.signal(sig, signal.SIG_DFL)
+
+    p = subprocess.Popen(program, cwd=folder.path, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, preexec_fn=child)
+    p.stdin.write(stdin)
+    p.stdin.close()
+    p.stdin = None  # communicate() must not flush it again
+    return p
+
+
+def wait_until(p, what, test, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not test():
+        if p.poll() is not None:
+            raise Failed("the program ended (status %s) before it %s" % (p.returncode, what))
+        if time.monotonic() > deadline:
+            p.kill()
+            p.wait()
+            raise Failed("the program never %s" % what)
+        time.sleep(0.005)
+
+
+def finish(p, seconds=30):
+    """Standard output, standard error and status of a started run, which
+    must end within the time given."""
+    try:
+        out, err = p.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        raise Failed("the program did not end within %d s" % seconds)
+    return p.returncode, out, err
+
+
+# A FIFO named as the output file with no reader yet: the run waits for one
+# (it must not be its own reader, which would take the records and end with
+# status 0), then the reader gets every record.
+def output_fifo_waits_for_reader(program):
+    folder = Folder()
+    try:
+        fifo = folder.file("out.txt")
+        os.mkfifo(fifo)
+        p = start(program, folder, ANSWERS)
+        wait_until(p, "waited in the open of the FIFO", lambda: sleeps_in(p.pid, "openat"))
+        time.sleep(0.2)
+        if p.poll() is not None:
+            raise Failed("the program ended (status %d) with no reader at the FIFO" % p.returncode)
+        got = b""
+        with open(fifo, "rb") as r:
+            while True:
+                chunk = r.read(65536)
+                if not chunk:
+                    break
+                got += chunk
+        status, out, err = finish(p)
+        expect_whole_job_through_fifo(folder, status, out, err, got)
+    finally:
+        folder.remove()
+
+
+# A reader that leaves after the first bytes: the next block write meets a
+# FIFO without a reader, which is 0022 (EPIPE) at the daily WRITE, not an
+# end by SIGPIPE and not a wait for ever.
+def output_fifo_reader_leaves(program):
+    daily = long_daily()
+    full_stdout, full_out = reference_run(program, daily)
+    folder = Folder(daily=daily)
+    try:
+        fifo = folder.file("out.txt")
+        os.mkfifo(fifo)
+        p = start(program, folder, ANSWERS)
+        with open(fifo, "rb") as r:
+            got = r.read(1000)
+        status, out, err = finish(p)
+        expect("status", status, 12)
+        expect("stderr", err, b"Broken pipe (write, errno=32, unit=15).\n" + location(DAILY_WRITE_LINE) + CLOSING)
+        expect("stdout", out, full_stdout)
+        expect("the first bytes the FIFO carried", got, full_out[:len(got)])
         folder.check_inputs_unchanged()
         folder.check_files({"COEFHGRV.DAT", "daily.txt", "out.txt"})
     finally:
         folder.remove()
+
+
+# A request to stop while the run waits: for a reader to open the FIFO, and
+# in a block write to a reader that takes nothing. The first request ends
+# the run at once, by that signal, without closing lines.
+def stop_while_waiting_for_reader(sig, where):
+    def scenario(program):
+        daily = long_daily()
+        folder = Folder(daily=daily)
+        reader = None
+        try:
+            fifo = folder.file("out.txt")
+            os.mkfifo(fifo)
+            if where == "write":
+                reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            p = start(program, folder, ANSWERS)
+            wait_until(p, "waited in the %s" % where, lambda: sleeps_in(p.pid, "openat" if where == "open" else where))
+            time.sleep(0.1)
+            p.send_signal(sig)
+            status, _, err = finish(p, seconds=10)
+            expect("status", status, -sig)
+            expect("stderr", err, b"")
+            folder.check_inputs_unchanged()
+            folder.check_files({"COEFHGRV.DAT", "daily.txt", "out.txt"})
+        finally:
+            if reader is not None:
+                os.close(reader)
+            folder.remove()
+
+    return scenario
 
 
 def output_to_null_device(program):
@@ -389,6 +607,60 @@ def endless_record(program, sanitized):
         folder.check_files({"COEFHGRV.DAT", "daily.txt", "out.txt"})
     finally:
         folder.remove()
+    return 0
+
+
+# Address-space limits from 1 MB upwards in 100 KB steps. At each limit the
+# run either cannot start at all (the C library's own start-up finds no
+# memory: killed before a byte is written, and only below every limit at
+# which it starts), or ends at level U with message 0001, the closing lines
+# and complete records, or completes as without a limit. It never ends by
+# an uncaught exception or a signal once started.
+def address_space_limits(program, sanitized):
+    if sanitized:
+        print("SKIP address-space-limits: a sanitizer's shadow memory needs more address space than the limits")
+        return SKIP
+    started = False
+    seen = []
+    limit = 1000 * 1024
+    while limit <= 8192 * 1024:
+        folder = Folder()
+        try:
+            def set_limit(n=limit):
+                resource.setrlimit(resource.RLIMIT_AS, (n, n))
+
+            status, out, err = run(program, folder, stdin=ANSWERS, preexec=set_limit)
+            out_txt = read(folder.file("out.txt")) if os.path.exists(folder.file("out.txt")) else b""
+            kb = limit // 1024
+            if status < 0 and out == b"" and err == b"" and not os.path.exists(folder.file("out.txt")):
+                if started:
+                    raise Failed("killed by signal %d at %d KB, above a limit at which it started" % (-status, kb))
+                seen.append("%d:not started" % kb)
+            elif status == 16:
+                started = True
+                if not (err == b"Not enough memory to continue the run.\n" + CLOSING or
+                        err.endswith(b"\nNot enough memory to continue the run.\n" + CLOSING)):
+                    raise Failed("at %d KB status 16 with %r" % (kb, err[-300:]))
+                if not FULL_STDOUT.startswith(out):
+                    raise Failed("at %d KB the console text is not the job's own: %r" % (kb, out[-200:]))
+                if out_txt != complete_records(FULL_OUT, len(out_txt)):
+                    raise Failed("at %d KB out.txt is not complete records of the job's output" % kb)
+                seen.append("%d:level U" % kb)
+            elif status == 0:
+                expect("stdout at %d KB" % kb, out, FULL_STDOUT)
+                expect("stderr at %d KB" % kb, err, CLOSING)
+                expect("out.txt at %d KB" % kb, out_txt, FULL_OUT)
+                seen.append("%d:completed" % kb)
+                break
+            else:
+                raise Failed("at %d KB status %d, stderr %r" % (kb, status, err[-300:]))
+            folder.check_inputs_unchanged()
+        finally:
+            folder.remove()
+        limit += 100 * 1024
+    if not seen or not seen[-1].endswith("completed"):
+        raise Failed("the job never completed under a limit: %s" % seen)
+    print("limits: " + " ".join(seen))
     return 0
 
 
@@ -460,6 +732,34 @@ def stdin_is_a_directory(program):
         folder.remove()
 
 
+# The output file named as a standard stream that is a file of the run: the
+# answers file (/dev/stdin) and the dialogue file (/dev/stdout) are refused
+# with 0073 at the output OPEN, as a file already connected to another unit,
+# and keep their bytes.
+def output_is_a_standard_stream(which):
+    def scenario(program):
+        folder = Folder()
+        try:
+            answers = b"1\ndaily.txt\n'/dev/%s'\n" % which.encode()
+            with open(folder.file("answers.txt"), "wb") as f:
+                f.write(answers)
+            with open(folder.file("answers.txt"), "rb") as stdin, open(folder.file("dialogue.txt"), "wb") as stdout:
+                p = subprocess.run(program, cwd=folder.path, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                                   timeout=120)
+            expect("status", p.returncode, 8)
+            expect("stderr", p.stderr, b"The file specified in the OPEN statement is already connected to another unit"
+                   b" (unit=15).\n" + location(OPEN_OUTPUT_LINE) + CLOSING)
+            expect("answers.txt", read(folder.file("answers.txt")), answers)
+            expect("dialogue.txt", read(folder.file("dialogue.txt")),
+                   case_file("output-named-like-input", "stdout"))
+            folder.check_inputs_unchanged()
+            folder.check_files({"COEFHGRV.DAT", "daily.txt", "answers.txt", "dialogue.txt"})
+        finally:
+            folder.remove()
+
+    return scenario
+
+
 SCENARIOS = {
     "closed-stdin": closed_stream_scenario("input-ends-at-first-question", 0),
     "closed-stdout": closed_stream_scenario("one-year", 1),
@@ -470,7 +770,16 @@ SCENARIOS = {
     "sigterm-while-waiting": stop_scenario(signal.SIGTERM),
     "sighup-while-waiting": stop_scenario(signal.SIGHUP),
     "full-disk-at-close": full_disk_at_close,
+    "file-limit-in-a-long-run": file_limit_in_a_long_run,
     "output-to-fifo": output_to_fifo,
+    "output-fifo-waits-for-reader": output_fifo_waits_for_reader,
+    "output-fifo-reader-leaves": output_fifo_reader_leaves,
+    "sigterm-while-waiting-for-a-reader": stop_while_waiting_for_reader(signal.SIGTERM, "open"),
+    "sigterm-while-a-write-waits": stop_while_waiting_for_reader(signal.SIGTERM, "write"),
+    "sigint-while-a-write-waits": stop_while_waiting_for_reader(signal.SIGINT, "write"),
+    "output-is-standard-input": output_is_a_standard_stream("stdin"),
+    "output-is-standard-output": output_is_a_standard_stream("stdout"),
+    "address-space-limits": None,  # takes the sanitizer flag; see main
     "output-to-null-device": output_to_null_device,
     "endless-record": None,  # takes the sanitizer flag; see main
     "console-on-full-device": console_on_full_device,
@@ -496,6 +805,8 @@ def main():
         try:
             if name == "endless-record":
                 rc = endless_record(program, a.sanitized)
+            elif name == "address-space-limits":
+                rc = address_space_limits(program, a.sanitized)
             else:
                 rc = SCENARIOS[name](program)
             if rc == SKIP:

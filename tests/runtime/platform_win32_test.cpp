@@ -166,6 +166,48 @@ TEST_F(Win32Files, OpenCreatesAMissingFileEmptyAndNeverTruncatesAnExistingOne) {
   }
 }
 
+// A name typed at a console arrives in the console's input code page, an
+// answer from a redirected standard input in the ANSI code page. Either way
+// the file opened (and asked about) is the one those characters name:
+// Müller.txt from 0x81 in 437 and 850 and from 0xFC in 1252, and Łódź.txt,
+// which 1252 cannot spell, from its bytes in 852 and in UTF-8.
+TEST_F(Win32Files, NamesAreOpenedByTheirCharactersInTheCodePageTheyArriveIn) {
+  struct Case {
+    unsigned code_page;
+    const char* bytes;
+    const wchar_t* name;
+  } const cases[] = {
+      {437, "M\x81ller.txt", L"M\u00fcller.txt"},
+      {850, "M\x81ller.txt", L"M\u00fcller.txt"},
+      {1252, "M\xfcller.txt", L"M\u00fcller.txt"},
+      {852, "\x9d\xa2" "d\xab.txt", L"\u0141\u00f3d\u017a.txt"},
+      {65001, "\xc5\x81\xc3\xb3" "d\xc5\xba.txt", L"\u0141\u00f3d\u017a.txt"},
+  };
+  static unsigned code_page = 0;
+  unsigned (*const saved)() = win32::name_code_page;
+  win32::name_code_page = [] { return code_page; };
+  const fs::path& folder = dir_.path();
+  for (const Case& c : cases) {
+    code_page = c.code_page;
+    // The bytes as they arrive, not through a path, which would take them as ANSI.
+    const std::string name = folder.string() + "\\" + c.bytes;
+    const std::wstring wide = (folder / c.name).wstring();
+    Handle h = open_ok(name, Access::ReadWrite);
+    close_ok(h);
+    EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES) << c.code_page;
+    EXPECT_FALSE(system_ops().is_directory(name.c_str())) << c.code_page;
+    EXPECT_FALSE(system_ops().is_read_only(name.c_str())) << c.code_page;
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(system_ops().is_read_only(name.c_str())) << c.code_page;
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL));
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(folder)) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 1) << c.code_page << ": a file of another name was made";
+    EXPECT_TRUE(DeleteFileW(wide.c_str())) << c.code_page;
+  }
+  win32::name_code_page = saved;
+}
+
 TEST_F(Win32Files, OneFileOpenedTwiceHasOneIdentityAndOtherFilesAnother) {
   const std::string a = path("a.dat");
   const std::string b = path("b.dat");

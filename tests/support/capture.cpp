@@ -40,6 +40,9 @@ bool fake_write_std(platform::Stream s, const void* buf, std::size_t n, platform
 
 bool fake_is_terminal(platform::Stream) { return g_active->terminal; }
 
+// The captured streams are strings, which no file unit can share.
+bool fake_std_identity(platform::Stream, platform::FileId*) { return false; }
+
 void throwing_exit(int status) { throw RunEnded{status}; }
 
 }  // namespace
@@ -51,6 +54,7 @@ Capture::Capture(std::string stdin_text) : in(std::move(stdin_text)) {
   os.read_std = fake_read_std;
   os.write_std = fake_write_std;
   os.is_terminal = fake_is_terminal;
+  os.std_identity = fake_std_identity;
   rt::set_exit_hook(throwing_exit);
 }
 

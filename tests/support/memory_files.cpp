@@ -115,6 +115,9 @@ bool mem_identity(platform::Handle h, platform::FileId* id) {
   return true;
 }
 
+// Memory files are files on disk to the run: none is a FIFO or a device.
+bool mem_is_stream(const char*) { return false; }
+
 }  // namespace
 
 MemoryFiles::MemoryFiles(std::map<std::string, std::string> initial) : files(std::move(initial)) {
@@ -126,6 +129,7 @@ MemoryFiles::MemoryFiles(std::map<std::string, std::string> initial) : files(std
   os.is_directory = mem_is_directory;
   os.is_read_only = mem_is_read_only;
   os.is_regular = mem_is_regular;
+  os.is_stream = mem_is_stream;
   os.open = mem_open;
   os.read = mem_read;
   os.write = mem_write;
@@ -141,6 +145,7 @@ MemoryFiles::~MemoryFiles() {
   os.is_directory = saved_.is_directory;
   os.is_read_only = saved_.is_read_only;
   os.is_regular = saved_.is_regular;
+  os.is_stream = saved_.is_stream;
   os.open = saved_.open;
   os.read = saved_.read;
   os.write = saved_.write;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "kit/weather/units.h"
+#include "runtime/platform.h"
 
 namespace hgrvet::kit {
 
@@ -154,6 +155,9 @@ RunResult run_program(const Program& program, const std::vector<std::string>& ar
 }
 
 int tool_main(int argc, char** argv, Runner run) {
+  // A write beyond a file-size limit is a failed write the program reports,
+  // and not the end of the process midway through a file.
+  platform::ops().ignore_file_size_signal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const RunResult r = run(args, [](const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();

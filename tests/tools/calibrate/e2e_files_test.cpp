@@ -24,8 +24,8 @@ std::vector<std::string> outputs_of(const std::string& csv) {
 }
 
 // The shell words of the tool run with these arguments.
-std::string command(const std::vector<std::string>& args) {
-  std::string cmd = quote(HGRVET_CALIBRATE_EXE);
+std::string command(const std::vector<std::string>& args, const std::string& exe = HGRVET_CALIBRATE_EXE) {
+  std::string cmd = quote(exe);
   for (const std::string& a : args) cmd.append(1, ' ').append(quote(a));
   return cmd;
 }
@@ -40,15 +40,62 @@ bool temporaries_left(const Scratch& s) {
   return false;
 }
 
+// Where an ordinary user can run the tool. Any other user runs it as itself,
+// in the usual scratch folder. The superuser runs it as nobody, who may not
+// reach the build or its scratch folders (a checkout below a folder that only
+// its owner may enter): so from a fresh folder of mode 0755 below the
+// system's temporary folder, with a copy of the tool in it.
+class OrdinaryUser {
+ public:
+  OrdinaryUser() {
+    superuser_ = std::system("[ \"$(id -u)\" = 0 ]") == 0;
+    if (!superuser_) return;
+    std::string name = (fs::temp_directory_path() / "hgrvet-user-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) return;
+    base_ = name;
+    fs::permissions(base_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    exe_ = (base_ / "hgrvet-calibrate").string();
+    fs::copy_file(HGRVET_CALIBRATE_EXE, exe_);
+    fs::permissions(exe_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+  ~OrdinaryUser() {
+    std::error_code ec;
+    if (!base_.empty()) fs::remove_all(base_, ec);
+  }
+  OrdinaryUser(const OrdinaryUser&) = delete;
+  OrdinaryUser& operator=(const OrdinaryUser&) = delete;
+
+  // Why the tool cannot be run as an ordinary user here, or "" when it can.
+  std::string unavailable() const {
+    if (!superuser_) return "";
+    if (base_.empty()) return "no folder can be made below " + fs::temp_directory_path().string();
+    const std::string probe = prefix() + "test -x " + quote(exe_);
+    if (std::system(probe.c_str()) != 0) return "nobody cannot run a tool in " + base_.string();
+    return "";
+  }
+  const fs::path& base() const { return base_; }
+  bool superuser() const { return superuser_; }
+  // The words that run a command as this user, and the tool to run.
+  std::string prefix() const { return superuser_ ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
+  std::string exe() const { return superuser_ ? exe_ : HGRVET_CALIBRATE_EXE; }
+
+ private:
+  bool superuser_ = false;
+  fs::path base_;
+  std::string exe_;
+};
+
 // A device or a FIFO named as an output is refused with status 2 and stays
 // what it was; "-" sends that output to standard output. Run as an ordinary
-// user (the superuser is dropped to nobody), as a user would meet it.
+// user, as a user would meet it.
 TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
-  Scratch s;
+  const OrdinaryUser user;
+  if (const std::string why = user.unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const Scratch s = user.superuser() ? Scratch(user.base()) : Scratch();
   spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
   ASSERT_EQ(shell(s, "mkfifo pipe.fifo && chmod 0777 . && chmod 0644 syn.csv"), 0);
-  // The superuser runs the tool as nobody; any other user as itself.
-  const std::string drop = "$( [ \"$(id -u)\" = 0 ] && echo setpriv --reuid=65534 --regid=65534 --clear-groups ) ";
   struct Case {
     const char* option;
     const char* target;
@@ -63,7 +110,7 @@ TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
       {"--qc-report", ".", ".: is a folder, not a file"},
   };
   for (const Case& c : cases) {
-    const std::string cmd = drop + command(with(station_args(), {c.option, c.target, "syn.csv"}));
+    const std::string cmd = user.prefix() + command(with(station_args(), {c.option, c.target, "syn.csv"}), user.exe());
     const int status = shell(s, "timeout 20 " + cmd + " >out.txt 2>err.txt </dev/null");
     EXPECT_EQ(status, 2) << c.option;
     EXPECT_EQ(slurp(s / "err.txt"), message(c.message)) << c.option;

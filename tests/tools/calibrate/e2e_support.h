@@ -42,11 +42,11 @@ struct RunResult {
 // A scratch folder per test: `dir` is where the tool runs; captures live beside it.
 class Scratch {
  public:
-  Scratch() {
-    const char* base = std::getenv("HGRVET_TEST_TMP");
+  Scratch() : Scratch(std::getenv("HGRVET_TEST_TMP") ? fs::path(std::getenv("HGRVET_TEST_TMP")) : fs::temp_directory_path()) {}
+  // A scratch folder below another base folder.
+  explicit Scratch(const fs::path& base) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::path(base ? base : fs::temp_directory_path().string()) /
-            (std::string("calibrate_") + info->test_suite_name() + "_" + info->name());
+    root_ = base / (std::string("calibrate_") + info->test_suite_name() + "_" + info->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "work");
   }
