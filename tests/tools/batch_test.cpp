@@ -67,28 +67,10 @@ std::string example_output(const fs::path& dir) {
 // folders) at `dir` while it lives.
 class TempFolderAt {
  public:
-  explicit TempFolderAt(const fs::path& dir) {
-    for (const char* name : kNames) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(v != nullptr, v != nullptr ? v : "");
-      set(name, dir.string().c_str());
-    }
-  }
-  ~TempFolderAt() {
-    for (std::size_t i = 0; i < std::size(kNames); ++i)
-      if (saved_[i].first) set(kNames[i], saved_[i].second.c_str());
-  }
+  explicit TempFolderAt(const fs::path& dir) : env_({{"TMPDIR", dir.string()}, {"TMP", dir.string()}, {"TEMP", dir.string()}}) {}
 
  private:
-  static void set(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-  }
-  static constexpr const char* kNames[] = {"TMPDIR", "TMP", "TEMP"};
-  std::vector<std::pair<bool, std::string>> saved_;
+  test::ScopedEnvironment env_;
 };
 
 TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {

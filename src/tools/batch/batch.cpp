@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "calibrate/output_file.h"
 #include "calibrate/units.h"
 #include "runtime/platform_process.h"
+#include "tools/batch/slices.h"
 
 namespace hgrvet::tools::batch {
 
@@ -25,7 +27,7 @@ using platform::start_child;
 using platform::wait_child;
 
 std::string help_text() {
-  return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B] [--hgrvet PATH]
+  return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
 
 Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
 The manifest is a CSV file with a header row naming its columns:
@@ -48,6 +50,18 @@ Options:
   --rows A-B       run only data rows A to B of the manifest (1 is the first
                    row after the header; A-, -B and A also work), so that the
                    tasks of a cluster job array can share one manifest
+  --rows auto      run this job array task's share of the rows: the rows are
+                   cut into as many contiguous slices as the array has tasks
+                   (sizes differing by at most one), and the task runs the
+                   slice of its place in the array. The task id and the
+                   array's ids come from the scheduler: SLURM_ARRAY_TASK_ID
+                   with SLURM_ARRAY_TASK_MIN/MAX (or _COUNT, _STEP); PBS_ARRAYID
+                   or PBS_ARRAY_INDEX; SGE_TASK_ID with SGE_TASK_FIRST/LAST
+                   (and SGE_TASK_STEPSIZE)
+  --tasks N        with --rows auto: the array has N tasks, its ids counting
+                   from the scheduler's first id (else from 0); FIRST-LAST
+                   names the ids. It overrides the scheduler's range, so that
+                   one task of an array can be submitted again on its own
   --hgrvet PATH    hgrvet's executable (default: hgrvet beside this program)
   --help           show this text
   --version        show the version
@@ -237,13 +251,21 @@ Outcome refuse(const std::string& why) {
 std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
 
 std::string run_batch(const std::vector<std::string>& argv, std::string* table) {
-  const Args a = parse_args(argv, {{"jobs", 'j', true}, {"rows", 0, true}, {"hgrvet", 0, true}});
+  const Args a =
+      parse_args(argv, {{"jobs", 'j', true}, {"rows", 0, true}, {"tasks", 0, true}, {"hgrvet", 0, true}});
   if (a.positional.empty()) usage("no manifest named");
   if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
   int first = 1, last = 0;
-  if (a.has("rows")) parse_rows(a.get("rows"), &first, &last);
+  const bool auto_rows = a.has("rows") && a.get("rows") == "auto";
+  if (a.has("tasks") && !auto_rows) usage("--tasks " + a.get("tasks") + " goes with --rows auto");
+  std::optional<TaskPlace> place;
+  if (auto_rows)
+    place = task_place(process_environment(),
+                       a.has("tasks") ? std::optional<TasksOption>(parse_tasks(a.get("tasks"))) : std::nullopt);
+  else if (a.has("rows"))
+    parse_rows(a.get("rows"), &first, &last);
   fs::path program;
   if (a.has("hgrvet")) {
     program = a.get("hgrvet");
@@ -259,6 +281,15 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
 
   std::vector<Row> rows = read_manifest(a.positional[0]);
   const int total = static_cast<int>(rows.size());
+  if (place) {
+    const Slice slice = slice_of(total, place->count, place->index);
+    first = slice.size() > 0 ? slice.first : total + 1;
+    last = slice.size() > 0 ? slice.last : 0;
+    *table += place->from + ": " +
+              (slice.size() > 0 ? "rows " + std::to_string(slice.first) + "-" + std::to_string(slice.last)
+                                : std::string("no rows")) +
+              " of " + std::to_string(total) + "\n";
+  }
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
              rows.end());
