@@ -14,7 +14,9 @@
 #include "calibrate/output_file.h"
 #include "calibrate/units.h"
 #include "runtime/platform_process.h"
+#include "tools/batch/sbatch.h"
 #include "tools/batch/slices.h"
+#include "tools/batch/state.h"
 
 namespace hgrvet::tools::batch {
 
@@ -28,6 +30,7 @@ using platform::wait_child;
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
+       hgrvet-batch --sbatch N MANIFEST.csv [-j N] [--hgrvet PATH]
 
 Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
 The manifest is a CSV file with a header row naming its columns:
@@ -63,6 +66,12 @@ Options:
                    names the ids. It overrides the scheduler's range, so that
                    one task of an array can be submitted again on its own
   --hgrvet PATH    hgrvet's executable (default: hgrvet beside this program)
+  --sbatch N       print, and run nothing, the job script of a Slurm job array
+                   of N tasks (ids 0 to N-1) that runs the manifest with
+                   --rows auto, -j N processors per task (default 1), each
+                   task's table and errors in slurm-JOB_TASK.out and .err in
+                   the manifest's state folder (MANIFEST.hgrvet-batch, made
+                   now); `hgrvet-batch --sbatch 50 m.csv | sbatch` submits it
   --help           show this text
   --version        show the version
 
@@ -247,14 +256,34 @@ Outcome refuse(const std::string& why) {
   return o;
 }
 
+// --sbatch N: the job script of an array of N tasks running this manifest.
+std::string array_job_script(const Args& a, const fs::path& program, int rows) {
+  ArrayJob job;
+  job.tasks = static_cast<int>(option_integer(a, "sbatch", 1, 1000000));
+  job.cpus = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : 1;
+  job.rows = rows;
+  std::error_code ec;
+  job.manifest = fs::absolute(a.positional[0], ec).lexically_normal().string();
+  job.hgrvet = program.string();
+  const std::string folder = own_folder(g_argv0);
+  if (folder.empty()) usage("cannot tell where this program is, for the job script's command");
+  job.batch_program = (fs::path(folder) / (std::string("hgrvet-batch") + (hgrvet_file_name() + 6))).string();
+  job.state_folder = make_state_folder(job.manifest);
+  return sbatch_script(job);
+}
+
 // hgrvet's answers for a row: the station number, the input and output names.
 std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
 
 std::string run_batch(const std::vector<std::string>& argv, std::string* table) {
   const Args a =
-      parse_args(argv, {{"jobs", 'j', true}, {"rows", 0, true}, {"tasks", 0, true}, {"hgrvet", 0, true}});
+      parse_args(argv, {{"jobs", 'j', true}, {"rows", 0, true}, {"tasks", 0, true}, {"hgrvet", 0, true},
+                        {"sbatch", 0, true}});
   if (a.positional.empty()) usage("no manifest named");
   if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
+  for (const char* k : {"rows", "tasks"})
+    if (a.has("sbatch") && a.has(k))
+      usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
   int first = 1, last = 0;
@@ -280,6 +309,10 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
   program = fs::absolute(program, ec);
 
   std::vector<Row> rows = read_manifest(a.positional[0]);
+  if (a.has("sbatch")) {
+    *table = array_job_script(a, program, static_cast<int>(rows.size()));
+    return "";
+  }
   const int total = static_cast<int>(rows.size());
   if (place) {
     const Slice slice = slice_of(total, place->count, place->index);
