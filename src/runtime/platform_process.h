@@ -34,4 +34,19 @@ std::string own_folder(const std::string& argv0);
 // The file name of hgrvet's executable on this system ("hgrvet", "hgrvet.exe").
 const char* hgrvet_file_name();
 
+// --- What a lock file needs from the system ---
+
+// Creates `path` holding `text` only when no file of that name exists, in one
+// step that two processes cannot both win (O_CREAT|O_EXCL, CREATE_NEW).
+enum class NewFile { kCreated, kExists, kFailed };
+NewFile create_new_file(const std::string& path, const std::string& text, std::string* error);
+
+// This process's id, and whether a process of this machine with that id is
+// running (a process that exists but may not be signalled counts as running).
+long long own_process_id();
+bool process_running(long long pid);
+
+// The name of this machine ("" when the system does not say).
+std::string host_name();
+
 }  // namespace hgrvet::platform

@@ -1,6 +1,7 @@
 // POSIX side of starting other programs (the batch tool's runs of hgrvet):
 // fork, chdir, dup2 and execv.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,5 +80,45 @@ std::string own_folder(const std::string& argv0) {
 }
 
 const char* hgrvet_file_name() { return "hgrvet"; }
+
+NewFile create_new_file(const std::string& path, const std::string& text, std::string* error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return NewFile::kExists;
+    *error = path + ": " + std::strerror(errno);
+    return NewFile::kFailed;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = path + ": " + std::strerror(errno);
+      close(fd);
+      unlink(path.c_str());
+      return NewFile::kFailed;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    unlink(path.c_str());
+    return NewFile::kFailed;
+  }
+  return NewFile::kCreated;
+}
+
+long long own_process_id() { return static_cast<long long>(getpid()); }
+
+bool process_running(long long pid) {
+  if (pid <= 0) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string host_name() {
+  char buf[256] = {};
+  if (gethostname(buf, sizeof buf - 1) != 0) return {};
+  return buf;
+}
 
 }  // namespace hgrvet::platform

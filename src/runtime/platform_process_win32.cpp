@@ -74,4 +74,45 @@ std::string own_folder(const std::string&) {
 
 const char* hgrvet_file_name() { return "hgrvet.exe"; }
 
+NewFile create_new_file(const std::string& path, const std::string& text, std::string* error) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return NewFile::kExists;
+    *error = path + ": " + last_error_text("CreateFile");
+    return NewFile::kFailed;
+  }
+  DWORD written = 0;
+  const bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                  written == static_cast<DWORD>(text.size());
+  if (!ok) *error = path + ": " + last_error_text("WriteFile");
+  const bool closed = CloseHandle(h) != 0;
+  if (ok && !closed) *error = path + ": " + last_error_text("CloseHandle");
+  if (!ok || !closed) {
+    DeleteFileA(path.c_str());
+    return NewFile::kFailed;
+  }
+  return NewFile::kCreated;
+}
+
+long long own_process_id() { return static_cast<long long>(GetCurrentProcessId()); }
+
+bool process_running(long long pid) {
+  if (pid <= 0) return false;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
+
+std::string host_name() {
+  char buf[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD n = sizeof buf;
+  if (!GetComputerNameA(buf, &n)) return {};
+  return std::string(buf, n);
+}
+
 }  // namespace hgrvet::platform

@@ -14,6 +14,7 @@
 #include "calibrate/output_file.h"
 #include "calibrate/units.h"
 #include "runtime/platform_process.h"
+#include "tools/common/manifest.h"
 #include "tools/batch/sbatch.h"
 #include "tools/batch/slices.h"
 #include "tools/batch/state.h"
@@ -30,7 +31,9 @@ using platform::wait_child;
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
-       hgrvet-batch --sbatch N MANIFEST.csv [-j N] [--hgrvet PATH]
+       hgrvet-batch MANIFEST.csv --status [--rows A-B | --rows auto]
+       hgrvet-batch MANIFEST.csv --only-missing [other options as above]
+       hgrvet-batch --sbatch N MANIFEST.csv [-j N] [--only-missing] [--hgrvet PATH]
 
 Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
 The manifest is a CSV file with a header row naming its columns:
@@ -47,6 +50,14 @@ into place) only when the run succeeded: exit status 0, no day-number
 mismatch and at least one daily line. A failed run leaves the row's output
 file as it was. A table shows each row's status, the days written and the
 first diagnostic line.
+
+The manifest's state folder, MANIFEST.hgrvet-batch beside it, keeps the last
+failed attempt of each row, and a lock per row while it runs, so that two
+runs never run one row at once (a row locked by another run is not run: it
+shows as locked). A lock names its process and host; the lock of a process
+that is no longer running on this host is taken over, and so is a lock of
+another host older than 15 minutes. A run that is killed leaves no output of
+the rows it was running, and their locks are taken over by the next run.
 
 Options:
   -j, --jobs N     runs at a time (default: the number of processor cores)
@@ -66,6 +77,14 @@ Options:
                    names the ids. It overrides the scheduler's range, so that
                    one task of an array can be submitted again on its own
   --hgrvet PATH    hgrvet's executable (default: hgrvet beside this program)
+  --status         run nothing; show each row's state: done (its output is a
+                   complete hgrvet output for its input: the two header lines
+                   and a daily line for each day of the input's study period),
+                   failed (the last attempt's diagnostic, kept in the state
+                   folder), not run, or running (its lock is held). Exit
+                   status 0 only when every row is done
+  --only-missing   run only the rows that are not done (with --rows or
+                   --rows auto, those of the slice)
   --sbatch N       print, and run nothing, the job script of a Slurm job array
                    of N tasks (ids 0 to N-1) that runs the manifest with
                    --rows auto, -j N processors per task (default 1), each
@@ -84,12 +103,7 @@ namespace {
 
 std::string g_argv0;
 
-struct Row {
-  int number = 0;  // data row, 1-based
-  int line = 0;    // line of the manifest
-  std::string station;
-  fs::path input, output, coef;
-};
+using Row = ManifestRow;
 
 struct Outcome {
   bool ok = false;
@@ -97,11 +111,6 @@ struct Outcome {
   int days = 0;
   std::string diagnostic;
 };
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // --rows A-B, A-, -B or A: the first and last data row (last 0: to the end).
 void parse_rows(const std::string& text, int* first, int* last) {
@@ -118,53 +127,6 @@ void parse_rows(const std::string& text, int* first, int* last) {
   *last = bound(b, 0);
   if (dash != std::string::npos && a.empty() && b.empty()) usage("--rows " + text + ": give row numbers A-B");
   if (*last != 0 && *last < *first) usage("--rows " + text + ": the last row is before the first");
-}
-
-std::vector<Row> read_manifest(const std::string& manifest) {
-  const calibrate::CsvTable t = calibrate::parse_csv(read_existing_file(manifest, "manifest"), manifest);
-  std::map<std::string, int> col;
-  for (std::size_t i = 0; i < t.header.size(); ++i) {
-    const std::string name = lower(t.header[i]);
-    if (name != "station" && name != "input" && name != "output" && name != "coef") continue;
-    if (col.count(name))
-      throw Failure(at(manifest, t.header_line, static_cast<int>(i) + 1) + ": column " + name + " named twice");
-    col[name] = static_cast<int>(i);
-  }
-  for (const char* need : {"station", "input", "output"})
-    if (!col.count(need))
-      throw Failure(at(manifest, t.header_line, 1) + ": missing column " + need +
-                    " (the header names station, input, output and optionally coef)");
-  const fs::path base = fs::path(manifest).parent_path();
-  auto path_of = [&](const std::string& cell) { return fs::path(cell).is_absolute() ? fs::path(cell) : base / cell; };
-  std::vector<Row> rows;
-  std::map<std::string, int> outputs;
-  int number = 0;
-  for (const calibrate::CsvRow& r : t.rows) {
-    Row row;
-    row.number = ++number;
-    row.line = r.line;
-    auto cell = [&](const char* name) -> const std::string& { return r.cells[static_cast<std::size_t>(col[name])]; };
-    for (const char* need : {"station", "input", "output"})
-      if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");
-    row.station = cell("station");
-    const auto st = calibrate::parse_integer(row.station);
-    if (!st || *st < 1 || *st > 15)
-      throw Failure(at(manifest, r.line, col["station"] + 1) + ": station \"" + row.station +
-                    "\" is not a station number 1..15");
-    row.input = path_of(cell("input"));
-    row.output = path_of(cell("output"));
-    const std::string coef = col.count("coef") ? cell("coef") : std::string();
-    row.coef = coef.empty() ? base / "COEFHGRV.DAT" : path_of(coef);
-    std::error_code ec;
-    const fs::path key = fs::weakly_canonical(row.output, ec);
-    const std::string k = ec ? row.output.string() : key.string();
-    if (outputs.count(k))
-      throw Failure(at(manifest, r.line, col["output"] + 1) + ": output " + cell("output") +
-                    " is also the output of line " + std::to_string(outputs[k]));
-    outputs[k] = r.line;
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 // A fresh folder for the runs of this batch, in the system's temporary folder.
@@ -237,6 +199,10 @@ Outcome judge(int status, const fs::path& dir) {
   }
   if (status != 0) {
     o.status = "status " + std::to_string(status);
+    // hgrvet ends by a signal n with 128 + n, after its own message when it
+    // could write one; a signal it cannot catch leaves none.
+    if (o.diagnostic.empty() && status > 128)
+      o.diagnostic = "stopped by signal " + std::to_string(status - 128) + " before it wrote a diagnostic";
     return o;
   }
   if (o.days == 0) {
@@ -269,6 +235,7 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows) {
   if (folder.empty()) usage("cannot tell where this program is, for the job script's command");
   job.batch_program = (fs::path(folder) / (std::string("hgrvet-batch") + (hgrvet_file_name() + 6))).string();
   job.state_folder = make_state_folder(job.manifest);
+  if (a.has("only-missing")) job.more.push_back("--only-missing");
   return sbatch_script(job);
 }
 
@@ -278,7 +245,7 @@ std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
 std::string run_batch(const std::vector<std::string>& argv, std::string* table) {
   const Args a =
       parse_args(argv, {{"jobs", 'j', true}, {"rows", 0, true}, {"tasks", 0, true}, {"hgrvet", 0, true},
-                        {"sbatch", 0, true}});
+                        {"sbatch", 0, true}, {"status", 0, false}, {"only-missing", 0, false}});
   if (a.positional.empty()) usage("no manifest named");
   if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
   for (const char* k : {"rows", "tasks"})
@@ -295,20 +262,26 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
                        a.has("tasks") ? std::optional<TasksOption>(parse_tasks(a.get("tasks"))) : std::nullopt);
   else if (a.has("rows"))
     parse_rows(a.get("rows"), &first, &last);
-  fs::path program;
-  if (a.has("hgrvet")) {
-    program = a.get("hgrvet");
-  } else {
-    const std::string folder = own_folder(g_argv0);
-    if (folder.empty()) usage("cannot tell where this program is; name hgrvet with --hgrvet PATH");
-    program = fs::path(folder) / hgrvet_file_name();
-  }
+  for (const char* k : {"sbatch", "only-missing"})
+    if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
+  const std::string& manifest = a.positional[0];
   std::error_code ec;
-  if (!fs::is_regular_file(program, ec))
-    throw Failure(program.string() + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
-  program = fs::absolute(program, ec);
+  auto program_path = [&] {
+    fs::path program;
+    if (a.has("hgrvet")) {
+      program = a.get("hgrvet");
+    } else {
+      const std::string folder = own_folder(g_argv0);
+      if (folder.empty()) usage("cannot tell where this program is; name hgrvet with --hgrvet PATH");
+      program = fs::path(folder) / hgrvet_file_name();
+    }
+    if (!fs::is_regular_file(program, ec))
+      throw Failure(program.string() + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
+    return fs::absolute(program, ec);
+  };
+  const fs::path program = a.has("status") ? fs::path() : program_path();
 
-  std::vector<Row> rows = read_manifest(a.positional[0]);
+  std::vector<Row> rows = read_manifest(manifest);
   if (a.has("sbatch")) {
     *table = array_job_script(a, program, static_cast<int>(rows.size()));
     return "";
@@ -326,9 +299,36 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
              rows.end());
+  if (a.has("status")) {
+    bool all_done = false;
+    *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done);
+    return all_done ? "" : "not done";
+  }
+  const std::size_t sliced = rows.size();
+  if (a.has("only-missing")) {
+    const StateFolder state(state_folder_of(manifest));
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Row& r) { return row_state(r, state).kind == RowState::kDone; }),
+               rows.end());
+  }
+  const std::size_t already_done = sliced - rows.size();
 
   std::vector<Outcome> outcomes(rows.size());
   if (!rows.empty()) {
+    StateFolder state(make_state_folder(manifest));
+    // A row's last attempt kept in the state folder, and its lock given back.
+    auto settle = [&](std::size_t i) {
+      const Row& r = rows[i];
+      try {
+        if (outcomes[i].ok)
+          state.clear_failure(r.number);
+        else
+          state.record_failure(r, outcomes[i].status, outcomes[i].diagnostic);
+      } catch (const Failure& f) {
+        outcomes[i].diagnostic += std::string(" (") + f.what() + ")";
+      }
+      state.unlock(r.number);
+    };
     const fs::path root = make_work_root();
     std::map<ChildId, std::size_t> running;
     std::size_t next = 0;
@@ -346,47 +346,61 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
           outcomes[i].diagnostic = f.what();
         }
       }
+      settle(i);
       fs::remove_all(dir, ec);  // what is still open goes with the working root at the end
+    };
+    // Prepares row i's working folder and starts its hgrvet; false, with its
+    // outcome, when it cannot.
+    auto prepare_and_start = [&](std::size_t i) {
+      const Row& r = rows[i];
+      if (!fs::is_regular_file(r.input, ec)) {
+        outcomes[i] = refuse(r.input.string() + ": no such input file");
+        return false;
+      }
+      if (!fs::is_regular_file(r.coef, ec)) {
+        outcomes[i] = refuse(r.coef.string() + ": no such coefficient file");
+        return false;
+      }
+      const fs::path dir = root / ("row-" + std::to_string(r.number));
+      fs::create_directory(dir, ec);
+      fs::copy_file(r.coef, dir / "COEFHGRV.DAT", fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::copy_file(r.input, dir / "in.txt", fs::copy_options::overwrite_existing, ec);
+      if (ec) {
+        outcomes[i] = refuse("cannot prepare the working folder: " + ec.message());
+        return false;
+      }
+      {
+        std::FILE* f = std::fopen((dir / "answers.txt").string().c_str(), "wb");
+        const std::string text = answers(r);
+        const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if (f != nullptr) std::fclose(f);
+        if (!ok) {
+          outcomes[i] = refuse("cannot write the answers in the working folder");
+          return false;
+        }
+      }
+      const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
+                           (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
+      ChildId id = 0;
+      std::string error;
+      if (!start_child(child, &id, &error)) {
+        outcomes[i] = refuse(error);
+        return false;
+      }
+      running[id] = i;
+      return true;
     };
     while (next < rows.size() || !running.empty()) {
       while (next < rows.size() && static_cast<int>(running.size()) < jobs) {
         const std::size_t i = next++;
         const Row& r = rows[i];
-        if (!fs::is_regular_file(r.input, ec)) {
-          outcomes[i] = refuse(r.input.string() + ": no such input file");
+        std::string holder;
+        if (!state.lock(r.number, &holder)) {
+          outcomes[i] = refuse("running in " + holder);
+          outcomes[i].status = "locked";
           continue;
         }
-        if (!fs::is_regular_file(r.coef, ec)) {
-          outcomes[i] = refuse(r.coef.string() + ": no such coefficient file");
-          continue;
-        }
-        const fs::path dir = root / ("row-" + std::to_string(r.number));
-        fs::create_directory(dir, ec);
-        fs::copy_file(r.coef, dir / "COEFHGRV.DAT", fs::copy_options::overwrite_existing, ec);
-        if (!ec) fs::copy_file(r.input, dir / "in.txt", fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-          outcomes[i] = refuse("cannot prepare the working folder: " + ec.message());
-          continue;
-        }
-        {
-          std::FILE* f = std::fopen((dir / "answers.txt").string().c_str(), "wb");
-          const std::string text = answers(r);
-          const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-          if (f != nullptr) std::fclose(f);
-          if (!ok) {
-            outcomes[i] = refuse("cannot write the answers in the working folder");
-            continue;
-          }
-        }
-        const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
-                             (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
-        ChildId id = 0;
-        std::string error;
-        if (!start_child(child, &id, &error)) {
-          outcomes[i] = refuse(error);
-          continue;
-        }
-        running[id] = i;
+        if (!prepare_and_start(i)) settle(i);
       }
       if (running.empty()) continue;
       ChildId id = 0;
@@ -420,6 +434,7 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
   const int failed = static_cast<int>(rows.size()) - done;
   o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
+  if (a.has("only-missing")) o += ", " + std::to_string(already_done) + " already done";
   o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed\n";
   return failed == 0 ? "" : "failed";
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/common/tool.h"
-#include "tools/summary/output_file.h"
+#include "tools/common/output_file.h"
 
 namespace hgrvet::tools::summary {
 

@@ -1,4 +1,4 @@
-#include "tools/summary/output_file.h"
+#include "tools/common/output_file.h"
 
 #include "runtime/number_in.h"
 #include "tools/common/tool.h"
