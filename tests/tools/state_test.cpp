@@ -114,7 +114,7 @@ TEST(State, StatusAndOnlyMissing) {
       "2,good.txt,out2.txt\n"
       "1,short.txt,out3.txt\n"
       "1,nosuch.txt,out4.txt\n");
-  const std::string d = dir.string() + "/";
+  auto d = [&](const char* name) { return (dir / name).string(); };
   const RunResult before = batch(dir, {"--status"});
   EXPECT_EQ(before.status, kBadData);
   EXPECT_EQ(lines_of(before.out).back(), "4 rows: 0 done, 0 failed, 4 not run, 0 running");
@@ -126,15 +126,15 @@ TEST(State, StatusAndOnlyMissing) {
   EXPECT_EQ(after.status, kBadData);
   EXPECT_EQ(after.out,
             " Row  Line  Station  State      Days  Output / last diagnostic / what is missing\n"
-            "   1     2        1  done        731  " + d + "out1.txt\n" +
-            "   2     3        2  done        731  " + d + "out2.txt\n" +
+            "   1     2        1  done        731  " + d("out1.txt") + "\n" +
+            "   2     3        2  done        731  " + d("out2.txt") + "\n" +
             "   3     4        1  failed        0  " + endfile + "\n" +
-            "   4     5        1  failed        0  not run: " + d + "nosuch.txt: no such input file\n" +
+            "   4     5        1  failed        0  not run: " + d("nosuch.txt") + ": no such input file\n" +
             "4 rows: 2 done, 2 failed, 0 not run, 0 running\n");
 
   // Row 2's output lost, row 3's input mended: only those two and row 4 run.
   fs::remove(dir / "out2.txt");
-  fs::copy_file(dir / "good.txt", dir / "short.txt", fs::copy_options::overwrite_existing);
+  test::spit(dir / "short.txt", test::slurp(dir / "good.txt"));
   const std::string out2_before = test::slurp(dir / "out1.txt");
   const RunResult again = batch(dir, {"--only-missing"});
   EXPECT_EQ(again.status, kBadData);

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,19 @@ inline fs::path scratch() {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
+}
+
+// One daily line of hgrvet's output file, in its layout (I4,I5,2I4,2F7.3,F6.2),
+// and the two header lines of a station's output.
+inline std::string output_day(int y, int doy, int m, int d, const char* eto, const char* etr, const char* pcp) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%4d%5d%4d%4d%7s%7s%6s\r\n", y, doy, m, d, eto, etr, pcp);
+  return buf;
+}
+inline std::string output_header(const std::string& name) {
+  std::string line = name;
+  line.resize(28, ' ');
+  return line + "\r\n 0.922 0.974 1.069 1.117 1.178 1.162 1.211 1.217 1.152 1.148 1.094 1.069\r\n";
 }
 
 // Sets (or, for nullopt, unsets) variables of the process environment while it

@@ -35,7 +35,8 @@ std::string sbatch_script(const ArrayJob& job) {
                                    ? std::to_string(widest.size())
                                    : std::to_string(widest.size()) + " or " + std::to_string(narrowest.size());
   const std::string last_id = std::to_string(job.tasks - 1);
-  const std::string logs = (std::filesystem::path(job.state_folder) / "slurm-%A_%a").string();
+  // The script is for Slurm, on POSIX systems: a slash, whatever this system's separator.
+  const std::string logs = job.state_folder + "/slurm-%A_%a";
   std::string name = std::filesystem::path(job.manifest).stem().string();
   for (char& c : name)
     if (c == ' ' || c == '\t' || c == '"') c = '_';

@@ -7,11 +7,13 @@
 
 #include "calibrate/output_file.h"
 #include "calibrate/text_out.h"
+#include "tools/summary/table.h"
 
 namespace hgrvet::tools::summary {
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-summary OUTPUT [--units in|mm] [--csv FILE] [--chart FILE.svg]
+       hgrvet-summary OUTPUT... | --manifest MANIFEST.csv [--units in|mm] [--csv FILE] [--chart FILE.svg]
 
 Reads hgrvet's output file (station name, the ETrs coefficients, one line per
 day) with hgrvet's own formats and writes, on standard output, the monthly and
@@ -23,12 +25,21 @@ file; in mm they are those sums times 25.4, exactly (ET to 0.0001 mm,
 precipitation to 0.001 mm). hgrvet copies precipitation from its input file in
 whatever unit that file uses: "in" here means the unit of the input file.
 
+Given more than one output file, or the outputs of a batch's manifest
+(--manifest, its output column), it writes one table across stations as CSV
+(on standard output, or in --csv FILE): a row per output file and year,
+  station,output,year,days,etos_in,etrs_in,precip_in
+with the station name of the output's first line and the sums of that year's
+printed values; --chart draws annual ETos per station.
+
 Options:
   --units in|mm    unit of the table and the CSV file (default in)
   --csv FILE       also write the daily series with a header row and units:
                    date, day of year, etos, etrs, precip
   --chart FILE.svg also write an SVG chart of daily ETos and ETrs and the
-                   monthly totals
+                   monthly totals (across stations: annual ETos per station)
+  --manifest FILE  the output files of a batch's manifest, for the table
+                   across stations
   --help           show this text
   --version        show the version
 
@@ -244,14 +255,15 @@ std::string chart_svg(const OutputFile& f, bool mm) {
 
 RunResult run(const std::vector<std::string>& args) {
   return run_tool("hgrvet-summary", args, help_text(), [](const std::vector<std::string>& argv) {
-    const Args a = parse_args(argv, {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}});
-    if (a.positional.empty()) usage("no output file named");
-    if (a.positional.size() > 1) usage("one output file at a time: " + a.positional[0] + " and " + a.positional[1]);
+    const Args a =
+        parse_args(argv, {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}, {"manifest", 0, true}});
+    if (a.positional.empty() && !a.has("manifest")) usage("no output file named");
     bool mm = false;
     if (a.has("units")) {
       if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
       mm = a.get("units") == "mm";
     }
+    if (a.positional.size() > 1 || a.has("manifest")) return stations_run(a, mm);
     const std::string& file = a.positional[0];
     for (const char* k : {"csv", "chart"})
       if (a.has(k) && a.get(k) == file) usage(std::string("--") + k + " " + a.get(k) + " names the output file itself");
