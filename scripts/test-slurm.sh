@@ -170,6 +170,7 @@ for _ in $(seq 100); do (cd "$work/bare" && "$bin/hgrvet" < answers.txt > /dev/n
 b1=$(date +%s.%N)
 
 last_output() { find "$jobs/out" -type f -printf '%T@\n' | sort -n | tail -n 1; }
+first_output() { find "$jobs/out" -type f -printf '%T@\n' | sort -n | head -n 1; }
 job_gone() { [ -z "$(squeue -h -j "$1" -o %i 2>/dev/null)" ]; }
 same_as_alone() {
   for r in $(seq 1 $rows); do
@@ -186,6 +187,7 @@ job=$(sbatch --parsable < "$work/job.sh")
 wait_for 300 "end of job $job" job_gone "$job"
 s1=$(date +%s.%N)
 last1=$(last_output)
+first1=$(first_output)
 # Each task ran its slice, and the slices hold every row once.
 total=0
 for t in 0 1 2 3 4 5 6; do
@@ -270,11 +272,11 @@ same_as_alone
 "$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status3.log" || fail "--status: $(tail -n 3 "$work/status3.log")"
 echo "test-slurm: --only-missing ran the 25 rows left; every output as on one machine, --status all done"
 
-awk -v a0="$t0" -v a1="$t1" -v b0="$b0" -v b1="$b1" -v s0="$s0" -v s1="$s1" -v l1="$last1" -v m0="$m0" \
+awk -v a0="$t0" -v a1="$t1" -v b0="$b0" -v b1="$b1" -v s0="$s0" -v s1="$s1" -v l1="$last1" -v f1="$first1" -v m0="$m0" \
     -v m1="$m1" -v rows=$rows -v cpus=$cpus 'BEGIN {
   alone = (a1 - a0) / rows * 1000; bare = (b1 - b0) / 100 * 1000
   printf "test-slurm: one machine, -j 1: %.2f s for %d rows, %.2f ms a row; hgrvet alone %.2f ms a run: overhead %.2f ms a row\n", a1 - a0, rows, alone, bare, alone - bare
-  printf "test-slurm: cluster (%d CPUs, 7 tasks): submission to last output %.2f s, to the job gone from the queue %.2f s\n", cpus, l1 - s0, s1 - s0
+  printf "test-slurm: cluster (%d CPUs, 7 tasks): submission to first output %.2f s, to last output %.2f s, to the job gone from the queue %.2f s\n", cpus, f1 - s0, l1 - s0, s1 - s0
   printf "test-slurm: --only-missing submission to the job gone %.2f s\n", m1 - m0
 }'
 failed=0

@@ -101,8 +101,9 @@ TaskPlace task_place(const Environment& env, const std::optional<TasksOption>& t
           "); give --rows A-B outside a job array");
   }
   const std::optional<long> id = number_var(env, sched->id, 0);
+  // --tasks names every id of the array, one apart; else the scheduler's step holds.
   const std::optional<long> step_var = number_var(env, sched->step, 1);
-  const long step = step_var ? *step_var : 1;
+  const long step = step_var && !tasks ? *step_var : 1;
   TaskIds ids;
   std::string ids_from;
   if (tasks && tasks->ids) {

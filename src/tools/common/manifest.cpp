@@ -51,7 +51,6 @@ std::vector<ManifestRow> read_manifest(const std::string& manifest) {
                     "\" is not a station number 1..15");
     row.input = path_of(cell("input"));
     row.output = path_of(cell("output"));
-    row.output_cell = cell("output");
     const std::string coef = col.count("coef") ? cell("coef") : std::string();
     row.coef = coef.empty() ? base / "COEFHGRV.DAT" : path_of(coef);
     std::error_code ec;

@@ -13,7 +13,6 @@ struct ManifestRow {
   int line = 0;    // line of the manifest
   std::string station;
   std::filesystem::path input, output, coef;  // relative names taken from the manifest's folder
-  std::string output_cell;                    // the output as the manifest names it
 };
 
 // The rows, each checked: the three columns present and named once, no empty
