@@ -106,6 +106,10 @@ TEST(StationTable, HeldAgainstSumsOfTheOutputLines) {
     EXPECT_EQ(std::count(points.begin(), points.end(), ','), 2) << points;
   }
   EXPECT_EQ(lines, 2u);
+  std::size_t dots = 0;
+  for (std::size_t p = 0; (p = chart.find("<circle", p)) != std::string::npos; ++p) ++dots;
+  EXPECT_EQ(dots, 4u);  // one per station-year
+  EXPECT_NE(chart.find(">st7.txt: NORTH VALLEY (SAMPLE)</text>"), std::string::npos);
   EXPECT_NE(chart.find("<title>NORTH VALLEY (SAMPLE) (" + (dir / "st7.txt").string() + ")</title>"),
             std::string::npos);
 }

@@ -69,7 +69,7 @@ std::string stations_chart(const std::vector<StationYear>& rows, bool mm) {
   const double step = top <= 0 ? 1.0 : std::pow(10.0, std::floor(std::log10(top)));
   const double ytop = top <= 0 ? 1.0 : std::ceil(top / step) * step;
   const bool legend = order.size() <= 12;
-  const int W = 980, left = 70, right = legend ? 260 : 20, top_margin = 50, plot_h = 400, H = top_margin + plot_h + 50;
+  const int W = 1040, left = 70, right = legend ? 320 : 20, top_margin = 50, plot_h = 400, H = top_margin + plot_h + 50;
   const int plot_w = W - left - right;
   const int span = std::max(1, last_year - first_year);
   auto x = [&](int year) { return left + plot_w * static_cast<double>(year - first_year) / span; };
@@ -82,8 +82,10 @@ std::string stations_chart(const std::vector<StationYear>& rows, bool mm) {
       W, H, W, H);
   o += fmt("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", W, H);
   o += fmt("<text x=\"%d\" y=\"26\" font-size=\"15\" font-weight=\"bold\">Annual ETos per station, %s (%zu "
-           "stations)</text>\n",
+           "output files)</text>\n",
            left, mm ? "mm" : "inches", order.size());
+  // A dot at each year as well, where they are few enough to draw (one year alone has no line).
+  const bool dots = rows.size() <= 5000;
   for (int k = 0; k <= 5; ++k) {
     const double v = ytop * k / 5.0;
     o += fmt("<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n", left, y(v), left + plot_w, y(v));
@@ -107,11 +109,15 @@ std::string stations_chart(const std::vector<StationYear>& rows, bool mm) {
     o += "\"><title>";
     o += title;
     o += "</title></polyline>\n";
+    for (std::size_t i = 0; dots && i < points.size(); ++i)
+      o += fmt("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" fill=\"%s\"/>\n", x(points[i]->year),
+               y(static_cast<double>(points[i]->totals.etos_th) / 1000.0 * scale), colour);
     if (legend) {
       const int ly = top_margin + 10 + static_cast<int>(s) * 18;
       o += fmt("<rect x=\"%d\" y=\"%d\" width=\"20\" height=\"8\" fill=\"%s\"/>\n", left + plot_w + 12, ly - 8, colour);
       o += fmt("<text x=\"%d\" y=\"%d\">", left + plot_w + 38, ly);
-      o += xml_escape(points.front()->station);
+      // The file's name as well: outputs of one weather file carry one station name.
+      o += xml_escape(std::filesystem::path(order[s]).filename().string() + ": " + points.front()->station);
       o += "</text>\n";
     }
   }
