@@ -4,8 +4,9 @@
 #      and has no output;
 #   2. the whole task killed: the rows done before stay, the row it was
 #      running has no output and its lock names a process that has gone;
-# then --status reports what is left and --only-missing runs just that, and
-# every output equals a batch run in one go. Every process is stopped by id.
+# then --status reports what is left, and two --only-missing runs at once
+# share the rest: neither runs a row the other holds or has done. Every
+# output equals a batch run in one go. Every process is stopped by id.
 # Usage: resume.sh BIN_DIR SOURCE_DIR SCRATCH_DIR
 set -eu
 bin=$1 src=$2 dir=$3
@@ -28,7 +29,11 @@ sed 's|out/|whole/|' m.csv > whole.csv
 # process id and waits.
 cat > held-hgrvet <<EOS
 #!/bin/sh
-if head -n 1 in.txt | grep -q '^SLOW'; then echo \$\$ > "$dir/held.pid"; sleep 60; fi
+if head -n 1 in.txt | grep -q '^SLOW'; then
+  echo \$\$ > "$dir/held.pid"
+  i=0
+  while [ ! -e "$dir/release" ] && [ \$i -lt 600 ]; do sleep 0.1; i=\$((i + 1)); done
+fi
 exec "$bin/hgrvet" "\$@"
 EOS
 chmod +x held-hgrvet
@@ -68,12 +73,26 @@ grep -q "^pid=$task$" "$lock" || fail "the killed task's lock: $(cat "$lock" 2>&
 "$bin/hgrvet-batch" m.csv --status > status2.log && fail "--status is 0 with rows left"
 [ "$(tail -n 1 status2.log)" = "6 rows: 3 done, 1 failed, 2 not run, 0 running" ] || fail "$(cat status2.log)"
 
-# The rest, with the lock of the killed task taken over.
-"$bin/hgrvet-batch" m.csv --only-missing -j 2 > rest.log || fail "--only-missing: $(cat rest.log)"
-[ "$(tail -n 1 rest.log)" = "3 rows of 6, 3 already done: 3 done, 0 failed" ] || fail "$(cat rest.log)"
+# 3. The rest, by two runs at once. Run A takes the killed task's lock of row 4
+# over and is held there; run B, meanwhile, finds row 4 locked and does rows 5
+# and 6; when A goes on, it finds them done and leaves them.
+rm -f held.pid
+"$bin/hgrvet-batch" m.csv --only-missing -j 1 --hgrvet "$dir/held-hgrvet" > rest-a.log &
+task=$!
+wait_for_held
+status=0; "$bin/hgrvet-batch" m.csv --only-missing -j 1 > rest-b.log || status=$?
+[ $status -eq 1 ] || fail "run B ended with $status: $(cat rest-b.log)"
+grep -q "^   4     5        2  locked        0  running in process $task on " rest-b.log || fail "run B: $(cat rest-b.log)"
+[ "$(tail -n 1 rest-b.log)" = "3 rows of 6, 3 already done: 2 done, 1 failed" ] || fail "run B: $(cat rest-b.log)"
+stamps=$(ls -l --time-style=+%s.%N out/row5.txt out/row6.txt)
+touch release
+wait "$task" || fail "run A: $(cat rest-a.log)"
+[ "$(tail -n 1 rest-a.log)" = "3 rows of 6, 3 already done: 3 done, 0 failed" ] || fail "run A: $(cat rest-a.log)"
+[ "$(ls -l --time-style=+%s.%N out/row5.txt out/row6.txt)" = "$stamps" ] || fail "run A wrote rows 5 and 6 again"
+[ "$(grep -c '^   [56]     [67]        3  was done    731  out/row[56].txt$' rest-a.log)" -eq 2 ] || fail "run A: $(cat rest-a.log)"
 [ ! -e "$lock" ] || fail "the lock is still there"
 "$bin/hgrvet-batch" m.csv --status > status3.log || fail "--status after the rest: $(cat status3.log)"
 for r in 1 2 3 4 5 6; do
   cmp -s "out/row$r.txt" "whole/row$r.txt" || fail "row $r differs from the batch run in one go"
 done
-echo "resume: a killed run and a killed task, then --only-missing: 6 rows as in one go"
+echo "resume: a killed run and a killed task, then two --only-missing runs at once: 6 rows as in one go"

@@ -8,16 +8,17 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "calibrate/csv.h"
 #include "calibrate/output_file.h"
 #include "calibrate/units.h"
 #include "runtime/platform_process.h"
-#include "tools/common/manifest.h"
 #include "tools/batch/sbatch.h"
 #include "tools/batch/slices.h"
 #include "tools/batch/state.h"
+#include "tools/common/manifest.h"
 
 namespace hgrvet::tools::batch {
 
@@ -84,7 +85,8 @@ Options:
                    folder), not run, or running (its lock is held). Exit
                    status 0 only when every row is done
   --only-missing   run only the rows that are not done (with --rows or
-                   --rows auto, those of the slice)
+                   --rows auto, those of the slice); a row that another run
+                   has done meanwhile shows as "was done" and is not run again
   --sbatch N       print, and run nothing, the job script of a Slurm job array
                    of N tasks (ids 0 to N-1) that runs the manifest with
                    --rows auto, -j N processors per task (default 1), each
@@ -233,7 +235,9 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows) {
   job.hgrvet = program.string();
   const std::string folder = own_folder(g_argv0);
   if (folder.empty()) usage("cannot tell where this program is, for the job script's command");
-  job.batch_program = (fs::path(folder) / (std::string("hgrvet-batch") + (hgrvet_file_name() + 6))).string();
+  // This program beside hgrvet, with the system's ending of hgrvet's file name ("", ".exe").
+  const char* ending = hgrvet_file_name() + std::string_view("hgrvet").size();
+  job.batch_program = (fs::path(folder) / (std::string("hgrvet-batch") + ending)).string();
   job.state_folder = make_state_folder(job.manifest);
   if (a.has("only-missing")) job.more.push_back("--only-missing");
   return sbatch_script(job);
@@ -398,6 +402,15 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
         if (!state.lock(r.number, &holder)) {
           outcomes[i] = refuse("running in " + holder);
           outcomes[i].status = "locked";
+          continue;
+        }
+        // Another run may have done the row since the rows were chosen.
+        const RowState now = a.has("only-missing") ? row_state(r, state, true) : RowState{};
+        if (now.kind == RowState::kDone) {
+          outcomes[i].ok = true;
+          outcomes[i].status = "was done";  // by another run, meanwhile: not run again
+          outcomes[i].days = now.days;
+          state.unlock(r.number);
           continue;
         }
         if (!prepare_and_start(i)) settle(i);

@@ -242,9 +242,9 @@ const char* kind_name(RowState::Kind kind) {
   return "not run";
 }
 
-RowState row_state(const ManifestRow& row, const StateFolder& state) {
+RowState row_state(const ManifestRow& row, const StateFolder& state, bool holding) {
   RowState s;
-  if (const std::optional<std::string> who = state.holder(row.number)) {
+  if (const std::optional<std::string> who = holding ? std::nullopt : state.holder(row.number)) {
     s.kind = RowState::kRunning;
     s.text = *who;
     return s;

@@ -69,7 +69,8 @@ struct RowState {
   int days = 0;
   std::string text;  // the output, the last diagnostic, what is missing, or the lock's holder
 };
-RowState row_state(const ManifestRow& row, const StateFolder& state);
+// `holding`: the caller holds the row's lock, so the lock is not looked at.
+RowState row_state(const ManifestRow& row, const StateFolder& state, bool holding = false);
 const char* kind_name(RowState::Kind kind);
 
 // --status: a line per row and the count of each state; all_done when every
