@@ -66,6 +66,10 @@ stop_all() {
   exit $status
 }
 trap stop_all EXIT
+# Stopped from outside: the daemons are stopped all the same.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 fail() { echo "test-slurm: $*" >&2; exit 1; }
 
