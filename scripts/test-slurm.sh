@@ -11,6 +11,8 @@
 #     third submission with --only-missing runs just that (taking the
 #     cancelled task's lock over), and every output must again equal the
 #     one-machine batch.
+#  3. A manifest in a folder whose name holds a blank and a quote runs as
+#     well: the job script quotes it for sbatch and for the shell.
 #
 # Installs slurm-wlm and munge through apt-get when they are missing. Every
 # wait has a time limit; on a failure the daemons' logs are printed. Every
@@ -275,6 +277,19 @@ ran=$(awk '{ n += $1 } END { print n }' "$work/rest.log")
 same_as_alone
 "$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status3.log" || fail "--status: $(tail -n 3 "$work/status3.log")"
 echo "test-slurm: --only-missing ran the 25 rows left; every output as on one machine, --status all done"
+
+# --- 4. A manifest in a folder whose name has a blank and a quote --------
+odd="$work/odd folder's jobs"
+mkdir -p "$odd/out"
+cp examples/COEFHGRV.DAT examples/daily.txt "$odd/"
+printf 'station,input,output\n1,daily.txt,out/a.txt\n2,daily.txt,out/b.txt\n3,daily.txt,out/c.txt\n' > "$odd/m.csv"
+"$bin/hgrvet-batch" --sbatch 2 "$odd/m.csv" > "$work/job4.sh"
+job4=$(sbatch --parsable < "$work/job4.sh")
+wait_for 120 "end of job $job4" job_gone "$job4"
+"$bin/hgrvet-batch" "$odd/m.csv" --status > "$work/status4.log" ||
+  fail "the odd folder: $(cat "$work/status4.log" "$odd"/m.csv.hgrvet-batch/slurm-* 2>&1)"
+[ -s "$odd/m.csv.hgrvet-batch/slurm-${job4}_1.out" ] || fail "the odd folder: no table of task 1"
+echo "test-slurm: a manifest in \"$(basename "$odd")\": 2 tasks, 3 rows done"
 
 awk -v a0="$t0" -v a1="$t1" -v b0="$b0" -v b1="$b1" -v s0="$s0" -v s1="$s1" -v l1="$last1" -v f1="$first1" -v m0="$m0" \
     -v m1="$m1" -v rows=$rows -v cpus=$cpus 'BEGIN {
