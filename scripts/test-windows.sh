@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Build the Windows preset and run its tests under wine: the unit tests
-# (build/windows/tests/hgrvet_unit_tests.exe), the calibration tool's and the
-# companion tools' (tests/calibrate/hgrvet_calibrate_tests.exe,
-# tests/tools/hgrvet_tools_tests.exe) and the end-to-end suite with
+# (build/windows/tests/hgrvet_unit_tests.exe), the companion programs' kit's,
+# the calibration tool's and the other companion tools' (tests/kit/hgrvet_kit_tests.exe,
+# tests/tools/calibrate/hgrvet_calibrate_tests.exe, tests/tools/hgrvet_tools_tests.exe) and the end-to-end suite with
 # build/windows/hgrvet.exe as the program. One persistent wineserver serves
 # the whole suite; its prefix lives in build/windows/wineprefix (the first
 # start creates it, which takes half a minute). Installs nothing: CI runs
@@ -190,9 +190,10 @@ compare_example() {
 # ------------------------------------------------------------------ the suite
 start_wine
 run_unit_tests "$build/tests" hgrvet_unit_tests
-# The calibration tool's unit tests, and the companion tools' tests with the
-# batch tool's real runs of hgrvet.exe.
-run_unit_tests "$build/tests/calibrate" hgrvet_calibrate_tests
+# The companion programs' kit, the calibration tool's unit tests, and the
+# other companion tools' tests with the batch tool's real runs of hgrvet.exe.
+run_unit_tests "$build/tests/kit" hgrvet_kit_tests
+run_unit_tests "$build/tests/tools/calibrate" hgrvet_calibrate_tests
 run_unit_tests "$build/tests/tools" hgrvet_tools_tests
 run_e2e_suite
 compare_example

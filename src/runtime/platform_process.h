@@ -1,12 +1,14 @@
 // The platform layer's process calls, for the companion tools (hgrvet itself
 // starts no program): start a program in a folder with its standard streams
 // connected to files, wait for any started program to end, and find the
-// folder of the running executable. One source per system
+// folder of the running executable; and the owner of a replaced file. One source per system
 // (platform_process_posix.cpp, platform_process_win32.cpp), picked by CMake
 // like the rest of the platform layer, in a library of its own
 // (hgrvet_platform_process) that hgrvet does not link.
 #pragma once
 #include <string>
+
+#include "runtime/platform.h"
 
 namespace hgrvet::platform {
 
@@ -24,22 +26,49 @@ using ChildId = long long;
 bool start_child(const ChildRun& run, ChildId* id, std::string* error);
 
 // Waits until one started child ends: its id and exit status (a child ended
-// by a signal gives 128 + the signal number). False when none is running.
+// by a signal gives 128 + the signal number). False when none is running, or
+// when a request to stop arrives while it waits (see poll_stop_requests).
 bool wait_child(ChildId* id, int* status);
 
-// The folder holding the running executable, or "" when unknown; argv0 is
-// the program's first argument, used where the system cannot say.
-std::string own_folder(const std::string& argv0);
+// Ends every started child still running; wait_child then collects them.
+void stop_children();
+
+// From now on a request to stop (interrupt, terminate and hang-up signals;
+// Ctrl+C, Ctrl+Break and the console's close on Windows) does not end the
+// process: it is remembered, and a wait_child in progress returns, so that
+// the program can end its children, tidy up and report what it did.
+void poll_stop_requests();
+// The request to stop that arrived since poll_stop_requests: 0 for none, else
+// the signal's number (on Windows 2 for Ctrl+C and Ctrl+Break, 1 for the close).
+int stop_request();
+// Whether poll_stop_requests is in force (then no other termination handler
+// is to be installed).
+bool stop_requests_polled();
+
+// The folder holding the running executable, or "" when the system cannot say.
+std::string own_folder();
+
+// A working folder of the tools' own, in the system's temporary folder: made
+// new (false when the name is taken), and removed once it is empty. A table,
+// so that tests can inject a failure.
+struct FolderOps {
+  bool (*temp_folder)(std::string* path, SysError* e);  // the system's temporary folder
+  bool (*make)(const char* name, SysError* e);          // a new folder; fails when the name exists
+  bool (*remove_empty)(const char* name, SysError* e);  // an empty folder
+};
+FolderOps& folder_ops();
+const FolderOps& system_folder_ops();
 
 // The file name of hgrvet's executable on this system ("hgrvet", "hgrvet.exe").
 const char* hgrvet_file_name();
 
-// --- What a lock file needs from the system ---
+// Whole-file replacement: gives the temporary file `file` the owner and group
+// of `like`, the file it will replace, so that a file replaced by another user
+// (root, say) stays its owner's. True when they are the same afterwards, or
+// the system has no owners; false with `error` when it cannot be done.
+bool keep_owner(const std::string& like, const std::string& file, std::string* error);
 
-// Creates `path` holding `text` only when no file of that name exists, in one
-// step that two processes cannot both win (O_CREAT|O_EXCL, CREATE_NEW).
-enum class NewFile { kCreated, kExists, kFailed };
-NewFile create_new_file(const std::string& path, const std::string& text, std::string* error);
+// --- What a lock file needs from the system ---
 
 // This process's id, and whether a process of this machine with that id is
 // running (a process that exists but may not be signalled counts as running).

@@ -2,20 +2,33 @@
 // fork, chdir, dup2 and execv.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <set>
 
 #include "runtime/platform_process.h"
 
 namespace hgrvet::platform {
 
 namespace {
-int g_running = 0;
+std::set<pid_t> g_running;
+volatile sig_atomic_t g_stop = 0;
+bool g_polled = false;
+
+void remember_stop(int sig) { g_stop = sig; }
+
+void set_error(SysError* e, const char* call, int err) {
+  if (e == nullptr) return;
+  e->call = call;
+  e->number = err;
+  e->text = std::strerror(err);
+}
 
 // In the child: only async-signal-safe calls between fork and exec.
 [[noreturn]] void become(const ChildRun& s) {
@@ -44,19 +57,19 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
   }
   if (pid == 0) become(run);
   *id = pid;
-  ++g_running;
+  g_running.insert(pid);
   return true;
 }
 
 bool wait_child(ChildId* id, int* status) {
-  while (g_running > 0) {
+  while (!g_running.empty()) {
     int st = 0;
     const pid_t pid = waitpid(-1, &st, 0);
     if (pid < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && g_stop == 0) continue;
       return false;
     }
-    --g_running;
+    g_running.erase(pid);
     *id = pid;
     *status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 255;
     return true;
@@ -64,49 +77,60 @@ bool wait_child(ChildId* id, int* status) {
   return false;
 }
 
-std::string own_folder(const std::string& argv0) {
+void stop_children() {
+  for (const pid_t pid : g_running) kill(pid, SIGTERM);
+}
+
+void poll_stop_requests() {
+  struct sigaction sa {};
+  sa.sa_handler = remember_stop;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a waitpid in progress returns
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    // A signal the process was started with ignored stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+  g_polled = true;
+}
+
+int stop_request() { return g_stop; }
+bool stop_requests_polled() { return g_polled; }
+
+std::string own_folder() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::filesystem::path p;
-  if (n > 0) {
-    p = std::string(buf, static_cast<std::size_t>(n));
-  } else if (argv0.find('/') != std::string::npos) {
-    std::error_code ec;
-    p = std::filesystem::absolute(argv0, ec);
-  } else {
-    return {};
-  }
-  return p.parent_path().string();
+  if (n <= 0) return {};
+  const std::string p(buf, static_cast<std::size_t>(n));
+  const std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string() : p.substr(0, slash == 0 ? 1 : slash);
 }
+
+namespace {
+bool posix_temp_folder(std::string* path, SysError*) {
+  const char* t = std::getenv("TMPDIR");
+  *path = t != nullptr && *t != '\0' ? t : "/tmp";
+  return true;
+}
+bool posix_make_folder(const char* name, SysError* e) {
+  if (::mkdir(name, 0700) == 0) return true;
+  set_error(e, "mkdir", errno);
+  return false;
+}
+bool posix_remove_empty(const char* name, SysError* e) {
+  if (::rmdir(name) == 0) return true;
+  set_error(e, "rmdir", errno);
+  return false;
+}
+constexpr FolderOps kSystemFolderOps = {posix_temp_folder, posix_make_folder, posix_remove_empty};
+FolderOps g_folder_ops = kSystemFolderOps;
+}  // namespace
+
+FolderOps& folder_ops() { return g_folder_ops; }
+const FolderOps& system_folder_ops() { return kSystemFolderOps; }
 
 const char* hgrvet_file_name() { return "hgrvet"; }
-
-NewFile create_new_file(const std::string& path, const std::string& text, std::string* error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) return NewFile::kExists;
-    *error = path + ": " + std::strerror(errno);
-    return NewFile::kFailed;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = path + ": " + std::strerror(errno);
-      close(fd);
-      unlink(path.c_str());
-      return NewFile::kFailed;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    unlink(path.c_str());
-    return NewFile::kFailed;
-  }
-  return NewFile::kCreated;
-}
 
 long long own_process_id() { return static_cast<long long>(getpid()); }
 
@@ -119,6 +143,19 @@ std::string host_name() {
   char buf[256] = {};
   if (gethostname(buf, sizeof buf - 1) != 0) return {};
   return buf;
+}
+
+bool keep_owner(const std::string& like, const std::string& file, std::string* error) {
+  struct stat target {
+  }, temp{};
+  if (::stat(like.c_str(), &target) != 0 || ::stat(file.c_str(), &temp) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (target.st_uid == temp.st_uid && target.st_gid == temp.st_gid) return true;
+  if (::chown(file.c_str(), target.st_uid, target.st_gid) == 0) return true;
+  *error = std::strerror(errno);
+  return false;
 }
 
 }  // namespace hgrvet::platform

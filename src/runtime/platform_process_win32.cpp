@@ -3,6 +3,7 @@
 // folder and inherited file handles, WaitForMultipleObjects.
 #include <windows.h>
 
+#include <atomic>
 #include <vector>
 
 #include "runtime/platform_process.h"
@@ -11,6 +12,20 @@ namespace hgrvet::platform {
 
 namespace {
 std::vector<HANDLE> g_running;
+std::atomic<int> g_stop{0};
+bool g_polled = false;
+
+BOOL WINAPI remember_stop(DWORD event) {
+  g_stop = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 2 : 1;
+  return TRUE;
+}
+
+void set_error(SysError* e, const char* call) {
+  if (e == nullptr) return;
+  e->call = call;
+  e->number = static_cast<long>(GetLastError());
+  e->text = std::string(call) + " failed, error " + std::to_string(e->number);
+}
 
 HANDLE open_for_child(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -51,7 +66,12 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
 bool wait_child(ChildId* id, int* status) {
   if (g_running.empty()) return false;
   const DWORD n = static_cast<DWORD>(g_running.size() < MAXIMUM_WAIT_OBJECTS ? g_running.size() : MAXIMUM_WAIT_OBJECTS);
-  const DWORD r = WaitForMultipleObjects(n, g_running.data(), FALSE, INFINITE);
+  // A request to stop is looked at every 100 ms while the children run.
+  DWORD r = WAIT_TIMEOUT;
+  while (r == WAIT_TIMEOUT) {
+    if (g_stop != 0) return false;
+    r = WaitForMultipleObjects(n, g_running.data(), FALSE, 100);
+  }
   if (r >= WAIT_OBJECT_0 + n) return false;
   HANDLE h = g_running[r - WAIT_OBJECT_0];
   DWORD code = 255;
@@ -63,7 +83,19 @@ bool wait_child(ChildId* id, int* status) {
   return true;
 }
 
-std::string own_folder(const std::string&) {
+void stop_children() {
+  for (HANDLE h : g_running) TerminateProcess(h, 1);
+}
+
+void poll_stop_requests() {
+  SetConsoleCtrlHandler(remember_stop, TRUE);
+  g_polled = true;
+}
+
+int stop_request() { return g_stop; }
+bool stop_requests_polled() { return g_polled; }
+
+std::string own_folder() {
   char buf[MAX_PATH];
   const DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return {};
@@ -73,28 +105,6 @@ std::string own_folder(const std::string&) {
 }
 
 const char* hgrvet_file_name() { return "hgrvet.exe"; }
-
-NewFile create_new_file(const std::string& path, const std::string& text, std::string* error) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return NewFile::kExists;
-    *error = path + ": " + last_error_text("CreateFile");
-    return NewFile::kFailed;
-  }
-  DWORD written = 0;
-  const bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                  written == static_cast<DWORD>(text.size());
-  if (!ok) *error = path + ": " + last_error_text("WriteFile");
-  const bool closed = CloseHandle(h) != 0;
-  if (ok && !closed) *error = path + ": " + last_error_text("CloseHandle");
-  if (!ok || !closed) {
-    DeleteFileA(path.c_str());
-    return NewFile::kFailed;
-  }
-  return NewFile::kCreated;
-}
 
 long long own_process_id() { return static_cast<long long>(GetCurrentProcessId()); }
 
@@ -114,5 +124,38 @@ std::string host_name() {
   if (!GetComputerNameA(buf, &n)) return {};
   return std::string(buf, n);
 }
+
+namespace {
+bool win_temp_folder(std::string* path, SysError* e) {
+  char buf[MAX_PATH + 1];
+  const DWORD n = GetTempPathA(sizeof buf, buf);
+  if (n == 0 || n > MAX_PATH) {
+    set_error(e, "GetTempPath");
+    return false;
+  }
+  *path = std::string(buf, n);
+  while (path->size() > 3 && (path->back() == '\\' || path->back() == '/')) path->pop_back();
+  return true;
+}
+bool win_make_folder(const char* name, SysError* e) {
+  if (CreateDirectoryA(name, nullptr)) return true;
+  set_error(e, "CreateDirectory");
+  return false;
+}
+bool win_remove_empty(const char* name, SysError* e) {
+  if (RemoveDirectoryA(name)) return true;
+  set_error(e, "RemoveDirectory");
+  return false;
+}
+constexpr FolderOps kSystemFolderOps = {win_temp_folder, win_make_folder, win_remove_empty};
+FolderOps g_folder_ops = kSystemFolderOps;
+}  // namespace
+
+FolderOps& folder_ops() { return g_folder_ops; }
+const FolderOps& system_folder_ops() { return kSystemFolderOps; }
+
+// A replaced file's owner is not the writer's to keep on Windows: the new
+// file takes the folder's inherited permissions, as any file written there.
+bool keep_owner(const std::string&, const std::string&, std::string*) { return true; }
 
 }  // namespace hgrvet::platform

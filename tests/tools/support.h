@@ -33,12 +33,16 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// The folder the scratch folders of the tests are made in.
+inline fs::path scratch_root() {
+  const char* base = std::getenv("HGRVET_TEST_TMP");
+  return fs::path(base ? base : fs::temp_directory_path().string());
+}
+
 // A fresh, empty folder for the running test.
 inline fs::path scratch() {
-  const char* base = std::getenv("HGRVET_TEST_TMP");
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) /
-                       (std::string("tools_") + info->test_suite_name() + "_" + info->name());
+  const fs::path dir = scratch_root() / (std::string("tools_") + info->test_suite_name() + "_" + info->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;

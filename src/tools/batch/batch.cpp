@@ -1,8 +1,8 @@
 #include "tools/batch/batch.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -11,14 +11,14 @@
 #include <string_view>
 #include <thread>
 
-#include "calibrate/csv.h"
-#include "calibrate/output_file.h"
-#include "calibrate/units.h"
+#include "kit/hgrvet/manifest.h"
+#include "kit/output/input_file.h"
+#include "kit/output/output_file.h"
+#include "kit/weather/units.h"
 #include "runtime/platform_process.h"
 #include "tools/batch/sbatch.h"
 #include "tools/batch/slices.h"
 #include "tools/batch/state.h"
-#include "tools/common/manifest.h"
 
 namespace hgrvet::tools::batch {
 
@@ -48,9 +48,12 @@ Each run has a fresh working folder of its own holding the coefficient file as
 COEFHGRV.DAT and the input file; hgrvet gets its three answers on standard
 input. The output is moved to its place (through a temporary file renamed
 into place) only when the run succeeded: exit status 0, no day-number
-mismatch and at least one daily line. A failed run leaves the row's output
-file as it was. A table shows each row's status, the days written and the
-first diagnostic line.
+mismatch and at least one daily line; it is moved as soon as that row is
+done, so a batch stopped part way keeps the rows it finished. A failed run
+leaves the row's output file as it was. A table shows each row's status, the
+days written and the first diagnostic line. A request to stop (interrupt,
+terminate, hang-up) ends the runs under way and starts no more; those rows
+show as stopped, are not recorded as failed, and their locks are given back.
 
 The manifest's state folder, MANIFEST.hgrvet-batch beside it, keeps the last
 failed attempt of each row, and a lock per row while it runs, so that two
@@ -103,9 +106,7 @@ Exit status: 0 every row done; 1 a row failed or the manifest cannot be used;
 
 namespace {
 
-std::string g_argv0;
-
-using Row = ManifestRow;
+using Row = kit::ManifestRow;
 
 struct Outcome {
   bool ok = false;
@@ -121,7 +122,7 @@ void parse_rows(const std::string& text, int* first, int* last) {
   const std::string b = dash == std::string::npos ? text : text.substr(dash + 1);
   auto bound = [&](const std::string& s, int fallback) {
     if (s.empty()) return fallback;
-    const auto v = calibrate::parse_integer(s);
+    const auto v = kit::parse_integer(s);
     if (!v || *v < 1 || *v > 100000000) usage("--rows " + text + ": give row numbers A-B, counting from 1");
     return static_cast<int>(*v);
   };
@@ -131,36 +132,79 @@ void parse_rows(const std::string& text, int* first, int* last) {
   if (*last != 0 && *last < *first) usage("--rows " + text + ": the last row is before the first");
 }
 
+// No output may be a file the batch reads (the manifest, any row's input or
+// coefficient file) or another row's output: every row is checked before the
+// first one runs.
+void check_files_in_use(const std::string& manifest, const kit::Manifest& m) {
+  const std::vector<Row>& rows = m.rows;
+  FilesInUse in_use;
+  in_use.input(manifest, "the manifest");
+  for (const Row& row : rows) {
+    const std::string line = std::to_string(row.line);
+    in_use.input(row.input.string(), "the input of line " + line + ",", row.input_cell);
+    in_use.input(row.coef.string(), "the coefficient file of line " + line + ",", row.coef_cell);
+  }
+  for (const Row& row : rows) {
+    try {
+      in_use.output(row.output.string(), "output", kBadData, row.output_cell,
+                    "the output of line " + std::to_string(row.line) + ",");
+    } catch (const Failure& f) {
+      throw Failure(at(manifest, row.line, m.output_column) + ": " + f.what());
+    }
+  }
+}
+
+// The files of one row's working folder: what the batch puts there and what
+// hgrvet writes (its answers name out.txt).
+constexpr const char* kRowFiles[] = {"COEFHGRV.DAT", "in.txt", "answers.txt", "stdout.txt", "stderr.txt", "out.txt"};
+
+bool is_file(const fs::path& p) {
+  platform::FileInfo info;
+  platform::SysError e;
+  return platform::file_ops().info(p.string().c_str(), &info, &e) && info.kind == platform::FileKind::Regular;
+}
+
 // A fresh folder for the runs of this batch, in the system's temporary folder.
 fs::path make_work_root() {
+  std::string temp;
+  platform::SysError e;
+  if (!platform::folder_ops().temp_folder(&temp, &e)) throw Failure("cannot find the temporary folder: " + e.text);
   std::random_device rd;
   for (int attempt = 0; attempt < 20; ++attempt) {
     char name[40];
     std::snprintf(name, sizeof name, "hgrvet-batch-%08x", static_cast<unsigned>(rd()));
-    const fs::path p = fs::temp_directory_path() / name;
-    std::error_code ec;
-    if (fs::create_directory(p, ec)) return p;
+    const fs::path p = fs::path(temp) / name;
+    if (platform::folder_ops().make(p.string().c_str(), &e)) return p;
   }
-  throw Failure("cannot make a working folder in " + fs::temp_directory_path().string());
+  throw Failure("cannot make a working folder in " + temp + ": " + e.text);
 }
 
-// Removes the runs' working folder. A process's files can stay open for a
-// moment after the system has reported its end (under wine, and where a virus
-// scanner looks at new files), so a removal that fails is tried again, 10 ms
-// apart, for up to two seconds before the folder is left where it is.
-void remove_work_root(const fs::path& root) {
+// Removes a row's working folder; false when something of it is still there.
+bool remove_row_folder(const fs::path& dir) {
+  for (const char* f : kRowFiles) platform::file_ops().remove((dir / f).string().c_str(), nullptr);
+  platform::SysError e;
+  if (platform::folder_ops().remove_empty(dir.string().c_str(), &e)) return true;
+  platform::FileInfo info;
+  return platform::file_ops().info(dir.string().c_str(), &info, &e) && info.kind == platform::FileKind::Missing;
+}
+
+// Removes the runs' working folder with the row folders still in it. A
+// process's files can stay open for a moment after the system has reported
+// its end (under wine, and where a virus scanner looks at new files), so a
+// removal that fails is tried again, 10 ms apart, for up to two seconds before
+// the folder is left where it is.
+void remove_work_root(const fs::path& root, std::vector<fs::path> rows_left) {
   for (int attempt = 0; attempt < 200; ++attempt) {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    if (!ec && !fs::exists(root, ec)) return;
+    rows_left.erase(std::remove_if(rows_left.begin(), rows_left.end(), remove_row_folder), rows_left.end());
+    platform::SysError e;
+    if (rows_left.empty() && platform::folder_ops().remove_empty(root.string().c_str(), &e)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 std::string slurp(const fs::path& p) {
-  std::error_code ec;
-  if (!fs::exists(p, ec)) return {};
-  return calibrate::read_file_bytes(p.string());
+  if (!is_file(p)) return {};
+  return kit::read_file_bytes(p.string(), "file of an hgrvet run");
 }
 
 // The lines of a text without their line ends.
@@ -224,16 +268,216 @@ Outcome refuse(const std::string& why) {
   return o;
 }
 
+// hgrvet's answers for a row: the station number, the input and output names.
+std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
+
+// Prepares a row's working folder: the coefficient file as COEFHGRV.DAT, the
+// input, and hgrvet's answers. A Failure says what could not be made.
+void prepare_row(const Row& r, const fs::path& dir) {
+  platform::SysError e;
+  if (!platform::folder_ops().make(dir.string().c_str(), &e))
+    throw Failure("cannot prepare the working folder: " + dir.string() + ": " + e.text);
+  kit::write_new_file((dir / "COEFHGRV.DAT").string(), kit::read_file_bytes(r.coef.string(), "coefficient file"));
+  kit::write_new_file((dir / "in.txt").string(), kit::read_file_bytes(r.input.string(), "daily input file"));
+  kit::write_new_file((dir / "answers.txt").string(), answers(r));
+}
+
+// Runs the rows, `jobs` at a time, each in a working folder of its own and
+// under its lock in the manifest's state folder. Each row is a run of its own:
+// its output is moved into place (through the kit's OutputSet) as soon as it
+// is done, so a batch stopped or killed part way keeps the rows it finished;
+// a failed row's diagnostic is kept in the state folder. A request to stop
+// ends the running rows (they and the rows not started are "stopped", which
+// is no failure of the row). `only_missing`: a row another run has done since
+// the rows were chosen is not run again ("was done").
+std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& program, int jobs, bool only_missing,
+                              StateFolder& state) {
+  std::vector<Outcome> outcomes(rows.size());
+  if (rows.empty()) return outcomes;
+  for (Outcome& o : outcomes) o.status = "stopped";
+  const fs::path root = make_work_root();
+  std::vector<fs::path> folders_left;
+  std::map<ChildId, std::size_t> running;
+  std::size_t next = 0;
+  auto folder_of_row = [&](std::size_t i) { return root / ("row-" + std::to_string(rows[i].number)); };
+  // A row's last attempt kept in the state folder, and its lock given back; a
+  // row stopped by a request to stop leaves what an earlier attempt said.
+  auto settle = [&](std::size_t i) {
+    const Row& r = rows[i];
+    try {
+      if (outcomes[i].ok)
+        state.clear_failure(r.number);
+      else if (outcomes[i].status != "stopped")
+        state.record_failure(r, outcomes[i].status, outcomes[i].diagnostic);
+    } catch (const Failure& f) {
+      outcomes[i].diagnostic += std::string(" (") + f.what() + ")";
+    }
+    state.unlock(r.number);
+  };
+  auto finish = [&](std::size_t i, int status) {
+    const fs::path dir = folder_of_row(i);
+    outcomes[i] = judge(status, dir);
+    if (outcomes[i].ok) {
+      try {
+        OutputSet row_output;
+        row_output.stage(rows[i].output.string(), slurp(dir / "out.txt"));
+        row_output.commit();
+      } catch (const Failure& f) {
+        outcomes[i].ok = false;
+        outcomes[i].status = "not moved";
+        outcomes[i].diagnostic = f.what();
+      }
+    } else if (platform::stop_request() != 0) {
+      outcomes[i] = Outcome{false, "stopped", 0, {}};  // ended by the request to stop, not by its data
+    }
+    settle(i);
+    // What is still open goes with the working root at the end.
+    if (!remove_row_folder(dir)) folders_left.push_back(dir);
+  };
+  // Prepares row i's working folder and starts its hgrvet; false, with its
+  // outcome, when it cannot.
+  auto prepare_and_start = [&](std::size_t i) {
+    const Row& r = rows[i];
+    if (!is_file(r.input)) {
+      outcomes[i] = refuse(r.input.string() + ": no such input file");
+      return false;
+    }
+    if (!is_file(r.coef)) {
+      outcomes[i] = refuse(r.coef.string() + ": no such coefficient file");
+      return false;
+    }
+    const fs::path dir = folder_of_row(i);
+    try {
+      prepare_row(r, dir);
+    } catch (const Failure& f) {
+      outcomes[i] = refuse(f.what());
+      if (!remove_row_folder(dir)) folders_left.push_back(dir);
+      return false;
+    }
+    const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
+                         (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
+    ChildId id = 0;
+    std::string error;
+    if (!start_child(child, &id, &error)) {
+      outcomes[i] = refuse(error);
+      if (!remove_row_folder(dir)) folders_left.push_back(dir);
+      return false;
+    }
+    running[id] = i;
+    return true;
+  };
+  while ((next < rows.size() || !running.empty()) && platform::stop_request() == 0) {
+    while (next < rows.size() && static_cast<int>(running.size()) < jobs && platform::stop_request() == 0) {
+      const std::size_t i = next++;
+      const Row& r = rows[i];
+      std::string holder;
+      try {
+        if (!state.lock(r.number, &holder)) {
+          outcomes[i] = refuse("running in " + holder);
+          outcomes[i].status = "locked";
+          continue;
+        }
+      } catch (const Failure& f) {
+        outcomes[i] = refuse(f.what());
+        continue;
+      }
+      // Another run may have done the row since the rows were chosen.
+      const RowState now = only_missing ? row_state(r, state, true) : RowState{};
+      if (now.kind == RowState::kDone) {
+        outcomes[i].ok = true;
+        outcomes[i].status = "was done";  // by another run, meanwhile: not run again
+        outcomes[i].days = now.days;
+        state.unlock(r.number);
+        continue;
+      }
+      if (!prepare_and_start(i)) settle(i);
+    }
+    if (running.empty()) continue;
+    ChildId id = 0;
+    int status = 0;
+    if (!wait_child(&id, &status)) {
+      if (platform::stop_request() != 0) break;
+      throw Failure("lost track of the running hgrvet processes");
+    }
+    const auto it = running.find(id);
+    if (it == running.end()) continue;
+    const std::size_t i = it->second;
+    running.erase(it);
+    finish(i, status);
+  }
+  if (!running.empty()) {
+    // Stopped: the rows still running are ended, their locks given back and
+    // their folders removed.
+    platform::stop_children();
+    ChildId id = 0;
+    int status = 0;
+    while (!running.empty() && wait_child(&id, &status)) running.erase(id);
+    for (const auto& [child, i] : running) {
+      (void)child;
+      outcomes[i].status = "stopped";
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (outcomes[i].status != "stopped") continue;
+      state.unlock(rows[i].number);
+      folders_left.push_back(folder_of_row(i));
+    }
+  }
+  remove_work_root(root, folders_left);
+  return outcomes;
+}
+
+// The table of the rows: status, days written, the output or the first
+// diagnostic line; the last line counts them.
+std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>& outcomes, int total,
+                       const std::optional<std::size_t>& already_done) {
+  std::string o;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "Status", "Days",
+                "Output / first diagnostic line");
+  o += buf;
+  int done = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const Outcome& x = outcomes[i];
+    done += x.ok;
+    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), x.status.c_str(),
+                  x.days);
+    o += buf;
+    o += x.ok ? r.output.string() : x.diagnostic;
+    o += "\n";
+  }
+  const int failed = static_cast<int>(rows.size()) - done;
+  o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
+  if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
+  if (already_done) o += ", " + std::to_string(*already_done) + " already done";
+  o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed\n";
+  return o;
+}
+
+// hgrvet's executable: --hgrvet, else hgrvet beside this program.
+fs::path hgrvet_program(const Args& a) {
+  fs::path program;
+  if (a.has("hgrvet")) {
+    program = a.get("hgrvet");
+  } else {
+    const std::string folder = own_folder();
+    if (folder.empty()) usage("cannot tell where this program is; name hgrvet with --hgrvet PATH");
+    program = fs::path(folder) / hgrvet_file_name();
+  }
+  if (!is_file(program))
+    throw Failure(program.string() + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
+  return kit::resolved_name(program.string());
+}
+
 // --sbatch N: the job script of an array of N tasks running this manifest.
 std::string array_job_script(const Args& a, const fs::path& program, int rows) {
   ArrayJob job;
   job.tasks = static_cast<int>(option_integer(a, "sbatch", 1, 1000000));
   job.cpus = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : 1;
   job.rows = rows;
-  std::error_code ec;
-  job.manifest = fs::absolute(a.positional[0], ec).lexically_normal().string();
+  job.manifest = kit::resolved_name(a.positional[0]);
   job.hgrvet = program.string();
-  const std::string folder = own_folder(g_argv0);
+  const std::string folder = own_folder();
   if (folder.empty()) usage("cannot tell where this program is, for the job script's command");
   // This program beside hgrvet, with the system's ending of hgrvet's file name ("", ".exe").
   const char* ending = hgrvet_file_name() + std::string_view("hgrvet").size();
@@ -243,13 +487,10 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows) {
   return sbatch_script(job);
 }
 
-// hgrvet's answers for a row: the station number, the input and output names.
-std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
-
-std::string run_batch(const std::vector<std::string>& argv, std::string* table) {
-  const Args a =
-      parse_args(argv, {{"jobs", 'j', true}, {"rows", 0, true}, {"tasks", 0, true}, {"hgrvet", 0, true},
-                        {"sbatch", 0, true}, {"status", 0, false}, {"only-missing", 0, false}});
+// Runs (or, with --status, looks at; with --sbatch, prints the job script
+// for) the rows of the manifest and writes the table; true when every row is
+// done. `moved`: the outputs moved into place by this run.
+bool run_batch(const Args& a, std::string* table, int* moved) {
   if (a.positional.empty()) usage("no manifest named");
   if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
   for (const char* k : {"rows", "tasks"})
@@ -269,26 +510,14 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
   for (const char* k : {"sbatch", "only-missing"})
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
   const std::string& manifest = a.positional[0];
-  std::error_code ec;
-  auto program_path = [&] {
-    fs::path program;
-    if (a.has("hgrvet")) {
-      program = a.get("hgrvet");
-    } else {
-      const std::string folder = own_folder(g_argv0);
-      if (folder.empty()) usage("cannot tell where this program is; name hgrvet with --hgrvet PATH");
-      program = fs::path(folder) / hgrvet_file_name();
-    }
-    if (!fs::is_regular_file(program, ec))
-      throw Failure(program.string() + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
-    return fs::absolute(program, ec);
-  };
-  const fs::path program = a.has("status") ? fs::path() : program_path();
+  const fs::path program = a.has("status") ? fs::path() : hgrvet_program(a);
 
-  std::vector<Row> rows = read_manifest(manifest);
+  const kit::Manifest m = kit::read_manifest(manifest);
+  if (!a.has("status")) check_files_in_use(manifest, m);
+  std::vector<Row> rows = m.rows;
   if (a.has("sbatch")) {
     *table = array_job_script(a, program, static_cast<int>(rows.size()));
-    return "";
+    return true;
   }
   const int total = static_cast<int>(rows.size());
   if (place) {
@@ -306,162 +535,66 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
   if (a.has("status")) {
     bool all_done = false;
     *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done);
-    return all_done ? "" : "not done";
+    return all_done;
   }
   const std::size_t sliced = rows.size();
+  std::optional<std::size_t> already_done;
   if (a.has("only-missing")) {
     const StateFolder state(state_folder_of(manifest));
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row& r) { return row_state(r, state).kind == RowState::kDone; }),
                rows.end());
+    already_done = sliced - rows.size();
   }
-  const std::size_t already_done = sliced - rows.size();
-
   std::vector<Outcome> outcomes(rows.size());
   if (!rows.empty()) {
     StateFolder state(make_state_folder(manifest));
-    // A row's last attempt kept in the state folder, and its lock given back.
-    auto settle = [&](std::size_t i) {
-      const Row& r = rows[i];
-      try {
-        if (outcomes[i].ok)
-          state.clear_failure(r.number);
-        else
-          state.record_failure(r, outcomes[i].status, outcomes[i].diagnostic);
-      } catch (const Failure& f) {
-        outcomes[i].diagnostic += std::string(" (") + f.what() + ")";
-      }
-      state.unlock(r.number);
-    };
-    const fs::path root = make_work_root();
-    std::map<ChildId, std::size_t> running;
-    std::size_t next = 0;
-    auto finish = [&](std::size_t i, int status) {
-      const fs::path dir = root / ("row-" + std::to_string(rows[i].number));
-      outcomes[i] = judge(status, dir);
-      if (outcomes[i].ok) {
-        try {
-          calibrate::OutputSet out;
-          out.stage(rows[i].output.string(), slurp(dir / "out.txt"));
-          out.commit();
-        } catch (const Failure& f) {
-          outcomes[i].ok = false;
-          outcomes[i].status = "not moved";
-          outcomes[i].diagnostic = f.what();
-        }
-      }
-      settle(i);
-      fs::remove_all(dir, ec);  // what is still open goes with the working root at the end
-    };
-    // Prepares row i's working folder and starts its hgrvet; false, with its
-    // outcome, when it cannot.
-    auto prepare_and_start = [&](std::size_t i) {
-      const Row& r = rows[i];
-      if (!fs::is_regular_file(r.input, ec)) {
-        outcomes[i] = refuse(r.input.string() + ": no such input file");
-        return false;
-      }
-      if (!fs::is_regular_file(r.coef, ec)) {
-        outcomes[i] = refuse(r.coef.string() + ": no such coefficient file");
-        return false;
-      }
-      const fs::path dir = root / ("row-" + std::to_string(r.number));
-      fs::create_directory(dir, ec);
-      fs::copy_file(r.coef, dir / "COEFHGRV.DAT", fs::copy_options::overwrite_existing, ec);
-      if (!ec) fs::copy_file(r.input, dir / "in.txt", fs::copy_options::overwrite_existing, ec);
-      if (ec) {
-        outcomes[i] = refuse("cannot prepare the working folder: " + ec.message());
-        return false;
-      }
-      {
-        std::FILE* f = std::fopen((dir / "answers.txt").string().c_str(), "wb");
-        const std::string text = answers(r);
-        const bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        if (f != nullptr) std::fclose(f);
-        if (!ok) {
-          outcomes[i] = refuse("cannot write the answers in the working folder");
-          return false;
-        }
-      }
-      const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
-                           (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
-      ChildId id = 0;
-      std::string error;
-      if (!start_child(child, &id, &error)) {
-        outcomes[i] = refuse(error);
-        return false;
-      }
-      running[id] = i;
-      return true;
-    };
-    while (next < rows.size() || !running.empty()) {
-      while (next < rows.size() && static_cast<int>(running.size()) < jobs) {
-        const std::size_t i = next++;
-        const Row& r = rows[i];
-        std::string holder;
-        if (!state.lock(r.number, &holder)) {
-          outcomes[i] = refuse("running in " + holder);
-          outcomes[i].status = "locked";
-          continue;
-        }
-        // Another run may have done the row since the rows were chosen.
-        const RowState now = a.has("only-missing") ? row_state(r, state, true) : RowState{};
-        if (now.kind == RowState::kDone) {
-          outcomes[i].ok = true;
-          outcomes[i].status = "was done";  // by another run, meanwhile: not run again
-          outcomes[i].days = now.days;
-          state.unlock(r.number);
-          continue;
-        }
-        if (!prepare_and_start(i)) settle(i);
-      }
-      if (running.empty()) continue;
-      ChildId id = 0;
-      int status = 0;
-      if (!wait_child(&id, &status)) throw Failure("lost track of the running hgrvet processes");
-      const auto it = running.find(id);
-      if (it == running.end()) continue;
-      const std::size_t i = it->second;
-      running.erase(it);
-      finish(i, status);
-    }
-    remove_work_root(root);
+    outcomes = run_rows(rows, program, jobs, a.has("only-missing"), state);
   }
-
-  std::string& o = *table;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "Status", "Days",
-                "Output / first diagnostic line");
-  o += buf;
-  int done = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Row& r = rows[i];
-    const Outcome& x = outcomes[i];
-    done += x.ok;
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), x.status.c_str(),
-                  x.days);
-    o += buf;
-    o += x.ok ? r.output.string() : x.diagnostic;
-    o += "\n";
+  *table += table_text(rows, outcomes, total, already_done);
+  bool all = true;
+  for (const Outcome& x : outcomes) {
+    if (!x.ok) all = false;
+    if (x.ok && x.status == "done") ++*moved;
   }
-  const int failed = static_cast<int>(rows.size()) - done;
-  o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
-  if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
-  if (a.has("only-missing")) o += ", " + std::to_string(already_done) + " already done";
-  o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed\n";
-  return failed == 0 ? "" : "failed";
+  return all;
 }
 
 }  // namespace
 
-void set_argv0(const std::string& argv0) { g_argv0 = argv0; }
-
-RunResult run(const std::vector<std::string>& args) {
-  return run_tool("hgrvet-batch", args, help_text(), [](const std::vector<std::string>& argv) {
-    RunResult res;
-    if (!run_batch(argv, &res.out).empty()) res.status = kBadData;
-    return res;
-  });
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
+  static const Program program{"hgrvet-batch",
+                               help_text(),
+                               {{"jobs", 'j', true},
+                                {"rows", 0, true},
+                                {"tasks", 0, true},
+                                {"hgrvet", 0, true},
+                                {"sbatch", 0, true},
+                                {"status", 0, false},
+                                {"only-missing", 0, false}}};
+  return run_program(
+      program, args,
+      [](const Args& a, OutputSet& outputs) {
+        // A request to stop ends the running rows, removes the working folder
+        // and prints the table of the rows so far; the rows done before it
+        // keep their outputs, and no other output is moved.
+        platform::poll_stop_requests();
+        RunResult res;
+        int moved = 0;
+        if (!run_batch(a, &res.out, &moved)) res.status = kBadData;
+        if (const int stop = platform::stop_request(); stop != 0) {
+          outputs.discard();
+          res.status = kBadData;
+          res.err = "hgrvet-batch: stopped by a request to stop (signal " + std::to_string(stop) +
+                    ") before every row was run; " +
+                    (moved == 0 ? std::string("no output was moved")
+                                : "only the outputs of the " + std::to_string(moved) +
+                                      (moved == 1 ? " row" : " rows") + " done before it were moved") +
+                    "\n";
+        }
+        return res;
+      },
+      emit);
 }
 
 }  // namespace hgrvet::tools::batch

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
-#include "calibrate/units.h"
-#include "tools/common/tool.h"
+#include "kit/cli/failure.h"
+#include "kit/weather/units.h"
+#include "runtime/platform.h"
 
 namespace hgrvet::tools::batch {
+
+using kit::usage;
 
 Slice slice_of(int rows, int tasks, int index) {
   const int base = rows / tasks;
@@ -21,7 +24,7 @@ namespace {
 constexpr long kMostTasks = 10000000;
 
 std::optional<long> whole(const std::string& text, long lo) {
-  const auto v = calibrate::parse_integer(text);
+  const auto v = kit::parse_integer(text);
   if (!v || *v < lo || *v > kMostTasks) return std::nullopt;
   return static_cast<long>(*v);
 }
@@ -77,7 +80,7 @@ TasksOption parse_tasks(const std::string& text) {
 
 Environment process_environment() {
   return [](const char* name) -> std::optional<std::string> {
-    const char* v = std::getenv(name);
+    const char* v = platform::ops().get_env(name);
     if (v == nullptr || *v == '\0') return std::nullopt;
     return std::string(v);
   };

@@ -6,19 +6,33 @@
 #include <thread>
 #include <vector>
 
-#include "calibrate/csv.h"
-#include "calibrate/output_file.h"
-#include "calibrate/units.h"
+#include "kit/cli/tool.h"
+#include "kit/hgrvet/calendar.h"
+#include "kit/hgrvet/hgrvet_files.h"
+#include "kit/hgrvet/output_file.h"
+#include "kit/hgrvet/records.h"
+#include "kit/output/input_file.h"
+#include "kit/output/output_file.h"
+#include "kit/weather/units.h"
+#include "runtime/platform.h"
 #include "runtime/platform_process.h"
-#include "tools/common/calendar.h"
-#include "tools/common/hgrvet_files.h"
-#include "tools/common/output_file.h"
-#include "tools/common/records.h"
-#include "tools/common/tool.h"
 
 namespace hgrvet::tools::batch {
 
 namespace fs = std::filesystem;
+using namespace kit;
+
+namespace {
+// What a name designates (Missing also when the system cannot tell).
+platform::FileInfo info_of(const fs::path& p) {
+  platform::FileInfo info;
+  platform::SysError e;
+  if (!platform::file_ops().info(p.string().c_str(), &info, &e)) info = platform::FileInfo{};
+  return info;
+}
+bool is_file(const fs::path& p) { return info_of(p).kind == platform::FileKind::Regular; }
+void remove_file(const fs::path& p) { platform::file_ops().remove(p.string().c_str(), nullptr); }
+}  // namespace
 
 std::string state_folder_of(const std::string& manifest) {
   const fs::path m(manifest);
@@ -27,10 +41,11 @@ std::string state_folder_of(const std::string& manifest) {
 
 std::string make_state_folder(const std::string& manifest) {
   const std::string folder = state_folder_of(manifest);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!fs::is_directory(folder, ec))
-    throw Failure(folder + ": cannot make the manifest's state folder" + (ec ? ": " + ec.message() : std::string()));
+  platform::SysError e;
+  // Made by this run, or by another run of the manifest meanwhile.
+  if (info_of(folder).kind != platform::FileKind::Directory && !platform::folder_ops().make(folder.c_str(), &e) &&
+      info_of(folder).kind != platform::FileKind::Directory)
+    throw Failure(folder + ": cannot make the manifest's state folder" + (e.text.empty() ? "" : ": " + e.text));
   return folder;
 }
 
@@ -38,10 +53,9 @@ namespace {
 
 // The file's bytes, or nothing when it is not there (or went away meanwhile).
 std::optional<std::string> bytes_of(const fs::path& p) {
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  if (!is_file(p)) return std::nullopt;
   try {
-    return calibrate::read_file_bytes(p.string());
+    return kit::read_file_bytes(p.string(), "file of the state folder");
   } catch (const Failure&) {
     return std::nullopt;
   }
@@ -61,16 +75,17 @@ std::optional<std::string> field(const std::string& text, const std::string& key
 }
 
 std::chrono::seconds age_of(const fs::path& p) {
-  std::error_code ec;
-  const fs::file_time_type t = fs::last_write_time(p, ec);
-  if (ec) return std::chrono::seconds(0);
-  return std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - t);
+  const std::int64_t modified = info_of(p).modified;
+  if (modified == 0) return std::chrono::seconds(0);
+  const std::chrono::system_clock::time_point t{std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::nanoseconds(modified))};
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - t);
 }
 
 // Who holds a lock of this text, or nothing when its holder has gone.
 std::optional<std::string> live_holder(const std::string& text, const fs::path& lock) {
   const std::optional<std::string> pid_text = field(text, "pid"), host = field(text, "host");
-  const auto pid = pid_text ? calibrate::parse_integer(*pid_text) : std::nullopt;
+  const auto pid = pid_text ? kit::parse_integer(*pid_text) : std::nullopt;
   if (!pid || !host || !field(text, "mark")) {
     if (age_of(lock) > std::chrono::seconds(kUnreadableLockSeconds)) return std::nullopt;
     return std::string("a lock being written");
@@ -88,8 +103,7 @@ std::optional<std::string> live_holder(const std::string& text, const fs::path& 
 
 OutputCheck check_output(const ManifestRow& row) {
   OutputCheck c;
-  std::error_code ec;
-  if (!fs::is_regular_file(row.output, ec)) {
+  if (!is_file(row.output)) {
     c.why = "no output file";
     return c;
   }
@@ -162,11 +176,16 @@ fs::path StateFolder::file(int row, const char* ending) const {
 bool StateFolder::lock(int row, std::string* holder) {
   const fs::path lock = file(row, ".lock");
   const fs::path takeover = file(row, ".lock.takeover");
-  std::string error;
+  // A Failure of the lock's file names it: "cannot make: ..." or "cannot write: ...".
+  auto made = [](const fs::path& p, const std::string& text, const char* what) {
+    try {
+      return kit::write_new_file_unless_taken(p.string(), text);
+    } catch (const Failure& f) {
+      throw Failure(std::string(what) + f.what());
+    }
+  };
   for (int attempt = 0; attempt < 50; ++attempt) {
-    const platform::NewFile made = platform::create_new_file(lock.string(), identity_, &error);
-    if (made == platform::NewFile::kCreated) return true;
-    if (made == platform::NewFile::kFailed) throw Failure("cannot take the row's lock: " + error);
+    if (made(lock, identity_, "cannot take the row's lock: ")) return true;
     const std::optional<std::string> text = bytes_of(lock);
     if (!text) continue;  // released meanwhile
     if (const std::optional<std::string> who = live_holder(*text, lock)) {
@@ -176,18 +195,15 @@ bool StateFolder::lock(int row, std::string* holder) {
     // The holder has gone. One process at a time takes a dead lock over: the
     // one that makes the takeover file. It removes the lock only when it still
     // holds the text found dead, so a lock taken meanwhile stays.
-    const platform::NewFile turn = platform::create_new_file(takeover.string(), identity_, &error);
-    if (turn == platform::NewFile::kFailed) throw Failure("cannot take the row's lock over: " + error);
-    std::error_code ec;
-    if (turn == platform::NewFile::kCreated) {
-      if (bytes_of(lock) == text) fs::remove(lock, ec);
-      fs::remove(takeover, ec);
+    if (made(takeover, identity_, "cannot take the row's lock over: ")) {
+      if (bytes_of(lock) == text) remove_file(lock);
+      remove_file(takeover);
       continue;
     }
     // Another process is taking it over; its takeover file is removed when
     // that process has gone.
     const std::optional<std::string> other = bytes_of(takeover);
-    if (other && !live_holder(*other, takeover)) fs::remove(takeover, ec);
+    if (other && !live_holder(*other, takeover)) remove_file(takeover);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   *holder = "processes taking the lock over in turn";
@@ -196,8 +212,7 @@ bool StateFolder::lock(int row, std::string* holder) {
 
 void StateFolder::unlock(int row) {
   const fs::path lock = file(row, ".lock");
-  std::error_code ec;
-  if (bytes_of(lock) == identity_) fs::remove(lock, ec);
+  if (bytes_of(lock) == identity_) remove_file(lock);
 }
 
 std::optional<std::string> StateFolder::holder(int row) const {
@@ -208,15 +223,14 @@ std::optional<std::string> StateFolder::holder(int row) const {
 }
 
 void StateFolder::record_failure(const ManifestRow& row, const std::string& status, const std::string& diagnostic) {
-  calibrate::OutputSet out;
+  kit::OutputSet out;
   out.stage(file(row.number, ".failed").string(),
             "output=" + row.output.string() + "\nstatus=" + status + "\ndiagnostic=" + diagnostic + "\n");
   out.commit();
 }
 
 void StateFolder::clear_failure(int row) {
-  std::error_code ec;
-  fs::remove(file(row, ".failed"), ec);
+  remove_file(file(row, ".failed"));
 }
 
 std::optional<StateFolder::Failed> StateFolder::failure(const ManifestRow& row) const {
@@ -253,9 +267,8 @@ RowState row_state(const ManifestRow& row, const StateFolder& state, bool holdin
   s.days = out.days;
   const std::optional<StateFolder::Failed> failed = state.failure(row);
   // A failure recorded after the output was written is the last attempt's.
-  std::error_code e1, e2;
-  const bool failed_since = failed && (!out.complete || fs::last_write_time(state.failure_file(row.number), e1) >
-                                                            fs::last_write_time(row.output, e2));
+  const bool failed_since =
+      failed && (!out.complete || info_of(state.failure_file(row.number)).modified > info_of(row.output).modified);
   if (failed_since) {
     s.kind = RowState::kFailed;
     s.text = failed->status + ": " + failed->diagnostic;

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/manifest.h"
+#include "kit/hgrvet/manifest.h"
 
 namespace hgrvet::tools::batch {
+
+using kit::ManifestRow;
 
 // The state folder of a manifest: its name with ".hgrvet-batch" added, beside it.
 std::string state_folder_of(const std::string& manifest);

@@ -1,4 +1,4 @@
 // hgrvet-check: see check.h and --help.
 #include "tools/check/check.h"
 
-int main(int argc, char** argv) { return hgrvet::tools::tool_main(argc, argv, hgrvet::tools::check::run); }
+int main(int argc, char** argv) { return hgrvet::kit::tool_main(argc, argv, hgrvet::tools::check::run); }

@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <optional>
 
-#include "calibrate/columns.h"
-#include "calibrate/csv.h"
-#include "calibrate/daily_file.h"
-#include "calibrate/output_file.h"
-#include "calibrate/units.h"
-#include "calibrate/weather.h"
-#include "tools/check/check.h"
-#include "tools/common/calendar.h"
-#include "tools/common/station_options.h"
+#include "kit/hgrvet/calendar.h"
+#include "kit/hgrvet/check.h"
+#include "kit/hgrvet/station_options.h"
+#include "kit/output/input_file.h"
+#include "kit/output/output_file.h"
+#include "kit/weather/columns.h"
+#include "kit/weather/csv.h"
+#include "kit/weather/daily_file.h"
+#include "kit/weather/units.h"
+#include "kit/weather/weather.h"
 
 namespace hgrvet::tools::convert {
 
@@ -50,7 +51,8 @@ Options:
                   (40.5872), written to the nearest second; the fields and the
                   latitude hgrvet takes from them are printed
   --elev VALUE    elevation with its unit, 1500ft or 457.2m (written in feet)
-  -o, --output DAILY  the daily input file to write
+  -o, --output DAILY  the daily input file to write (- for standard output,
+                  and the report then goes to standard error)
   --fill N        fill runs of at most N missing days (default 0: none)
   --help          show this text
   --version       show the version
@@ -67,9 +69,9 @@ Example:
 
 namespace {
 
-using calibrate::ColumnUse;
-using calibrate::CsvTable;
-using calibrate::Quantity;
+using kit::ColumnUse;
+using kit::CsvTable;
+using kit::Quantity;
 
 constexpr int kTmax = 0, kTmin = 1, kTavg = 2, kPrecip = 3, kValues = 4;
 const Quantity kQuantity[kValues] = {Quantity::Tmax, Quantity::Tmin, Quantity::Tavg, Quantity::Precip};
@@ -123,7 +125,7 @@ struct Day {
 
 class Converter {
  public:
-  Converter(const CsvTable& t, const calibrate::Columns& cols, int fill) : t_(t), cols_(cols), fill_(fill) {}
+  Converter(const CsvTable& t, const kit::Columns& cols, int fill) : t_(t), cols_(cols), fill_(fill) {}
 
   void error(int line, int column, const std::string& text) {
     errors_.push_back({line, at(t_.file, line, column) + ": " + text});
@@ -144,13 +146,13 @@ class Converter {
   void read_rows() {
     for (int q : {kTmax, kTmin})
       if (!has(q)) {
-        error(t_.header_line, 0, "missing column " + calibrate::accepted_names(kQuantity[q]));
+        error(t_.header_line, 0, "missing column " + kit::accepted_names(kQuantity[q]));
       }
     if (!cols_.has(Quantity::Date)) error(t_.header_line, 0, "missing column date");
     columns_ok_ = !failed();
     if (!columns_ok_) return;
     const ColumnUse& dc = cols_[Quantity::Date];
-    for (const calibrate::CsvRow& row : t_.rows) {
+    for (const kit::CsvRow& row : t_.rows) {
       const std::string& dcell = row.cells[static_cast<std::size_t>(dc.index)];
       const auto date = parse_date(dcell);
       if (!date) {
@@ -174,7 +176,7 @@ class Converter {
         const ColumnUse& c = col(q);
         const std::string& cell = row.cells[static_cast<std::size_t>(c.index)];
         if (is_missing_code(cell)) continue;
-        const auto v = calibrate::parse_number(cell);
+        const auto v = kit::parse_number(cell);
         const double lo = q == kPrecip ? 0 : -90, hi = q == kPrecip ? 2000 : 60;
         if (!v) {
           error(row.line, c.index + 1, c.name + " \"" + cell + "\" is not a number");
@@ -309,19 +311,19 @@ class Converter {
   }
 
   // The series as the daily file writer of hgrvet-calibrate takes it.
-  calibrate::WeatherSeries series(std::size_t b, std::size_t e) const {
-    calibrate::WeatherSeries s;
+  kit::WeatherSeries series(std::size_t b, std::size_t e) const {
+    kit::WeatherSeries s;
     s.file = t_.file;
     auto fahrenheit = [&](int q, double v) {
-      return col(q).suffix == "f" ? v : calibrate::celsius_to_fahrenheit(col(q).convert(v));
+      return col(q).suffix == "f" ? v : kit::celsius_to_fahrenheit(col(q).convert(v));
     };
     std::vector<YearDays> years;
     for (std::size_t i = b; i < e; ++i) {
       const Day& d = days_[i];
       if (years.empty() || years.back().year != d.date.year) years.push_back(year_days(d.date.year));
-      calibrate::WeatherDay w;
+      kit::WeatherDay w;
       w.line = d.line;
-      w.date = calibrate::Date{d.date.year, d.date.month, d.date.day};
+      w.date = kit::Date{d.date.year, d.date.month, d.date.day};
       w.doy = day_of_year(years.back(), d.date.month, d.date.day);
       w.tmax_f = fahrenheit(kTmax, *d.v[kTmax]);
       w.tmin_f = fahrenheit(kTmin, *d.v[kTmin]);
@@ -338,27 +340,32 @@ class Converter {
 
  private:
   const CsvTable& t_;
-  const calibrate::Columns& cols_;
+  const kit::Columns& cols_;
   int fill_;
   std::vector<Day> days_;
   std::vector<std::pair<int, std::string>> errors_;
   bool columns_ok_ = false;
 };
 
-RunResult convert(const std::vector<std::string>& argv) {
-  const Args a = parse_args(
-      argv, {{"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true}});
+RunResult convert(const Args& a, OutputSet& files) {
   if (a.positional.empty()) usage("no weather CSV file named");
   if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1]);
   if (!a.has("output")) usage("missing option -o DAILY (the daily input file to write)");
   LatitudeFields lat;
-  const calibrate::Station st = station_options(a, &lat);
+  const kit::Station st = station_options(a, &lat);
   const int fill = a.has("fill") ? static_cast<int>(option_integer(a, "fill", 0, 366)) : 0;
   const std::string& csv = a.positional[0];
   const std::string& out = a.get("output");
+  // -o - writes the daily file on standard output, and the report goes to
+  // standard error.
+  const bool to_stdout = out == "-";
+  FilesInUse in_use;
+  in_use.input(csv, "the weather CSV file");
+  in_use.output(out, "-o");
+  if (!to_stdout) check_target(out);
 
-  const CsvTable table = calibrate::parse_csv(read_existing_file(csv, "weather CSV file"), csv);
-  const calibrate::Columns cols = calibrate::map_columns(table);
+  const CsvTable table = kit::parse_csv(read_existing_file(csv, "weather CSV file"), csv);
+  const kit::Columns cols = kit::map_columns(table);
   Converter c(table, cols, fill);
   c.read_rows();
   std::size_t b = 0, e = 0;
@@ -373,38 +380,46 @@ RunResult convert(const std::vector<std::string>& argv) {
   RunResult res;
   if (c.failed()) {
     const std::vector<std::string> errors = c.errors();
-    for (const std::string& line : errors) res.err += line + "\n";
+    for (const std::string& line : errors) res.err += "hgrvet-convert: " + line + "\n";
     const std::size_t n = errors.size();
     res.err += "hgrvet-convert: " + std::to_string(n) + (n == 1 ? " problem" : " problems") + "; " + out +
                " was not written\n";
     res.status = kBadData;
     return res;
   }
-  const calibrate::WeatherSeries series = c.series(b, e);
-  std::vector<calibrate::DailyRecord> records;
+  const kit::WeatherSeries series = c.series(b, e);
+  std::vector<kit::DailyRecord> records;
   records.reserve(series.days.size());
-  for (const calibrate::WeatherDay& d : series.days) records.push_back(calibrate::daily_record(d));
+  for (const kit::WeatherDay& d : series.days) records.push_back(kit::daily_record(d));
   const int first = series.days.front().date.year, last = series.days.back().date.year;
-  const std::string text = calibrate::daily_file_text(st, series, records, first, last);
+  const std::string text = kit::daily_file_text(st, series, records, first, last);
   // The file written must be one hgrvet reads without a finding.
-  const std::vector<check::Finding> found = check::check_daily(out, text);
+  const std::vector<Finding> found = check_daily(out, text);
   if (!found.empty())
-    throw Failure("the daily file made from " + csv + " does not pass the check: " + check::finding_line(found[0]));
+    throw Failure("the daily file made from " + csv + " does not pass the check: " + finding_line(found[0]));
 
-  calibrate::OutputSet files;
-  files.stage(out, text);
-  files.commit();
-  res.out += "Latitude line: " + latitude_note(lat) + "\n";
+  if (to_stdout)
+    res.out = text;
+  else
+    files.stage(out, text);
+  std::string report = "Latitude line: " + latitude_note(lat) + "\n";
   const std::string filled = c.filled_list(b, e);
-  if (!filled.empty()) res.out += "Filled by linear interpolation:\n" + filled;
-  if (!left_out.empty()) res.out += "Left out (not whole calendar years):\n" + left_out;
-  res.out += "Wrote " + out + ": " + std::to_string(first) + " to " + std::to_string(last) + ", " +
-             std::to_string(series.days.size()) + " days\n";
+  if (!filled.empty()) report += "Filled by linear interpolation:\n" + filled;
+  if (!left_out.empty()) report += "Left out (not whole calendar years):\n" + left_out;
+  report += "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(first) + " to " +
+            std::to_string(last) + ", " + std::to_string(series.days.size()) + " days\n";
+  put_report(&res, "hgrvet-convert", report, to_stdout);
   return res;
 }
 
 }  // namespace
 
-RunResult run(const std::vector<std::string>& args) { return run_tool("hgrvet-convert", args, help_text(), convert); }
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
+  static const Program program{
+      "hgrvet-convert",
+      help_text(),
+      {{"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true}}};
+  return run_program(program, args, convert, emit);
+}
 
 }  // namespace hgrvet::tools::convert

@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/tool.h"
+#include "kit/cli/tool.h"
 
 namespace hgrvet::tools::convert {
 
+// The tool is written in the kit's terms: its failures, options, files and weather.
+using namespace kit;
+
 std::string help_text();
-RunResult run(const std::vector<std::string>& args);
+// Runs the program on its arguments (without the program name); standard
+// output goes through `emit` before any file is renamed into place.
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});
 
 }  // namespace hgrvet::tools::convert

@@ -1,4 +1,4 @@
 // hgrvet-convert: see convert.h and --help.
 #include "tools/convert/convert.h"
 
-int main(int argc, char** argv) { return hgrvet::tools::tool_main(argc, argv, hgrvet::tools::convert::run); }
+int main(int argc, char** argv) { return hgrvet::kit::tool_main(argc, argv, hgrvet::tools::convert::run); }

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "calibrate/output_file.h"
-#include "calibrate/text_out.h"
+#include "kit/cli/text_out.h"
+#include "kit/output/input_file.h"
+#include "kit/output/output_file.h"
 #include "tools/summary/table.h"
 
 namespace hgrvet::tools::summary {
@@ -35,7 +36,8 @@ printed values; --chart draws annual ETos per station.
 Options:
   --units in|mm    unit of the table and the CSV file (default in)
   --csv FILE       also write the daily series with a header row and units:
-                   date, day of year, etos, etrs, precip
+                   date, day of year, etos, etrs, precip (- for standard output,
+                   and the table then goes to standard error; also for --chart)
   --chart FILE.svg also write an SVG chart of daily ETos and ETrs and the
                    monthly totals (across stations: annual ETos per station)
   --manifest FILE  the output files of a batch's manifest, for the table
@@ -44,13 +46,13 @@ Options:
   --version        show the version
 
 Files are written through a temporary file renamed into place, and only when
-the output file was read whole. Exit status: 0 done; 1 a file that is not
+every output file was read whole. Exit status: 0 done; 1 a file that is not
 hgrvet's output or cannot be read or written; 2 a usage error.
 )HELP";
 }
 
-using calibrate::fmt;
-using calibrate::xml_escape;
+using kit::fmt;
+using kit::xml_escape;
 
 namespace {
 
@@ -253,35 +255,58 @@ std::string chart_svg(const OutputFile& f, bool mm) {
   return o;
 }
 
-RunResult run(const std::vector<std::string>& args) {
-  return run_tool("hgrvet-summary", args, help_text(), [](const std::vector<std::string>& argv) {
-    const Args a =
-        parse_args(argv, {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}, {"manifest", 0, true}});
-    if (a.positional.empty() && !a.has("manifest")) usage("no output file named");
-    bool mm = false;
-    if (a.has("units")) {
-      if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
-      mm = a.get("units") == "mm";
+namespace {
+
+RunResult summarize(const Args& a, OutputSet& outputs) {
+  if (a.positional.empty() && !a.has("manifest")) usage("no output file named");
+  bool mm = false;
+  if (a.has("units")) {
+    if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
+    mm = a.get("units") == "mm";
+  }
+  if (a.positional.size() > 1 || a.has("manifest")) return stations_run(a, mm, outputs);
+  const std::string& file = a.positional[0];
+  // An output named "-" goes to standard output, and the table to standard error.
+  FilesInUse in_use;
+  in_use.input(file, "the output file");
+  int to_stdout = 0;
+  for (const char* k : {"csv", "chart"}) {
+    if (!a.has(k)) continue;
+    if (a.get(k) == "-") {
+      if (++to_stdout > 1) usage("only one of --csv and --chart may go to standard output (-)");
+      continue;
     }
-    if (a.positional.size() > 1 || a.has("manifest")) return stations_run(a, mm);
-    const std::string& file = a.positional[0];
-    for (const char* k : {"csv", "chart"})
-      if (a.has(k) && a.get(k) == file) usage(std::string("--") + k + " " + a.get(k) + " names the output file itself");
-    if (a.has("csv") && a.has("chart") && a.get("csv") == a.get("chart")) usage("--csv and --chart name the same file");
-    const LineFile lines(read_existing_file(file, "output file"));
-    const OutputFile f = read_output_file(lines, file);
-    if (f.days.empty())
-      throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
-    RunResult res;
-    res.out = table(f, file, mm);
-    calibrate::OutputSet outputs;
-    if (a.has("csv")) outputs.stage(a.get("csv"), daily_csv(f, mm));
-    if (a.has("chart")) outputs.stage(a.get("chart"), chart_svg(f, mm));
-    outputs.commit();
-    if (a.has("csv")) res.out += "Daily series written to " + a.get("csv") + "\n";
-    if (a.has("chart")) res.out += "Chart written to " + a.get("chart") + "\n";
-    return res;
-  });
+    in_use.output(a.get(k), std::string("--") + k);
+    check_target(a.get(k));
+  }
+  const LineFile lines(read_existing_file(file, "output file"));
+  const OutputFile f = read_output_file(lines, file);
+  if (f.days.empty()) throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+  RunResult res;
+  std::string report = table(f, file, mm);
+  auto deliver = [&](const char* k, const std::string& text, const char* note) {
+    if (!a.has(k)) return;
+    if (a.get(k) == "-") {
+      res.out = text;
+      return;
+    }
+    outputs.stage(a.get(k), text);
+    report += note + a.get(k) + "\n";
+  };
+  deliver("csv", daily_csv(f, mm), "Daily series written to ");
+  deliver("chart", chart_svg(f, mm), "Chart written to ");
+  put_report(&res, "hgrvet-summary", report, to_stdout > 0);
+  return res;
+}
+
+}  // namespace
+
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
+  static const Program program{
+      "hgrvet-summary",
+      help_text(),
+      {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}, {"manifest", 0, true}}};
+  return run_program(program, args, summarize, emit);
 }
 
 }  // namespace hgrvet::tools::summary

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/tool.h"
-#include "tools/common/output_file.h"
+#include "kit/cli/tool.h"
+#include "kit/hgrvet/output_file.h"
 
 namespace hgrvet::tools::summary {
+
+// The tool is written in the kit's terms: its failures, options, files and weather.
+using namespace kit;
 
 // Sums of printed values, in the units of their last printed digit.
 struct Totals {
@@ -29,6 +32,8 @@ std::string daily_csv(const OutputFile& f, bool mm);
 std::string chart_svg(const OutputFile& f, bool mm);
 
 std::string help_text();
-RunResult run(const std::vector<std::string>& args);
+// Runs the program on its arguments (without the program name); standard
+// output goes through `emit` before any file is renamed into place.
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});
 
 }  // namespace hgrvet::tools::summary

@@ -5,14 +5,16 @@
 #include <filesystem>
 #include <map>
 
-#include "calibrate/output_file.h"
-#include "calibrate/text_out.h"
-#include "tools/common/manifest.h"
+#include "kit/cli/text_out.h"
+#include "kit/hgrvet/manifest.h"
+#include "kit/output/input_file.h"
+#include "kit/output/output_file.h"
+#include "runtime/platform.h"
 
 namespace hgrvet::tools::summary {
 
-using calibrate::fmt;
-using calibrate::xml_escape;
+using kit::fmt;
+using kit::xml_escape;
 
 std::vector<StationYear> station_years(const OutputFile& f, const std::string& output) {
   std::vector<StationYear> out;
@@ -125,25 +127,34 @@ std::string stations_chart(const std::vector<StationYear>& rows, bool mm) {
   return o;
 }
 
-RunResult stations_run(const Args& a, bool mm) {
+RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
   std::vector<std::string> files = a.positional;
   std::string mend = "name only hgrvet's output files";
   if (a.has("manifest")) {
     for (const std::string& f : manifest_outputs(a.get("manifest"))) files.push_back(f);
     mend = "hgrvet-batch " + a.get("manifest") + " --status shows each row's state, --only-missing runs the rest";
   }
+  // The table goes to standard output unless --csv names a file; at most one
+  // of the table and the chart goes there.
+  const bool table_on_stdout = !a.has("csv") || a.get("csv") == "-";
+  const bool chart_on_stdout = a.has("chart") && a.get("chart") == "-";
+  if (table_on_stdout && chart_on_stdout)
+    usage("only one of the table and --chart may go to standard output (give --csv FILE)");
+  FilesInUse in_use;
+  if (a.has("manifest")) in_use.input(a.get("manifest"), "the manifest");
+  for (const std::string& f : files) in_use.input(f, "the output file");
   for (const char* k : {"csv", "chart"}) {
-    if (!a.has(k)) continue;
-    const std::string target = calibrate::resolved_name(a.get(k));
-    for (const std::string& f : files)
-      if (calibrate::resolved_name(f) == target)
-        usage(std::string("--") + k + " " + a.get(k) + " names one of the output files read");
+    if (!a.has(k) || a.get(k) == "-") continue;
+    in_use.output(a.get(k), std::string("--") + k);
+    check_target(a.get(k));
   }
-  if (a.has("csv") && a.has("chart") && a.get("csv") == a.get("chart")) usage("--csv and --chart name the same file");
+  // Every output file that is not there, in one message with what mends it.
   std::vector<std::string> missing;
   for (const std::string& f : files) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(f, ec)) missing.push_back(f);
+    platform::FileInfo info;
+    platform::SysError e;
+    if (platform::file_ops().info(f.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
+      missing.push_back(f);
   }
   if (!missing.empty())
     throw Failure(std::to_string(missing.size()) + " of the " + std::to_string(files.size()) +
@@ -159,21 +170,29 @@ RunResult stations_run(const Args& a, bool mm) {
   }
   RunResult res;
   const std::string table = stations_csv(rows, mm);
-  calibrate::OutputSet outputs;
-  if (a.has("csv")) outputs.stage(a.get("csv"), table);
-  if (a.has("chart")) outputs.stage(a.get("chart"), stations_chart(rows, mm));
-  outputs.commit();
-  if (!a.has("csv")) res.out = table;
   const std::string what = std::to_string(files.size()) + " output files, " + std::to_string(rows.size()) +
                            " station-years";
-  if (a.has("csv")) res.out += "Table of " + what + " written to " + a.get("csv") + "\n";
-  if (a.has("chart")) res.out += "Chart of " + what + " written to " + a.get("chart") + "\n";
+  std::string report;
+  if (table_on_stdout) {
+    res.out = table;
+  } else {
+    outputs.stage(a.get("csv"), table);
+    report += "Table of " + what + " written to " + a.get("csv") + "\n";
+  }
+  if (chart_on_stdout) {
+    res.out = stations_chart(rows, mm);
+  } else if (a.has("chart")) {
+    outputs.stage(a.get("chart"), stations_chart(rows, mm));
+    report += "Chart of " + what + " written to " + a.get("chart") + "\n";
+  }
+  // With the table or the chart on standard output, the notes are messages.
+  put_report(&res, "hgrvet-summary", report, table_on_stdout || chart_on_stdout);
   return res;
 }
 
 std::vector<std::string> manifest_outputs(const std::string& manifest) {
   std::vector<std::string> out;
-  for (const ManifestRow& r : read_manifest(manifest)) out.push_back(r.output.string());
+  for (const kit::ManifestRow& r : kit::read_manifest(manifest).rows) out.push_back(r.output.string());
   return out;
 }
 

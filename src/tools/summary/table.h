@@ -29,7 +29,8 @@ std::string stations_chart(const std::vector<StationYear>& rows, bool mm);
 std::vector<std::string> manifest_outputs(const std::string& manifest);
 
 // The whole run over many output files (the positional ones, then those of
-// --manifest): the CSV on standard output, or in --csv FILE; --chart FILE.svg.
-RunResult stations_run(const Args& a, bool mm);
+// --manifest): the CSV on standard output, or in --csv FILE; --chart FILE.svg
+// (- for standard output); the files staged in `outputs`.
+RunResult stations_run(const Args& a, bool mm, OutputSet& outputs);
 
 }  // namespace hgrvet::tools::summary

@@ -1,0 +1,74 @@
+#include "kit/cli/failure.h"
+
+#include <cstdio>
+
+namespace hgrvet::kit {
+
+namespace {
+
+constexpr std::size_t kShownChars = 40;
+
+// Control bytes, quotation marks and backslashes written so that the text
+// stays on one line and reads back unambiguously.
+std::string escaped(std::string_view text) {
+  std::string o;
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\t':
+        o += "\\t";
+        break;
+      case '\n':
+        o += "\\n";
+        break;
+      case '\r':
+        o += "\\r";
+        break;
+      case '"':
+        o += "\\\"";
+        break;
+      case '\\':
+        o += "\\\\";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02X", c);
+          o += buf;
+        } else {
+          o += ch;
+        }
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+std::string quote_text(std::string_view text) {
+  std::string o(1, '"');
+  if (text.size() <= kShownChars) {
+    o.append(escaped(text));
+  } else {
+    std::size_t cut = kShownChars;
+    // Never split a UTF-8 sequence: back up over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    o.append(escaped(text.substr(0, cut))).append("\xE2\x80\xA6");
+  }
+  o.push_back('"');
+  return o;
+}
+
+std::string place(const std::string& file, int line, int column, const std::string& column_name) {
+  std::string s = escaped(file);
+  s.push_back(':');
+  s.append(std::to_string(line));
+  if (column > 0) {
+    s.push_back(':');
+    s.append(std::to_string(column));
+    if (!column_name.empty()) s.append(": ").append(escaped(column_name.substr(0, kShownChars)));
+  }
+  return s;
+}
+
+}  // namespace hgrvet::kit

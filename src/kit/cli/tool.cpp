@@ -1,0 +1,163 @@
+#include "kit/cli/tool.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "kit/weather/units.h"
+
+namespace hgrvet::kit {
+
+std::string at(const std::string& file, int line, int column) {
+  std::string s = file;
+  s += ':';
+  s += std::to_string(line);
+  if (column > 0) {
+    s += ':';
+    s += std::to_string(column);
+  }
+  return s;
+}
+
+std::vector<std::string> Args::all(const std::string& k) const {
+  const auto it = lists.find(k);
+  return it == lists.end() ? std::vector<std::string>{} : it->second;
+}
+
+Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDef>& options) {
+  // --help, -h and --version, known to every program, take no value.
+  static const OptionDef kHelp{"help", 'h', false}, kVersionOption{"version", 0, false};
+  auto find = [&](std::string_view name, char letter) -> const OptionDef* {
+    for (const OptionDef* s : {&kHelp, &kVersionOption})
+      if ((!name.empty() && name == s->name) || (letter != 0 && letter == s->letter)) return s;
+    for (const OptionDef& s : options)
+      if ((!name.empty() && name == s.name) || (letter != 0 && letter == s.letter)) return &s;
+    return nullptr;
+  };
+  Args a;
+  bool operands_only = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const OptionDef* opt = nullptr;
+    std::string value;
+    bool inline_value = false;
+    if (operands_only || arg == "-" || arg.empty() || arg[0] != '-') {
+      a.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      operands_only = true;
+      continue;
+    }
+    if (arg.compare(0, 2, "--") == 0) {
+      std::string key = arg.substr(2);
+      const std::size_t eq = key.find('=');
+      if (eq != std::string::npos) {
+        value = key.substr(eq + 1);
+        key = key.substr(0, eq);
+        inline_value = true;
+      }
+      opt = find(key, 0);
+      if (opt == nullptr) usage("unknown option --" + key);
+    } else {
+      opt = find({}, arg[1]);
+      if (opt == nullptr) usage("unknown option -" + std::string(1, arg[1]));
+      if (arg.size() > 2) {
+        if (!opt->takes_value) usage("option -" + std::string(1, arg[1]) + " takes no value");
+        value = arg.substr(2);
+        inline_value = true;
+      }
+    }
+    const std::string shown = std::string("--") + opt->name;
+    if (opt->takes_value && !inline_value) {
+      if (i + 1 >= args.size()) usage("option " + shown + " needs a value");
+      value = args[++i];
+    } else if (!opt->takes_value && inline_value) {
+      usage("option " + shown + " takes no value");
+    }
+    if (opt == &kHelp) {
+      a.help = true;
+      continue;
+    }
+    if (opt == &kVersionOption) {
+      a.version = true;
+      continue;
+    }
+    if (a.has(opt->name) && !opt->repeated) usage("option " + shown + " given twice");
+    a.values[opt->name] = value;
+    a.lists[opt->name].push_back(value);
+  }
+  return a;
+}
+
+std::string message_lines(const char* program, const std::string& text) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    out.append(program).append(": ").append(text, pos, end - pos).push_back('\n');
+    pos = end + 1;
+  }
+  return out;
+}
+
+void put_report(RunResult* res, const char* program, const std::string& report, bool file_on_stdout) {
+  if (file_on_stdout)
+    res->err += message_lines(program, report);
+  else
+    res->out += report;
+}
+
+long option_integer(const Args& a, const std::string& key, long lo, long hi) {
+  const std::string& text = a.get(key);
+  const auto v = parse_integer(text);
+  if (!v || *v < lo || *v > hi)
+    usage("--" + key + " " + text + ": give a whole number " + std::to_string(lo) + ".." + std::to_string(hi));
+  return *v;
+}
+
+RunResult run_program(const Program& program, const std::vector<std::string>& args, const RunBody& body,
+                      const StdoutSink& emit) {
+  const std::string prefix = std::string(program.name) + ": ";
+  auto failed = [&](int status, const std::string& message) { return RunResult{status, {}, prefix + message + "\n"}; };
+  try {
+    OutputSet outputs;
+    RunResult res;
+    const Args a = parse_args(args, program.options);
+    if (a.help)
+      res.out = program.help;
+    else if (a.version)
+      res.out = std::string(program.name) + " " + kVersion + "\n";
+    else
+      res = body(a, outputs);
+    // Standard output first: a report that cannot be delivered leaves every
+    // file as it was (the staged files are removed with `outputs`).
+    if (emit && !emit(res.out)) {
+      res.status = res.status == kOk ? kBadData : res.status;
+      res.err += prefix + "cannot write standard output, so no file was changed\n";
+      return res;
+    }
+    outputs.commit();
+    return res;
+  } catch (const Failure& f) {
+    return failed(f.status, f.what());
+  } catch (const std::bad_alloc&) {
+    return failed(kBadData, "out of memory: the input is too large to hold; no file was changed");
+  } catch (const std::exception& e) {
+    return failed(kBadData, e.what());
+  }
+}
+
+int tool_main(int argc, char** argv, Runner run) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const RunResult r = run(args, [](const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && written && !std::ferror(stdout);
+  });
+  std::fwrite(r.err.data(), 1, r.err.size(), stderr);
+  std::fflush(stderr);
+  return r.status;
+}
+
+}  // namespace hgrvet::kit

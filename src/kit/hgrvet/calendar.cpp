@@ -1,0 +1,50 @@
+#include "kit/hgrvet/calendar.h"
+
+#include <cstdint>
+
+#include "et/calendar.h"
+#include "et/groups.h"
+#include "kit/hgrvet/sites.h"
+
+namespace hgrvet::kit {
+
+std::vector<YearDays> study_years(int first, int last) {
+  std::vector<YearDays> out;
+  if (last < first) return out;
+  et::Blk1 blk1;
+  et::Blk3 blk3;
+  et::set_up_years(blk1, blk3, site::kSetMon2);
+  const et::LeapYearSites sites{site::kLeapMon2, site::kCommonMon2};
+  out.reserve(static_cast<std::size_t>(last - first + 1));
+  for (int year = first; year <= last; ++year) {
+    blk1.IYEAR = year;
+    std::int32_t IX = 0;
+    et::apply_leap_year_rule(blk1, blk3, IX, sites);
+    YearDays y;
+    y.year = year;
+    y.days = blk1.NDYR.unchecked();
+    for (int m = 1; m <= 12; ++m) y.month[static_cast<std::size_t>(m - 1)] = blk3.MON.raw(m);
+    out.push_back(y);
+  }
+  return out;
+}
+
+YearDays year_days(int year) { return study_years(year, year).front(); }
+
+int day_of_year(const YearDays& y, int month, int day) {
+  int n = day;
+  for (int m = 1; m < month; ++m) n += y.month[static_cast<std::size_t>(m - 1)];
+  return n;
+}
+
+void date_of(const YearDays& y, int doy, int* month, int* day) {
+  et::Blk3 blk3;
+  for (int m = 1; m <= 12; ++m) blk3.MON.raw(m) = y.month[static_cast<std::size_t>(m - 1)];
+  std::int32_t IM = 0, ID = 0;
+  const std::int32_t KM = doy;
+  et::IDATE(IM, ID, KM, blk3);
+  *month = IM;
+  *day = ID;
+}
+
+}  // namespace hgrvet::kit

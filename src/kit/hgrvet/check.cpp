@@ -1,0 +1,510 @@
+#include "kit/hgrvet/check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "kit/hgrvet/calendar.h"
+#include "kit/hgrvet/et_calls.h"
+#include "kit/hgrvet/hgrvet_files.h"
+#include "kit/hgrvet/library_call.h"
+
+namespace hgrvet::kit {
+
+namespace {
+
+// --- Words for what the run-time's readers found ---
+
+std::string describe(const rt::Fault& f) {
+  const std::string first = f.inserts.empty() ? std::string() : f.inserts[0];
+  switch (f.msg) {
+    case rt::Msg::InvalidCharacter:
+      return "\"" + first + "\" cannot be part of a number";
+    case rt::Msg::IntegerRange:
+      return first + " is outside the range of a whole number";
+    case rt::Msg::RealRange:
+      return first + " is outside the range of a REAL number";
+    case rt::Msg::CharacterForNumber:
+      return "a quoted text where a number belongs";
+    case rt::Msg::ComplexConstant:
+      return "\"(\" where a number belongs";
+    case rt::Msg::RepeatCount:
+      return "a repeat count (N*) that is not a positive number";
+    case rt::Msg::EndOfFile:
+      return "the file ends";
+    default:
+      return f.message;
+  }
+}
+
+// The line and column where the n-th value (0-based) of a statement stands,
+// repeat counts and null values counted as the READ counts them.
+std::pair<int, int> locate_value(const LineFile& file, const Statement& st, int n) {
+  const std::vector<ListValue> items = list_values(file, st, n + 1);
+  if (static_cast<int>(items.size()) > n) {
+    const ListValue& v = items[static_cast<std::size_t>(n)];
+    return {v.line, v.column};
+  }
+  return {st.first_line, 1};
+}
+
+// The index of the value a READ stopped in at (line, column): the first of the
+// values that start at the last value start on that line at or before the
+// column (a repeated value stops the READ at its first copy). -1 when none.
+int value_at(const std::vector<ListValue>& items, int line, int column) {
+  int found = -1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ListValue& v = items[i];
+    if (v.line != line || v.column > column || v.text.empty()) continue;
+    if (found < 0 || v.column > items[static_cast<std::size_t>(found)].column) found = static_cast<int>(i);
+  }
+  return found;
+}
+
+bool is_placeholder(float v) {
+  // Missing-value codes of weather records, as the REAL values hgrvet reads.
+  static const float kCodes[] = {-99.0f, -99.9f, -999.0f, -999.9f, -9999.0f, -9999.9f, 999.0f, 9999.0f};
+  return std::any_of(std::begin(kCodes), std::end(kCodes), [v](float c) { return v == c; });
+}
+
+const char* field_words(int field) {
+  static const char* const kWords[kDayFields] = {"year",
+                                                 "month",
+                                                 "day of the month",
+                                                 "day of the year",
+                                                 "precipitation",
+                                                 "maximum temperature",
+                                                 "minimum temperature",
+                                                 "average temperature"};
+  return kWords[field];
+}
+
+const char* month_name(int m) {
+  static const char* const kNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+  return m >= 1 && m <= 12 ? kNames[m - 1] : "?";
+}
+
+std::string day_range(int year, int first, int last) {
+  if (first == last) return "day " + std::to_string(first) + " of " + std::to_string(year);
+  return "days " + std::to_string(first) + " to " + std::to_string(last) + " of " + std::to_string(year);
+}
+
+std::string missing_days(int year, int first, int last) {
+  return day_range(year, first, last) + (first == last ? " is missing" : " are missing");
+}
+
+class DailyCheck {
+ public:
+  DailyCheck(const std::string& name, const std::string& bytes) : name_(name), file_(bytes), input_(file_) {}
+
+  std::vector<Finding> run() {
+    if (file_.lines() == 0) {
+      error(1, 0, "the file is empty: hgrvet stops at its first READ (end of file)");
+      return done();
+    }
+    const DailyHeader h = input_.read_header();
+    extent_.name = h.name;
+    if (!header(h)) return done();
+    extent_.begin = h.begin;
+    extent_.end1 = h.end1;
+    days(h);
+    return done();
+  }
+
+  const DailyExtent& extent() const { return extent_; }
+
+ private:
+  void add(int line, int column, bool warning, std::string text) {
+    found_.push_back(Finding{name_, line, column, warning, std::move(text)});
+  }
+  void error(int line, int column, std::string text) { add(line, column, false, std::move(text)); }
+  void warn(int line, int column, std::string text) { add(line, column, true, std::move(text)); }
+
+  std::vector<Finding> done() {
+    std::stable_sort(found_.begin(), found_.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    return found_;
+  }
+
+  // A READ that raised a report: its line, column and words.
+  void read_fault(const Statement& st, const std::string& what) {
+    const rt::Fault& f = *st.fault;
+    if (f.msg == rt::Msg::EndOfFile) {
+      error(file_.lines(), 0, "the file ends before " + what + ": hgrvet stops at the end of the file");
+      return;
+    }
+    const int line = st.last_line;
+    error(line, fault_column(f, file_.record(line)), what + ": " + describe(f));
+  }
+
+  // A daily record whose READ stopped at a value it cannot read: which value,
+  // its text and the reader's reason.
+  void unreadable_value(const Statement& st) {
+    const int line = st.last_line;
+    const int column = fault_column(*st.fault, file_.record(line));
+    const std::vector<ListValue> items = list_values(file_, st, kDayFields);
+    const int index = value_at(items, line, column);
+    std::string what = "daily record";
+    if (index >= 0)
+      what = std::string("the ") + field_words(index) + " " + std::string(items[static_cast<std::size_t>(index)].text);
+    error(line, column, what + " cannot be read: " + describe(*st.fault) + "; hgrvet stops here");
+  }
+
+  // The three header parts. False when the daily records cannot be judged.
+  bool header(const DailyHeader& h) {
+    if (h.name_lat.fault) {
+      read_fault(h.name_lat, "the latitude line (header line 2, three I2 fields DDMMSS)");
+      return false;
+    }
+    const int lat_line = h.name_lat.last_line;
+    const std::string_view name_rec = file_.record(h.name_lat.first_line);
+    if (name_rec.size() > 28)
+      warn(h.name_lat.first_line, 29, "the station name is longer than 28 characters: hgrvet keeps \"" + h.name + "\"");
+    const std::string_view lat_rec = file_.record(lat_line);
+    const std::size_t extra = lat_rec.find_first_not_of(' ', std::min<std::size_t>(lat_rec.size(), 6));
+    if (extra != std::string_view::npos)
+      warn(lat_line, static_cast<int>(extra) + 1,
+           "text after column 6 is not read: hgrvet reads the latitude as the fields " + std::to_string(h.lat[0]) +
+               ", " + std::to_string(h.lat[1]) + ", " + std::to_string(h.lat[2]) +
+               " in columns 1-2, 3-4 and 5-6 (write 40 35 12 as 403512)");
+    static const char* const kPart[3] = {"degrees", "minutes", "seconds"};
+    for (int i = 1; i < 3; ++i) {
+      const int v = h.lat[static_cast<std::size_t>(i)];
+      if (v < 0 || v > 59)
+        warn(lat_line, 2 * i + 1,
+             std::string("latitude ") + kPart[i] + " field " + std::to_string(v) +
+                 " is outside 0..59: hgrvet adds it as it stands");
+    }
+    xltd_ = hgrvet_latitude(h.lat[0], h.lat[1], h.lat[2]);
+
+    if (h.period.fault) {
+      read_fault(h.period, "the elevation and study period (header line 3: ELEV BEGIN END1)");
+      return false;
+    }
+    const int period_line = h.period.last_line;
+    static const char* const kItem[3] = {"ELEV (elevation)", "BEGIN (first year)", "END1 (last year)"};
+    const bool given[3] = {h.elev_given, h.begin_given, h.end_given};
+    bool ok = true;
+    for (int i = 0; i < 3; ++i) {
+      if (given[i]) continue;
+      error(period_line, 0, std::string(kItem[i]) + " has no value (a slash or null value): hgrvet stops");
+      ok = false;
+    }
+    if (!ok) return false;
+    if (h.end1 < h.begin) {
+      error(period_line, locate_value(file_, h.period, 2).second,
+            "the study period " + std::to_string(h.begin) + " to " + std::to_string(h.end1) +
+                " is empty: hgrvet writes no daily line");
+      return false;
+    }
+    const std::int64_t years = static_cast<std::int64_t>(h.end1) - h.begin + 1;
+    const std::int64_t most = file_.lines() / 365 + 2;
+    if (years > most) {
+      error(period_line, locate_value(file_, h.period, 2).second,
+            "the study period " + std::to_string(h.begin) + " to " + std::to_string(h.end1) + " has " +
+                std::to_string(years) + " years, but the file has only " + std::to_string(file_.lines()) + " lines");
+      return false;
+    }
+    // DAYLIT at this latitude, for both year lengths: a latitude beyond the
+    // polar circles has days without sunset, where hgrvet's day length stops.
+    try {
+      LibraryCalls calls;
+      for (int n : {365, 366}) ra_[n - 365] = daylit_ra(xltd_, n);
+    } catch (const LibraryFault&) {
+      error(lat_line, 1,
+            "latitude " + number(xltd_, 4) +
+                " is beyond the polar circles: hgrvet's day length stops (square root of a negative number in "
+                "DAYLIT)");
+      polar_ = true;
+    }
+    return true;
+  }
+
+  void days(const DailyHeader& h) {
+    const std::vector<YearDays> years = study_years(h.begin, h.end1);
+    std::size_t yi = 0;
+    int doy = 1;
+    bool first_record = true;
+    int after_period = 0, after_line = 0;
+    int year_run_line = 0, year_run_count = 0, year_run_ny = 0, year_run_y = 0;
+    auto flush_year_run = [&] {
+      if (year_run_count == 0) return;
+      warn(year_run_line, 1,
+           std::to_string(year_run_count) + " record" + (year_run_count == 1 ? "" : "s") + " of " +
+               std::to_string(year_run_ny) + " from here are processed as " + std::to_string(year_run_y) +
+               ": hgrvet writes its own year and never compares the record's");
+      year_run_count = 0;
+    };
+    DayRecord r;
+    int last_record_line = 0;
+    while (input_.read_day(&r)) {
+      if (r.st.fault && r.st.end_of_file()) {
+        // No more values: blank lines at the end, or a record cut short.
+        bool any = false;
+        for (bool g : r.given) any = any || g;
+        if (any && yi < years.size())
+          error(r.st.first_line, 0,
+                "the file ends in the middle of a daily record: hgrvet stops at the end of the file");
+        break;
+      }
+      last_record_line = r.st.last_line;
+      if (yi >= years.size()) {
+        if (after_period++ == 0) after_line = r.st.first_line;
+        continue;
+      }
+      if (r.st.fault) unreadable_value(r.st);
+      const bool first = first_record;
+      first_record = false;
+      // The day this record stands for.
+      int jd = r.given[kJD] ? r.JD : doy;
+      if (!r.given[kJD] && !r.st.fault)
+        error(r.st.first_line, 0,
+              "the record gives no day of the year (it ends early with a slash or a null value): hgrvet stops");
+      bool matched = false;
+      while (!matched && yi < years.size()) {
+        const YearDays& y = years[yi];
+        const bool same_year = !r.given[kNY] || r.NY == y.year;
+        if (jd == doy) {
+          matched = true;
+        } else if (same_year || r.NY < y.year) {
+          const auto [line, col] = locate_value(file_, r.st, kJD);
+          if (r.NY < y.year && !same_year && yi > 0 && years[yi - 1].year == r.NY && jd > years[yi - 1].days) {
+            error(line, col,
+                  "day of the year " + std::to_string(jd) + " does not exist: hgrvet gives " + std::to_string(r.NY) +
+                      " " + std::to_string(years[yi - 1].days) + " days (surplus record)");
+          } else if (r.NY < y.year && !same_year) {
+            error(line, col,
+                  "record of " + std::to_string(r.NY) + ", day " + std::to_string(jd) + ", where hgrvet expects " +
+                      day_range(y.year, doy, doy) + ": surplus record");
+          } else if (jd > y.days || jd < 1) {
+            error(line, col,
+                  "day of the year " + std::to_string(jd) + " does not exist: hgrvet gives " + std::to_string(y.year) +
+                      " " + std::to_string(y.days) + " days");
+          } else if (jd > doy) {
+            error(line, col,
+                  missing_days(y.year, doy, jd - 1) + ": hgrvet expects day " + std::to_string(doy) +
+                      " here and stops (day numbers do not match)");
+            doy = jd;
+            matched = true;
+            continue;
+          } else {
+            error(line, col,
+                  "day " + std::to_string(jd) + " again (or out of order): hgrvet expects " +
+                      day_range(y.year, doy, doy) + " here and stops (day numbers do not match)");
+          }
+          break;  // the record is surplus
+        } else {
+          // A record of a later year: the rest of this year is missing.
+          const auto [line, col] = locate_value(file_, r.st, kNY);
+          if (doy == 1) {
+            error(line, col,
+                  std::to_string(y.year) + " (" + std::to_string(y.days) +
+                      " days) is missing: hgrvet expects day 1 of " + std::to_string(y.year) + " here");
+          } else {
+            error(line, col,
+                  missing_days(y.year, doy, y.days) + ": " + std::to_string(r.NY) +
+                      " starts here and hgrvet stops (day numbers do not match)");
+          }
+          ++yi;
+          doy = 1;
+        }
+      }
+      if (!matched) {
+        if (yi >= years.size() && after_period++ == 0) after_line = r.st.first_line;
+        continue;
+      }
+      const YearDays& y = years[yi];
+      if (r.given[kNY] && r.NY != y.year) {
+        if (year_run_count > 0 && (year_run_ny != r.NY || year_run_y != y.year)) flush_year_run();
+        if (year_run_count++ == 0) {
+          year_run_line = r.st.first_line;
+          year_run_ny = r.NY;
+          year_run_y = y.year;
+        }
+      } else {
+        flush_year_run();
+      }
+      if (!r.st.fault) day_values(r, y, doy, first);
+      ++extent_.days;
+      if (++doy > y.days) {
+        ++yi;
+        doy = 1;
+      }
+    }
+    flush_year_run();
+    if (yi < years.size()) {
+      std::string missing;
+      int count = 0;
+      for (std::size_t k = yi; k < years.size(); ++k) {
+        const YearDays& y = years[k];
+        const int from = k == yi ? doy : 1;
+        count += y.days - from + 1;
+        if (!missing.empty()) missing += ", ";
+        missing += from == 1 ? std::to_string(y.year) + " (" + std::to_string(y.days) + " days)"
+                             : day_range(y.year, from, y.days);
+      }
+      const int line = last_record_line > 0 ? last_record_line : file_.lines();
+      error(line, 0,
+            "the file ends here, but the study period runs to " + std::to_string(h.end1) + ": " + missing +
+                (count > 1 ? " are" : " is") + " missing; hgrvet stops at the end of the file");
+    }
+    if (after_period > 0)
+      warn(after_line, 1,
+           std::to_string(after_period) + " record" + (after_period == 1 ? "" : "s") +
+               " after the last day of the study period (" + std::to_string(h.end1) +
+               ") are never read: is the header's last year right?");
+  }
+
+  void day_values(const DayRecord& r, const YearDays& y, int doy, bool first) {
+    const std::string when = "(" + std::to_string(y.year) + ", day " + std::to_string(doy) + ")";
+    auto where = [&](int field) { return locate_value(file_, r.st, field); };
+    // Fields left without a value by a slash or a null value: the first
+    // record's are undefined, a later record's keep the previous day's values.
+    std::string kept;
+    int first_kept = -1;
+    for (int f : {kIM, kID, kPCP, kTMX, kTMN, kTAV}) {
+      if (r.given[static_cast<std::size_t>(f)]) continue;
+      if (first && f != kID) {
+        error(r.st.first_line, 0,
+              std::string("the first record gives no ") + field_words(f) + " (" + day_field_name(f) +
+                  "): hgrvet stops (undefined value) " + when);
+      } else {
+        if (first_kept < 0) first_kept = f;
+        kept += kept.empty() ? "" : ", ";
+        kept += field_words(f);
+      }
+    }
+    if (!kept.empty()) {
+      const auto [line, col] = where(first_kept);  // the null value, or the slash that leaves it
+      warn(line, col,
+           "no " + kept + " (the record ends early with a slash or a null value): hgrvet keeps the previous day's " +
+               when);
+    }
+    if (r.given[kIM] && (r.IM < 1 || r.IM > 12)) {
+      const auto [line, col] = where(kIM);
+      error(line, col,
+            "month " + std::to_string(r.IM) + " is outside 1..12: hgrvet stops at that month's coefficient " + when);
+    } else if (r.given[kIM]) {
+      int m = 0, d = 0;
+      date_of(y, doy, &m, &d);
+      if (r.IM != m || (r.given[kID] && r.ID != d)) {
+        // A run of such records (a shifted or constant date column) is one
+        // warning at its first record, with the count.
+        if (date_run_ > 0 && r.st.first_line == last_date_line_) {
+          ++date_run_;
+          last_date_line_ = r.st.last_line + 1;
+          found_[date_run_index_].text = date_run_text_ + " (and the next " + std::to_string(date_run_ - 1) +
+                                         (date_run_ == 2 ? " record)" : " records)");
+        } else {
+          const auto [line, col] = where(kIM);
+          date_run_text_ = "month and day " + std::to_string(r.IM) + " " + std::to_string(r.ID) + " are not day " +
+                           std::to_string(doy) + " of " + std::to_string(y.year) + " (" + std::to_string(d) + " " +
+                           month_name(m) + ")" +
+                           (r.IM != m ? std::string(": hgrvet uses the ") + month_name(r.IM) + " coefficients" : "");
+          warn(line, col, date_run_text_);
+          date_run_ = 1;
+          date_run_index_ = found_.size() - 1;
+          last_date_line_ = r.st.last_line + 1;
+        }
+      } else {
+        date_run_ = 0;
+      }
+    }
+    const int value_fields[4] = {kPCP, kTMX, kTMN, kTAV};
+    const float values[4] = {r.PCP, r.TMX, r.TMN, r.TAV};
+    for (int k = 0; k < 4; ++k) {
+      if (!r.given[static_cast<std::size_t>(value_fields[k])]) continue;
+      const float v = values[k];
+      const auto [line, col] = where(value_fields[k]);
+      if (!std::isfinite(v)) {
+        warn(line, col,
+             std::string("the ") + field_words(value_fields[k]) + " is " + (std::isnan(v) ? "NaN" : "infinite") +
+                 ": hgrvet computes with it " + when);
+      } else if (is_placeholder(v)) {
+        warn(line, col,
+             number(v, 1) + " looks like a missing-value placeholder: hgrvet takes it as the " +
+                 field_words(value_fields[k]) + (k == 0 ? "" : " in degrees F") + " " + when);
+      }
+    }
+    if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
+    // The day's Hargreaves value as hgrvet computes it: a maximum below the
+    // minimum stops at the square root of the range.
+    try {
+      LibraryCalls calls;
+      hargreaves_value(ra_[static_cast<std::size_t>(y.days - 365)][static_cast<std::size_t>(doy - 1)], r.TMX, r.TMN,
+                       r.TAV);
+    } catch (const LibraryFault&) {
+      const auto [line, col] = where(kTMX);
+      error(line, col, "maximum " + number(r.TMX, 2) + " is below minimum " + number(r.TMN, 2) + " " + when);
+    }
+  }
+
+  std::string name_;
+  LineFile file_;
+  DailyInput input_;
+  float xltd_ = 0;
+  bool polar_ = false;
+  std::array<std::array<float, 366>, 2> ra_{};
+  std::vector<Finding> found_;
+  DailyExtent extent_;
+  // The run of records whose month and day are not their day of the year.
+  int date_run_ = 0;
+  std::size_t date_run_index_ = 0;
+  int last_date_line_ = 0;  // the line after the run's last record
+  std::string date_run_text_;
+};
+
+}  // namespace
+
+std::vector<Finding> check_daily(const std::string& file, const std::string& bytes, DailyExtent* extent) {
+  DailyCheck c(file, bytes);
+  std::vector<Finding> found = c.run();
+  if (extent != nullptr) *extent = c.extent();
+  return found;
+}
+
+std::vector<Finding> check_coefficients(const std::string& name, const std::string& bytes, int station) {
+  std::vector<Finding> out;
+  const LineFile file(bytes);
+  const CoefFile c = read_coefficient_file(file);
+  if (c.stop) {
+    const Statement& st = *c.stop;
+    const int block = static_cast<int>(c.blocks.size()) + 1;
+    if (st.end_of_file()) {
+      out.push_back({name, std::max(file.lines(), 1), 0, false,
+                     "the file ends in station block " + std::to_string(block) +
+                         ": hgrvet needs 15 blocks of a description line and two rows of 12 coefficients, and stops "
+                         "at the end of the file"});
+    } else {
+      const int line = st.last_line;
+      out.push_back({name, line, fault_column(*st.fault, file.record(line)), false,
+                     "station block " + std::to_string(block) + ": " + describe(*st.fault) + ": hgrvet stops here"});
+    }
+  }
+  if (station >= 1 && station <= static_cast<int>(c.blocks.size())) {
+    const CoefBlock& b = c.blocks[static_cast<std::size_t>(station - 1)];
+    for (const CoefRow* row : {&b.etrs, &b.etos}) {
+      const char* ref = row == &b.etrs ? "ETrs" : "ETos";
+      for (int m = 0; m < kMonths; ++m) {
+        const float v = row->v[static_cast<std::size_t>(m)];
+        const auto [line, col] = locate_value(file, row->st, m);
+        const std::string what = std::string(ref) + " coefficient of station " + std::to_string(station) + " for " +
+                                 month_name(m + 1) + " is " + number(v, 3);
+        if (!std::isfinite(v) || v <= 0.0f)
+          out.push_back({name, line, col, true,
+                         what + ": every " + month_name(m + 1) + " day gets " + ref + " 0.000 or no number"});
+        else if (v >= 100.0f)
+          out.push_back({name, line, col, true, what + ": hgrvet's output header shows it as ******"});
+      }
+    }
+  }
+  return out;
+}
+
+std::string finding_line(const Finding& f) {
+  // A finding about a whole line names its first column.
+  return at(f.file, f.line, f.column > 0 ? f.column : 1) + ": " + (f.warning ? "warning: " : "") + f.text;
+}
+
+}  // namespace hgrvet::kit

@@ -1,0 +1,66 @@
+#include "kit/weather/asce.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace hgrvet::kit {
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+constexpr double kGsc = 0.0820;        // solar constant, MJ m-2 min-1
+constexpr double kSigma = 4.901e-9;    // Stefan-Boltzmann, MJ K-4 m-2 d-1
+constexpr double kAlbedo = 0.23;
+}  // namespace
+
+double saturation_vapour_pressure(double t) { return 0.6108 * std::exp(17.27 * t / (t + 237.3)); }
+
+double ea_from_rh(double tmax, double tmin, double rhmax, double rhmin) {
+  return (saturation_vapour_pressure(tmin) * rhmax / 100.0 + saturation_vapour_pressure(tmax) * rhmin / 100.0) / 2.0;
+}
+
+double wind_at_2m(double uz, double zw) { return uz * 4.87 / std::log(67.8 * zw - 5.42); }
+
+AsceTerms asce_terms(const AsceDay& d) {
+  AsceTerms t{};
+  t.tmean = (d.tmax_c + d.tmin_c) / 2.0;                                          // eq. 2
+  t.delta = 2503.0 * std::exp(17.27 * t.tmean / (t.tmean + 237.3)) /
+            ((t.tmean + 237.3) * (t.tmean + 237.3));                               // eq. 5
+  t.pressure = 101.3 * std::pow((293.0 - 0.0065 * d.elevation_m) / 293.0, 5.26);   // eq. 3
+  t.gamma = 0.000665 * t.pressure;                                                 // eq. 4
+  t.es = (saturation_vapour_pressure(d.tmax_c) + saturation_vapour_pressure(d.tmin_c)) / 2.0;  // eq. 6
+  t.ea = d.ea_kpa;
+
+  const double phi = d.latitude_rad;
+  const double angle = 2.0 * kPi * d.doy / 365.0;
+  t.dr = 1.0 + 0.033 * std::cos(angle);                                            // eq. 23
+  t.declination = 0.409 * std::sin(angle - 1.39);                                  // eq. 24
+  // Sunset hour angle (eq. 27); beyond the polar circles the cosine leaves
+  // -1..1 (midnight sun, polar night) and is held at the bound.
+  const double x = std::clamp(-std::tan(phi) * std::tan(t.declination), -1.0, 1.0);
+  t.sunset_angle = std::acos(x);
+  t.ra = 24.0 * 60.0 / kPi * kGsc * t.dr *
+         (t.sunset_angle * std::sin(phi) * std::sin(t.declination) +
+          std::cos(phi) * std::cos(t.declination) * std::sin(t.sunset_angle));     // eq. 21
+  t.rso = (0.75 + 2e-5 * d.elevation_m) * t.ra;                                    // eq. 19
+  // Cloudiness function (eq. 18) with Rs/Rso held within 0.3..1.0.
+  const double ratio = t.rso > 0 ? std::clamp(d.rs_mj / t.rso, 0.3, 1.0) : 1.0;
+  t.fcd = 1.35 * ratio - 0.35;
+  const double tx = d.tmax_c + 273.16, tn = d.tmin_c + 273.16;
+  t.rnl = kSigma * t.fcd * (0.34 - 0.14 * std::sqrt(t.ea)) *
+          (tx * tx * tx * tx + tn * tn * tn * tn) / 2.0;                           // eq. 17
+  t.rns = (1.0 - kAlbedo) * d.rs_mj;                                               // eq. 16
+  t.rn = t.rns - t.rnl;                                                            // eq. 15
+  t.g = d.g_mj;
+  t.u2 = d.u2_ms;
+  return t;
+}
+
+double asce_et(const AsceTerms& t, Reference r) {
+  const double cn = r == Reference::Short ? 900.0 : 1600.0;
+  const double cd = r == Reference::Short ? 0.34 : 0.38;
+  return (0.408 * t.delta * (t.rn - t.g) + t.gamma * cn / (t.tmean + 273.0) * t.u2 * (t.es - t.ea)) /
+         (t.delta + t.gamma * (1.0 + cd * t.u2));
+}
+
+}  // namespace hgrvet::kit

@@ -1,0 +1,153 @@
+#include "kit/weather/columns.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "kit/cli/failure.h"
+#include "kit/weather/units.h"
+
+namespace hgrvet::kit {
+
+namespace {
+
+struct UnitDef {
+  const char* suffix;
+  double scale;
+  double offset;
+};
+
+struct QuantityDef {
+  Quantity q;
+  const char* base;
+  UnitDef units[3];
+};
+
+// Working units: degrees Celsius, mm, kPa, percent, MJ m-2 d-1, m s-1, mm d-1.
+constexpr double kF = 1.0 / 1.8;
+const QuantityDef kDefs[] = {
+    {Quantity::Tmax, "tmax", {{"f", kF, -32.0}, {"c", 1, 0}, {}}},
+    {Quantity::Tmin, "tmin", {{"f", kF, -32.0}, {"c", 1, 0}, {}}},
+    {Quantity::Tavg, "tavg", {{"f", kF, -32.0}, {"c", 1, 0}, {}}},
+    {Quantity::Precip, "precip", {{"in", kMmPerInch, 0}, {"mm", 1, 0}, {}}},
+    {Quantity::Tdew, "tdew", {{"f", kF, -32.0}, {"c", 1, 0}, {}}},
+    {Quantity::Ea, "ea", {{"kpa", 1, 0}, {}, {}}},
+    {Quantity::RhMax, "rhmax", {{"pct", 1, 0}, {}, {}}},
+    {Quantity::RhMin, "rhmin", {{"pct", 1, 0}, {}, {}}},
+    {Quantity::Rs, "rs", {{"mj", 1, 0}, {"langley", kMjPerLangley, 0}, {"wm2", kMjPerWm2Day, 0}}},
+    {Quantity::Wind, "wind", {{"ms", 1, 0}, {"mph", kMsPerMph, 0}, {}}},
+    {Quantity::Etos, "etos", {{"mm", 1, 0}, {"in", kMmPerInch, 0}, {}}},
+    {Quantity::Etrs, "etrs", {{"mm", 1, 0}, {"in", kMmPerInch, 0}, {}}},
+};
+
+const QuantityDef* find_base(std::string_view base) {
+  for (const auto& d : kDefs)
+    if (base == d.base) return &d;
+  return nullptr;
+}
+
+std::string names_of(const QuantityDef& d) {
+  std::string s;
+  int n = 0;
+  for (const auto& u : d.units) n += u.suffix != nullptr;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) s += i + 1 == n ? " or " : ", ";
+    s += std::string(d.base) + "_" + d.units[i].suffix;
+  }
+  return s;
+}
+
+}  // namespace
+
+const char* ColumnUse::unit_label() const {
+  static const char* const kLabels[][2] = {{"f", "degrees F"}, {"c", "degrees C"}, {"in", "inches"},
+                                           {"mm", "mm"},       {"kpa", "kPa"},      {"pct", "percent"},
+                                           {"mj", "MJ/m2"},    {"langley", "langleys"}, {"wm2", "W/m2"},
+                                           {"ms", "m/s"},      {"mph", "mph"}};
+  for (const auto& l : kLabels)
+    if (suffix == l[0]) return l[1];
+  return "";
+}
+
+std::string accepted_names(Quantity q) {
+  if (q == Quantity::Date) return "date";
+  for (const auto& d : kDefs)
+    if (d.q == q) return names_of(d);
+  return {};
+}
+
+namespace {
+std::string lower(const std::string& s) {
+  std::string o;
+  for (char c : s) o += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return o;
+}
+
+bool known_name(const std::string& name) {
+  if (name == "date") return true;
+  const std::size_t us = name.rfind('_');
+  if (us == std::string::npos) return false;
+  const QuantityDef* def = find_base(name.substr(0, us));
+  if (!def) return false;
+  for (const auto& u : def->units)
+    if (u.suffix && name.substr(us + 1) == u.suffix) return true;
+  return false;
+}
+}  // namespace
+
+Columns map_columns(const CsvTable& t) { return map_columns(t, {}); }
+
+Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) {
+  std::vector<std::string> names(t.header.size());
+  for (std::size_t i = 0; i < t.header.size(); ++i) names[i] = lower(t.header[i]);
+  for (const ColumnAlias& a : aliases) {
+    const std::string name = lower(a.name);
+    if (!known_name(name))
+      throw Failure("--column " + a.name + "=" + a.header + ": " + quote_text(a.name) +
+                        " is not a column name of this tool (see --help)",
+                    kUsage);
+    bool found = false;
+    for (std::size_t i = 0; i < t.header.size(); ++i)
+      if (lower(t.header[i]) == lower(a.header)) {
+        names[i] = name;
+        found = true;
+      }
+    if (!found)
+      throw Failure(place(t.file, t.header_line) + ": no column " + quote_text(a.header) + " for --column " + a.name +
+                        "=" + a.header,
+                    kUsage);
+  }
+  Columns cols;
+  for (std::size_t i = 0; i < t.header.size(); ++i) {
+    const std::string& raw = t.header[i];
+    const std::string& name = names[i];
+    const int column = static_cast<int>(i) + 1;
+    auto claim = [&](Quantity q, double scale, double offset, const char* suffix) {
+      ColumnUse& use = cols[q];
+      if (use.present())
+        throw Failure(place(t.file, t.header_line, column, raw) + ": the file already has column " +
+                      std::to_string(use.index + 1) + " (" + use.name + ") for the same quantity");
+      use = ColumnUse{static_cast<int>(i), scale, offset, raw, suffix};
+    };
+    if (name == "date") {
+      claim(Quantity::Date, 1, 0, "");
+      continue;
+    }
+    const std::size_t us = name.rfind('_');
+    const std::string base = us == std::string::npos ? name : name.substr(0, us);
+    const QuantityDef* def = find_base(base);
+    if (!def) continue;  // a column this tool does not use
+    if (us == std::string::npos)
+      throw Failure(place(t.file, t.header_line, column, raw) + ": column name needs a unit suffix: " + names_of(*def));
+    const std::string suffix = name.substr(us + 1);
+    const UnitDef* unit = nullptr;
+    for (const auto& u : def->units)
+      if (u.suffix && suffix == u.suffix) unit = &u;
+    if (!unit)
+      throw Failure(place(t.file, t.header_line, column, raw) + ": unknown unit suffix \"_" + suffix + "\" (use " +
+                    names_of(*def) + ")");
+    claim(def->q, unit->scale, unit->offset, unit->suffix);
+  }
+  return cols;
+}
+
+}  // namespace hgrvet::kit

@@ -1,0 +1,55 @@
+// The columns of a weather CSV file, named with their unit: tmax_f, rs_mj,
+// wind_mph... A name whose first part is a known quantity must carry one of
+// that quantity's unit suffixes; other columns (station ids, quality flags)
+// are passed over.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "kit/weather/csv.h"
+
+namespace hgrvet::kit {
+
+enum class Quantity : int { Date, Tmax, Tmin, Tavg, Precip, Tdew, Ea, RhMax, RhMin, Rs, Wind, Etos, Etrs, kCount };
+
+struct ColumnUse {
+  int index = -1;     // 0-based position in the row; -1 when the file has no such column
+  double scale = 1;   // working unit = (value + offset) * scale
+  double offset = 0;
+  std::string name;   // as the header spells it
+  std::string suffix; // the unit suffix, lower case ("f", "mj")
+  bool present() const { return index >= 0; }
+  double convert(double v) const { return suffix == "f" ? (v - 32.0) / 1.8 : (v + offset) * scale; }
+  // A value in working units back in the column's own unit, for messages.
+  double unconvert(double w) const { return suffix == "f" ? w * 1.8 + 32.0 : w / scale - offset; }
+  // The column's unit in words: "degrees F", "langleys".
+  const char* unit_label() const;
+};
+
+struct Columns {
+  std::array<ColumnUse, static_cast<int>(Quantity::kCount)> of{};
+  const ColumnUse& operator[](Quantity q) const { return of[static_cast<int>(q)]; }
+  ColumnUse& operator[](Quantity q) { return of[static_cast<int>(q)]; }
+  bool has(Quantity q) const { return (*this)[q].present(); }
+};
+
+// Map the header of the table to quantities. Throws Failure naming the header
+// line and column for an unknown unit suffix, a missing suffix or a quantity
+// named twice. Which columns are required is decided by the caller.
+Columns map_columns(const CsvTable& table);
+
+// A header of another name taken as one of this tool's column names
+// (--column tmax_f="Max Air Temp").
+struct ColumnAlias {
+  std::string name;    // this tool's name: date, tmax_f, rs_wm2...
+  std::string header;  // the header cell as the file spells it (compared ignoring case)
+};
+// The same with aliases. Throws Failure (usage) for an alias whose name is not
+// one of this tool's or whose header the file does not have.
+Columns map_columns(const CsvTable& table, const std::vector<ColumnAlias>& aliases);
+
+// The names a quantity may be given under, "tmax_f or tmax_c", for messages.
+std::string accepted_names(Quantity q);
+
+}  // namespace hgrvet::kit

@@ -1,0 +1,30 @@
+// Units of the weather columns and of the station elevation. Every quantity is
+// carried in one working unit: degrees Celsius, millimetres, kilopascals,
+// percent, MJ per square metre per day, metres per second, metres.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace hgrvet::kit {
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kMetresPerFoot = 0.3048;
+constexpr double kMjPerLangley = 0.041868;      // 1 cal/cm2 = 41868 J/m2
+constexpr double kMjPerWm2Day = 0.0864;         // 1 W/m2 over 86400 s
+constexpr double kMsPerMph = 0.44704;
+
+inline double fahrenheit_to_celsius(double f) { return (f - 32.0) / 1.8; }
+inline double celsius_to_fahrenheit(double c) { return c * 1.8 + 32.0; }
+
+// A length written with its unit, "1208.5m" or "3965ft" (also "1208.5 m");
+// nothing when the text is not of that form. Result in metres.
+std::optional<double> parse_length_m(std::string_view text);
+
+// A whole decimal number of the text (no unit, no trailing characters).
+std::optional<double> parse_number(std::string_view text);
+// A whole number of at most 18 digits, held in 64 bits on every platform (a
+// long has 32 bits on Windows), so no text can overflow it.
+std::optional<std::int64_t> parse_integer(std::string_view text);
+
+}  // namespace hgrvet::kit

@@ -1,0 +1,243 @@
+#include "kit/weather/weather.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "kit/cli/failure.h"
+#include "kit/weather/units.h"
+
+namespace hgrvet::kit {
+
+std::string date_text(Date d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return buf;
+}
+
+namespace {
+
+// A date in the given form, with hgrvet's calendar (29 February in every year
+// divisible by 4). A field directly followed by another field has its full
+// width (%Y%m%d); one followed by a literal or the end takes 1 to its width
+// digits (1/1/2019).
+bool parse_date(const std::string& s, const std::string& format, Date* d) {
+  int year = -1, month = -1, day = -1, yday = -1;
+  std::size_t i = 0;
+  for (std::size_t f = 0; f < format.size(); ++f) {
+    if (format[f] != '%' || f + 1 >= format.size()) {
+      if (i >= s.size() || s[i] != format[f]) return false;
+      ++i;
+      continue;
+    }
+    const char field = format[++f];
+    const std::size_t width = field == 'Y' ? 4 : field == 'j' ? 3 : 2;
+    const bool fixed = field == 'Y' || (f + 1 < format.size() && format[f + 1] == '%');
+    std::size_t n = 0;
+    int v = 0;
+    while (n < width && i + n < s.size() && s[i + n] >= '0' && s[i + n] <= '9') v = v * 10 + (s[i + n++] - '0');
+    if (n == 0 || (fixed && n != width)) return false;
+    i += n;
+    switch (field) {
+      case 'Y': year = v; break;
+      case 'm': month = v; break;
+      case 'd': day = v; break;
+      case 'j': yday = v; break;
+      default: return false;
+    }
+  }
+  if (i != s.size() || year < 1) return false;
+  if (yday >= 0) {
+    if (yday < 1 || yday > days_in_year(year)) return false;
+    month = 1;
+    while (yday > days_in_month(year, month)) yday -= days_in_month(year, month++);
+    day = yday;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+  *d = Date{year, month, day};
+  return true;
+}
+
+struct RowReader {
+  const CsvTable& t;
+  const CsvRow& row;
+  const WeatherOptions& o;
+  WeatherDay& d;
+
+  [[noreturn]] void fail(const ColumnUse& c, const std::string& what) const {
+    throw Failure(place(t.file, row.line, c.index + 1, c.name) + ": " + what);
+  }
+  const std::string& cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
+  bool is_missing(const std::string& text) const {
+    return text.empty() || std::find(o.missing.begin(), o.missing.end(), text) != o.missing.end();
+  }
+  // The cell as a number in working units, checked against the range given in
+  // working units; a missing value marks the day and gives 0.
+  double value(Quantity q, const ColumnUse& c, double lo, double hi) const {
+    const std::string& text = cell(c);
+    if (is_missing(text)) {
+      d.missing |= 1u << static_cast<int>(q);
+      return 0;
+    }
+    const auto v = parse_number(text);
+    if (!v) fail(c, quote_text(text) + " is not a number");
+    const double w = c.convert(*v);
+    if (!(w >= lo && w <= hi)) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(lo), c.unconvert(hi), c.unit_label());
+      fail(c, text + buf);  // a number of at most 64 characters: shown as it stands
+    }
+    return w;
+  }
+};
+
+std::string missing_for(Reference r) {
+  const Quantity q = r == Reference::Short ? Quantity::Etos : Quantity::Etrs;
+  return std::string(reference_name(r)) + " needs a column " + accepted_names(q) +
+         ", or the weather columns of the ASCE computation";
+}
+
+}  // namespace
+
+WeatherSeries read_weather(const CsvTable& t, const Columns& cols) { return read_weather(t, cols, WeatherOptions{}); }
+
+WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt) {
+  WeatherSeries s;
+  s.file = t.file;
+  auto require = [&](Quantity q) {
+    if (!cols.has(q))
+      throw Failure(place(t.file, t.header_line) + ": missing column " + accepted_names(q));
+  };
+  require(Quantity::Date);
+  require(Quantity::Tmax);
+  require(Quantity::Tmin);
+  if (cols.has(Quantity::RhMax) != cols.has(Quantity::RhMin))
+    throw Failure(place(t.file, t.header_line) + ": missing column " +
+                  accepted_names(cols.has(Quantity::RhMax) ? Quantity::RhMin : Quantity::RhMax) +
+                  " (relative humidity needs both daily extremes)");
+
+  s.given[0] = cols.has(Quantity::Etos);
+  s.given[1] = cols.has(Quantity::Etrs);
+  s.has_tavg = cols.has(Quantity::Tavg);
+  s.has_precip = cols.has(Quantity::Precip);
+  if (cols.has(Quantity::Ea)) {
+    s.humidity[0] = Quantity::Ea;
+    s.humidity_source = cols[Quantity::Ea].name;
+  } else if (cols.has(Quantity::Tdew)) {
+    s.humidity[0] = Quantity::Tdew;
+    s.humidity_source = cols[Quantity::Tdew].name;
+  } else if (cols.has(Quantity::RhMax)) {
+    s.humidity[0] = Quantity::RhMax;
+    s.humidity[1] = Quantity::RhMin;
+    s.humidity_source = cols[Quantity::RhMax].name + " and " + cols[Quantity::RhMin].name;
+  }
+  if (!s.given[0] || !s.given[1]) {
+    std::string missing;
+    auto need = [&](bool ok, const std::string& what) {
+      if (ok) return;
+      missing += missing.empty() ? "" : "; ";
+      missing += what;
+    };
+    need(s.humidity[0] != Quantity::kCount, "humidity: tdew_f, tdew_c, ea_kpa, or rhmax_pct with rhmin_pct");
+    need(cols.has(Quantity::Rs), "solar radiation: " + accepted_names(Quantity::Rs));
+    need(cols.has(Quantity::Wind), "wind: " + accepted_names(Quantity::Wind));
+    if (!missing.empty())
+      throw Failure(place(t.file, t.header_line) + ": missing columns: " +
+                    missing_for(s.given[0] ? Reference::Tall : Reference::Short) + " (" + missing + ")");
+    s.weather = true;
+  }
+
+  const std::string date_form = opt.date_format == "%Y-%m-%d" ? "YYYY-MM-DD" : opt.date_format;
+  s.days.reserve(t.rows.size());
+  for (const CsvRow& row : t.rows) {
+    WeatherDay d;
+    RowReader r{t, row, opt, d};
+    d.line = row.line;
+    const ColumnUse& dc = cols[Quantity::Date];
+    const std::string& dcell = r.cell(dc);
+    if (opt.date_format == "%Y-%m-%d") {
+      // The ISO form has fixed widths.
+      if (dcell.size() != 10 || !parse_date(dcell, opt.date_format, &d.date))
+        r.fail(dc, quote_text(dcell) + " is not a date " + date_form);
+    } else if (!parse_date(dcell, opt.date_format, &d.date)) {
+      r.fail(dc, quote_text(dcell) + " is not a date " + date_form + " (--date-format)");
+    }
+    if (!s.days.empty()) {
+      const WeatherDay& prev = s.days.back();
+      if (d.date == prev.date)
+        r.fail(dc, "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")");
+      if (d.date < prev.date)
+        r.fail(dc, "day " + date_text(d.date) + " comes after " + date_text(prev.date) +
+                       " (days must be in calendar order)");
+    }
+    d.doy = day_of_year(d.date.year, d.date.month, d.date.day);
+
+    const ColumnUse& tx = cols[Quantity::Tmax];
+    const ColumnUse& tn = cols[Quantity::Tmin];
+    d.tmax_c = r.value(Quantity::Tmax, tx, -90, 60);
+    d.tmin_c = r.value(Quantity::Tmin, tn, -90, 60);
+    // Degrees F as the file gives them, so that the daily file carries the
+    // measured digits.
+    auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius) {
+      if (d.lacks(q)) return 0.0;
+      return c.suffix == "f" ? *parse_number(r.cell(c)) : celsius_to_fahrenheit(celsius);
+    };
+    d.tmax_f = fahrenheit(Quantity::Tmax, tx, d.tmax_c);
+    d.tmin_f = fahrenheit(Quantity::Tmin, tn, d.tmin_c);
+    if (s.has_tavg) {
+      const ColumnUse& ta = cols[Quantity::Tavg];
+      d.tavg_f = fahrenheit(Quantity::Tavg, ta, r.value(Quantity::Tavg, ta, -90, 60));
+    } else {
+      d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
+    }
+    if (s.has_precip) d.precip_mm = r.value(Quantity::Precip, cols[Quantity::Precip], 0, 2000);
+
+    if (s.weather) {
+      switch (s.humidity[0]) {
+        case Quantity::Ea:
+          d.ea_kpa = d.humidity[0] = r.value(Quantity::Ea, cols[Quantity::Ea], 0.001, 10);
+          break;
+        case Quantity::Tdew:
+          d.humidity[0] = r.value(Quantity::Tdew, cols[Quantity::Tdew], -90, 60);
+          d.ea_kpa = saturation_vapour_pressure(d.humidity[0]);
+          break;
+        case Quantity::RhMax: {
+          d.humidity[0] = r.value(Quantity::RhMax, cols[Quantity::RhMax], 0, 110);
+          d.humidity[1] = r.value(Quantity::RhMin, cols[Quantity::RhMin], 0, 110);
+          // A reading above 100 % is flagged by the quality checks; kept, it counts as 100 %.
+          d.ea_kpa = ea_from_rh(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0), std::fmin(d.humidity[1], 100.0));
+          break;
+        }
+        default: break;
+      }
+      d.rs_mj = r.value(Quantity::Rs, cols[Quantity::Rs], 0, 50);
+      d.uz_ms = r.value(Quantity::Wind, cols[Quantity::Wind], 0, 100);
+    }
+    if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos], -5, 50);
+    if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs], -5, 50);
+    s.days.push_back(d);
+  }
+  return s;
+}
+
+Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d) {
+  std::vector<Quantity> need{Quantity::Tmax, Quantity::Tmin};
+  if (s.has_tavg) need.push_back(Quantity::Tavg);
+  if (s.weather)
+    for (Quantity q : {s.humidity[0], s.humidity[1], Quantity::Rs, Quantity::Wind})
+      if (q != Quantity::kCount) need.push_back(q);
+  if (s.given[0]) need.push_back(Quantity::Etos);
+  if (s.given[1]) need.push_back(Quantity::Etrs);
+  for (Quantity q : need)
+    if (d.lacks(q)) return q;
+  return Quantity::kCount;
+}
+
+Quantity lacking_for_daily_file(const WeatherSeries& s, const WeatherDay& d) {
+  for (Quantity q : {Quantity::Tmax, Quantity::Tmin, Quantity::Tavg, Quantity::Precip})
+    if (d.lacks(q)) return q;
+  (void)s;
+  return Quantity::kCount;
+}
+
+}  // namespace hgrvet::kit

@@ -1,0 +1,68 @@
+// One station's daily weather, read from the CSV table: days in calendar
+// order, each with its temperatures and either the inputs of the ASCE
+// computation or reference ET given in the file. Weather-network exports have
+// gaps: a day may be absent, and a cell may be empty or hold one of the texts
+// that stand for a missing value. Such a value is marked missing; the caller
+// decides what a day without it can still be used for.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "kit/weather/asce.h"
+#include "kit/weather/calendar.h"
+#include "kit/weather/columns.h"
+#include "kit/weather/csv.h"
+
+namespace hgrvet::kit {
+
+struct WeatherOptions {
+  // Cell texts that mean "no value" (an empty cell always does).
+  std::vector<std::string> missing{"NA", "NaN", "M", "-9999"};
+  // The date column's form: %Y (four digits), %m, %d, %j (day of the year)
+  // and literal characters; "%Y-%m-%d", "%m/%d/%Y", "%d.%m.%Y", "%Y%m%d", "%Y-%j".
+  std::string date_format = "%Y-%m-%d";
+};
+
+// The default missing-value texts, as --help and the README name them.
+inline constexpr const char* kDefaultMissing = "NA,NaN,M,-9999";
+
+struct WeatherDay {
+  int line = 0;  // line of the CSV file
+  Date date;
+  int doy = 0;   // day of the year as hgrvet counts it
+  double tmax_c = 0, tmin_c = 0;
+  double tmax_f = 0, tmin_f = 0, tavg_f = 0;  // for the daily input file
+  double precip_mm = 0;                       // 0 when the file has no precipitation column
+  double ea_kpa = 0, rs_mj = 0, uz_ms = 0;    // ASCE inputs, when the weather columns are used
+  double given_mm[kReferences] = {0, 0};      // reference ET taken from the file
+  double humidity[2] = {0, 0};                // the humidity column(s) as read, working units
+  unsigned missing = 0;                       // one bit per Quantity whose cell holds no value
+  bool lacks(Quantity q) const { return (missing >> static_cast<int>(q)) & 1u; }
+};
+
+struct WeatherSeries {
+  std::string file;
+  std::vector<WeatherDay> days;
+  bool given[kReferences] = {false, false};  // ETos / ETrs taken from columns
+  bool weather = false;                      // the ASCE inputs were read
+  std::string humidity_source;               // the column(s) ea comes from
+  Quantity humidity[2] = {Quantity::kCount, Quantity::kCount};  // those columns' quantities
+  bool has_tavg = false, has_precip = false;
+};
+
+// Read and check every row. Throws Failure naming the line and column of the
+// first bad cell, a day out of order or duplicated, or the columns that are
+// missing.
+WeatherSeries read_weather(const CsvTable& table, const Columns& columns);
+WeatherSeries read_weather(const CsvTable& table, const Columns& columns, const WeatherOptions& options);
+
+// The first quantity that the fit needs and the day lacks (temperatures, the
+// ASCE inputs or the given reference ET); Quantity::kCount when none.
+Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d);
+// The same for a record of hgrvet's daily input file (temperatures, and
+// precipitation when the file has it).
+Quantity lacking_for_daily_file(const WeatherSeries& s, const WeatherDay& d);
+
+std::string date_text(Date d);  // YYYY-MM-DD
+
+}  // namespace hgrvet::kit

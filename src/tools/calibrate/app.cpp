@@ -1,0 +1,520 @@
+#include "tools/calibrate/app.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "kit/output/input_file.h"
+#include "kit/weather/asce.h"
+#include "tools/calibrate/coef_file.h"
+#include "kit/weather/columns.h"
+#include "kit/weather/csv.h"
+#include "kit/weather/daily_file.h"
+#include "kit/cli/failure.h"
+#include "kit/weather/fill.h"
+#include "tools/calibrate/fit.h"
+#include "tools/calibrate/hargreaves_base.h"
+#include "kit/hgrvet/number_text.h"
+#include "kit/output/output_file.h"
+#include "tools/calibrate/qc.h"
+#include "tools/calibrate/report.h"
+#include "kit/hgrvet/station.h"
+#include "kit/weather/units.h"
+#include "kit/weather/weather.h"
+#include "runtime/platform.h"
+
+namespace hgrvet::calibrate {
+
+std::string help_text() {
+  return R"HELP(Usage: hgrvet-calibrate [OPTIONS] WEATHER.csv
+       hgrvet-calibrate --list COEFHGRV.DAT
+
+Fits the twelve monthly ETrs and ETos coefficients of a new station for hgrvet
+from a CSV file of the station's daily weather, and writes the station block of
+the coefficient file COEFHGRV.DAT. Each month's coefficient is the ratio of
+sums of ASCE-EWRI (2005) standardized reference ET over hgrvet's own Hargreaves
+value (computed with hgrvet's code and rounding) over the month's usable days,
+so that hgrvet run with the coefficients keeps each month's total.
+
+The CSV file has a header row naming its columns with their unit, and one row
+per day in calendar order (days may be absent). The delimiter is found from the
+header: comma, semicolon or tab.
+  date                      the day, YYYY-MM-DD unless --date-format says otherwise
+  tmax_f | tmax_c           daily maximum temperature
+  tmin_f | tmin_c           daily minimum temperature
+  tavg_f | tavg_c           optional: average temperature (else the mean of max and min)
+  precip_in | precip_mm     optional: precipitation (else 0)
+and either reference ET computed elsewhere:
+  etos_mm | etos_in         short (grass) reference ET
+  etrs_mm | etrs_in         tall (alfalfa) reference ET
+or the weather for the ASCE computation:
+  tdew_f | tdew_c | ea_kpa | rhmax_pct with rhmin_pct    humidity
+  rs_mj | rs_langley | rs_wm2                            solar radiation (daily total or mean)
+  wind_ms | wind_mph                                     wind speed at --wind-height
+Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
+An empty cell or one of the --missing texts is a missing value: a day without a
+value its computation needs is left out of the fit.
+
+Quality control flags a day, leaves it out of the fit and counts it in the
+report when Rs is above 1.03 x the clear-sky Rso, the dew point is above tmax,
+ea is above es(tmax), relative humidity is above 100 %, tmax is below tmin, or
+Rs, wind or humidity holds one value five or more days in a row.
+
+Options:
+  --name TEXT         station name, at most 28 characters: the description record
+                      of the block and the first line of the daily input file (required)
+  --lat DD:MM:SS      latitude as the three two-column fields of hgrvet's daily
+                      input file, north positive (required). hgrvet adds the fields
+                      as they stand: 40:35:12 is 40.587 N, -6:30:00 is 5.5 S.
+                      Minutes and seconds 0..59, degrees -9..99, and inside the
+                      polar circles (about 66.5), where hgrvet's day length stops.
+  --lat DEGREES       the same as decimal degrees (40.5867, -5.5): the report shows
+                      the three fields written
+  --elev VALUE        station elevation with its unit, 1208.5m or 3965ft (required)
+  --wind-height M     height of the wind measurement in metres (default 2)
+  --min-days N        fewest usable days a month needs (default 20); a month with
+                      fewer is an error
+  --missing LIST      the texts that mean a missing value, comma-separated
+                      (default NA,NaN,M,-9999; an empty cell always is one)
+  --column NAME=HEADER  take the column headed HEADER as NAME (tmax_f="Max Air Temp");
+                      give it once per column
+  --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
+                      %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
+  --keep-flagged      fit with the days quality control flags (a day with tmax
+                      below tmin still stays out: hgrvet cannot compute it)
+  --qc-report FILE.csv  write each flagged day with its check and values
+  --chart FILE.svg    write an SVG chart of monthly mean ASCE, raw and
+                      calibrated Hargreaves ET for both references
+  --export-daily FILE write hgrvet's daily weather input file for the whole
+                      calendar years of the CSV file (elevation in feet,
+                      precipitation in inches, temperatures in degrees F); every
+                      day of those years needs its temperatures (and its
+                      precipitation when the file has that column), unless --fill
+  --fill N            with --export-daily: fill each run of at most N days that
+                      lack a daily-file value (no row, or a missing cell) by
+                      linear interpolation between the days on either side;
+                      every filled day is listed. The fit never uses them
+  --export-asce FILE.csv  write per day the ASCE ETos and ETrs with their terms
+                      (Ra, Rso, Rs/Rso, es, ea, u2) and the raw and calibrated
+                      Hargreaves values
+  --validate leave-one-year-out
+                      for each year, fit on the other years and report bias,
+                      RMSE and R2 of that year: the error to expect on new years
+  --into FILE         replace a block of an existing coefficient file instead of
+                      writing the block to standard output; every other byte of
+                      the file stays as it was (needs --station). The whole file
+                      must be one hgrvet reads: 15 blocks, each a description and
+                      two rows of 12 values 0..10
+  --station N         the block to replace, 1..15 (with --into)
+  --list FILE         show the 15 blocks of a coefficient file as hgrvet reads them
+  --help              show this text
+  --version           show the version
+
+The report (coefficients with bias, RMSE and R2 of the calibrated daily values
+against ASCE per month, and totals per year) goes to standard output, followed
+by the block unless --into is given. "-" as the file of --chart, --qc-report or
+an export sends that output to standard output, and the report to standard error.
+
+Files: an output is a regular file or a new name. A device, FIFO or folder is
+refused (status 2), as are a read-only file and a file with more than one hard
+link; a symbolic link is followed and stays. Every file is written to a
+temporary file beside it; the report is written to standard output and checked,
+and only then are the files renamed into place, keeping their permissions. A
+failed or interrupted run changes no file.
+
+Exit status: 0 done; 1 bad data or a file that cannot be read or written;
+2 a usage error. Each failure is one message line on standard error naming the
+file, line and column, or the option.
+
+Example:
+  hgrvet-calibrate --name "NORTH VALLEY (SAMPLE)" --lat 40:35:12 --elev 1500ft \
+      --wind-height 3 --chart nv.svg --export-daily NV.DAT \
+      --into COEFHGRV.DAT --station 15 north_valley.csv
+)HELP";
+}
+
+namespace {
+
+const std::vector<OptionDef> kOptions = {
+    {"name", 0, true},        {"lat", 0, true},         {"elev", 0, true},         {"wind-height", 0, true},
+    {"min-days", 0, true},    {"chart", 0, true},       {"into", 0, true},         {"station", 0, true},
+    {"export-daily", 0, true}, {"missing", 0, true},    {"column", 0, true, true}, {"date-format", 0, true},
+    {"qc-report", 0, true},   {"export-asce", 0, true}, {"validate", 0, true},     {"list", 0, true},
+    {"fill", 0, true},        {"keep-flagged", 0, false}};
+
+Station station_from(const Args& o) {
+  for (const char* k : {"name", "lat", "elev"})
+    if (!o.has(k)) usage(std::string("missing option --") + k);
+  Station st = station_from_texts(o.get("name"), o.get("lat"), o.get("elev"));
+  if (o.has("wind-height")) {
+    const auto h = parse_number(o.get("wind-height"));
+    if (!h || *h < 0.5 || *h > 100) usage("--wind-height " + o.get("wind-height") + ": give metres, 0.5 to 100");
+    st.wind_height_m = *h;
+    st.wind_height_given = true;
+  }
+  return st;
+}
+
+WeatherOptions weather_options(const Args& o) {
+  WeatherOptions w;
+  if (o.has("missing")) {
+    w.missing.clear();
+    std::string item;
+    const std::string& list = o.get("missing");
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+      if (i == list.size() || list[i] == ',') {
+        if (!item.empty()) w.missing.push_back(item);
+        item.clear();
+      } else {
+        item += list[i];
+      }
+    }
+  }
+  if (o.has("date-format")) {
+    const std::string& f = o.get("date-format");
+    bool y = false, md = false, m = false, d = false, j = false;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (f[i] != '%') continue;
+      const char c = i + 1 < f.size() ? f[++i] : '\0';
+      if (c == 'Y') y = true;
+      else if (c == 'm') m = true;
+      else if (c == 'd') d = true;
+      else if (c == 'j') j = true;
+      else usage("--date-format " + quote_text(f) + ": only %Y, %m, %d and %j are known");
+    }
+    md = m && d;
+    if (!y || md == j) usage("--date-format " + quote_text(f) + ": give %Y with %m and %d, or %Y with %j");
+    w.date_format = f;
+  }
+  return w;
+}
+
+std::vector<ColumnAlias> column_aliases(const Args& o) {
+  std::vector<ColumnAlias> v;
+  for (const std::string& c : o.all("column")) {
+    const std::size_t eq = c.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == c.size())
+      usage("--column " + quote_text(c) + ": give NAME=HEADER, as tmax_f=\"Max Air Temp\"");
+    v.push_back({c.substr(0, eq), c.substr(eq + 1)});
+  }
+  return v;
+}
+
+std::string row_text(const float v[12]) {
+  std::string s;
+  for (int m = 0; m < 12; ++m) s += hgrvet_fixed(v[m], 6, 3);
+  return s;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A description as read (28 characters) with its control bytes shown
+// escaped, so that the listing stays one line per row.
+std::string escape_description(const std::string& d) {
+  const std::string q = quote_text(d);
+  return q.substr(1, q.size() - 2);
+}
+
+std::string list_blocks(const std::string& file) {
+  const std::string bytes = read_text_file(file, "coefficient file");
+  const std::vector<StationBlock> blocks = read_coefficient_file(bytes, file);
+  std::string o = file + ": " + std::to_string(blocks.size()) + " station blocks as hgrvet reads them\n";
+  o += "Block  Line  Description                   Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec\n";
+  char buf[64];
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const StationBlock& b = blocks[i];
+    std::snprintf(buf, sizeof buf, "%5zu %5d  ", i + 1, b.line);
+    o.append(buf).append(escape_description(b.description)).append(" ETrs").append(row_text(b.etrs)).append("\n");
+    o.append(41, ' ').append("ETos").append(row_text(b.etos)).append("\n");
+  }
+  return o;
+}
+
+// The daily input file needs every day of its years, with its temperatures
+// (and its precipitation when the CSV file has a column for it), and hgrvet
+// ends its run on a day whose maximum is below the minimum.
+void check_daily_file(const WeatherSeries& s, const Columns& cols, int first, int last) {
+  Date expected{first, 1, 1};
+  for (const WeatherDay& d : s.days) {
+    if (d.date.year < first || d.date.year > last) continue;
+    if (d.date != expected)
+      throw Failure("--export-daily: " + s.file + " has no row for " + date_text(expected) +
+                    ", and hgrvet's daily file needs every day of the years " + std::to_string(first) + " to " +
+                    std::to_string(last) + " (fill the gaps first)");
+    const Quantity q = lacking_for_daily_file(s, d);
+    if (q != Quantity::kCount)
+      throw Failure(place(s.file, d.line, cols[q].index + 1, cols[q].name) + ": --export-daily: the day " +
+                    date_text(d.date) + " has no value, and hgrvet's daily file needs one every day (fill the gaps first)");
+    if (d.tmax_c < d.tmin_c)
+      throw Failure((d.line > 0 ? place(s.file, d.line) : s.file + " (a filled day)") +
+                    ": --export-daily: the day " + date_text(d.date) +
+                    " has its maximum temperature below the minimum, which ends hgrvet's run");
+    expected = next_day(d.date);
+  }
+}
+
+std::string csv_number(double v, const char* f = "%.3f") {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
+
+// One output target: the option, its value, and whether it is standard output.
+struct Target {
+  const char* option;
+  std::string name;
+  bool to_stdout() const { return name == "-"; }
+};
+
+// The whole run: options checked, every target checked, inputs read and
+// checked, the fit, the texts of every output staged in `outputs`.
+RunResult run_checked(const Args& o, OutputSet& outputs) {
+  RunResult res;
+  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1]);
+  const std::string csv = o.positional.empty() ? std::string() : o.positional[0];
+  if (o.has("list")) {
+    for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "validate"})
+      if (o.has(k)) usage(std::string("--list shows a file; it does not go with --") + k);
+    if (!csv.empty()) usage("--list shows a coefficient file; it takes no weather file");
+    res.out = list_blocks(o.get("list"));
+    return res;
+  }
+  if (csv.empty()) usage("no weather file named");
+  Station st = station_from(o);
+  const WeatherOptions wopt = weather_options(o);
+  const std::vector<ColumnAlias> aliases = column_aliases(o);
+  int min_days = 20;
+  if (o.has("min-days")) {
+    const auto n = parse_integer(o.get("min-days"));
+    if (!n || *n < 1 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 1");
+    min_days = static_cast<int>(*n);
+  }
+  int fill_run = 0;
+  if (o.has("fill")) {
+    const auto n = parse_integer(o.get("fill"));
+    if (!n || *n < 1 || *n > 366) usage("--fill " + o.get("fill") + ": give the longest run of days to fill, 1 to 366");
+    if (!o.has("export-daily")) usage("--fill fills the gaps of the daily file: it goes with --export-daily");
+    fill_run = static_cast<int>(*n);
+  }
+  if (o.has("validate") && o.get("validate") != "leave-one-year-out")
+    usage("--validate " + quote_text(o.get("validate")) + ": the one method is leave-one-year-out");
+  int station_no = 0;
+  if (o.has("into") != o.has("station")) usage(o.has("into") ? "--into needs --station N" : "--station needs --into FILE");
+  if (o.has("station")) {
+    const auto n = parse_integer(o.get("station"));
+    if (!n || *n < 1 || *n > kStations) usage("--station " + o.get("station") + ": give a block number 1..15");
+    station_no = static_cast<int>(*n);
+  }
+
+  // Every target is checked before anything is read: a device, a FIFO, a
+  // read-only file or a file with other hard links is refused at once.
+  std::vector<Target> targets;
+  for (const char* k : {"chart", "export-daily", "export-asce", "qc-report", "into"})
+    if (o.has(k)) targets.push_back({k, o.get(k)});
+  {
+    FilesInUse files;
+    files.input(csv, "the weather file");
+    int to_stdout = 0;
+    for (const Target& t : targets) {
+      if (t.to_stdout()) {
+        if (std::string(t.option) == "into") usage("--into needs a coefficient file, not standard output");
+        if (++to_stdout > 1) usage("only one output may go to standard output (-)");
+        continue;
+      }
+      if (std::string(t.option) == "into") {
+        platform::FileInfo info;
+        platform::SysError e;
+        if (platform::file_ops().info(t.name.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
+          throw Failure(t.name + ": no such coefficient file");
+      }
+      // --into is read and replaced by design; every other clash is refused.
+      files.output(t.name, std::string("--") + t.option);
+      check_target(t.name);
+    }
+  }
+  std::string into_bytes;
+  StationBlock replaced;
+  if (o.has("into")) {
+    const std::string& into = o.get("into");
+    into_bytes = read_text_file(into, "coefficient file");
+    replaced = read_coefficient_file(into_bytes, into)[static_cast<std::size_t>(station_no - 1)];
+  }
+
+  // Read and check everything before any file is written.
+  const CsvTable table = parse_csv(read_text_file(csv), csv);
+  const Columns cols = map_columns(table, aliases);
+  const WeatherSeries series = read_weather(table, cols, wopt);
+  const QcResult qc = quality_control(series, st);
+  const bool keep_flagged = o.has("keep-flagged");
+
+  std::vector<DailyRecord> records;
+  std::vector<FitDay> fit_days;
+  std::vector<AsceTerms> terms_of;
+  records.reserve(series.days.size());
+  fit_days.reserve(series.days.size());
+  terms_of.reserve(series.days.size());
+  ReportExtras extras;
+  extras.qc = &qc;
+  extras.keep_flagged = keep_flagged;
+  int ra_year = 0;
+  std::array<float, 366> ra{};
+  for (std::size_t i = 0; i < series.days.size(); ++i) {
+    const WeatherDay& d = series.days[i];
+    records.push_back(daily_record(d));
+    const DailyRecord& r = records.back();
+    if (d.date.year != ra_year) {
+      ra_year = d.date.year;
+      ra = hgrvet_ra_table(st.xltd, days_in_year(ra_year));
+    }
+    FitDay f;
+    f.year = d.date.year;
+    f.month = d.date.month;
+    const Quantity lacking = lacking_for_fit(series, d);
+    if (lacking != Quantity::kCount && extras.lacking_days++ == 0)
+      extras.first_lacking = date_text(d.date) + ", line " + std::to_string(d.line) + ", " + cols[lacking].name;
+    // hgrvet's Hargreaves value needs tmax >= tmin (its square root of the range).
+    const bool computable = lacking == Quantity::kCount && r.TMX >= r.TMN;
+    f.usable = computable && (!qc.flagged[i] || keep_flagged);
+    if (computable) {
+      try {
+        f.etohgrv = hgrvet_etohgrv(ra[static_cast<std::size_t>(d.doy - 1)], r.TMX, r.TMN, r.TAV);
+      } catch (const Failure& e) {
+        throw Failure(place(series.file, d.line) + ": " + e.what());
+      }
+    }
+    AsceDay a;
+    a.tmax_c = d.tmax_c;
+    a.tmin_c = d.tmin_c;
+    a.ea_kpa = d.ea_kpa;
+    a.rs_mj = d.rs_mj;
+    a.u2_ms = wind_at_2m(d.uz_ms, st.wind_height_m);
+    a.elevation_m = st.elevation_m;
+    a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
+    a.doy = d.doy;
+    const AsceTerms terms = asce_terms(a);
+    terms_of.push_back(terms);
+    for (int k = 0; k < kReferences; ++k)
+      f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;
+    fit_days.push_back(f);
+  }
+  Fit fit;
+  try {
+    fit = fit_coefficients(fit_days, min_days);
+  } catch (const Failure& f) {
+    throw Failure(csv + ": " + f.what());
+  }
+  std::vector<YearCheck> validation;
+  if (o.has("validate")) {
+    try {
+      validation = leave_one_year_out(fit_days, min_days);
+    } catch (const Failure& f) {
+      throw Failure(csv + ": " + f.what());
+    }
+    extras.validation = &validation;
+  }
+  float etrs[12], etos[12];
+  for (int m = 0; m < 12; ++m) {
+    etos[m] = fit.month[0][m].coef;
+    etrs[m] = fit.month[1][m].coef;
+  }
+
+  // The texts of every output, then the files staged, then standard output
+  // written and checked, and only then the renames.
+  std::string report = report_table(st, series, fit, extras);
+  std::string notes, stdout_export;
+  auto deliver = [&](const Target& t, const std::string& text, const std::string& note) {
+    if (t.to_stdout()) {
+      stdout_export = text;
+    } else {
+      outputs.stage(t.name, text);
+      notes += note;
+    }
+  };
+  for (const Target& t : targets) {
+    const std::string opt = t.option;
+    if (opt == "chart") {
+      deliver(t, report_svg(st, fit), "Chart: " + t.name + "\n");
+    } else if (opt == "qc-report") {
+      deliver(t, qc_report_csv(series, qc),
+              "Quality-control report: " + t.name + " (" + std::to_string(qc.flags.size()) + " flags)\n");
+    } else if (opt == "export-daily") {
+      int first, last;
+      if (!whole_years(series, &first, &last))
+        throw Failure(csv + ": covers no whole calendar year, so --export-daily has nothing to write");
+      if (fill_run > 0) {
+        // Short gaps filled for the daily file only; the fit above never saw them.
+        std::vector<FilledDay> filled;
+        const WeatherSeries full = fill_daily_gaps(series, cols, first, last, fill_run, &filled);
+        std::vector<DailyRecord> full_records;
+        full_records.reserve(full.days.size());
+        for (const WeatherDay& d : full.days) full_records.push_back(daily_record(d));
+        check_daily_file(full, cols, first, last);
+        std::string note = "Daily input file " + t.name + ": years " + std::to_string(first) + " to " +
+                           std::to_string(last) + ", " + std::to_string(filled.size()) + " day" +
+                           (filled.size() == 1 ? "" : "s") + " filled (--fill " + std::to_string(fill_run) + ")\n";
+        for (const FilledDay& f : filled) {
+          note += "  " + date_text(f.date) + (f.absent ? " (no row):" : ":");
+          for (Quantity q : f.quantities) note += " " + cols[q].name;
+          note += "\n";
+        }
+        deliver(t, daily_file_text(st, full, full_records, first, last), note);
+      } else {
+        check_daily_file(series, cols, first, last);
+        deliver(t, daily_file_text(st, series, records, first, last),
+                "Daily input file " + t.name + ": years " + std::to_string(first) + " to " + std::to_string(last) +
+                    "\n");
+      }
+    } else if (opt == "export-asce") {
+      std::string rows =
+          "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
+          "etos_hargreaves_mm,etrs_hargreaves_mm\n";
+      for (std::size_t i = 0; i < series.days.size(); ++i) {
+        const WeatherDay& d = series.days[i];
+        const FitDay& f = fit_days[i];
+        const AsceTerms& tm = terms_of[i];
+        const bool computable = lacking_for_fit(series, d) == Quantity::kCount && records[i].TMX >= records[i].TMN;
+        const bool w = series.weather && computable;
+        rows += date_text(d.date) + "," + (f.usable ? "1" : "0") + "," + csv_number(tm.ra) + "," + csv_number(tm.rso) +
+               "," + (w ? csv_number(d.rs_mj / tm.rso) : "") + "," + (w ? csv_number(tm.es) : "") + "," +
+               (w ? csv_number(tm.ea) : "") + "," + (w ? csv_number(tm.u2) : "") + ",";
+        for (int k = 0; k < kReferences; ++k) rows += (computable ? csv_number(f.asce_mm[k]) : "") + ",";
+        rows += computable ? csv_number(f.etohgrv * kMmPerInch) : "";
+        for (int k = 0; k < kReferences; ++k)
+          rows += "," + (computable ? csv_number(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv))
+                                   : "");
+        rows += "\n";
+      }
+      deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
+    } else if (opt == "into") {
+      outputs.stage(t.name, replace_block(into_bytes, t.name, station_no, st.name, etrs, etos), true);
+      notes += "Block " + std::to_string(station_no) + " of " + t.name + " replaced (was " +
+               quote_text(trimmed(replaced.description)) + ")\n";
+    }
+  }
+  if (!notes.empty()) report += "\n" + notes;
+  if (!o.has("into")) {
+    report += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
+    report += block_text(st.name, etrs, etos, "\n");
+  }
+  if (series.weather && !st.wind_height_given)
+    res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
+               "measures at 3 m would change the coefficients\n";
+  // With an output on standard output, the report goes to standard error.
+  const bool export_on_stdout = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.to_stdout(); });
+  res.out = export_on_stdout ? stdout_export : report;
+  if (export_on_stdout) res.err = report + res.err;
+  return res;
+}
+
+}  // namespace
+
+RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
+  static const Program program{"hgrvet-calibrate", help_text(), kOptions};
+  return run_program(program, args, run_checked, emit);
+}
+
+}  // namespace hgrvet::calibrate

@@ -1,0 +1,166 @@
+#include "tools/calibrate/coef_file.h"
+
+#include <algorithm>
+
+#include "kit/cli/failure.h"
+#include "kit/hgrvet/number_text.h"
+#include "kit/cli/text_out.h"
+#include "kit/hgrvet/hgrvet_files.h"
+#include "kit/hgrvet/records.h"
+
+namespace hgrvet::calibrate {
+
+std::string block_text(std::string_view description, const float etrs[12], const float etos[12],
+                       std::string_view eol) {
+  // The description record as hgrvet holds it: 28 characters, blank-padded.
+  std::string s(description);
+  if (s.size() < 28) s.resize(28, ' ');
+  s += eol;
+  for (const float* row : {etrs, etos}) {
+    for (int m = 0; m < 12; ++m) s += hgrvet_fixed(row[m], 6, 3);
+    s += eol;
+  }
+  return s;
+}
+
+namespace {
+
+const char* const kRowName[2] = {"ETrs", "ETos"};
+
+std::string not_coefficients(const std::string& file, int line, const std::string& what) {
+  return place(file, line) + ": " + what +
+         "; this is not a coefficient file (15 blocks of a description and two rows of 12 values 0..10)";
+}
+
+// A READ of the station table that stopped with anything but the end of the
+// file: the failure naming the line and column.
+Failure stop_failure(const kit::CoefFile& c, const kit::LineFile& lines, const std::string& file) {
+  const kit::Statement& st = *c.stop;
+  const rt::Fault& f = *st.fault;
+  const int line = st.last_line;
+  const std::string_view rec = lines.record(line);
+  const int column = kit::fault_column(f, rec);
+  const auto at = static_cast<std::size_t>(column - 1);
+  auto unreadable = [&](const std::string& what) {
+    return Failure(place(file, line, column) + ": not a coefficient row hgrvet can read (" + what + ")");
+  };
+  switch (f.msg) {
+    case rt::Msg::CharacterForNumber:
+    case rt::Msg::ComplexConstant:
+      return unreadable("\"" + std::string(1, at < rec.size() ? rec[at] : '?') + "\"");
+    case rt::Msg::RepeatCount: {
+      // The value the count starts: the text before its '*'.
+      const std::size_t start = at < rec.size() ? rec.find_last_of(" \t,/", at) : std::string_view::npos;
+      const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+      const std::string_view v = rec.substr(std::min(from, rec.size()));
+      return Failure(place(file, line, static_cast<int>(from) + 1) +
+                     ": not a coefficient row hgrvet can read (repeat count \"" + std::string(v.substr(0, v.find('*'))) +
+                     "\")");
+    }
+    default:
+      break;
+  }
+  if (c.stop_in != kit::CoefFile::kDescription) {
+    // The value the READ could not take: its number in the row and its text.
+    const int block = static_cast<int>(c.blocks.size()) + 1;
+    const char* row = kRowName[c.stop_in == kit::CoefFile::kEtrsRow ? 0 : 1];
+    const std::vector<kit::ListValue> values = kit::list_values(lines, st, kit::kMonths);
+    for (std::size_t m = 0; m < values.size(); ++m) {
+      const kit::ListValue& v = values[m];
+      if (v.line != line || v.column > column) continue;
+      // The columns of the value's text, a repeat count included.
+      const std::size_t end = rec.find_first_of(" \t,/", static_cast<std::size_t>(v.column - 1));
+      if (column <= (end == std::string_view::npos ? static_cast<int>(rec.size()) : static_cast<int>(end)))
+        return Failure(not_coefficients(file, line,
+                                        std::string(row) + " value " + std::to_string(m + 1) + " of block " +
+                                            std::to_string(block) + " " + quote_text(v.text) +
+                                            " is not a number hgrvet reads"));
+    }
+  }
+  return Failure(place(file, line, column) + ": hgrvet cannot read this coefficient file here (" + f.message + ")");
+}
+
+}  // namespace
+
+std::vector<BlockSpan> locate_blocks(std::string_view bytes, const std::string& file) {
+  const kit::LineFile lines{std::string(bytes)};
+  const kit::CoefFile c = kit::read_coefficient_file(lines);
+  if (c.stop && !c.stop->end_of_file()) throw stop_failure(c, lines, file);
+  std::vector<BlockSpan> spans;
+  for (const kit::CoefBlock& b : c.blocks) {
+    BlockSpan s;
+    const int first = b.description.first_line, last = b.etos.st.last_line;
+    s.begin = lines.begin_of(first);
+    s.end = lines.end_of(last);
+    // The line end the description record carries; CR LF when it has none.
+    const std::string_view d = lines.span(first, first);
+    s.eol = d.empty() || d.back() != '\n' || lines.record(first).size() + 1 < d.size() ? "\r\n" : "\n";
+    const std::string_view e = lines.span(last, last);
+    s.ends_with_line_end = !e.empty() && e.back() == '\n';
+    spans.push_back(s);
+  }
+  return spans;
+}
+
+std::vector<StationBlock> read_coefficient_file(std::string_view bytes, const std::string& file) {
+  const kit::LineFile lines{std::string(bytes)};
+  const kit::CoefFile c = kit::read_coefficient_file(lines);
+  // The first fault in the file's order: the values of the complete blocks,
+  // then where the READs stopped.
+  std::vector<StationBlock> blocks;
+  for (const kit::CoefBlock& cb : c.blocks) {
+    const int block_no = static_cast<int>(blocks.size()) + 1;
+    StationBlock b;
+    b.line = cb.description.first_line;
+    b.description = cb.text;
+    b.description.resize(28, ' ');
+    for (int r = 0; r < 2; ++r) {
+      const kit::CoefRow& row = r == 0 ? cb.etrs : cb.etos;
+      const std::vector<kit::ListValue> values = kit::list_values(lines, row.st, kit::kMonths);
+      for (std::size_t m = 0; m < static_cast<std::size_t>(kit::kMonths); ++m) {
+        const int line = m < values.size() ? values[m].line : row.st.last_line;
+        const std::string which =
+            std::string(kRowName[r]) + " value " + std::to_string(m + 1) + " of block " + std::to_string(block_no);
+        if (!row.given[m]) throw Failure(not_coefficients(file, line, which + " is not given (a null value or a slash)"));
+        const float x = row.v[m];
+        const std::string text = m < values.size() ? std::string(values[m].text) : number(x);
+        if (!(x >= 0.0f && x <= kMaxCoefficient))
+          throw Failure(not_coefficients(file, line, which + " " + quote_text(text) + " is outside 0..10"));
+        (r == 0 ? b.etrs : b.etos)[m] = x;
+      }
+    }
+    blocks.push_back(b);
+  }
+  if (c.stop) {
+    if (!c.stop->end_of_file()) throw stop_failure(c, lines, file);
+    const int last = std::max(lines.lines(), 1);
+    const int block = static_cast<int>(c.blocks.size()) + 1;
+    if (c.stop_in == kit::CoefFile::kDescription)
+      throw Failure(not_coefficients(
+          file, last, "the file ends after " + std::to_string(c.blocks.size()) + " complete station blocks"));
+    throw Failure(not_coefficients(file, last,
+                                   "the file ends inside the " +
+                                       std::string(kRowName[c.stop_in == kit::CoefFile::kEtrsRow ? 0 : 1]) +
+                                       " row of block " + std::to_string(block)));
+  }
+  return blocks;
+}
+
+std::string replace_block(std::string_view bytes, const std::string& file, int station, std::string_view description,
+                          const float etrs[12], const float etos[12]) {
+  const std::vector<BlockSpan> blocks = locate_blocks(bytes, file);
+  if (station < 1 || station > static_cast<int>(blocks.size()))
+    throw Failure(file + ": holds " + std::to_string(blocks.size()) + " complete station block" +
+                  (blocks.size() == 1 ? "" : "s") + ", so there is no block " + std::to_string(station) + " to replace");
+  const BlockSpan& b = blocks[static_cast<std::size_t>(station - 1)];
+  std::string block = block_text(description, etrs, etos, b.eol);
+  if (!b.ends_with_line_end) block.resize(block.size() - b.eol.size());
+  std::string out;
+  out.reserve(bytes.size() + block.size());
+  out.append(bytes.substr(0, b.begin));
+  out += block;
+  out.append(bytes.substr(b.end));
+  return out;
+}
+
+}  // namespace hgrvet::calibrate

@@ -1,0 +1,161 @@
+#include "tools/calibrate/fit.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "et/hargreaves.h"
+#include "kit/weather/calendar.h"
+#include "kit/cli/failure.h"
+#include "kit/hgrvet/number_text.h"
+#include "kit/weather/units.h"
+
+namespace hgrvet::calibrate {
+
+double calibrated_mm(float coef, float etohgrv) {
+  // Statements 6 to 9 of hgrvet's daily computation: the REAL product of the
+  // coefficient and the base value, 0 when the base value is not positive.
+  return et::zero_unless_positive(etohgrv, et::times_coefficient(coef, etohgrv)) * kMmPerInch;
+}
+
+namespace {
+// R2 = 1 - residual / total sum of squares. Where the values do not vary (a
+// total that is rounding noise against the values' own size), there is
+// nothing to explain: 1 for no error, else 0.
+double r_squared(double residual, double total, double sum_of_squares) {
+  const double noise = 1e-12 * sum_of_squares;
+  if (total > noise) return 1.0 - residual / total;
+  return residual <= noise ? 1.0 : 0.0;
+}
+}  // namespace
+
+Fit fit_coefficients(const std::vector<FitDay>& days, int min_days) {
+  Fit f;
+  double sum_asce[kReferences][12] = {}, sum_base[12] = {};
+  int used[12] = {}, all[12] = {};
+  for (const FitDay& d : days) {
+    const int m = d.month - 1;
+    ++all[m];
+    if (!d.usable || !(d.etohgrv > 0)) continue;
+    ++used[m];
+    sum_base[m] += d.etohgrv * kMmPerInch;
+    for (int r = 0; r < kReferences; ++r) sum_asce[r][m] += d.asce_mm[r];
+  }
+  for (int m = 0; m < 12; ++m) {
+    if (used[m] < min_days) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf,
+                    "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
+                    "(--min-days)",
+                    m + 1, month_name(m + 1), used[m], used[m] == 1 ? "" : "s", min_days);
+      throw Failure(buf);
+    }
+  }
+  for (int r = 0; r < kReferences; ++r) {
+    for (int m = 0; m < 12; ++m) {
+      MonthFit& mf = f.month[r][m];
+      mf.days = all[m];
+      mf.days_used = used[m];
+      mf.ratio = sum_asce[r][m] / sum_base[m];
+      const std::string text = hgrvet_fixed(static_cast<float>(mf.ratio), 6, 3);
+      if (text.find('*') != std::string::npos || mf.ratio < 0) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf,
+                      "month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (0 to 99.999)",
+                      m + 1, month_name(m + 1), reference_name(static_cast<Reference>(r)), mf.ratio);
+        throw Failure(buf);
+      }
+      mf.coef = hgrvet_read_real(text);
+    }
+  }
+  // Daily statistics of the calibrated values.
+  double se[kReferences][12] = {}, sr[kReferences][12] = {}, sraw[12] = {}, scal[kReferences][12] = {};
+  for (const FitDay& d : days) {
+    if (!d.usable || !(d.etohgrv > 0)) continue;
+    const int m = d.month - 1;
+    sraw[m] += d.etohgrv * kMmPerInch;
+    for (int r = 0; r < kReferences; ++r) {
+      const double cal = calibrated_mm(f.month[r][m].coef, d.etohgrv);
+      se[r][m] += cal - d.asce_mm[r];
+      sr[r][m] += (cal - d.asce_mm[r]) * (cal - d.asce_mm[r]);
+      scal[r][m] += cal;
+    }
+  }
+  for (int r = 0; r < kReferences; ++r) {
+    for (int m = 0; m < 12; ++m) {
+      MonthFit& mf = f.month[r][m];
+      const double n = mf.days_used;
+      mf.mean_asce_mm = sum_asce[r][m] / n;
+      mf.mean_raw_mm = sraw[m] / n;
+      mf.mean_cal_mm = scal[r][m] / n;
+      mf.bias_mm = se[r][m] / n;
+      mf.rmse_mm = std::sqrt(sr[r][m] / n);
+      double tot = 0, squares = 0;
+      for (const FitDay& d : days)
+        if (d.month - 1 == m && d.usable && d.etohgrv > 0) {
+          tot += (d.asce_mm[r] - mf.mean_asce_mm) * (d.asce_mm[r] - mf.mean_asce_mm);
+          squares += d.asce_mm[r] * d.asce_mm[r];
+        }
+      mf.r2 = r_squared(sr[r][m], tot, squares);
+    }
+  }
+  for (const FitDay& d : days) {
+    if (!d.usable) continue;
+    if (f.years.empty() || f.years.back().year != d.year) f.years.push_back(YearTotals{d.year, 0, {0, 0}, 0, {0, 0}});
+    YearTotals& y = f.years.back();
+    ++y.days;
+    y.raw_mm += d.etohgrv > 0 ? d.etohgrv * kMmPerInch : 0.0;
+    for (int r = 0; r < kReferences; ++r) {
+      y.asce_mm[r] += d.asce_mm[r];
+      y.cal_mm[r] += calibrated_mm(f.month[r][d.month - 1].coef, d.etohgrv);
+    }
+  }
+  return f;
+}
+
+std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int min_days) {
+  std::vector<int> years;
+  for (const FitDay& d : days)
+    if (d.usable && (years.empty() || years.back() != d.year)) years.push_back(d.year);
+  if (years.size() < 2) throw Failure("--validate leave-one-year-out needs usable days in at least two years");
+  std::vector<YearCheck> out;
+  for (int y : years) {
+    std::vector<FitDay> others;
+    for (const FitDay& d : days)
+      if (d.year != y) others.push_back(d);
+    Fit f;
+    try {
+      f = fit_coefficients(others, min_days);
+    } catch (const Failure& e) {
+      throw Failure("--validate: without the year " + std::to_string(y) + ", " + e.what());
+    }
+    YearCheck c;
+    c.year = y;
+    double se[kReferences] = {}, sr[kReferences] = {}, sa[kReferences] = {};
+    for (const FitDay& d : days) {
+      if (d.year != y || !d.usable) continue;
+      ++c.days;
+      for (int r = 0; r < kReferences; ++r) {
+        const double e = calibrated_mm(f.month[r][d.month - 1].coef, d.etohgrv) - d.asce_mm[r];
+        se[r] += e;
+        sr[r] += e * e;
+        sa[r] += d.asce_mm[r];
+      }
+    }
+    for (int r = 0; r < kReferences; ++r) {
+      const double n = c.days, mean = sa[r] / n;
+      double tot = 0, squares = 0;  // about the mean, in a second pass
+      for (const FitDay& d : days)
+        if (d.year == y && d.usable) {
+          tot += (d.asce_mm[r] - mean) * (d.asce_mm[r] - mean);
+          squares += d.asce_mm[r] * d.asce_mm[r];
+        }
+      c.bias_mm[r] = se[r] / n;
+      c.rmse_mm[r] = std::sqrt(sr[r] / n);
+      c.r2[r] = r_squared(sr[r], tot, squares);
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace hgrvet::calibrate

@@ -1,0 +1,207 @@
+// The one road of the files a program writes, with faults injected through
+// the platform tables: a program's run stages two files and writes its
+// report; whichever call fails, the run ends with the fault named and no file
+// changed, no temporary file left. Then the names that alias one file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/cli/tool.h"
+#include "kit/output/output_file.h"
+#include "runtime/platform.h"
+#include "support/file_text.h"
+
+namespace hgrvet::kit {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pf = hgrvet::platform;
+
+using hgrvet::test::slurp;
+
+fs::path fresh_folder() {
+  const char* base = std::getenv("HGRVET_TEST_TMP");
+  const fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) /
+                       ("kit_road_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Every entry under the folder with its bytes.
+std::vector<std::pair<std::string, std::string>> contents(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> v;
+  for (const auto& e : fs::directory_iterator(dir)) v.emplace_back(e.path().filename().string(), slurp(e.path()));
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// A failed system call: its words, and false.
+bool injected(pf::SysError* e) {
+  if (e) {
+    e->text = "Injected fault";
+    e->call = "injected";
+  }
+  return false;
+}
+bool info_fails(const char*, pf::FileInfo*, pf::SysError* e) { return injected(e); }
+bool resolve_fails(const char*, std::string*, pf::SysError* e) { return injected(e); }
+bool create_fails(const char*, std::uint32_t, pf::Handle*, pf::SysError* e) { return injected(e); }
+bool rename_fails(const char*, const char*, pf::SysError* e) { return injected(e); }
+bool write_fails(pf::Handle, const void*, std::size_t, std::size_t* done, pf::SysError* e) {
+  *done = 0;
+  return injected(e);
+}
+bool close_fails(pf::Handle h, pf::SysError* e) {
+  pf::SysError ignored;
+  pf::system_ops().close(h, &ignored);
+  return injected(e);
+}
+
+TEST(FileRoad, EveryFaultChangesNoFile) {
+  struct Case {
+    const char* what;
+    void (*inject)();
+    bool stdout_fails;
+    const char* first_error;  // after "prog: " and the folder
+  };
+  const Case cases[] = {
+      {"the kind of the target", [] { pf::file_ops().info = info_fails; }, false,
+       "a.txt: cannot examine: Injected fault"},
+      {"the target's folder", [] { pf::file_ops().resolve = resolve_fails; }, false,
+       "a.txt: cannot find its folder: Injected fault"},
+      {"a new temporary file", [] { pf::file_ops().create_new = create_fails; }, false,
+       "a.txt: cannot write in its folder: Injected fault"},
+      {"writing it", [] { pf::ops().write = write_fails; }, false, "a.txt: cannot write: Injected fault"},
+      {"closing it", [] { pf::ops().close = close_fails; }, false, "a.txt: cannot write: Injected fault"},
+      {"the rename", [] { pf::file_ops().rename = rename_fails; }, false,
+       "a.txt: cannot replace: Injected fault; no file was changed"},
+      {"standard output", [] {}, true, "cannot write standard output, so no file was changed"},
+  };
+  const Program program{"prog", "help\n", {}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = fresh_folder();
+    std::ofstream(dir / "a.txt", std::ios::binary) << "old a";
+    std::ofstream(dir / "b.txt", std::ios::binary) << "old b";
+    const auto before = contents(dir);
+    const pf::Ops saved_ops = pf::ops();
+    c.inject();
+    const RunResult r = run_program(
+        program, {},
+        [&](const Args&, OutputSet& outputs) {
+          outputs.stage((dir / "a.txt").string(), "new a");
+          outputs.stage((dir / "b.txt").string(), "new b");
+          return RunResult{kOk, "report\n", {}};
+        },
+        [&](const std::string&) { return !c.stdout_fails; });
+    pf::ops() = saved_ops;
+    pf::file_ops() = pf::system_file_ops();
+    EXPECT_EQ(r.status, kBadData);
+    const std::string place = c.stdout_fails ? std::string() : (dir / "").string();
+    EXPECT_EQ(r.err, "prog: " + place + c.first_error + "\n");
+    EXPECT_EQ(contents(dir), before);
+  }
+}
+
+TEST(FileRoad, AFaultlessRunReplacesEveryFileAfterItsReport) {
+  const fs::path dir = fresh_folder();
+  std::ofstream(dir / "a.txt", std::ios::binary) << "old a";
+  std::string seen_when_reported;
+  const RunResult r = run_program(
+      Program{"prog", "help\n", {}}, {},
+      [&](const Args&, OutputSet& outputs) {
+        outputs.stage((dir / "a.txt").string(), "new a");
+        return RunResult{kOk, "report\n", {}};
+      },
+      [&](const std::string& text) {
+        seen_when_reported = text + slurp(dir / "a.txt");
+        return true;
+      });
+  EXPECT_EQ(r.status, kOk);
+  EXPECT_EQ(seen_when_reported, "report\nold a");  // standard output first, the rename after
+  EXPECT_EQ(contents(dir), (std::vector<std::pair<std::string, std::string>>{{"a.txt", "new a"}}));
+}
+
+// A temporary name already taken is told by what the name designates, and
+// another one is drawn; the temporary name is short whatever the target's.
+int g_taken = 0;
+bool create_taken_once(const char* name, std::uint32_t mode, pf::Handle* h, pf::SysError* e) {
+  if (g_taken++ == 0) {
+    std::ofstream(name) << "someone else's";
+    if (e) e->text = "File exists (in the words of some system)";
+    return false;
+  }
+  return pf::system_file_ops().create_new(name, mode, h, e);
+}
+
+TEST(FileRoad, ATakenTemporaryNameIsPassedOverAndNamesStayShort) {
+  const fs::path dir = fresh_folder();
+  const std::string long_name = std::string(240, 'n') + ".txt";
+  g_taken = 0;
+  pf::file_ops().create_new = create_taken_once;
+  {
+    OutputSet outputs;
+    outputs.stage((dir / long_name).string(), "text");
+    outputs.commit();
+  }
+  pf::file_ops() = pf::system_file_ops();
+  EXPECT_EQ(g_taken, 2);
+  EXPECT_EQ(slurp(dir / long_name), "text");
+  int others = 0;
+  for (const auto& e : fs::directory_iterator(dir)) others += e.path().filename() != long_name;
+  EXPECT_EQ(others, 1);  // the file that held the taken name, left alone
+}
+
+TEST(FileRoad, NamesOfOneFileAreOneFile) {
+  const fs::path dir = fresh_folder();
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "r.txt") << "read";
+  fs::create_symlink("r.txt", dir / "link.txt");
+  fs::create_symlink("new.txt", dir / "dangling.txt");
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  struct Case {
+    const char* name;
+    bool clash;
+  };
+  const Case cases[] = {
+      {"r.txt", true},    {"./r.txt", true},    {"sub/../r.txt", true},
+      {"link.txt", true}, {"other.txt", false}, {"sub/r.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesInUse in_use;
+    in_use.input("r.txt", "the input");
+    bool refused = false;
+    try {
+      in_use.output(c.name, "--out");
+    } catch (const Failure& f) {
+      refused = true;
+      EXPECT_EQ(f.status, kUsage);
+      EXPECT_EQ(std::string(f.what()), std::string("--out ") + c.name +
+                                           " names the same file as the input r.txt, which the run reads; nothing "
+                                           "was written (see --help)");
+    }
+    EXPECT_EQ(refused, c.clash);
+  }
+  {
+    // The absolute name, and two outputs through a dangling link and its target.
+    FilesInUse in_use;
+    in_use.input("r.txt", "the input");
+    EXPECT_THROW(in_use.output((dir / "r.txt").string(), "--out"), Failure);
+    in_use.output("dangling.txt", "--a");
+    EXPECT_THROW(in_use.output("new.txt", "--b"), Failure);
+    in_use.output("-", "--c");  // standard output is no file
+    in_use.output("-", "--d");
+  }
+  fs::current_path(here);
+}
+
+}  // namespace
+}  // namespace hgrvet::kit

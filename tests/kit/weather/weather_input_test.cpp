@@ -1,0 +1,272 @@
+// Reading the weather CSV: cells, unit-suffixed column names, and the checks
+// of every row, each failure naming the file, line and column.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/weather/columns.h"
+#include "kit/weather/csv.h"
+#include "kit/cli/failure.h"
+#include "kit/weather/weather.h"
+
+namespace hgrvet::kit {
+namespace {
+
+std::string failure_of(const std::string& text) {
+  try {
+    const CsvTable t = parse_csv(text, "w.csv");
+    read_weather(t, map_columns(t));
+  } catch (const Failure& f) {
+    return f.what();
+  }
+  return "";
+}
+
+WeatherSeries series_of(const std::string& text) {
+  const CsvTable t = parse_csv(text, "w.csv");
+  return read_weather(t, map_columns(t));
+}
+
+TEST(CsvTest, CellsQuotesLineEndsAndComments) {
+  const CsvTable t = parse_csv(
+      "\xEF\xBB\xBF# exported 2024-01-02\r\n"
+      "date, tmax_f ,\"tmin_f\",note\r\n"
+      "\r\n"
+      "2019-01-01,45.6, 23.1 ,\"dry, \"\"calm\"\"\"\r\n"
+      "2019-01-02,40,20,",
+      "w.csv");
+  EXPECT_EQ(t.header_line, 2);
+  EXPECT_EQ(t.header, (std::vector<std::string>{"date", "tmax_f", "tmin_f", "note"}));
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0].line, 4);
+  EXPECT_EQ(t.rows[0].cells, (std::vector<std::string>{"2019-01-01", "45.6", "23.1", "dry, \"calm\""}));
+  EXPECT_EQ(t.rows[1].line, 5);
+  EXPECT_EQ(t.rows[1].cells.back(), "");
+}
+
+TEST(CsvTest, MalformedFiles) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } const cases[] = {
+      {"", "w.csv: no header row (the file is empty)"},
+      {"date,tmax_f,tmin_f\n", "w.csv: no daily rows after the header on line 1"},
+      {"date,tmax_f,tmin_f\n2019-01-01,40\n", "w.csv:2: 2 cells, but the header on line 1 names 3 columns"},
+      {"date,tmax_f,tmin_f\n2019-01-01,\"40,20\n", "w.csv:2:2: quoted cell not closed on its line"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failure_of(c.text), c.message) << c.text;
+}
+
+TEST(ColumnsTest, HeaderErrors) {
+  struct Case {
+    const char* header;
+    const char* message;
+  } const cases[] = {
+      {"date,tmax_k,tmin_f", "w.csv:1:2: tmax_k: unknown unit suffix \"_k\" (use tmax_f or tmax_c)"},
+      {"date,tmax,tmin_f", "w.csv:1:2: tmax: column name needs a unit suffix: tmax_f or tmax_c"},
+      {"date,tmax_f,tmin_f,TMAX_C",
+       "w.csv:1:4: TMAX_C: the file already has column 2 (tmax_f) for the same quantity"},
+      {"day,tmax_f,tmin_f", "w.csv:1: missing column date"},
+      {"date,tmax_f,tavg_f", "w.csv:1: missing column tmin_f or tmin_c"},
+      {"date,tmax_f,tmin_f,rhmax_pct,rs_mj,wind_ms",
+       "w.csv:1: missing column rhmin_pct (relative humidity needs both daily extremes)"},
+      {"date,tmax_f,tmin_f,etos_mm,rs_wm2,wind_ms",
+       "w.csv:1: missing columns: ETrs needs a column etrs_mm or etrs_in, or the weather columns of the ASCE "
+       "computation (humidity: tdew_f, tdew_c, ea_kpa, or rhmax_pct with rhmin_pct)"},
+      {"date,tmax_f,tmin_f,tdew_f",
+       "w.csv:1: missing columns: ETos needs a column etos_mm or etos_in, or the weather columns of the ASCE "
+       "computation (solar radiation: rs_mj, rs_langley or rs_wm2; wind: wind_ms or wind_mph)"},
+  };
+  for (const Case& c : cases) {
+    std::string row = "2019-01-01";
+    for (const char* p = c.header; *p; ++p) row += *p == ',' ? ",1" : "";
+    EXPECT_EQ(failure_of(std::string(c.header) + "\n" + row + "\n"), c.message) << c.header;
+  }
+}
+
+TEST(WeatherTest, BadRows) {
+  const std::string head = "date,tmax_f,tmin_f,precip_in,etos_mm,etrs_mm\n2019-12-30,40,20,0,1,1\n";
+  struct Case {
+    const char* row;
+    const char* message;
+  } const cases[] = {
+      {"2019-12-31,4O.1,20,0,1,1", "w.csv:3:2: tmax_f: \"4O.1\" is not a number"},
+      {"2019-12-31,nan,20,0,1,1", "w.csv:3:2: tmax_f: \"nan\" is not a number"},
+      {"2019-12-31,40,20,-0.1,1,1", "w.csv:3:4: precip_in: -0.1 is outside 0..78.74 inches"},
+      {"2019-12-31,400,20,0,1,1", "w.csv:3:2: tmax_f: 400 is outside -130..140 degrees F"},
+      {"31/12/2019,40,20,0,1,1", "w.csv:3:1: date: \"31/12/2019\" is not a date YYYY-MM-DD"},
+      {"2019-02-29,40,20,0,1,1", "w.csv:3:1: date: \"2019-02-29\" is not a date YYYY-MM-DD"},
+      {"2019-12-30,40,20,0,1,1", "w.csv:3:1: date: day 2019-12-30 is duplicated (also on line 2)"},
+      {"2019-12-29,40,20,0,1,1",
+       "w.csv:3:1: date: day 2019-12-29 comes after 2019-12-30 (days must be in calendar order)"},
+      {"2019-12-31,40,N/A,0,1,1", "w.csv:3:3: tmin_f: \"N/A\" is not a number"},
+      {"2019-12-31,4\x01\"x,20,0,1,1", "w.csv:3:2: tmax_f: \"4\\x01\\\"x\" is not a number"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failure_of(head + c.row + "\n"), c.message) << c.row;
+}
+
+// hgrvet counts a 29 February in every year divisible by 4, 1900 included:
+// 1 March 1900 is day 61 whether 29 February is in the file or not.
+TEST(WeatherTest, CenturyYearHasTwentyNinthFebruary) {
+  EXPECT_EQ(series_of("date,tmax_f,tmin_f,etos_mm,etrs_mm\n1900-02-28,40,20,1,1\n1900-03-01,40,20,1,1\n").days[1].doy,
+            61);
+  const WeatherSeries s = series_of(
+      "date,tmax_f,tmin_f,etos_mm,etrs_mm\n1900-02-28,40,20,1,1\n1900-02-29,40,20,1,1\n1900-03-01,40,20,1,1\n");
+  EXPECT_EQ(s.days[2].doy, 61);
+}
+
+TEST(WeatherTest, UnitsAndDefaults) {
+  const WeatherSeries s = series_of(
+      "date,tmax_c,tmin_c,precip_mm,rhmax_pct,rhmin_pct,rs_langley,wind_mph\n"
+      "2019-07-01,35,15,25.4,90,30,600,10\n");
+  const WeatherDay& d = s.days[0];
+  EXPECT_TRUE(s.weather);
+  EXPECT_EQ(s.humidity_source, "rhmax_pct and rhmin_pct");
+  EXPECT_DOUBLE_EQ(d.tmax_f, 95.0);
+  EXPECT_DOUBLE_EQ(d.tmin_f, 59.0);
+  EXPECT_DOUBLE_EQ(d.tavg_f, 77.0);  // mean of max and min when there is no tavg column
+  EXPECT_DOUBLE_EQ(d.precip_mm, 25.4);
+  EXPECT_NEAR(d.rs_mj, 25.1208, 1e-12);  // 600 langleys
+  EXPECT_NEAR(d.uz_ms, 4.4704, 1e-12);
+  EXPECT_EQ(d.doy, 182);
+
+  const WeatherSeries g = series_of(
+      "date,tmax_f,tmin_f,tavg_f,etos_in,etrs_mm,tdew_c\n"
+      "2020-03-01,70,40,52,0.2,7.5,3\n");
+  EXPECT_FALSE(g.weather);  // both references given: no weather columns needed
+  EXPECT_DOUBLE_EQ(g.days[0].tavg_f, 52.0);
+  EXPECT_NEAR(g.days[0].given_mm[0], 5.08, 1e-12);
+  EXPECT_DOUBLE_EQ(g.days[0].given_mm[1], 7.5);
+  EXPECT_EQ(g.days[0].doy, 61);
+}
+
+// Several humidity columns: ea first, then the dew point, then humidity.
+TEST(WeatherTest, HumidityColumnChoice) {
+  EXPECT_EQ(series_of("date,tmax_c,tmin_c,rhmax_pct,rhmin_pct,tdew_f,ea_kpa,rs_mj,wind_ms\n"
+                      "2019-07-01,30,15,90,30,50,1.3,25,2\n")
+                .humidity_source,
+            "ea_kpa");
+  EXPECT_EQ(series_of("date,tmax_c,tmin_c,rhmax_pct,rhmin_pct,tdew_f,rs_mj,wind_ms\n"
+                      "2019-07-01,30,15,90,30,50,25,2\n")
+                .humidity_source,
+            "tdew_f");
+}
+
+// Empty cells and the missing-value texts mark a value missing; other texts
+// still fail. Gaps in the dates are allowed, order and duplicates are not.
+TEST(WeatherTest, MissingValuesAndGaps) {
+  const WeatherSeries s = series_of(
+      "date,tmax_f,tmin_f,tavg_f,precip_in,tdew_f,rs_mj,wind_ms\n"
+      "2019-07-01,90,60,75,0,50,25,2\n"
+      "2019-07-02,,60,75,NA,50,25,2\n"
+      "2019-07-05,90,NaN,75,0,M,25,2\n"
+      "2019-07-06,90,60,-9999,0,50,25,\n");
+  ASSERT_EQ(s.days.size(), 4u);
+  EXPECT_EQ(s.days[0].missing, 0u);
+  EXPECT_TRUE(s.days[1].lacks(Quantity::Tmax));
+  EXPECT_TRUE(s.days[1].lacks(Quantity::Precip));
+  EXPECT_FALSE(s.days[1].lacks(Quantity::Tmin));
+  EXPECT_EQ(lacking_for_fit(s, s.days[1]), Quantity::Tmax);
+  EXPECT_EQ(lacking_for_fit(s, s.days[2]), Quantity::Tmin);
+  EXPECT_TRUE(s.days[2].lacks(Quantity::Tdew));
+  EXPECT_EQ(lacking_for_fit(s, s.days[3]), Quantity::Tavg);
+  EXPECT_TRUE(s.days[3].lacks(Quantity::Wind));
+  EXPECT_EQ(s.days[2].doy, 186);  // after the gap of 3 and 4 July
+  // Precipitation is not needed for the fit, only for hgrvet's daily file.
+  const WeatherSeries p = series_of("date,tmax_f,tmin_f,precip_in,etos_mm,etrs_mm\n2019-07-01,90,60,NA,5,7\n");
+  EXPECT_EQ(lacking_for_fit(p, p.days[0]), Quantity::kCount);
+  EXPECT_EQ(lacking_for_daily_file(p, p.days[0]), Quantity::Precip);
+
+  // --missing replaces the default texts.
+  WeatherOptions o;
+  o.missing = {"---"};
+  const CsvTable t = parse_csv("date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-07-01,---,60,5,7\n2019-07-02,NA,60,5,7\n", "w.csv");
+  try {
+    read_weather(t, map_columns(t), o);
+    ADD_FAILURE() << "NA accepted although --missing does not name it";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), "w.csv:3:2: tmax_f: \"NA\" is not a number");
+  }
+}
+
+// The date forms of --date-format, each with hgrvet's calendar.
+TEST(WeatherTest, DateFormats) {
+  struct Case {
+    const char* format;
+    const char* cell;
+    Date date;  // {0,0,0}: refused
+  } const cases[] = {
+      {"%m/%d/%Y", "1/1/2019", {2019, 1, 1}},     {"%m/%d/%Y", "12/31/2019", {2019, 12, 31}},
+      {"%m/%d/%Y", "02/29/2019", {0, 0, 0}},      {"%m/%d/%Y", "2019-01-01", {0, 0, 0}},
+      {"%d.%m.%Y", "31.12.2019", {2019, 12, 31}}, {"%d.%m.%Y", "5.3.2020", {2020, 3, 5}},
+      {"%Y%m%d", "20200229", {2020, 2, 29}},      {"%Y%m%d", "2020229", {0, 0, 0}},
+      {"%Y-%j", "2020-60", {2020, 2, 29}},        {"%Y-%j", "1900-366", {1900, 12, 31}},
+      {"%Y-%j", "2019-366", {0, 0, 0}},           {"%Y-%m-%d", "2019-1-01", {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    WeatherOptions o;
+    o.date_format = c.format;
+    const CsvTable t = parse_csv(std::string("date,tmax_f,tmin_f,etos_mm,etrs_mm\n") + c.cell + ",90,60,5,7\n", "w.csv");
+    try {
+      const WeatherSeries s = read_weather(t, map_columns(t), o);
+      EXPECT_EQ(s.days[0].date, c.date) << c.format << " " << c.cell;
+    } catch (const Failure& f) {
+      EXPECT_EQ(c.date.year, 0) << c.format << " " << c.cell << ": " << f.what();
+    }
+  }
+}
+
+// The delimiter is the one the header holds most; a tab-separated file keeps
+// blank cells apart.
+TEST(CsvTest, DelimiterFromTheHeader) {
+  const CsvTable semi = parse_csv("date;tmax_f;tmin_f;note\n2019-01-01;40;20;\"a;b, c\"\n", "w.csv");
+  EXPECT_EQ(semi.delimiter, ';');
+  EXPECT_EQ(semi.rows[0].cells, (std::vector<std::string>{"2019-01-01", "40", "20", "a;b, c"}));
+  const CsvTable tab = parse_csv("date\ttmax_f\ttmin_f\n2019-01-01\t\t20\n", "w.csv");
+  EXPECT_EQ(tab.delimiter, '\t');
+  EXPECT_EQ(tab.rows[0].cells, (std::vector<std::string>{"2019-01-01", "", "20"}));
+  const CsvTable comma = parse_csv("date,station;name,tmax_f,tmin_f\n2019-01-01,A;B,40,20\n", "w.csv");
+  EXPECT_EQ(comma.delimiter, ',');
+  EXPECT_EQ(comma.rows[0].cells.size(), 4u);
+}
+
+// --column maps a header of another name; its name must be one of the tool's
+// and its header must be in the file.
+TEST(ColumnsTest, Aliases) {
+  const CsvTable t = parse_csv("Day,Max Temp (F),tmin_f,ETo,etrs_mm\n2019-01-01,40,20,1,2\n", "w.csv");
+  const Columns c = map_columns(t, {{"date", "day"}, {"tmax_f", "max temp (f)"}, {"etos_mm", "ETo"}});
+  EXPECT_EQ(c[Quantity::Date].index, 0);
+  EXPECT_EQ(c[Quantity::Tmax].index, 1);
+  EXPECT_EQ(c[Quantity::Tmax].name, "Max Temp (F)");
+  EXPECT_EQ(c[Quantity::Etos].index, 3);
+  auto failure = [&](const std::vector<ColumnAlias>& a) {
+    try {
+      map_columns(t, a);
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.status, kUsage);
+      return std::string(f.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(failure({{"tmax_k", "Max Temp (F)"}}),
+            "--column tmax_k=Max Temp (F): \"tmax_k\" is not a column name of this tool (see --help)");
+  EXPECT_EQ(failure({{"tmax_f", "Tmax"}}), "w.csv:1: no column \"Tmax\" for --column tmax_f=Tmax");
+}
+
+// Messages quote a cell with its control bytes escaped and cut after 40
+// characters; a line over 1 MiB is refused naming it.
+TEST(CsvTest, MessagesStayOneShortLine) {
+  EXPECT_EQ(quote_text(std::string("a\0b\tc\n\x7f\"\\", 9)), "\"a\\x00b\\tc\\n\\x7F\\\"\\\\\"");
+  EXPECT_EQ(quote_text(std::string(40, 'x')), "\"" + std::string(40, 'x') + "\"");
+  EXPECT_EQ(quote_text(std::string(41, 'x')), "\"" + std::string(40, 'x') + "\u2026\"");
+  EXPECT_EQ(quote_text(std::string(39, 'x') + "\u00e9"), "\"" + std::string(39, 'x') + "\u2026\"");  // é not split
+  const std::string big(3u << 20, '9');
+  EXPECT_EQ(failure_of("date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01," + big + ",20,1,1\n"),
+            "w.csv:2: line longer than 1 MiB (1048576 bytes); this is not a weather file");
+  const std::string wide(1000, '7');
+  const std::string msg = failure_of("date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01,x" + wide + ",20,1,1\n");
+  EXPECT_EQ(msg, "w.csv:2:2: tmax_f: \"x" + std::string(39, '7') + "\u2026\" is not a number");
+}
+
+}  // namespace
+}  // namespace hgrvet::kit

@@ -1,0 +1,237 @@
+// End-to-end tests of how hgrvet-calibrate treats the files it writes: only
+// regular files are replaced, read-only files and files with other hard links
+// are refused, symbolic links are followed, permissions are kept, standard
+// output is delivered before the first rename, a signal leaves no temporary
+// file, and --into changes nothing that is not a whole coefficient file.
+#include "e2e_support.h"
+
+namespace hgrvet::calibrate {
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+// Run a bash script in the scratch folder; its exit status.
+int shell(const Scratch& s, const std::string& script) {
+  spit(s.dir() / ".." / "script.sh", script);
+  const std::string cmd = "cd " + quote(s.dir().string()) + " && bash " + quote((s.dir() / ".." / "script.sh").string());
+  const int raw = std::system(cmd.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::vector<std::string> outputs_of(const std::string& csv) {
+  return with(station_args(), {"--chart", "syn.svg", "--export-daily", "SYN.DAT", csv});
+}
+
+// The shell words of the tool run with these arguments.
+std::string command(const std::vector<std::string>& args) {
+  std::string cmd = quote(HGRVET_CALIBRATE_EXE);
+  for (const std::string& a : args) cmd.append(1, ' ').append(quote(a));
+  return cmd;
+}
+std::string message(const char* text, const char* tail = "\n") {
+  std::string m = "hgrvet-calibrate: ";
+  return m.append(text).append(tail);
+}
+
+bool temporaries_left(const Scratch& s) {
+  for (const auto& e : fs::recursive_directory_iterator(s.dir()))
+    if (e.path().filename().string().find(".tmp") != std::string::npos) return true;
+  return false;
+}
+
+// A device or a FIFO named as an output is refused with status 2 and stays
+// what it was; "-" sends that output to standard output. Run as an ordinary
+// user (the superuser is dropped to nobody), as a user would meet it.
+TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
+  Scratch s;
+  spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
+  ASSERT_EQ(shell(s, "mkfifo pipe.fifo && chmod 0777 . && chmod 0644 syn.csv"), 0);
+  // The superuser runs the tool as nobody; any other user as itself.
+  const std::string drop = "$( [ \"$(id -u)\" = 0 ] && echo setpriv --reuid=65534 --regid=65534 --clear-groups ) ";
+  struct Case {
+    const char* option;
+    const char* target;
+    const char* message;
+  } const cases[] = {
+      {"--chart", "/dev/null",
+       "/dev/null: is not a regular file (a device, FIFO or socket); it was not replaced (give - for standard output)"},
+      {"--export-daily", "pipe.fifo",
+       "pipe.fifo: is not a regular file (a device, FIFO or socket); it was not replaced (give - for standard output)"},
+      {"--export-asce", "/dev/zero",
+       "/dev/zero: is not a regular file (a device, FIFO or socket); it was not replaced (give - for standard output)"},
+      {"--qc-report", ".", ".: is a folder, not a file"},
+  };
+  for (const Case& c : cases) {
+    const std::string cmd = drop + command(with(station_args(), {c.option, c.target, "syn.csv"}));
+    const int status = shell(s, "timeout 20 " + cmd + " >out.txt 2>err.txt </dev/null");
+    EXPECT_EQ(status, 2) << c.option;
+    EXPECT_EQ(slurp(s / "err.txt"), message(c.message)) << c.option;
+    EXPECT_EQ(slurp(s / "out.txt"), "") << c.option;
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+  EXPECT_TRUE(fs::is_fifo(s / "pipe.fifo"));
+  EXPECT_FALSE(temporaries_left(s));
+
+  // "-": the chart on standard output, the report on standard error.
+  const RunResult r = s.calibrate(with(station_args(), {"--chart", "-", "syn.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("<?xml", 0), 0u);
+  EXPECT_NE(r.out.find("</svg>"), std::string::npos);
+  EXPECT_EQ(r.err.rfind("Station   SYNTHETIC STATION (SAMPLE)\n", 0), 0u);
+  const RunResult two = s.calibrate(with(station_args(), {"--chart", "-", "--qc-report", "-", "syn.csv"}));
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.err, "hgrvet-calibrate: only one output may go to standard output (-) (see --help)\n");
+}
+
+// A read-only target and a file with a second hard link are refused, and
+// nothing in the folder changes; a replaced file keeps its permissions.
+TEST(CalibrateFiles, ReadOnlyHardLinksAndModes) {
+  Scratch s;
+  spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
+  spit(s / "SYN.DAT", "old daily file\r\n");
+  spit(s / "syn.svg", "<svg/>");
+  fs::permissions(s / "syn.svg", fs::perms::owner_read | fs::perms::group_read);
+  RunResult r = s.calibrate(outputs_of("syn.csv"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hgrvet-calibrate: syn.svg: the file is read-only; it was not changed\n");
+  EXPECT_EQ(slurp(s / "SYN.DAT"), "old daily file\r\n");
+
+  fs::permissions(s / "syn.svg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_hard_link(s / "SYN.DAT", s / "backup.DAT");
+  const auto before = s.snapshot();
+  r = s.calibrate(outputs_of("syn.csv"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "hgrvet-calibrate: SYN.DAT: the file has 2 hard links; replacing it would leave the other names on the old "
+            "text, so it was not changed\n");
+  EXPECT_EQ(s.snapshot(), before);
+
+  fs::remove(s / "backup.DAT");
+  fs::permissions(s / "SYN.DAT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  r = s.calibrate(outputs_of("syn.csv"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::status(s / "SYN.DAT").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(s / "syn.svg").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(slurp(s / "SYN.DAT").rfind("SYNTHETIC STATION (SAMPLE)\r\n403512\r\n", 0), 0u);
+  EXPECT_FALSE(temporaries_left(s));
+}
+
+// Symbolic links are followed: the file they lead to is replaced (its
+// temporary file made beside it) and the link stays a link.
+TEST(CalibrateFiles, SymlinksAreFollowed) {
+  Scratch s;
+  fs::create_directories(s / "data");
+  const std::string original = slurp(kExamples / "COEFHGRV.DAT");
+  spit(s / "data" / "COEFHGRV.DAT", original);
+  spit(s / "data" / "old.svg", "<svg/>");
+  fs::create_symlink("data/COEFHGRV.DAT", s / "COEF.LNK");
+  fs::create_symlink("data/old.svg", s / "chart.svg");
+  fs::create_symlink("data/new.svg", s / "dangling.svg");  // leads to a file not there yet
+  spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
+  const RunResult r = s.calibrate(with(station_args(), {"--into", "COEF.LNK", "--station", "3", "--chart",
+                                                  "chart.svg", "--qc-report", "dangling.svg", "syn.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(s / "COEF.LNK"));
+  EXPECT_TRUE(fs::is_symlink(s / "chart.svg"));
+  EXPECT_TRUE(fs::is_symlink(s / "dangling.svg"));
+  const std::vector<std::string> after = lines_of(slurp(s / "data" / "COEFHGRV.DAT"));
+  ASSERT_EQ(after.size(), 45u);
+  EXPECT_EQ(after[6], "SYNTHETIC STATION (SAMPLE)  \r");
+  EXPECT_EQ(slurp(s / "data" / "old.svg").rfind("<?xml", 0), 0u);
+  EXPECT_EQ(slurp(s / "data" / "new.svg"), "date,line,check,value,limit,unit\n");
+  EXPECT_NE(r.out.find("Block 3 of COEF.LNK replaced (was \"EAST BENCH (SAMPLE)\")"), std::string::npos) << r.out;
+  EXPECT_FALSE(temporaries_left(s));
+  // Two names of one file are one target.
+  const RunResult same = s.calibrate(with(station_args(), {"--chart", "chart.svg", "--export-daily", "data/old.svg", "syn.csv"}));
+  EXPECT_EQ(same.status, 2);
+  EXPECT_EQ(same.err, "hgrvet-calibrate: --export-daily data/old.svg names the same file as --chart chart.svg; nothing was "
+            "written (see --help)\n");
+}
+
+// Standard output that cannot be written (closed, or a full device) fails the
+// run before any rename: every file stays as it was.
+TEST(CalibrateFiles, StandardOutputCheckedBeforeTheFirstRename) {
+  Scratch s;
+  spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
+  spit(s / "SYN.DAT", "old daily file\r\n");
+  spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  const auto before = s.snapshot();
+  const std::string cmd = command(with(outputs_of("syn.csv"), {"--into", "COEFHGRV.DAT", "--station", "2"}));
+  for (const char* redirect : {">&-", ">/dev/full"}) {
+    EXPECT_EQ(shell(s, cmd + " " + redirect + " 2>../err.txt"), 1) << redirect;
+    EXPECT_EQ(slurp(s.dir() / ".." / "err.txt"),
+              "hgrvet-calibrate: cannot write standard output, so no file was changed\n")
+        << redirect;
+    EXPECT_EQ(s.snapshot(), before) << redirect;
+  }
+}
+
+// A signal while standard output is blocked, after every temporary file has
+// been written and before any rename: the run ends by that signal, no
+// temporary file is left and no target is changed.
+TEST(CalibrateFiles, SignalsRemoveTemporaryFiles) {
+  Scratch s;
+  spit(s / "syn.csv", synthetic_csv(synthetic_days({2017, 1, 1}, {2020, 12, 31})));
+  spit(s / "SYN.DAT", "old daily file\r\n");
+  spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  ASSERT_EQ(shell(s, "mkfifo ../out.fifo"), 0);
+  const auto before = s.snapshot();
+  // The ASCE export on standard output is far larger than a pipe holds.
+  const std::string cmd =
+      command(with(outputs_of("syn.csv"), {"--into", "COEFHGRV.DAT", "--station", "2", "--export-asce", "-"}));
+  for (const char* sig : {"INT", "TERM", "HUP"}) {
+    const std::string script =
+        "set -m\n" + cmd + " >../out.fifo 2>../err.txt &\npid=$!\nexec 3<../out.fifo\n"
+        "for i in $(seq 1 500); do [ $(ls -A | grep -c '\\.tmp') -ge 3 ] && break; sleep 0.01; done\n"
+        "ls -A | grep -c '\\.tmp' >../temps.txt\n"
+        "kill -" + sig + " $pid\nwait $pid\nstatus=$?\nexec 3<&-\nexit $status\n";
+    const int status = shell(s, script);
+    EXPECT_EQ(status, 128 + (std::string(sig) == "INT" ? 2 : std::string(sig) == "TERM" ? 15 : 1)) << sig;
+    EXPECT_EQ(slurp(s.dir() / ".." / "temps.txt"), "3\n") << sig;  // the three files were staged
+    EXPECT_EQ(s.snapshot(), before) << sig;
+    EXPECT_FALSE(temporaries_left(s)) << sig;
+  }
+  // A reader that goes away early: the write to the closed pipe ends the run
+  // (SIGPIPE) before any rename, and takes the temporary files with it.
+  EXPECT_EQ(shell(s, cmd + " 2>../err.txt | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}"), 128 + 13);
+  EXPECT_EQ(s.snapshot(), before);
+  EXPECT_FALSE(temporaries_left(s));
+}
+
+// --into proves the whole file first: a daily input file (which hgrvet's
+// reads would take as 15 blocks) and a coefficient file with one value out of
+// range are refused naming the line, and nothing changes.
+TEST(CalibrateFiles, IntoNeedsAWholeCoefficientFile) {
+  Scratch s;
+  spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2020, 12, 31})));
+  spit(s / "daily.txt", slurp(kExamples / "daily.txt"));
+  std::vector<std::string> coef = lines_of(slurp(kExamples / "COEFHGRV.DAT"));
+  coef[25].replace(coef[25].find(' ', 2), 6, " 12.50");  // block 9, ETrs row
+  std::string bad;
+  for (const std::string& l : coef) bad += l + "\n";
+  spit(s / "BAD.DAT", bad);
+  const auto before = s.snapshot();
+  struct Case {
+    const char* file;
+    const char* message;
+  } const cases[] = {
+      {"daily.txt",
+       "daily.txt:2: ETrs value 1 of block 1 \"403512\" is outside 0..10; this is not a coefficient file (15 "
+       "blocks of a description and two rows of 12 values 0..10)"},
+      {"BAD.DAT",
+       "BAD.DAT:26: ETrs value 2 of block 9 \"12.50\" is outside 0..10; this is not a coefficient file (15 "
+       "blocks of a description and two rows of 12 values 0..10)"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = s.calibrate(with(station_args(), {"--into", c.file, "--station", "15", "syn.csv"}));
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.err, message(c.message)) << c.file;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(s.snapshot(), before) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace hgrvet::calibrate

@@ -1,0 +1,394 @@
+// End-to-end tests of hgrvet-calibrate on network-style data: the two-year
+// fixture of tests/tools/calibrate/data (semicolons, US dates, network column names,
+// missing values, absent days and ten days that fail the quality checks)
+// against the same data cleaned by hand; the input forms, the exports, the
+// validation, the listing, and the messages on hostile input.
+#include <cstring>
+
+#include "e2e_support.h"
+
+namespace hgrvet::calibrate {
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(HGRVET_SOURCE_DIR) / "tests" / "tools" / "calibrate" / "data";
+
+std::vector<std::string> network_args() {
+  return {"--name", "NETWORK TEST (SAMPLE)", "--lat", "40.5867", "--elev", "1500ft", "--date-format", "%m/%d/%Y",
+          "--column", "date=Date", "--column", "tmax_f=Max Air Temp (F)", "--column", "tmin_f=Min Air Temp (F)",
+          "--column", "precip_in=Precip (in)", "--column", "tdew_f=Dew Point (F)", "--column",
+          "rs_wm2=Solar Rad (W/m2)", "--column", "wind_mph=Wind Speed (mph)"};
+}
+
+// The lines of a report from the monthly table on, with the column of days
+// present (the one thing the flagged days change) taken out of the month rows.
+std::vector<std::string> fit_lines(const std::string& out) {
+  std::vector<std::string> v;
+  bool on = false;
+  for (const std::string& l : lines_of(out)) {
+    on = on || l.rfind("Monthly coefficients", 0) == 0;
+    if (!on || l.empty() || l.rfind("Quality-control report:", 0) == 0) continue;
+    bool month = false;
+    for (int m = 1; m <= 12; ++m) month = month || l.rfind(month_abbrev(m), 0) == 0;
+    v.push_back(month ? l.substr(0, 11) + l.substr(17) : l);
+  }
+  return v;
+}
+
+TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
+  Scratch s;
+  const RunResult net = s.calibrate(with(network_args(), {"--qc-report", "qc.csv",
+                                                       (kData / "network_2019_2020.csv").string()}));
+  const RunResult clean = s.calibrate({"--name", "NETWORK TEST (SAMPLE)", "--lat", "40:35:12", "--elev", "1500ft",
+                                       (kData / "network_2019_2020_clean.csv").string()});
+  ASSERT_EQ(net.status, 0) << net.err;
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  // Coefficients, statistics, yearly totals and the block, to the printed digit.
+  const std::vector<std::string> a = fit_lines(net.out), b = fit_lines(clean.out);
+  // 2 table heads and 12 months, 2 heads and 2 years, 1 head and 3 block lines.
+  EXPECT_EQ(a.size(), 22u);
+  EXPECT_EQ(a, b);
+  // February: 57 days present, 5 flat-lined wind days out; April, June, July,
+  // September and November one flagged day each.
+  EXPECT_NE(net.out.find("\nFeb      52    57 |"), std::string::npos);
+  EXPECT_NE(clean.out.find("\nFeb      52    52 |"), std::string::npos);
+  for (const char* m : {"\nApr      59    60 |", "\nJun      59    60 |", "\nJul      61    62 |", "\nSep      59    60 |",
+                        "\nNov      59    60 |"})
+    EXPECT_NE(net.out.find(m), std::string::npos) << m;
+
+  // The forms read: the decimal latitude, the absent days, the missing cells
+  // (precipitation "M" is not needed for the fit), the default wind height.
+  EXPECT_NE(net.out.find("Latitude  40.5867 degrees, written as the fields 40 35 12 (40.5866661 degrees as hgrvet "
+                         "takes it)\n"),
+            std::string::npos);
+  EXPECT_NE(net.out.find(": 727 days, 2019-01-01 to 2020-12-31 (4 days of the span absent)\n"), std::string::npos);
+  EXPECT_NE(net.out.find("Missing   4 days lack a value the fit needs and are left out (first: 2019-01-15, line 16, "
+                         "Max Air Temp (F))\n"),
+            std::string::npos);
+  EXPECT_NE(net.out.find("(humidity from Dew Point (F), wind at 2 m (default))"), std::string::npos);
+  EXPECT_EQ(net.err,
+            "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that measures "
+            "at 3 m would change the coefficients\n");
+
+  // Counts per check and month, and each flagged day in the QC report.
+  EXPECT_NE(net.out.find("10 days flagged, left out of the fit\n"), std::string::npos);
+  EXPECT_NE(net.out.find("\nflat_wind            0   5   0   0   0   0   0   0   0   0   0   0      5  "), std::string::npos);
+  const std::vector<std::string> qc = lines_of(slurp(s / "qc.csv"));
+  ASSERT_EQ(qc.size(), 11u);
+  EXPECT_EQ(qc[0], "date,line,check,value,limit,unit");
+  const char* const expected[10][2] = {
+      {"2019-06-15", "rs_above_rso"},    {"2019-09-20", "tdew_above_tmax"}, {"2019-11-05", "tmax_below_tmin"},
+      {"2020-02-10", "flat_wind"},       {"2020-02-11", "flat_wind"},       {"2020-02-12", "flat_wind"},
+      {"2020-02-13", "flat_wind"},       {"2020-02-14", "flat_wind"},       {"2020-04-10", "tdew_above_tmax"},
+      {"2020-07-04", "rs_above_rso"},
+  };
+  for (int i = 0; i < 10; ++i) {
+    const std::string& l = qc[static_cast<std::size_t>(i) + 1];
+    EXPECT_EQ(l.substr(0, 10), expected[i][0]);
+    EXPECT_NE(l.find(std::string(",") + expected[i][1] + ","), std::string::npos) << l;
+  }
+  // 7 mph is 3.129 m/s, five days in a row; the dew point 3 F above tmax.
+  EXPECT_EQ(qc[4], "2020-02-10,404,flat_wind,3.129,5,m/s");
+  EXPECT_EQ(qc[2].substr(0, 31), "2019-09-20,261,tdew_above_tmax,");
+  const double dew = std::stod(qc[2].substr(31)), tmax = std::stod(qc[2].substr(qc[2].find(',', 31) + 1));
+  EXPECT_NEAR(dew - tmax, 3 / 1.8, 0.002);
+
+  // --keep-flagged fits with them, except the day whose maximum is below the
+  // minimum: hgrvet cannot compute that day.
+  const RunResult kept = s.calibrate(with(network_args(), {"--keep-flagged", (kData / "network_2019_2020.csv").string()}));
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(kept.out.find("10 days flagged, kept in the fit (--keep-flagged)\n"), std::string::npos);
+  EXPECT_NE(kept.out.find("\nFeb      57    57 |"), std::string::npos);
+  EXPECT_NE(kept.out.find("\nNov      59    60 |"), std::string::npos);
+  EXPECT_NE(kept.out.find("Days with tmax below tmin stay out"), std::string::npos);
+}
+
+// --export-daily refuses a series with absent days or missing temperatures
+// in its whole years: hgrvet's daily file needs every day.
+TEST(CalibrateNetwork, DailyFileNeedsEveryDay) {
+  Scratch s;
+  const RunResult r = s.calibrate(with(network_args(), {"--export-daily", "NET.DAT",
+                                                     (kData / "network_2019_2020.csv").string()}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--export-daily: "), std::string::npos);
+  EXPECT_NE(r.err.find("network_2019_2020.csv:16:3: Max Air Temp (F): --export-daily: the day 2019-01-15 has no "
+                       "value, and hgrvet's daily file needs one every day (fill the gaps first)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(s / "NET.DAT"));
+  // An absent day.
+  std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2019, 12, 31});
+  std::vector<SyntheticDay> gap = days;
+  gap.erase(gap.begin() + 68);
+  spit(s / "gap.csv", synthetic_csv(gap));
+  const RunResult g = s.calibrate(with(station_args(), {"--export-daily", "SYN.DAT", "gap.csv"}));
+  EXPECT_EQ(g.status, 1);
+  EXPECT_EQ(g.err, "hgrvet-calibrate: --export-daily: gap.csv has no row for 2019-03-10, and hgrvet's daily file needs "
+                   "every day of the years 2019 to 2019 (fill the gaps first)\n");
+  // A missing temperature is named with its line and column.
+  days[40].tmn = "NA";
+  spit(s / "syn.csv", synthetic_csv(days));
+  const RunResult m = s.calibrate(with(station_args(), {"--export-daily", "SYN.DAT", "syn.csv"}));
+  EXPECT_EQ(m.status, 1);
+  EXPECT_EQ(m.err, "hgrvet-calibrate: syn.csv:42:3: tmin_f: --export-daily: the day 2019-02-10 has no "
+                   "value, and hgrvet's daily file needs one every day (fill the gaps first)\n");
+}
+
+// --fill N: runs of at most N days without a value are filled for the daily
+// file by linear interpolation, each listed; a longer run or one at the edge of
+// the years is refused. The fit is the one without the filled days.
+TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
+  Scratch s;
+  std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2019, 12, 31});
+  const std::vector<SyntheticDay> all = days;
+  days[100].tmx = "NA";                          // 11 April: one missing cell
+  days.erase(days.begin() + 67, days.begin() + 70);  // 9 to 11 March: three days without a row
+  spit(s / "gap.csv", synthetic_csv(days));
+  const RunResult r = s.calibrate(with(station_args(), {"--export-daily", "GAP.DAT", "--fill", "3", "gap.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Daily input file GAP.DAT: years 2019 to 2019, 4 days filled (--fill 3)\n"
+                       "  2019-03-09 (no row): tmax_f tmin_f tavg_f precip_in\n"
+                       "  2019-03-10 (no row): tmax_f tmin_f tavg_f precip_in\n"
+                       "  2019-03-11 (no row): tmax_f tmin_f tavg_f precip_in\n"
+                       "  2019-04-11: tmax_f\n"),
+            std::string::npos)
+      << r.out;
+  const std::vector<std::string> daily = lines_of(slurp(s / "GAP.DAT"));
+  ASSERT_EQ(daily.size(), 3u + 365);
+  // 10 March: halfway between 8 and 12 March; 11 April: between 10 and 12 April.
+  auto mid = [&](std::size_t a, std::size_t b, double k, std::string SyntheticDay::*f) {
+    const double x = std::stod(all[a].*f), y = std::stod(all[b].*f);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", x + (y - x) * k);
+    return std::string(buf);
+  };
+  EXPECT_EQ(daily[3 + 68], "2019 3 10 69 " + mid(66, 70, 0.5, &SyntheticDay::pcp) + " " +
+                               mid(66, 70, 0.5, &SyntheticDay::tmx) + " " + mid(66, 70, 0.5, &SyntheticDay::tmn) + " " +
+                               mid(66, 70, 0.5, &SyntheticDay::tav) + "\r");
+  EXPECT_EQ(daily[3 + 100].substr(0, 18), "2019 4 11 101 0.00");
+  EXPECT_EQ(daily[3 + 100].substr(19, mid(99, 101, 0.5, &SyntheticDay::tmx).size()), mid(99, 101, 0.5, &SyntheticDay::tmx));
+  // The fit is that of the file without the filled days.
+  const RunResult nofill = s.calibrate(with(station_args(), {"gap.csv"}));
+  ASSERT_EQ(nofill.status, 0);
+  EXPECT_EQ(r.out.substr(r.out.find("Station block")), nofill.out.substr(nofill.out.find("Station block")));
+
+  struct Case {
+    const char* fill;
+    std::vector<SyntheticDay> days;
+    const char* message;
+  } const cases[] = {
+      {"2", days,
+       "--fill 2: gap.csv has no tmax_f from 2019-03-09 to 2019-03-11 (3 days), a longer run than --fill fills"},
+      {"5", std::vector<SyntheticDay>(all.begin() + 1, all.end()),
+       "--fill 5: gap.csv has no tmax_f from 2019-01-01 to 2019-01-01 (1 day), at the start of the daily file's years, "
+       "with no day on that side to fill from"},
+  };
+  for (const Case& c : cases) {
+    std::vector<SyntheticDay> d = c.days;
+    if (d.front().date.day != 1) d.insert(d.begin(), SyntheticDay{{2018, 12, 31}, 365, "40", "20", "30", "0", 1, 1});
+    spit(s / "gap.csv", synthetic_csv(d));
+    const RunResult f = s.calibrate(with(station_args(), {"--export-daily", "GAP2.DAT", "--fill", c.fill, "gap.csv"}));
+    EXPECT_EQ(f.status, 1) << c.fill;
+    EXPECT_EQ(f.err, "hgrvet-calibrate: " + std::string(c.message) + "\n") << c.fill;
+    EXPECT_FALSE(fs::exists(s / "GAP2.DAT"));
+  }
+  const RunResult lone = s.calibrate(with(station_args(), {"--fill", "3", "gap.csv"}));
+  EXPECT_EQ(lone.status, 2);
+}
+
+// Decimal latitudes: the fields hgrvet adds as they stand.
+TEST(CalibrateNetwork, DecimalLatitudes) {
+  Scratch s;
+  spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
+  struct Case {
+    const char* lat;
+    const char* line;
+  } const cases[] = {
+      {"40.5867", "Latitude  40.5867 degrees, written as the fields 40 35 12 (40.5866661 degrees as hgrvet takes it)"},
+      {"-5.5", "Latitude  -5.5 degrees, written as the fields -6 30 0 (-5.5000000 degrees as hgrvet takes it)"},
+      {"33.99999", "Latitude  33.99999 degrees, written as the fields 34 0 0 (34.0000000 degrees as hgrvet takes it)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = station_args();
+    args[3] = c.lat;
+    args.push_back("syn.csv");
+    const RunResult r = s.calibrate(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string(c.line) + "\n"), std::string::npos) << r.out.substr(0, 300);
+  }
+  std::vector<std::string> args = station_args();
+  args[3] = "-12.25";
+  args.push_back("syn.csv");
+  const RunResult r = s.calibrate(args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "hgrvet-calibrate: --lat -12.25: hgrvet's degrees field holds -9..99 (two columns), so this latitude "
+                   "cannot be written (see --help)\n");
+}
+
+// The ASCE export: units in the header, one row per day with the terms, the
+// calibrated Hargreaves value equal to the block's coefficient times the raw.
+TEST(CalibrateNetwork, AsceExport) {
+  Scratch s;
+  const RunResult r = s.calibrate(with(network_args(), {"--wind-height", "2", "--export-asce", "asce.csv",
+                                                     (kData / "network_2019_2020.csv").string()}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // the wind height was given: no note
+  const std::vector<std::string> rows = lines_of(slurp(s / "asce.csv"));
+  ASSERT_EQ(rows.size(), 728u);
+  EXPECT_EQ(rows[0],
+            "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
+            "etos_hargreaves_mm,etrs_hargreaves_mm");
+  // 1/2/2019: tmax 43.1 F, tmin 22.9 F, dew point 20.0 F, 112.9 W/m2, 4.4 mph at 2 m.
+  AsceDay a;
+  a.tmax_c = (43.1 - 32) / 1.8;
+  a.tmin_c = (22.9 - 32) / 1.8;
+  a.ea_kpa = saturation_vapour_pressure((20.0 - 32) / 1.8);
+  a.rs_mj = 112.9 * 0.0864;
+  a.u2_ms = 4.4 * 0.44704;
+  a.elevation_m = 1500 * 0.3048;
+  a.latitude_rad = (40 + (12 / 60.0 + 35) / 60.0) * 3.14159265358979323846 / 180.0;
+  a.doy = 2;
+  const AsceTerms t = asce_terms(a);
+  char expect[256];
+  std::snprintf(expect, sizeof expect, "2019-01-02,1,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,", t.ra, t.rso,
+                a.rs_mj / t.rso, t.es, t.ea, t.u2, asce_et(t, Reference::Short), asce_et(t, Reference::Tall));
+  ASSERT_GE(rows[2].size(), std::strlen(expect));
+  EXPECT_EQ(rows[2].substr(0, std::strlen(expect)), expect);
+  // Calibrated = the January coefficients of the block times the raw value.
+  std::vector<std::string> cells;
+  std::stringstream ss(rows[2]);
+  for (std::string c; std::getline(ss, c, ',');) cells.push_back(c);
+  ASSERT_EQ(cells.size(), 13u);
+  const std::vector<std::string> out = lines_of(r.out);
+  const double etrs_jan = std::stod(out[out.size() - 2].substr(0, 6)), etos_jan = std::stod(out.back().substr(0, 6));
+  EXPECT_NEAR(std::stod(cells[11]), etos_jan * std::stod(cells[10]), 0.002);
+  EXPECT_NEAR(std::stod(cells[12]), etrs_jan * std::stod(cells[10]), 0.002);
+  // A flagged day is exported, marked unused; a day lacking a value has no ET.
+  EXPECT_EQ(rows[163].rfind("2019-06-15,0,", 0), 0u);  // after 3 absent days in March
+  EXPECT_EQ(rows[15].rfind("2019-01-15,0,", 0), 0u);
+  EXPECT_EQ(rows[15].substr(rows[15].size() - 5), ",,,,,");
+}
+
+// Leave-one-year-out on the bundled example: one row per year.
+TEST(CalibrateNetwork, LeaveOneYearOutOnTheExample) {
+  Scratch s;
+  const RunResult r = s.calibrate({"--name", "NORTH VALLEY NEW (SAMPLE)", "--lat", "40:35:12", "--elev", "1500ft",
+                                   "--wind-height", "3", "--validate", "leave-one-year-out",
+                                   (kExamples / "north_valley.csv").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> out = lines_of(r.out);
+  std::size_t at = 0;
+  while (at < out.size() && out[at].rfind("Leave-one-year-out validation", 0) != 0) ++at;
+  ASSERT_LT(at + 5, out.size());
+  EXPECT_EQ(out[at + 1], "Year  Days |  ETos bias    RMSE      R2 |  ETrs bias    RMSE      R2");
+  for (int k = 0; k < 3; ++k) {
+    const std::string& l = out[at + 2 + static_cast<std::size_t>(k)];
+    // Usable days: the example's made-up radiation runs above the clear-sky
+    // value on some autumn days, which the quality checks leave out.
+    EXPECT_EQ(l.substr(0, 4), std::to_string(2019 + k)) << l;
+    const int used = std::stoi(l.substr(4, 6));
+    EXPECT_GT(used, 330) << l;
+    EXPECT_LE(used, k == 1 ? 366 : 365) << l;
+    // The error on a year the fit has not seen is not zero, and the fit still
+    // explains part of the daily variation.
+    const double rmse = std::stod(l.substr(24, 8)), r2 = std::stod(l.substr(32, 8));
+    EXPECT_GT(rmse, 0.05) << l;
+    EXPECT_GT(r2, 0.3) << l;
+  }
+  spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
+  const RunResult y1 = s.calibrate(with(station_args(), {"--validate", "leave-one-year-out", "syn.csv"}));
+  EXPECT_EQ(y1.status, 1);
+  EXPECT_EQ(y1.err, "hgrvet-calibrate: syn.csv: --validate leave-one-year-out needs usable days in at least two years\n");
+  const RunResult bad = s.calibrate(with(station_args(), {"--validate", "k-fold", "syn.csv"}));
+  EXPECT_EQ(bad.status, 2);
+}
+
+// The README's example run is a real run: the same command in a folder with
+// copies of the example files prints the report the README shows.
+TEST(CalibrateNetwork, ReadmeExampleIsARealRun) {
+  Scratch s;
+  const std::string readme = slurp(fs::path(HGRVET_SOURCE_DIR) / "README.md");
+  const std::size_t at = readme.find("$ hgrvet-calibrate --name \"NORTH VALLEY NEW (SAMPLE)\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t report = readme.find("Station   ", at);
+  const std::size_t end = readme.find("```", report);
+  ASSERT_NE(end, std::string::npos);
+  spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  spit(s / "north_valley.csv", slurp(kExamples / "north_valley.csv"));
+  const RunResult r = s.calibrate({"--name", "NORTH VALLEY NEW (SAMPLE)", "--lat", "40:35:12", "--elev", "1500ft",
+                                   "--wind-height", "3", "--chart", "north_valley.svg", "--export-daily", "NVNEW.DAT",
+                                   "--qc-report", "nv-qc.csv", "--validate", "leave-one-year-out", "--into",
+                                   "COEFHGRV.DAT", "--station", "15", "north_valley.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, readme.substr(report, end - report));
+  const std::vector<std::string> coef = lines_of(slurp(s / "COEFHGRV.DAT"));
+  ASSERT_EQ(coef.size(), 45u);
+  EXPECT_NE(readme.find("NORTH VALLEY NEW (SAMPLE)\n" + coef[43].substr(0, 72) + "\n" + coef[44].substr(0, 72) + "\n"),
+            std::string::npos);
+}
+
+// --list shows the 15 blocks as hgrvet reads them; a file that is not a
+// coefficient file is refused naming the line.
+TEST(CalibrateNetwork, ListTheBlocks) {
+  Scratch s;
+  const RunResult r = s.calibrate({"--list", (kExamples / "COEFHGRV.DAT").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 2u + 30);
+  EXPECT_EQ(out[2], "    1     1  NORTH VALLEY (SAMPLE)        ETrs 0.922 0.974 1.069 1.117 1.178 1.162 1.211 1.217 "
+                    "1.152 1.148 1.094 1.069");
+  EXPECT_EQ(out[3], std::string(41, ' ') + "ETos 0.800 0.814 0.873 0.903 0.948 0.935 0.997 0.991 0.933 0.960 0.901 0.877");
+  EXPECT_EQ(out[6].substr(0, 41), "    3     7  EAST BENCH (SAMPLE)         ");
+  const RunResult z = s.calibrate({"--list", "/dev/zero"});
+  EXPECT_EQ(z.status, 1);
+  EXPECT_EQ(z.err, "hgrvet-calibrate: /dev/zero:1: line longer than 1 MiB (1048576 bytes); this is not a "
+                   "coefficient file\n");
+  const RunResult d = s.calibrate({"--list", (kExamples / "daily.txt").string()});
+  EXPECT_EQ(d.status, 1);
+  EXPECT_NE(d.err.find("daily.txt:2: ETrs value 1 of block 1 \"403512\" is outside 0..10"), std::string::npos);
+}
+
+// Hostile input gives one short line and status 1: a device that never ends a
+// line, a NUL byte in a cell, a cell far longer than any number, and input too
+// large for the memory at hand.
+TEST(CalibrateNetwork, MessagesOnHostileInput) {
+  Scratch s;
+  RunResult r = s.calibrate(with(station_args(), {"/dev/zero"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hgrvet-calibrate: /dev/zero:1: line longer than 1 MiB (1048576 bytes); this is not a "
+                   "weather file\n");
+  std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2019, 12, 31});
+  const std::string head = "date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01,40,20,1,1\n";
+  spit(s / "nul.csv", head + std::string("2019-01-02,4\0" "5.1,20,1,1\n", 24));
+  r = s.calibrate(with(station_args(), {"nul.csv"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hgrvet-calibrate: nul.csv:3:2: tmax_f: \"4\\x005.1\" is not a number\n");
+  spit(s / "long.csv", head + "2019-01-02," + std::string(100000, '8') + "x,20,1,1\n");
+  r = s.calibrate(with(station_args(), {"long.csv"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hgrvet-calibrate: long.csv:3:2: tmax_f: \"" + std::string(40, '8') +
+                       "\u2026\" is not a number\n");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit stops the sanitizer's run-time itself";
+#else
+  // 10 MB of one-character cells take far more than 100 MB once split.
+  std::string big;
+  for (int i = 0; i < 25000; ++i) {
+    for (int k = 0; k < 200; ++k) big.append(k ? ",1" : "1");
+    big += '\n';
+  }
+  spit(s / "big.csv", big);
+  std::string cmd = "ulimit -v 100000; " + quote(HGRVET_CALIBRATE_EXE);
+  for (const std::string& a : with(station_args(), {"big.csv"})) cmd.append(1, ' ').append(quote(a));
+  spit(s.dir() / ".." / "alloc.sh", cmd + " 2>../alloc.err\n");
+  const int raw = std::system(("cd " + quote(s.dir().string()) + " && bash ../alloc.sh").c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  EXPECT_EQ(slurp(s.dir() / ".." / "alloc.err"),
+            "hgrvet-calibrate: out of memory: the input is too large to hold; no file was changed\n");
+#endif
+}
+
+}  // namespace
+}  // namespace hgrvet::calibrate

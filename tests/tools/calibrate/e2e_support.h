@@ -1,0 +1,156 @@
+// Shared pieces of the end-to-end tests of hgrvet-calibrate: a scratch folder
+// per test, the built executable run in it through a POSIX shell, and the
+// synthetic station whose reference ET is known.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/weather/asce.h"
+#include "kit/weather/calendar.h"
+#include "tools/calibrate/hargreaves_base.h"
+#include "kit/hgrvet/number_text.h"
+#include "support/file_text.h"
+
+namespace hgrvet::calibrate::e2e {
+
+namespace fs = std::filesystem;
+
+using hgrvet::test::slurp;
+using hgrvet::test::spit;
+
+inline std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// A scratch folder per test: `dir` is where the tool runs; captures live beside it.
+class Scratch {
+ public:
+  Scratch() {
+    const char* base = std::getenv("HGRVET_TEST_TMP");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::path(base ? base : fs::temp_directory_path().string()) /
+            (std::string("calibrate_") + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+  }
+  fs::path dir() const { return root_ / "work"; }
+  fs::path operator/(const std::string& name) const { return dir() / name; }
+
+  RunResult run(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "") const {
+    std::string cmd = "cd " + quote(dir().string()) + " && " + quote(exe);
+    for (const auto& a : args) cmd.append(1, ' ').append(quote(a));
+    spit(root_ / "stdin", input);
+    cmd += " <" + quote((root_ / "stdin").string()) + " >" + quote((root_ / "stdout").string()) + " 2>" +
+           quote((root_ / "stderr").string());
+    const int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(root_ / "stdout");
+    r.err = slurp(root_ / "stderr");
+    return r;
+  }
+  RunResult calibrate(const std::vector<std::string>& args) const { return run(HGRVET_CALIBRATE_EXE, args); }
+
+  // Every file of the folder with its bytes and permissions, to show that a
+  // failed run changed nothing.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir()))
+      m[e.path().filename().string()] =
+          slurp(e.path()) + "|" + std::to_string(static_cast<int>(fs::status(e.path()).permissions()));
+    return m;
+  }
+
+ private:
+  fs::path root_;
+};
+
+inline const fs::path kExamples = fs::path(HGRVET_SOURCE_DIR) / "examples";
+
+// The synthetic station: two years, 2019 and the leap year 2020, whose
+// reference ET is a known factor per month times hgrvet's Hargreaves value.
+inline const double kEtosFactor[12] = {0.850, 0.875, 0.910, 0.955, 1.020, 1.065, 1.100, 1.085, 1.040, 0.990, 0.930, 0.880};
+inline const double kEtrsFactor[12] = {1.150, 1.185, 1.230, 1.275, 1.330, 1.385, 1.420, 1.405, 1.360, 1.300, 1.240, 1.190};
+inline const char* const kEtrsRow = " 1.150 1.185 1.230 1.275 1.330 1.385 1.420 1.405 1.360 1.300 1.240 1.190";
+inline const char* const kEtosRow = " 0.850 0.875 0.910 0.955 1.020 1.065 1.100 1.085 1.040 0.990 0.930 0.880";
+inline const char* const kName = "SYNTHETIC STATION (SAMPLE)";
+inline const int kLat[3] = {40, 35, 12};
+
+struct SyntheticDay {
+  Date date;
+  int doy;
+  std::string tmx, tmn, tav, pcp;
+  double etos_mm, etrs_mm;
+};
+
+inline std::vector<SyntheticDay> synthetic_days(Date from, Date to) {
+  std::vector<SyntheticDay> days;
+  const float xltd = hgrvet_latitude(kLat[0], kLat[1], kLat[2]);
+  std::array<float, 366> ra{};
+  int ra_year = 0;
+  int n = 0;
+  for (Date d = from; !(to < d); d = next_day(d), ++n) {
+    if (d.year != ra_year) ra = hgrvet_ra_table(xltd, days_in_year(ra_year = d.year));
+    const int doy = day_of_year(d.year, d.month, d.day);
+    const double season = std::sin(2 * 3.14159265358979 * (doy - 105) / 365.0);
+    const double tmax = 64 + 26 * season + 6 * std::sin(n * 1.7);
+    const double tmin = tmax - 18 - 6 * std::cos(n * 0.9);
+    char buf[4][32];
+    std::snprintf(buf[0], 32, "%.1f", tmax);
+    std::snprintf(buf[1], 32, "%.1f", tmin);
+    std::snprintf(buf[2], 32, "%.1f", (tmax + tmin) / 2 + 1.5 * std::sin(n * 0.3));
+    std::snprintf(buf[3], 32, "%.2f", n % 9 == 0 ? 0.37 : 0.0);
+    SyntheticDay s{d, doy, buf[0], buf[1], buf[2], buf[3], 0, 0};
+    const float base = hgrvet_etohgrv(ra[static_cast<std::size_t>(doy - 1)], hgrvet_read_real(s.tmx),
+                                      hgrvet_read_real(s.tmn), hgrvet_read_real(s.tav));
+    s.etos_mm = kEtosFactor[d.month - 1] * base * 25.4;
+    s.etrs_mm = kEtrsFactor[d.month - 1] * base * 25.4;
+    days.push_back(s);
+  }
+  return days;
+}
+
+inline std::string synthetic_csv(const std::vector<SyntheticDay>& days) {
+  std::string csv = "date,tmax_f,tmin_f,tavg_f,precip_in,etos_mm,etrs_mm,quality\r\n";
+  char buf[256];
+  for (const SyntheticDay& s : days) {
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d,%s,%s,%s,%s,%.17g,%.17g,ok\r\n", s.date.year, s.date.month,
+                  s.date.day, s.tmx.c_str(), s.tmn.c_str(), s.tav.c_str(), s.pcp.c_str(), s.etos_mm, s.etrs_mm);
+    csv += buf;
+  }
+  return csv;
+}
+
+inline std::vector<std::string> station_args() {
+  return {"--name", kName, "--lat", "40:35:12", "--elev", "1500ft"};
+}
+inline std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& more) {
+  a.insert(a.end(), more.begin(), more.end());
+  return a;
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+}  // namespace hgrvet::calibrate::e2e

@@ -1,0 +1,148 @@
+// The ratio-of-sums fit and its statistics.
+#include "tools/calibrate/fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/cli/failure.h"
+
+namespace hgrvet::calibrate {
+namespace {
+
+// Every month gets `n` days of base value 0.1 inch (2.54 mm) with ASCE at
+// `factor` times it, unless a test changes a month.
+std::vector<FitDay> uniform_year(int n, double etos_factor, double etrs_factor) {
+  std::vector<FitDay> days;
+  for (int m = 1; m <= 12; ++m)
+    for (int i = 0; i < n; ++i) days.push_back(FitDay{2019, m, 0.1f, {etos_factor * 0.1f * 25.4, etrs_factor * 0.1f * 25.4}});
+  return days;
+}
+
+TEST(FitTest, ExactMultiplesGiveTheirFactor) {
+  const Fit f = fit_coefficients(uniform_year(20, 0.85, 1.175), 20);
+  for (int m = 0; m < 12; ++m) {
+    EXPECT_EQ(f.month[0][m].coef, 0.85f);
+    EXPECT_EQ(f.month[1][m].coef, 1.175f);
+    EXPECT_NEAR(f.month[0][m].bias_mm, 0.0, 1e-6);
+    EXPECT_NEAR(f.month[1][m].rmse_mm, 0.0, 1e-6);
+    EXPECT_EQ(f.month[0][m].days_used, 20);
+  }
+}
+
+// January by hand: base values 0.1, 0.2, 0.1 inch (2.54, 5.08, 2.54 mm), ASCE
+// 3, 5, 3 mm. Ratio 11 / 10.16 = 1.0827, written 1.083. Calibrated values
+// 2.7508, 5.5016, 2.7508: residuals -0.2492, 0.5016, -0.2492, bias 0.00109,
+// squares 0.06209, 0.25164, 0.06209, RMSE 0.3539; ASCE mean 3.667, total sum
+// of squares 2.667, R2 1 - 0.37583 / 2.66667 = 0.8591.
+TEST(FitTest, HandComputedMonth) {
+  std::vector<FitDay> days = uniform_year(3, 1, 1);
+  days[0].etohgrv = 0.1f;
+  days[1].etohgrv = 0.2f;
+  days[2].etohgrv = 0.1f;
+  for (int i = 0; i < 3; ++i) days[static_cast<std::size_t>(i)].asce_mm[0] = i == 1 ? 5 : 3;
+  const MonthFit& jan = fit_coefficients(days, 3).month[0][0];
+  EXPECT_NEAR(jan.ratio, 1.08268, 0.000005);
+  EXPECT_EQ(jan.coef, 1.083f);
+  EXPECT_NEAR(jan.bias_mm, 0.00109, 0.000005);
+  EXPECT_NEAR(jan.rmse_mm, 0.3539, 0.00005);
+  EXPECT_NEAR(jan.r2, 0.8591, 0.00005);
+  EXPECT_NEAR(jan.mean_asce_mm, 3.6667, 0.00005);
+  EXPECT_NEAR(jan.mean_raw_mm, 3.3867, 0.00005);
+}
+
+// Days whose base value is not positive (hgrvet writes 0 for them) take no
+// part in the fit and add nothing to the calibrated totals.
+TEST(FitTest, NonPositiveBaseValuesLeftOut) {
+  std::vector<FitDay> days = uniform_year(20, 1.0, 1.2);
+  days.push_back(FitDay{2019, 1, 0.0f, {4.0, 4.0}});
+  days.push_back(FitDay{2019, 1, -0.01f, {4.0, 4.0}});
+  const Fit f = fit_coefficients(days, 20);
+  EXPECT_EQ(f.month[0][0].days, 22);
+  EXPECT_EQ(f.month[0][0].days_used, 20);
+  EXPECT_EQ(f.month[0][0].coef, 1.0f);
+  ASSERT_EQ(f.years.size(), 1u);
+  const YearTotals& y = f.years[0];
+  EXPECT_EQ(y.days, 242);
+  EXPECT_NEAR(y.asce_mm[0], 240 * 2.54 + 8.0, 1e-4);
+  EXPECT_NEAR(y.cal_mm[0], 240 * 2.54, 1e-4);
+  EXPECT_NEAR(y.raw_mm, 240 * 2.54, 1e-4);
+}
+
+TEST(FitTest, Refusals) {
+  std::vector<FitDay> short_march = uniform_year(20, 1, 1);
+  short_march.erase(short_march.begin() + 40, short_march.begin() + 45);  // 5 March days
+  std::vector<FitDay> huge = uniform_year(20, 1, 1);
+  for (FitDay& d : huge)
+    if (d.month == 7) d.asce_mm[1] = 300;
+  struct Case {
+    std::vector<FitDay> days;
+    int min_days;
+    const char* message;
+  } const cases[] = {
+      {short_march, 20, "month 3 (March) has 15 usable days with a positive Hargreaves value, fewer than the 20 needed (--min-days)"},
+      {uniform_year(1, 1, 1), 2, "month 1 (January) has 1 usable day with a positive Hargreaves value, fewer than the 2 needed (--min-days)"},
+      {huge, 20, "month 7 (July): the ETrs coefficient 118.1 is not one the (12F6.3) layout holds (0 to 99.999)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      fit_coefficients(c.days, c.min_days);
+      ADD_FAILURE() << "no failure: " << c.message;
+    } catch (const Failure& f) {
+      EXPECT_STREQ(f.what(), c.message);
+    }
+  }
+  EXPECT_NO_THROW(fit_coefficients(short_march, 15));
+}
+
+// Leave-one-year-out by hand: three years of one base value, 0.1 inch
+// (2.54 mm), with ASCE at 1.0, 1.2 and 1.4 times it. Without 2019 the
+// coefficient is (1.2 + 1.4) / 2 = 1.3, so 2019's calibrated value is
+// 1.3 x 2.54 = 3.302 mm against 2.54: bias = RMSE = 0.762 mm; without 2020 it
+// is 1.2, a perfect fit; without 2021, 1.1: bias -0.762. Every day of a year
+// has the same ASCE value, so where there is an error R2 is 0 (no variation
+// to explain), not the noise of a sum of squares that cancels.
+TEST(FitTest, LeaveOneYearOut) {
+  std::vector<FitDay> days;
+  const double factor[3] = {1.0, 1.2, 1.4};
+  for (int y = 0; y < 3; ++y)
+    for (int m = 1; m <= 12; ++m)
+      for (int i = 0; i < 20; ++i)
+        days.push_back(FitDay{2019 + y, m, 0.1f, {factor[y] * 0.1f * 25.4, 2 * factor[y] * 0.1f * 25.4}});
+  // A day that cannot be used counts nowhere.
+  days.push_back(FitDay{2020, 5, 0.1f, {99, 99}, false});
+  const std::vector<YearCheck> v = leave_one_year_out(days, 20);
+  ASSERT_EQ(v.size(), 3u);
+  const double base = static_cast<double>(0.1f) * 25.4;
+  const double bias[3] = {0.3 * base, 0.0, -0.3 * base};
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(v[static_cast<std::size_t>(y)].year, 2019 + y);
+    EXPECT_EQ(v[static_cast<std::size_t>(y)].days, 240);
+    EXPECT_NEAR(v[static_cast<std::size_t>(y)].bias_mm[0], bias[y], 1e-5) << y;
+    EXPECT_NEAR(v[static_cast<std::size_t>(y)].rmse_mm[0], std::fabs(bias[y]), 1e-5) << y;
+    EXPECT_NEAR(v[static_cast<std::size_t>(y)].bias_mm[1], 2 * bias[y], 1e-5) << y;
+    if (y != 1) {
+      EXPECT_EQ(v[static_cast<std::size_t>(y)].r2[0], 0.0) << y;
+    }
+  }
+  // One year alone, or a month without data once a year is left out.
+  std::vector<FitDay> one(days.begin(), days.begin() + 240);
+  EXPECT_THROW(leave_one_year_out(one, 20), Failure);
+  std::vector<FitDay> thin = days;
+  thin.erase(std::remove_if(thin.begin(), thin.end(), [](const FitDay& d) { return d.year == 2021 && d.month == 3; }),
+             thin.end());
+  thin.erase(std::remove_if(thin.begin(), thin.end(), [](const FitDay& d) { return d.year == 2020 && d.month == 3 && d.usable; }),
+             thin.end());
+  try {
+    leave_one_year_out(thin, 20);
+    ADD_FAILURE() << "a fit without March was accepted";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(),
+                 "--validate: without the year 2019, month 3 (March) has 0 usable days with a positive Hargreaves value, fewer "
+                 "than the 20 needed (--min-days)");
+  }
+}
+
+}  // namespace
+}  // namespace hgrvet::calibrate

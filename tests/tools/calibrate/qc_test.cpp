@@ -1,0 +1,115 @@
+// The quality checks on daily weather: each check at its threshold, and the
+// runs of a flat-lined sensor, broken by an absent day or a missing value.
+#include "tools/calibrate/qc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "kit/weather/asce.h"
+
+namespace hgrvet::calibrate {
+namespace {
+
+Station station() {
+  Station st;
+  st.lat[0] = 40;
+  st.latitude_deg = 40.0;
+  st.elevation_m = 500;
+  return st;
+}
+
+QcResult qc_of(const std::string& csv) {
+  const CsvTable t = parse_csv(csv, "w.csv");
+  return quality_control(read_weather(t, map_columns(t)), station());
+}
+
+// The checks flagged on the single day of each file.
+std::vector<std::string> checks_of(const std::string& csv) {
+  std::vector<std::string> v;
+  for (const Flag& f : qc_of(csv).flags) v.push_back(check_name(f.check));
+  return v;
+}
+
+// 1 July at 40 N, 500 m: the clear-sky Rso of eq. 19.
+double rso_1_july() {
+  AsceDay a;
+  a.latitude_rad = 40.0 * 3.14159265358979323846 / 180.0;
+  a.elevation_m = 500;
+  a.doy = 182;
+  return asce_terms(a).rso;
+}
+
+TEST(QcTest, EachCheckAtItsThreshold) {
+  const double limit = 1.03 * rso_1_july();
+  char rs_below[32], rs_above[32];
+  std::snprintf(rs_below, sizeof rs_below, "%.4f", limit - 0.001);
+  std::snprintf(rs_above, sizeof rs_above, "%.4f", limit + 0.001);
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string header, row;
+    V checks;
+  } const cases[] = {
+      {"tdew_c,rs_mj,wind_ms", std::string("15,") + rs_below + ",2", V{}},
+      {"tdew_c,rs_mj,wind_ms", std::string("15,") + rs_above + ",2", V{"rs_above_rso"}},
+      {"tdew_c,rs_mj,wind_ms", "30,20,2", V{}},  // dew point equal to tmax
+      {"tdew_c,rs_mj,wind_ms", "30.1,20,2", V{"tdew_above_tmax"}},
+      {"ea_kpa,rs_mj,wind_ms", "4.24,20,2", V{}},  // es(30 C) = 4.2455 kPa
+      {"ea_kpa,rs_mj,wind_ms", "4.25,20,2", V{"ea_above_es"}},
+      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "100,30,20,2", V{}},
+      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "100.5,30,20,2", V{"rh_above_100"}},
+      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "90,101,20,2", V{"rh_above_100"}},
+      {"etos_mm,etrs_mm", "5,7", V{}},  // no weather columns: only the temperature check applies
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(checks_of("date,tmax_c,tmin_c," + c.header + "\n2019-07-01,30,15," + c.row + "\n"), c.checks) << c.row;
+  EXPECT_EQ(checks_of("date,tmax_c,tmin_c,etos_mm,etrs_mm\n2019-07-01,14.9,15,5,7\n"), V{"tmax_below_tmin"});
+  // Both a high Rs and a dew point above tmax: both counted, one day flagged.
+  const QcResult q =
+      qc_of("date,tmax_c,tmin_c,tdew_c,rs_mj,wind_ms\n2019-07-01,30,15,31," + std::string(rs_above) + ",2\n");
+  EXPECT_EQ(q.flags.size(), 2u);
+  EXPECT_EQ(q.flagged_days, 1);
+  EXPECT_EQ(q.count[static_cast<int>(Check::RsAboveRso)][6], 1);
+  EXPECT_EQ(q.count[static_cast<int>(Check::TdewAboveTmax)][6], 1);
+}
+
+// Runs of one wind value: four days pass, five are flagged (every day of the
+// run), and an absent day or a missing value ends a run.
+TEST(QcTest, FlatLinedSensors) {
+  auto flat_days = [](const std::vector<std::string>& winds, const std::vector<int>& skip_days = {}) {
+    std::string csv = "date,tmax_c,tmin_c,tdew_c,rs_mj,wind_ms\n";
+    int day = 1;
+    for (std::size_t i = 0; i < winds.size(); ++i, ++day) {
+      for (int s : skip_days) day += s == day;
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "2019-07-%02d,30,15,%d,%d,%s\n", day, 10 + static_cast<int>(i), 20 + static_cast<int>(i),
+                    winds[i].c_str());
+      csv += buf;
+    }
+    const CsvTable t = parse_csv(csv, "w.csv");
+    const WeatherSeries s = read_weather(t, map_columns(t));
+    std::vector<int> v;
+    for (const Flag& f : quality_control(s, station()).flags) {
+      EXPECT_EQ(f.check, Check::FlatWind);
+      v.push_back(s.days[f.day].date.day);
+    }
+    return v;
+  };
+  using D = std::vector<int>;
+  EXPECT_EQ(flat_days({"2", "3", "3", "3", "3", "2"}), D{});
+  EXPECT_EQ(flat_days({"2", "3", "3", "3", "3", "3", "2"}), (D{2, 3, 4, 5, 6}));
+  EXPECT_EQ(flat_days({"3", "3", "3.0", "3", "3"}), (D{1, 2, 3, 4, 5}));  // the same value, however written
+  EXPECT_EQ(flat_days({"3", "3", "NA", "3", "3", "3"}), D{});
+  EXPECT_EQ(flat_days({"3", "3", "3", "3", "3"}, {3}), D{});  // 3 July absent
+  // Humidity: a dew point stuck at one value.
+  std::string csv = "date,tmax_c,tmin_c,tdew_c,rs_mj,wind_ms\n";
+  for (int d = 1; d <= 5; ++d) csv += "2019-07-0" + std::to_string(d) + ",30,15,12.5," + std::to_string(18 + d) + "," + std::to_string(d) + "\n";
+  const QcResult q = qc_of(csv);
+  ASSERT_EQ(q.flags.size(), 5u);
+  EXPECT_EQ(q.flags[0].check, Check::FlatHumidity);
+  EXPECT_EQ(q.count[static_cast<int>(Check::FlatHumidity)][6], 5);
+}
+
+}  // namespace
+}  // namespace hgrvet::calibrate

@@ -1,0 +1,255 @@
+// hgrvet-check: the flawed fixture with one problem of each kind, a table of
+// small files each with one problem, the coefficient file, and the command line.
+#include "tools/check/check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "hgrvet_version.h"
+#include "tools/support.h"
+
+namespace hgrvet::tools::check {
+namespace {
+
+using test::fixture;
+using test::lines_of;
+namespace fs = std::filesystem;
+
+// A daily file for the years first..last with every record right; `edit` may
+// change the text of the record of (year, doy).
+std::string daily_text(const std::string& header2, int first, int last,
+                       const std::function<std::string(int year, int doy, const std::string& rec)>& edit = {}) {
+  std::string s = "TEST STATION\n" + header2 + "\n1500.0 " + std::to_string(first) + " " + std::to_string(last) + "\n";
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int y = first; y <= last; ++y) {
+    int doy = 0;
+    for (int m = 1; m <= 12; ++m) {
+      const int n = m == 2 && y % 4 == 0 ? 29 : kDays[m - 1];
+      for (int d = 1; d <= n; ++d) {
+        ++doy;
+        std::string rec = std::to_string(y) + " " + std::to_string(m) + " " + std::to_string(d) + " " +
+                          std::to_string(doy) + " 0.00 70.0 40.0 55.0";
+        if (edit) rec = edit(y, doy, rec);
+        if (!rec.empty()) s += rec + "\n";
+      }
+    }
+  }
+  return s;
+}
+
+std::vector<std::string> findings(const std::string& text) {
+  std::vector<std::string> out;
+  for (const Finding& f : check_daily("d.txt", text)) out.push_back(finding_line(f));
+  return out;
+}
+
+TEST(Check, FlawedFileNamesEveryProblemWithItsLine) {
+  // Lines as make_fixtures.py lays them out: day n of 1991 on line n + 3
+  // (n + 2 between the missing day 50 and the repeated day 60). Columns count
+  // the blank-separated fields of each record.
+  const std::string f = "flawed_daily.txt";
+  const std::vector<std::string> expected = {
+      f + ":2:3: warning: latitude minutes field 75 is outside 0..59: hgrvet adds it as it stands",
+      f + ":10:17: maximum 35.0 is below minimum 42.1 (1991, day 7)",
+      f + ":23:20: the maximum temperature NA cannot be read: \"A\" cannot be part of a number; hgrvet stops here",
+      f + ":33:24: warning: -99.0 looks like a missing-value placeholder: hgrvet takes it as the minimum "
+          "temperature in degrees F (1991, day 30)",
+      f + ":43:6: month 13 is outside 1..12: hgrvet stops at that month's coefficient (1991, day 40)",
+      f + ":53:11: day 50 of 1991 is missing: hgrvet expects day 50 here and stops (day numbers do not match)",
+      f + ":63:10: day 60 again (or out of order): hgrvet expects day 61 of 1991 here and stops (day numbers do "
+          "not match)",
+      f + ":103:15: warning: no precipitation, maximum temperature, minimum temperature, average temperature (the "
+          "record ends early with a slash or a null value): hgrvet keeps the previous day's (1991, day 100)",
+      f + ":113:6: warning: month and day 5 20 are not day 110 of 1991 (20 April): hgrvet uses the May coefficients",
+      f + ":123:30: the average temperature '55.0' cannot be read: a quoted text where a number belongs; hgrvet "
+          "stops here",
+      f + ":133:15: warning: -999.0 looks like a missing-value placeholder: hgrvet takes it as the precipitation "
+          "(1991, day 130)",
+      f + ":369:12: day of the year 366 does not exist: hgrvet gives 1991 365 days (surplus record)",
+      f + ":400:1: the file ends here, but the study period runs to 1992: days 32 to 366 of 1992 are missing; "
+          "hgrvet stops at the end of the file",
+  };
+  std::vector<std::string> got;
+  std::set<int> lines;
+  for (const Finding& x : check_daily(f, test::slurp(fixture(f)))) {
+    got.push_back(finding_line(x));
+    lines.insert(x.line);
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(lines.size(), expected.size());  // each problem on a line of its own
+}
+
+TEST(Check, RunPrintsFindingsAndCountAndFails) {
+  const RunResult r = run({fixture("flawed_daily.txt").string()});
+  EXPECT_EQ(r.status, kBadData);
+  const std::vector<std::string> out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 14u);
+  EXPECT_EQ(out.back(), "13 problems: 8 errors, 5 warnings");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Check, BundledExampleIsClean) {
+  const std::string ex = std::string(HGRVET_SOURCE_DIR) + "/examples/";
+  const RunResult r = run({ex + "daily.txt", "--coef", ex + "COEFHGRV.DAT", "--station", "1"});
+  EXPECT_EQ(r.status, kOk) << r.out << r.err;
+  EXPECT_EQ(r.out,
+            ex + "daily.txt: no problems found: hgrvet will read 731 days of NORTH VALLEY (SAMPLE), 1991 to 1992\n");
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::vector<std::string> expected;
+};
+
+TEST(Check, OneProblemPerFile) {
+  auto edit_day = [](int year, int doy, std::string replacement) {
+    return [=](int y, int d, const std::string& rec) { return y == year && d == doy ? replacement : rec; };
+  };
+  const std::vector<Case> cases = {
+      {"clean leap year", daily_text("403512", 1992, 1992), {}},
+      {"empty file", "", {"d.txt:1:1: the file is empty: hgrvet stops at its first READ (end of file)"}},
+      {"header ends after the name",
+       "ONLY A NAME\n",
+       {"d.txt:1:1: the file ends before the latitude line (header line 2, three I2 fields DDMMSS): hgrvet stops at "
+        "the end of the file"}},
+      {"decimal latitude",
+       daily_text("40.587", 1991, 1991),
+       {"d.txt:2:3: the latitude line (header line 2, three I2 fields DDMMSS): \".\" cannot be part of a number"}},
+      {"latitude with blanks",
+       daily_text("40 35 12", 1991, 1991),
+       {"d.txt:2:7: warning: text after column 6 is not read: hgrvet reads the latitude as the fields 40, 3, 5 in "
+        "columns 1-2, 3-4 and 5-6 (write 40 35 12 as 403512)"}},
+      {"polar latitude",
+       daily_text("700000", 1991, 1991),
+       {"d.txt:2:1: latitude 70.0 is beyond the polar circles: hgrvet's day length stops (square root of a negative "
+        "number in DAYLIT)"}},
+      {"empty study period",
+       "S\n403512\n1500.0 1992 1991\n",
+       {"d.txt:3:13: the study period 1992 to 1991 is empty: hgrvet writes no daily line"}},
+      {"study period item missing",
+       "S\n403512\n1500.0 1991 /\n",
+       {"d.txt:3:1: END1 (last year) has no value (a slash or null value): hgrvet stops"}},
+      {"first record ends with a slash",
+       daily_text("403512", 1991, 1991, edit_day(1991, 1, "1991 1 1 1 /")),
+       {"d.txt:4:1: the first record gives no precipitation (PCP): hgrvet stops (undefined value) (1991, day 1)",
+        "d.txt:4:1: the first record gives no maximum temperature (TMX): hgrvet stops (undefined value) (1991, day 1)",
+        "d.txt:4:1: the first record gives no minimum temperature (TMN): hgrvet stops (undefined value) (1991, day 1)",
+        "d.txt:4:1: the first record gives no average temperature (TAV): hgrvet stops (undefined value) (1991, day "
+        "1)"}},
+      {"record split over two lines is read as one",
+       daily_text("403512", 1991, 1991, edit_day(1991, 5, "1991 1 5 5\n\n0.00 70.0 40.0 55.0")),
+       {}},
+      {"year field of another year",
+       daily_text("403512", 1991, 1991,
+                  [](int, int d, const std::string& rec) { return d <= 3 ? "1985" + rec.substr(4) : rec; }),
+       {"d.txt:4:1: warning: 3 records of 1985 from here are processed as 1991: hgrvet writes its own year and never "
+        "compares the record's"}},
+      {"clean common and leap year", daily_text("403512", 1991, 1992), {}},
+      {"not a number",
+       daily_text("403512", 1991, 1991, edit_day(1991, 2, "1991 1 2 2 0.00 70.0 4O.0 55.0")),
+       {"d.txt:5:23: the minimum temperature 4O.0 cannot be read: \"O\" cannot be part of a number; hgrvet stops "
+        "here"}},
+      {"missing last day of the year",
+       daily_text("403512", 1991, 1992,
+                  [](int y, int d, const std::string& rec) { return y == 1991 && d == 365 ? std::string() : rec; }),
+       {"d.txt:368:1: day 365 of 1991 is missing: 1992 starts here and hgrvet stops (day numbers do not "
+        "match)"}},
+      {"a run of records with the wrong month and day is one warning",
+       daily_text("403512", 1991, 1991,
+                  [](int, int d, const std::string& rec) {
+                    return d >= 32 && d <= 34 ? "1991 1 31 " + rec.substr(9) : rec;  // keeps "32 0.00 ..."
+                  }),
+       {"d.txt:35:6: warning: month and day 1 31 are not day 32 of 1991 (1 February): hgrvet uses the January "
+        "coefficients (and the next 2 records)"}},
+      {"NaN temperature",
+       daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 0.00 NaN 40.0 55.0")),
+       {"d.txt:12:17: warning: the maximum temperature is NaN: hgrvet computes with it (1991, day 9)"}},
+      // Columns count values as the READ does: a repeat count stands for as
+      // many values, and a null value between commas is one.
+      {"repeat count before the temperatures",
+       daily_text("403512", 1991, 1991, edit_day(1991, 7, "1991 1 2*7 0.00 35.0 42.1 38.5")),
+       {"d.txt:10:17: maximum 35.0 is below minimum 42.1 (1991, day 7)"}},
+      {"null value before the temperatures",
+       daily_text("403512", 1991, 1991, edit_day(1991, 7, "1991,1,7,7,,35.0,42.1,38.5")),
+       {"d.txt:10:12: warning: no precipitation (the record ends early with a slash or a null value): hgrvet "
+        "keeps the previous day's (1991, day 7)",
+        "d.txt:10:13: maximum 35.0 is below minimum 42.1 (1991, day 7)"}},
+      {"not a number after a repeat count",
+       daily_text("403512", 1991, 1991, edit_day(1991, 2, "1991 1 2*2 0.00 NA 40.0 55.0")),
+       {"d.txt:5:18: the maximum temperature NA cannot be read: \"A\" cannot be part of a number; hgrvet stops "
+        "here"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(findings(c.text), c.expected) << c.name;
+}
+
+TEST(Check, RecordsAfterTheStudyPeriodAreAWarning) {
+  std::string text = daily_text("403512", 1991, 1992);
+  text.replace(text.find("1991 1992"), 9, "1991 1991");
+  EXPECT_EQ(findings(text), std::vector<std::string>{"d.txt:369:1: warning: 366 records after the last day of the "
+                                                     "study period (1991) are never read: is the header's last year "
+                                                     "right?"});
+}
+
+TEST(Check, CoefficientFile) {
+  const std::string ex = std::string(HGRVET_SOURCE_DIR) + "/examples/COEFHGRV.DAT";
+  const std::string good = test::slurp(ex);
+  EXPECT_TRUE(check_coefficients("c.dat", good, 1).empty());
+  // Fourteen blocks only: the file ends in block 15.
+  const std::vector<std::string> lines = lines_of(good);
+  std::string short_file;
+  for (int i = 0; i < 42; ++i) short_file += lines[static_cast<std::size_t>(i)] + "\r\n";
+  const std::vector<Finding> eof = check_coefficients("c.dat", short_file, 0);
+  ASSERT_EQ(eof.size(), 1u);
+  EXPECT_EQ(finding_line(eof[0]),
+            "c.dat:42:1: the file ends in station block 15: hgrvet needs 15 blocks of a description line and two rows "
+            "of 12 coefficients, and stops at the end of the file");
+  // A row that ends with a slash after three values leaves the other nine at
+  // 0; the warning stands at the slash.
+  std::string slashed = good;
+  const std::size_t row = slashed.find("\n", slashed.find("\n") + 1) + 1;  // start of line 3: station 1's ETos row
+  slashed.replace(row, slashed.find("\n", row) - row, "0.800 0.814 0.873 /\r");
+  const std::vector<Finding> zero = check_coefficients("c.dat", slashed, 1);
+  ASSERT_EQ(zero.size(), 9u);
+  EXPECT_EQ(finding_line(zero[0]),
+            "c.dat:3:19: warning: ETos coefficient of station 1 for April is 0.0: every April day gets ETos 0.000 or "
+            "no number");
+  // A value hgrvet cannot read.
+  std::string bad = good;
+  bad.replace(bad.find("0.974"), 5, "0,9x4");
+  const std::vector<Finding> unread = check_coefficients("c.dat", bad, 0);
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_EQ(finding_line(unread[0]),
+            "c.dat:2:10: station block 1: \"x\" cannot be part of a number: hgrvet stops here");
+}
+
+TEST(Check, CommandLineAndMissingFiles) {
+  const fs::path dir = test::scratch();
+  const std::string missing = (dir / "mistyped.txt").string();
+  const RunResult r = run({missing});
+  EXPECT_EQ(r.status, kBadData);
+  EXPECT_EQ(r.err, "hgrvet-check: " + missing + ": no such daily input file\n");
+  EXPECT_FALSE(fs::exists(missing));  // hgrvet would have created it; the check does not
+  EXPECT_TRUE(fs::is_empty(dir));
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
+      {{}, "hgrvet-check: no daily input file named (see --help)\n"},
+      {{"a", "b"}, "hgrvet-check: one daily input file at a time: a and b (see --help)\n"},
+      {{"a", "--station", "3"}, "hgrvet-check: --station needs --coef FILE (see --help)\n"},
+      {{"a", "--coef", "c", "--station", "16"}, "hgrvet-check: --station 16: give a whole number 1..15 (see --help)\n"},
+      {{"a", "--frob"}, "hgrvet-check: unknown option --frob (see --help)\n"},
+      {{"a", "--coef"}, "hgrvet-check: option --coef needs a value (see --help)\n"},
+  };
+  for (const auto& [args, err] : usage) {
+    const RunResult u = run(args);
+    EXPECT_EQ(u.status, kUsage);
+    EXPECT_EQ(u.err, err);
+  }
+  EXPECT_EQ(run({"--version"}).out, "hgrvet-check " HGRVET_VERSION "\n");
+  EXPECT_NE(run({"--help"}).out.find("Usage: hgrvet-check DAILY"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::check

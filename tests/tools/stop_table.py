@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""hgrvet-batch asked to stop while its rows run, once per request to stop.
+
+Each row starts the real hgrvet-batch on a manifest of three rows whose
+"hgrvet" is a program that waits, sends the signal once the runs' working
+folder is there, and then holds: status 1, the table of the rows so far on
+standard output (every row "stopped"), one line on standard error saying so,
+no working folder left in the temporary folder and every output file as it
+was.
+
+    stop_table.py BIN_DIR SCRATCH_DIR
+"""
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+from program_tables import Tally, folders
+
+SIGNALS = [("interrupt", signal.SIGINT), ("terminate", signal.SIGTERM), ("hang-up", signal.SIGHUP)]
+ROWS = 3
+
+
+def run_case(bin_dir, scratch, name, sig):
+    folder = os.path.join(scratch, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    temp = os.path.join(folder, "tmp")
+    os.makedirs(temp)
+    waiter = os.path.join(folder, "waiter")
+    with open(waiter, "w") as f:
+        f.write("#!/bin/sh\nexec sleep 30\n")
+    os.chmod(waiter, 0o755)
+    with open(os.path.join(folder, "COEFHGRV.DAT"), "w") as f:
+        f.write("coefficients\n")
+    lines = ["station,input,output"]
+    for i in range(1, ROWS + 1):
+        with open(os.path.join(folder, f"in{i}.txt"), "w") as f:
+            f.write("daily\n")
+        with open(os.path.join(folder, f"out{i}.txt"), "w") as f:
+            f.write(f"old result {i}\n")
+        lines.append(f"1,in{i}.txt,out{i}.txt")
+    with open(os.path.join(folder, "m.csv"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    env = dict(os.environ, TMPDIR=temp)
+    p = subprocess.Popen([os.path.join(bin_dir, "hgrvet-batch"), "m.csv", "-j2", "--hgrvet", waiter], cwd=folder,
+                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.time() + 10
+    while time.time() < deadline and not glob.glob(os.path.join(temp, "hgrvet-batch-*", "row-2")):
+        time.sleep(0.02)
+    time.sleep(0.2)  # the runs started
+    p.send_signal(sig)
+    try:
+        out, err = p.communicate(timeout=20)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        return ["did not end within 20 s of the signal"]
+    problems = []
+    if p.returncode != 1:
+        problems.append(f"status {p.returncode}, expected 1")
+    first = err.decode().splitlines()[0] if err else ""
+    expected = (f"hgrvet-batch: stopped by a request to stop (signal {int(sig)}) before every row was run; "
+                "no output was moved")
+    if first != expected:
+        problems.append(f"first error line {first!r}, expected {expected!r}")
+    table = out.decode().splitlines()
+    stopped = [line for line in table[1:-1] if " stopped " in line]
+    if len(stopped) != ROWS or not table or table[-1] != f"{ROWS} rows: 0 done, {ROWS} failed":
+        problems.append(f"table {table!r} does not show {ROWS} stopped rows")
+    left = os.listdir(temp)
+    if left:
+        problems.append(f"left in the temporary folder: {left}")
+    for i in range(1, ROWS + 1):
+        with open(os.path.join(folder, f"out{i}.txt")) as f:
+            if f.read() != f"old result {i}\n":
+                problems.append(f"out{i}.txt changed")
+    return problems
+
+
+def main(argv):
+    paths = folders(argv, 2, __doc__)
+    if paths is None:
+        return 2
+    bin_dir, scratch = paths
+    tally = Tally()
+    for name, sig in SIGNALS:
+        tally.add(name, run_case(bin_dir, scratch, name, sig))
+    return tally.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
