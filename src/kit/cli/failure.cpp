@@ -8,12 +8,18 @@ namespace {
 
 constexpr std::size_t kShownChars = 40;
 
-// Control bytes, quotation marks and backslashes written so that the text
-// stays on one line and reads back unambiguously.
-std::string escaped(std::string_view text) {
+// Control bytes written so that the text stays on one line; in a quoted text
+// (`quoted`) quotation marks and backslashes too, so that it reads back
+// unambiguously. A file name keeps its backslashes (Windows' folders), so
+// that an editor finds the place.
+std::string escaped(std::string_view text, bool quoted = true) {
   std::string o;
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
+    if (!quoted && (c == '"' || c == '\\')) {
+      o += ch;
+      continue;
+    }
     switch (c) {
       case '\t':
         o += "\\t";
@@ -60,13 +66,13 @@ std::string quote_text(std::string_view text) {
 }
 
 std::string place(const std::string& file, int line, int column, const std::string& column_name) {
-  std::string s = escaped(file);
+  std::string s = escaped(file, false);
   s.push_back(':');
   s.append(std::to_string(line));
   if (column > 0) {
     s.push_back(':');
     s.append(std::to_string(column));
-    if (!column_name.empty()) s.append(": ").append(escaped(column_name.substr(0, kShownChars)));
+    if (!column_name.empty()) s.append(": ").append(escaped(column_name.substr(0, kShownChars), false));
   }
   return s;
 }

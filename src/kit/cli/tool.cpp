@@ -120,7 +120,11 @@ long option_integer(const Args& a, const std::string& key, long lo, long hi) {
 RunResult run_program(const Program& program, const std::vector<std::string>& args, const RunBody& body,
                       const StdoutSink& emit) {
   const std::string prefix = std::string(program.name) + ": ";
-  auto failed = [&](int status, const std::string& message) { return RunResult{status, {}, prefix + message + "\n"}; };
+  // A Failure may hold several lines (the grouped faults of a file): each is
+  // a message line of the program.
+  auto failed = [&](int status, const std::string& message) {
+    return RunResult{status, {}, message_lines(program.name, message)};
+  };
   try {
     OutputSet outputs;
     RunResult res;

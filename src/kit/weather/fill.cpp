@@ -1,6 +1,12 @@
 #include "kit/weather/fill.h"
 
+#include <algorithm>
+#include <map>
+
 #include "kit/cli/failure.h"
+#include "kit/cli/text_out.h"
+#include "kit/weather/daily_file.h"
+#include "kit/weather/faults.h"
 
 namespace hgrvet::kit {
 
@@ -9,80 +15,186 @@ namespace {
 // The daily file's value of a quantity, in the unit the file carries.
 double& field(WeatherDay& d, Quantity q) {
   switch (q) {
-    case Quantity::Tmax: return d.tmax_f;
-    case Quantity::Tmin: return d.tmin_f;
-    case Quantity::Tavg: return d.tavg_f;
-    default: return d.precip_mm;
+    case Quantity::Tmax:
+      return d.tmax_f;
+    case Quantity::Tmin:
+      return d.tmin_f;
+    case Quantity::Tavg:
+      return d.tavg_f;
+    default:
+      return d.precip_mm;
   }
 }
 
+std::string days_text(const WeatherDay& a, const WeatherDay& b, std::size_t n) {
+  return n == 1 ? date_text(a.date)
+                : date_text(a.date) + " to " + date_text(b.date) + " (" + std::to_string(n) + " days)";
+}
+
+// A run of days that lack a value: [i, j) of the years' days.
+struct Run {
+  std::size_t i, j;
+  int line;    // the line a message names
+  int column;  // 1-based; 0 for the date column of absent days
+  bool edge;   // at the start or end of the years: nothing to fill from on one side
+  std::string text;
+};
+
 }  // namespace
 
-WeatherSeries fill_daily_gaps(const WeatherSeries& s, const Columns& cols, int first, int last, int max_run,
-                              std::vector<FilledDay>* filled) {
+DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill) {
+  Faults faults;
+  DailyExport out = export_daily(st, s, cols, max_fill, &faults);
+  faults.raise_if_any();
+  return out;
+}
+
+DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found) {
+  Faults& faults = *found;
+  DailyExport out;
+  if (s.days.empty() || !whole_years(s, &out.first, &out.last)) {
+    // A file none of whose rows could be read has its faults told already.
+    if (s.days.empty() && !faults.empty()) return out;
+    const int line = s.days.empty() ? 1 : s.days.front().line;
+    faults.add("years", line, place(s.file, line),
+               "the file holds no whole calendar year (1 January to 31 December), so there is no daily file to "
+               "write");
+    return out;
+  }
+  // Every day of the years; a day without a row lacks every value.
   std::vector<Quantity> quantities{Quantity::Tmax, Quantity::Tmin};
   if (s.has_tavg) quantities.push_back(Quantity::Tavg);
   if (s.has_precip) quantities.push_back(Quantity::Precip);
-  unsigned absent_mask = 0;  // what a day without a row lacks
+  unsigned absent_mask = 0;
   for (Quantity q : quantities) absent_mask |= 1u << static_cast<int>(q);
-  WeatherSeries out = s;
-  out.days.clear();
-  std::vector<bool> had_row;
+  WeatherSeries full = s;
+  full.days.clear();
   std::size_t k = 0;
-  for (Date d{first, 1, 1}; d.year <= last; d = next_day(d)) {
+  for (; k < s.days.size() && s.days[k].date.year < out.first; ++k) {
+  }
+  if (k > 0) out.left_out.push_back({s.days.front().date, s.days[k - 1].date});
+  for (Date d{out.first, 1, 1}; d.year <= out.last; d = next_day(d)) {
     while (k < s.days.size() && s.days[k].date < d) ++k;
     if (k < s.days.size() && s.days[k].date == d) {
-      out.days.push_back(s.days[k]);
-      had_row.push_back(true);
+      full.days.push_back(s.days[k]);
     } else {
       WeatherDay w;
       w.date = d;
       w.doy = day_of_year(d.year, d.month, d.day);
       w.missing = absent_mask;
-      out.days.push_back(w);
-      had_row.push_back(false);
+      full.days.push_back(w);
     }
   }
-  std::vector<FilledDay> log(out.days.size());
-  const std::size_t n = out.days.size();
+  while (k < s.days.size() && s.days[k].date.year <= out.last) ++k;
+  if (k < s.days.size()) out.left_out.push_back({s.days[k].date, s.days.back().date});
+
+  const std::size_t n = full.days.size();
+  // The line of the first row at or after day i (the last row when none),
+  // where an absent day is reported.
+  auto next_line = [&](std::size_t i) {
+    for (; i < n; ++i)
+      if (full.days[i].line != 0) return full.days[i].line;
+    return s.days.back().line;
+  };
+  std::map<std::string, std::vector<Run>> runs;  // by kind, in the order found
+  std::vector<std::string> kinds;
+  auto add_run = [&](const std::string& kind, const Run& r) {
+    if (!runs.count(kind)) kinds.push_back(kind);
+    runs[kind].push_back(r);
+  };
+  std::vector<std::vector<Quantity>> filled(n);
+  // Days without a row, reported once per run.
+  for (std::size_t i = 0; i < n;) {
+    if (full.days[i].line != 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < n && full.days[j].line == 0) ++j;
+    const bool edge = i == 0 || j == n;
+    if (edge || j - i > static_cast<std::size_t>(max_fill))
+      add_run("absent", Run{i, j, next_line(j), cols[Quantity::Date].index + 1, edge,
+                            days_text(full.days[i], full.days[j - 1], j - i) +
+                                (j - i == 1 ? " is not in the file" : " are not in the file")});
+    i = j;
+  }
   for (Quantity q : quantities) {
+    const unsigned bit = 1u << static_cast<int>(q);
     for (std::size_t i = 0; i < n;) {
-      if (!out.days[i].lacks(q)) {
+      if (!(full.days[i].missing & bit)) {
         ++i;
         continue;
       }
       std::size_t j = i;
-      while (j < n && out.days[j].lacks(q)) ++j;
+      while (j < n && (full.days[j].missing & bit)) ++j;
       const std::size_t len = j - i;
-      const std::string what = "--fill " + std::to_string(max_run) + ": " + s.file + " has no " + cols[q].name +
-                               " from " + date_text(out.days[i].date) + " to " + date_text(out.days[j - 1].date) +
-                               " (" + std::to_string(len) + " day" + (len == 1 ? "" : "s");
-      if (i == 0 || j == n)
-        throw Failure(what + "), at the " + (i == 0 ? "start" : "end") +
-                      " of the daily file's years, with no day on that side to fill from");
-      if (len > static_cast<std::size_t>(max_run))
-        throw Failure(what + "), a longer run than --fill fills");
-      const double a = field(out.days[i - 1], q), b = field(out.days[j], q);
-      for (std::size_t m = i; m < j; ++m) {
-        field(out.days[m], q) = a + (b - a) * static_cast<double>(m - i + 1) / static_cast<double>(len + 1);
-        out.days[m].missing &= ~(1u << static_cast<int>(q));
-        log[m].quantities.push_back(q);
+      const bool edge = i == 0 || j == n;
+      if (!edge && len <= static_cast<std::size_t>(max_fill)) {
+        const double a = field(full.days[i - 1], q), b = field(full.days[j], q);
+        for (std::size_t m = i; m < j; ++m) {
+          field(full.days[m], q) = a + (b - a) * static_cast<double>(m - i + 1) / static_cast<double>(len + 1);
+          full.days[m].missing &= ~bit;
+          filled[m].push_back(q);
+        }
+      } else {
+        // The rows of the run that stand in the file (absent days are reported above).
+        std::size_t first = i;
+        while (first < j && full.days[first].line == 0) ++first;
+        if (first < j)
+          add_run("missing:" + cols[q].name, Run{i, j, full.days[first].line, cols[q].index + 1, edge,
+                                                 "no value on " + days_text(full.days[i], full.days[j - 1], len)});
       }
       i = j;
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
-    WeatherDay& d = out.days[i];
-    if (!s.has_tavg && !log[i].quantities.empty()) d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
+    WeatherDay& d = full.days[i];
+    if (filled[i].empty()) continue;
+    if (!s.has_tavg) d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
     // The temperatures in degrees C follow the filled degrees F, for the
     // check of the maximum against the minimum.
     d.tmax_c = (d.tmax_f - 32.0) / 1.8;
     d.tmin_c = (d.tmin_f - 32.0) / 1.8;
-    if (log[i].quantities.empty()) continue;
-    log[i].date = d.date;
-    log[i].absent = !had_row[i];
-    if (filled) filled->push_back(log[i]);
+    out.filled.push_back(FilledDay{d.date, d.line, filled[i]});
   }
+
+  for (const std::string& kind : kinds) {
+    // One --fill for the whole group: the longest run that a day on either
+    // side could fill from.
+    std::size_t longest = 0;
+    for (const Run& r : runs[kind])
+      if (!r.edge) longest = std::max(longest, r.j - r.i);
+    const std::string hint = longest == 0 ? std::string()
+                                          : "--fill " + std::to_string(longest) + " would fill " +
+                                                (runs[kind].size() == 1 && longest == 1 ? "it" : "them");
+    for (const Run& r : runs[kind]) {
+      const Quantity q = kind == "absent" ? Quantity::Date : Quantity::kCount;
+      const std::string name = q == Quantity::Date ? cols[Quantity::Date].name : kind.substr(8);
+      faults.add(kind, r.line, place(s.file, r.line, r.column, name),
+                 r.text + (r.edge ? " (at the " + std::string(r.i == 0 ? "start" : "end") +
+                                        " of the years written: no day on that side to fill from)"
+                                  : ""),
+                 hint);
+    }
+  }
+  const ColumnUse& tx = cols[Quantity::Tmax];
+  const unsigned temperatures = (1u << static_cast<int>(Quantity::Tmax)) | (1u << static_cast<int>(Quantity::Tmin));
+  for (std::size_t i = 0; i < n; ++i) {
+    const WeatherDay& d = full.days[i];
+    if ((d.missing | d.bad) & temperatures) continue;
+    if (!(d.tmax_c < d.tmin_c)) continue;
+    const int line = d.line != 0 ? d.line : next_line(i);
+    faults.add("below", line, place(s.file, line, tx.index + 1, tx.name),
+               "the maximum " + number(d.tmax_f, 2) + " F is below the minimum " + number(d.tmin_f, 2) + " F on " +
+                   date_text(d.date) + (d.line != 0 ? "" : " (a filled day)") + ", which ends hgrvet's run");
+  }
+  if (!faults.empty()) return out;
+
+  std::vector<DailyRecord> records;
+  records.reserve(full.days.size());
+  for (const WeatherDay& d : full.days) records.push_back(daily_record(d));
+  out.text = daily_file_text(st, full, records, out.first, out.last);
+  out.days = full.days.size();
   return out;
 }
 

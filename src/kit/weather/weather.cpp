@@ -1,13 +1,29 @@
 #include "kit/weather/weather.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "kit/cli/failure.h"
+#include "kit/weather/faults.h"
 #include "kit/weather/units.h"
 
 namespace hgrvet::kit {
+
+std::vector<std::string> split_list(const std::string& list) {
+  std::vector<std::string> out;
+  std::string item;
+  for (std::size_t i = 0; i <= list.size(); ++i) {
+    if (i == list.size() || list[i] == ',') {
+      if (!item.empty()) out.push_back(item);
+      item.clear();
+    } else {
+      item += list[i];
+    }
+  }
+  return out;
+}
 
 std::string date_text(Date d) {
   char buf[16];
@@ -58,34 +74,68 @@ bool parse_date(const std::string& s, const std::string& format, Date* d) {
   return true;
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// The --date-format that reads a date cell the given form does not: the first
+// of the usual forms that reads it (a day above 12 first: day/month/year).
+std::string date_format_hint(const std::string& cell, const std::string& given) {
+  static const char* const kForms[] = {"%Y-%m-%d", "%m/%d/%Y", "%d/%m/%Y", "%d.%m.%Y", "%Y%m%d", "%Y-%j"};
+  for (const char* f : kForms) {
+    Date d;
+    if (f != given && parse_date(cell, f, &d)) return std::string("try --date-format ") + f;
+  }
+  return {};
+}
+
 struct RowReader {
   const CsvTable& t;
   const CsvRow& row;
   const WeatherOptions& o;
   WeatherDay& d;
+  Faults& faults;
 
-  [[noreturn]] void fail(const ColumnUse& c, const std::string& what) const {
-    throw Failure(place(t.file, row.line, c.index + 1, c.name) + ": " + what);
+  void fail(const std::string& kind, const ColumnUse& c, const std::string& what, const std::string& hint = {}) const {
+    faults.add(kind + ":" + c.name, row.line, place(t.file, row.line, c.index + 1, c.name), what, hint);
   }
   const std::string& cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
   bool is_missing(const std::string& text) const {
-    return text.empty() || std::find(o.missing.begin(), o.missing.end(), text) != o.missing.end();
+    return text.empty() || std::any_of(o.missing.begin(), o.missing.end(),
+                                       [&](const std::string& m) { return same_letters(m, text); });
   }
   // The cell as a number in working units, checked against the range given in
-  // working units; a missing value marks the day and gives 0.
+  // working units; a missing value marks the day and gives 0, and so does a
+  // cell that is a fault (the read then fails as a whole). "T" (or "Trace")
+  // in the precipitation column is a trace: 0.
   double value(Quantity q, const ColumnUse& c, double lo, double hi) const {
     const std::string& text = cell(c);
+    const unsigned bit = 1u << static_cast<int>(q);
     if (is_missing(text)) {
-      d.missing |= 1u << static_cast<int>(q);
+      d.missing |= bit;
       return 0;
     }
+    if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace"))) return 0;
     const auto v = parse_number(text);
-    if (!v) fail(c, quote_text(text) + " is not a number");
+    if (!v) {
+      d.bad |= bit;
+      // A text without a digit is a network's code for no value, more likely
+      // than a mistyped number.
+      const bool code = std::none_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+      fail("number", c, quote_text(text) + " is not a number",
+           code ? "if it stands for no value, add it to --missing" : "");
+      return 0;
+    }
     const double w = c.convert(*v);
     if (!(w >= lo && w <= hi)) {
       char buf[96];
       std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(lo), c.unconvert(hi), c.unit_label());
-      fail(c, text + buf);  // a number of at most 64 characters: shown as it stands
+      d.bad |= bit;
+      fail("range", c, text + buf);  // a number of at most 64 characters: shown as it stands
+      return 0;
     }
     return w;
   }
@@ -102,6 +152,14 @@ std::string missing_for(Reference r) {
 WeatherSeries read_weather(const CsvTable& t, const Columns& cols) { return read_weather(t, cols, WeatherOptions{}); }
 
 WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt) {
+  Faults faults;
+  WeatherSeries s = read_weather(t, cols, opt, &faults);
+  faults.raise_if_any();
+  return s;
+}
+
+WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
+  Faults& faults = *found;
   WeatherSeries s;
   s.file = t.file;
   auto require = [&](Quantity q) {
@@ -131,7 +189,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     s.humidity[1] = Quantity::RhMin;
     s.humidity_source = cols[Quantity::RhMax].name + " and " + cols[Quantity::RhMin].name;
   }
-  if (!s.given[0] || !s.given[1]) {
+  if (opt.references && (!s.given[0] || !s.given[1])) {
     std::string missing;
     auto need = [&](bool ok, const std::string& what) {
       if (ok) return;
@@ -151,24 +209,28 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   s.days.reserve(t.rows.size());
   for (const CsvRow& row : t.rows) {
     WeatherDay d;
-    RowReader r{t, row, opt, d};
+    RowReader r{t, row, opt, d, faults};
     d.line = row.line;
     const ColumnUse& dc = cols[Quantity::Date];
     const std::string& dcell = r.cell(dc);
-    if (opt.date_format == "%Y-%m-%d") {
-      // The ISO form has fixed widths.
-      if (dcell.size() != 10 || !parse_date(dcell, opt.date_format, &d.date))
-        r.fail(dc, quote_text(dcell) + " is not a date " + date_form);
-    } else if (!parse_date(dcell, opt.date_format, &d.date)) {
-      r.fail(dc, quote_text(dcell) + " is not a date " + date_form + " (--date-format)");
+    // The ISO form has fixed widths.
+    const bool iso = opt.date_format == "%Y-%m-%d";
+    if ((iso && dcell.size() != 10) || !parse_date(dcell, opt.date_format, &d.date)) {
+      r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
+             date_format_hint(dcell, opt.date_format));
+      continue;
     }
     if (!s.days.empty()) {
       const WeatherDay& prev = s.days.back();
-      if (d.date == prev.date)
-        r.fail(dc, "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")");
-      if (d.date < prev.date)
-        r.fail(dc, "day " + date_text(d.date) + " comes after " + date_text(prev.date) +
-                       " (days must be in calendar order)");
+      if (d.date == prev.date) {
+        r.fail("again", dc, "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")");
+        continue;
+      }
+      if (d.date < prev.date) {
+        r.fail("order", dc, "day " + date_text(d.date) + " comes after " + date_text(prev.date) +
+                                " (days must be in calendar order)");
+        continue;
+      }
     }
     d.doy = day_of_year(d.date.year, d.date.month, d.date.day);
 
@@ -180,7 +242,9 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     // measured digits.
     auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius) {
       if (d.lacks(q)) return 0.0;
-      return c.suffix == "f" ? *parse_number(r.cell(c)) : celsius_to_fahrenheit(celsius);
+      if (c.suffix != "f") return celsius_to_fahrenheit(celsius);
+      const auto f = parse_number(r.cell(c));
+      return f ? *f : 0.0;
     };
     d.tmax_f = fahrenheit(Quantity::Tmax, tx, d.tmax_c);
     d.tmin_f = fahrenheit(Quantity::Tmin, tn, d.tmin_c);

@@ -12,19 +12,28 @@
 #include "kit/weather/calendar.h"
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
+#include "kit/weather/faults.h"
 
 namespace hgrvet::kit {
 
+// "a,b,,c" as {"a", "b", "c"}: the items of a comma-separated list.
+std::vector<std::string> split_list(const std::string& list);
+
+// The texts that mean a missing value unless --missing says otherwise, in
+// every program: the usual codes of weather networks' exports.
+inline constexpr const char* kDefaultMissing = "NA,N/A,NaN,null,M,-99,-99.0,-99.9,-999,-999.0,-999.9,-9999,-9999.0";
+
 struct WeatherOptions {
-  // Cell texts that mean "no value" (an empty cell always does).
-  std::vector<std::string> missing{"NA", "NaN", "M", "-9999"};
+  // Cell texts that mean "no value", compared without regard to case (an
+  // empty cell always is one).
+  std::vector<std::string> missing = split_list(kDefaultMissing);
   // The date column's form: %Y (four digits), %m, %d, %j (day of the year)
   // and literal characters; "%Y-%m-%d", "%m/%d/%Y", "%d.%m.%Y", "%Y%m%d", "%Y-%j".
   std::string date_format = "%Y-%m-%d";
+  // Whether the file must give reference ET or the weather of the ASCE
+  // computation (the calibration); a daily input file needs temperatures only.
+  bool references = true;
 };
-
-// The default missing-value texts, as --help and the README name them.
-inline constexpr const char* kDefaultMissing = "NA,NaN,M,-9999";
 
 struct WeatherDay {
   int line = 0;  // line of the CSV file
@@ -37,6 +46,7 @@ struct WeatherDay {
   double given_mm[kReferences] = {0, 0};      // reference ET taken from the file
   double humidity[2] = {0, 0};                // the humidity column(s) as read, working units
   unsigned missing = 0;                       // one bit per Quantity whose cell holds no value
+  unsigned bad = 0;                           // one bit per Quantity whose cell is a fault
   bool lacks(Quantity q) const { return (missing >> static_cast<int>(q)) & 1u; }
 };
 
@@ -50,11 +60,16 @@ struct WeatherSeries {
   bool has_tavg = false, has_precip = false;
 };
 
-// Read and check every row. Throws Failure naming the line and column of the
-// first bad cell, a day out of order or duplicated, or the columns that are
-// missing.
+// Read and check every row. Throws Failure naming the columns that are
+// missing, or, after the whole file was read, every bad cell, unreadable
+// date and day out of order or duplicated, grouped by kind (faults.h).
 WeatherSeries read_weather(const CsvTable& table, const Columns& columns);
 WeatherSeries read_weather(const CsvTable& table, const Columns& columns, const WeatherOptions& options);
+// The same, gathering the faults of the rows in `faults` instead of failing
+// (a missing column still fails at once): a cell that is a fault holds 0 and
+// is marked bad, a row whose date is a fault is left out.
+WeatherSeries read_weather(const CsvTable& table, const Columns& columns, const WeatherOptions& options,
+                           Faults* faults);
 
 // The first quantity that the fit needs and the day lacks (temperatures, the
 // ASCE inputs or the given reference ET); Quantity::kCount when none.

@@ -21,6 +21,7 @@
 #include "tools/calibrate/report.h"
 #include "kit/hgrvet/station.h"
 #include "kit/weather/units.h"
+#include "kit/weather/reading_options.h"
 #include "kit/weather/weather.h"
 #include "runtime/platform.h"
 
@@ -75,12 +76,14 @@ Options:
   --wind-height M     height of the wind measurement in metres (default 2)
   --min-days N        fewest usable days a month needs (default 20); a month with
                       fewer is an error
-  --missing LIST      the texts that mean a missing value, comma-separated
-                      (default NA,NaN,M,-9999; an empty cell always is one)
+  --missing LIST      the texts that mean a missing value, comma-separated,
+                      without regard to case (default NA,N/A,NaN,null,M,-99,
+                      -99.0,-99.9,-999,-999.0,-999.9,-9999,-9999.0; an empty
+                      cell always is one); T in a precipitation column is a trace
   --column NAME=HEADER  take the column headed HEADER as NAME (tmax_f="Max Air Temp");
                       give it once per column
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
-                      %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
+                      %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
   --keep-flagged      fit with the days quality control flags (a day with tmax
                       below tmin still stays out: hgrvet cannot compute it)
   --qc-report FILE.csv  write each flagged day with its check and values
@@ -139,7 +142,7 @@ namespace {
 const std::vector<OptionDef> kOptions = {
     {"name", 0, true},        {"lat", 0, true},         {"elev", 0, true},         {"wind-height", 0, true},
     {"min-days", 0, true},    {"chart", 0, true},       {"into", 0, true},         {"station", 0, true},
-    {"export-daily", 0, true}, {"missing", 0, true},    {"column", 0, true, true}, {"date-format", 0, true},
+    {"export-daily", 0, true},
     {"qc-report", 0, true},   {"export-asce", 0, true}, {"validate", 0, true},     {"list", 0, true},
     {"fill", 0, true},        {"keep-flagged", 0, false}};
 
@@ -154,51 +157,6 @@ Station station_from(const Args& o) {
     st.wind_height_given = true;
   }
   return st;
-}
-
-WeatherOptions weather_options(const Args& o) {
-  WeatherOptions w;
-  if (o.has("missing")) {
-    w.missing.clear();
-    std::string item;
-    const std::string& list = o.get("missing");
-    for (std::size_t i = 0; i <= list.size(); ++i) {
-      if (i == list.size() || list[i] == ',') {
-        if (!item.empty()) w.missing.push_back(item);
-        item.clear();
-      } else {
-        item += list[i];
-      }
-    }
-  }
-  if (o.has("date-format")) {
-    const std::string& f = o.get("date-format");
-    bool y = false, md = false, m = false, d = false, j = false;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      if (f[i] != '%') continue;
-      const char c = i + 1 < f.size() ? f[++i] : '\0';
-      if (c == 'Y') y = true;
-      else if (c == 'm') m = true;
-      else if (c == 'd') d = true;
-      else if (c == 'j') j = true;
-      else usage("--date-format " + quote_text(f) + ": only %Y, %m, %d and %j are known");
-    }
-    md = m && d;
-    if (!y || md == j) usage("--date-format " + quote_text(f) + ": give %Y with %m and %d, or %Y with %j");
-    w.date_format = f;
-  }
-  return w;
-}
-
-std::vector<ColumnAlias> column_aliases(const Args& o) {
-  std::vector<ColumnAlias> v;
-  for (const std::string& c : o.all("column")) {
-    const std::size_t eq = c.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == c.size())
-      usage("--column " + quote_text(c) + ": give NAME=HEADER, as tmax_f=\"Max Air Temp\"");
-    v.push_back({c.substr(0, eq), c.substr(eq + 1)});
-  }
-  return v;
 }
 
 std::string row_text(const float v[12]) {
@@ -232,29 +190,6 @@ std::string list_blocks(const std::string& file) {
     o.append(41, ' ').append("ETos").append(row_text(b.etos)).append("\n");
   }
   return o;
-}
-
-// The daily input file needs every day of its years, with its temperatures
-// (and its precipitation when the CSV file has a column for it), and hgrvet
-// ends its run on a day whose maximum is below the minimum.
-void check_daily_file(const WeatherSeries& s, const Columns& cols, int first, int last) {
-  Date expected{first, 1, 1};
-  for (const WeatherDay& d : s.days) {
-    if (d.date.year < first || d.date.year > last) continue;
-    if (d.date != expected)
-      throw Failure("--export-daily: " + s.file + " has no row for " + date_text(expected) +
-                    ", and hgrvet's daily file needs every day of the years " + std::to_string(first) + " to " +
-                    std::to_string(last) + " (fill the gaps first)");
-    const Quantity q = lacking_for_daily_file(s, d);
-    if (q != Quantity::kCount)
-      throw Failure(place(s.file, d.line, cols[q].index + 1, cols[q].name) + ": --export-daily: the day " +
-                    date_text(d.date) + " has no value, and hgrvet's daily file needs one every day (fill the gaps first)");
-    if (d.tmax_c < d.tmin_c)
-      throw Failure((d.line > 0 ? place(s.file, d.line) : s.file + " (a filled day)") +
-                    ": --export-daily: the day " + date_text(d.date) +
-                    " has its maximum temperature below the minimum, which ends hgrvet's run");
-    expected = next_day(d.date);
-  }
 }
 
 std::string csv_number(double v, const char* f = "%.3f") {
@@ -442,32 +377,21 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
       deliver(t, qc_report_csv(series, qc),
               "Quality-control report: " + t.name + " (" + std::to_string(qc.flags.size()) + " flags)\n");
     } else if (opt == "export-daily") {
-      int first, last;
-      if (!whole_years(series, &first, &last))
-        throw Failure(csv + ": covers no whole calendar year, so --export-daily has nothing to write");
+      const DailyExport x = export_daily(st, series, cols, fill_run);
+      std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +
+                         std::to_string(x.last);
       if (fill_run > 0) {
         // Short gaps filled for the daily file only; the fit above never saw them.
-        std::vector<FilledDay> filled;
-        const WeatherSeries full = fill_daily_gaps(series, cols, first, last, fill_run, &filled);
-        std::vector<DailyRecord> full_records;
-        full_records.reserve(full.days.size());
-        for (const WeatherDay& d : full.days) full_records.push_back(daily_record(d));
-        check_daily_file(full, cols, first, last);
-        std::string note = "Daily input file " + t.name + ": years " + std::to_string(first) + " to " +
-                           std::to_string(last) + ", " + std::to_string(filled.size()) + " day" +
-                           (filled.size() == 1 ? "" : "s") + " filled (--fill " + std::to_string(fill_run) + ")\n";
-        for (const FilledDay& f : filled) {
-          note += "  " + date_text(f.date) + (f.absent ? " (no row):" : ":");
-          for (Quantity q : f.quantities) note += " " + cols[q].name;
-          note += "\n";
-        }
-        deliver(t, daily_file_text(st, full, full_records, first, last), note);
-      } else {
-        check_daily_file(series, cols, first, last);
-        deliver(t, daily_file_text(st, series, records, first, last),
-                "Daily input file " + t.name + ": years " + std::to_string(first) + " to " + std::to_string(last) +
-                    "\n");
+        note += ", " + std::to_string(x.filled.size()) + " day" + (x.filled.size() == 1 ? "" : "s") +
+                " filled (--fill " + std::to_string(fill_run) + ")";
       }
+      note += "\n";
+      for (const FilledDay& f : x.filled) {
+        note += "  " + date_text(f.date) + (f.absent() ? " (no row):" : ":");
+        for (Quantity q : f.quantities) note += " " + cols[q].name;
+        note += "\n";
+      }
+      deliver(t, x.text, note);
     } else if (opt == "export-asce") {
       std::string rows =
           "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
@@ -483,9 +407,11 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
                (w ? csv_number(tm.ea) : "") + "," + (w ? csv_number(tm.u2) : "") + ",";
         for (int k = 0; k < kReferences; ++k) rows += (computable ? csv_number(f.asce_mm[k]) : "") + ",";
         rows += computable ? csv_number(f.etohgrv * kMmPerInch) : "";
-        for (int k = 0; k < kReferences; ++k)
-          rows += "," + (computable ? csv_number(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv))
-                                   : "");
+        for (int k = 0; k < kReferences; ++k) {
+          rows.push_back(',');
+          if (computable)
+            rows += csv_number(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
+        }
         rows += "\n";
       }
       deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
@@ -513,7 +439,11 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
 }  // namespace
 
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
-  static const Program program{"hgrvet-calibrate", help_text(), kOptions};
+  static const Program program{"hgrvet-calibrate", help_text(), [] {
+                                 std::vector<OptionDef> o = kOptions;
+                                 for (const OptionDef& w : weather_reading_options()) o.push_back(w);
+                                 return o;
+                               }()};
   return run_program(program, args, run_checked, emit);
 }
 

@@ -284,17 +284,18 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
   if (f.days.empty()) throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
   RunResult res;
   std::string report = table(f, file, mm);
-  auto deliver = [&](const char* k, const std::string& text, const char* note) {
+  // Each text is made only when its option asks for it.
+  auto deliver = [&](const char* k, std::string (*make)(const OutputFile&, bool), const char* note) {
     if (!a.has(k)) return;
     if (a.get(k) == "-") {
-      res.out = text;
+      res.out = make(f, mm);
       return;
     }
-    outputs.stage(a.get(k), text);
+    outputs.stage(a.get(k), make(f, mm));
     report += note + a.get(k) + "\n";
   };
-  deliver("csv", daily_csv(f, mm), "Daily series written to ");
-  deliver("chart", chart_svg(f, mm), "Chart written to ");
+  deliver("csv", daily_csv, "Daily series written to ");
+  deliver("chart", chart_svg, "Chart written to ");
   put_report(&res, "hgrvet-summary", report, to_stdout > 0);
   return res;
 }

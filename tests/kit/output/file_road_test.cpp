@@ -142,7 +142,11 @@ bool create_taken_once(const char* name, std::uint32_t mode, pf::Handle* h, pf::
 
 TEST(FileRoad, ATakenTemporaryNameIsPassedOverAndNamesStayShort) {
   const fs::path dir = fresh_folder();
-  const std::string long_name = std::string(240, 'n') + ".txt";
+  // A name as long as the system takes (255 characters a name on POSIX; on
+  // Windows 259 characters a path, of which the scratch folder takes many): a
+  // temporary name built from it would not fit.
+  const std::size_t room = dir.string().size() + 1 + 240 + 4 < 259 ? 240 : 259 - 5 - dir.string().size() - 1;
+  const std::string long_name = std::string(room, 'n') + ".txt";
   g_taken = 0;
   pf::file_ops().create_new = create_taken_once;
   {
@@ -162,8 +166,10 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
   const fs::path dir = fresh_folder();
   fs::create_directories(dir / "sub");
   std::ofstream(dir / "r.txt") << "read";
-  fs::create_symlink("r.txt", dir / "link.txt");
-  fs::create_symlink("new.txt", dir / "dangling.txt");
+  // Symbolic links where the system makes them (not under wine).
+  std::error_code no_links;
+  fs::create_symlink("r.txt", dir / "link.txt", no_links);
+  if (!no_links) fs::create_symlink("new.txt", dir / "dangling.txt", no_links);
   const fs::path here = fs::current_path();
   fs::current_path(dir);
   struct Case {
@@ -176,6 +182,7 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (no_links && std::string(c.name) == "link.txt") continue;
     FilesInUse in_use;
     in_use.input("r.txt", "the input");
     bool refused = false;
@@ -195,8 +202,10 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
     FilesInUse in_use;
     in_use.input("r.txt", "the input");
     EXPECT_THROW(in_use.output((dir / "r.txt").string(), "--out"), Failure);
-    in_use.output("dangling.txt", "--a");
-    EXPECT_THROW(in_use.output("new.txt", "--b"), Failure);
+    if (!no_links) {
+      in_use.output("dangling.txt", "--a");
+      EXPECT_THROW(in_use.output("new.txt", "--b"), Failure);
+    }
     in_use.output("-", "--c");  // standard output is no file
     in_use.output("-", "--d");
   }

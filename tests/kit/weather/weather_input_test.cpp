@@ -91,15 +91,20 @@ TEST(WeatherTest, BadRows) {
     const char* message;
   } const cases[] = {
       {"2019-12-31,4O.1,20,0,1,1", "w.csv:3:2: tmax_f: \"4O.1\" is not a number"},
-      {"2019-12-31,nan,20,0,1,1", "w.csv:3:2: tmax_f: \"nan\" is not a number"},
+      {"2019-12-31,inf,20,0,1,1",
+       "w.csv:3:2: tmax_f: \"inf\" is not a number; if it stands for no value, add it to --missing"},
       {"2019-12-31,40,20,-0.1,1,1", "w.csv:3:4: precip_in: -0.1 is outside 0..78.74 inches"},
       {"2019-12-31,400,20,0,1,1", "w.csv:3:2: tmax_f: 400 is outside -130..140 degrees F"},
-      {"31/12/2019,40,20,0,1,1", "w.csv:3:1: date: \"31/12/2019\" is not a date YYYY-MM-DD"},
+      {"31/12/2019,40,20,0,1,1",
+       "w.csv:3:1: date: \"31/12/2019\" is not a date YYYY-MM-DD; try --date-format %d/%m/%Y"},
+      {"12/31/2019,40,20,0,1,1",
+       "w.csv:3:1: date: \"12/31/2019\" is not a date YYYY-MM-DD; try --date-format %m/%d/%Y"},
       {"2019-02-29,40,20,0,1,1", "w.csv:3:1: date: \"2019-02-29\" is not a date YYYY-MM-DD"},
       {"2019-12-30,40,20,0,1,1", "w.csv:3:1: date: day 2019-12-30 is duplicated (also on line 2)"},
       {"2019-12-29,40,20,0,1,1",
        "w.csv:3:1: date: day 2019-12-29 comes after 2019-12-30 (days must be in calendar order)"},
-      {"2019-12-31,40,N/A,0,1,1", "w.csv:3:3: tmin_f: \"N/A\" is not a number"},
+      {"2019-12-31,40,n.a.,0,1,1",
+       "w.csv:3:3: tmin_f: \"n.a.\" is not a number; if it stands for no value, add it to --missing"},
       {"2019-12-31,4\x01\"x,20,0,1,1", "w.csv:3:2: tmax_f: \"4\\x01\\\"x\" is not a number"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure_of(head + c.row + "\n"), c.message) << c.row;
@@ -185,7 +190,7 @@ TEST(WeatherTest, MissingValuesAndGaps) {
     read_weather(t, map_columns(t), o);
     ADD_FAILURE() << "NA accepted although --missing does not name it";
   } catch (const Failure& f) {
-    EXPECT_STREQ(f.what(), "w.csv:3:2: tmax_f: \"NA\" is not a number");
+    EXPECT_STREQ(f.what(), "w.csv:3:2: tmax_f: \"NA\" is not a number; if it stands for no value, add it to --missing");
   }
 }
 

@@ -112,9 +112,15 @@ TEST(CalibrateNetwork, DailyFileNeedsEveryDay) {
   const RunResult r = s.calibrate(with(network_args(), {"--export-daily", "NET.DAT",
                                                      (kData / "network_2019_2020.csv").string()}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("--export-daily: "), std::string::npos);
-  EXPECT_NE(r.err.find("network_2019_2020.csv:16:3: Max Air Temp (F): --export-daily: the day 2019-01-15 has no "
-                       "value, and hgrvet's daily file needs one every day (fill the gaps first)\n"),
+  // Every day that cannot be written, one line per kind: the file's two runs
+  // of absent days are one line.
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+  EXPECT_NE(r.err.find("network_2019_2020.csv:16:3: Max Air Temp (F): no value on 2019-01-15; --fill 1 would fill "
+                       "it\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("network_2019_2020.csv:70:1: Date: 2019-03-10 to 2019-03-12 (3 days) are not in the file; 1 "
+                       "more like it (line 723); --fill "),
             std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(s / "NET.DAT"));
@@ -125,15 +131,59 @@ TEST(CalibrateNetwork, DailyFileNeedsEveryDay) {
   spit(s / "gap.csv", synthetic_csv(gap));
   const RunResult g = s.calibrate(with(station_args(), {"--export-daily", "SYN.DAT", "gap.csv"}));
   EXPECT_EQ(g.status, 1);
-  EXPECT_EQ(g.err, "hgrvet-calibrate: --export-daily: gap.csv has no row for 2019-03-10, and hgrvet's daily file needs "
-                   "every day of the years 2019 to 2019 (fill the gaps first)\n");
+  EXPECT_EQ(g.err, "hgrvet-calibrate: gap.csv:70:1: date: 2019-03-10 is not in the file; --fill 1 would fill it\n");
   // A missing temperature is named with its line and column.
   days[40].tmn = "NA";
   spit(s / "syn.csv", synthetic_csv(days));
   const RunResult m = s.calibrate(with(station_args(), {"--export-daily", "SYN.DAT", "syn.csv"}));
   EXPECT_EQ(m.status, 1);
-  EXPECT_EQ(m.err, "hgrvet-calibrate: syn.csv:42:3: tmin_f: --export-daily: the day 2019-02-10 has no "
-                   "value, and hgrvet's daily file needs one every day (fill the gaps first)\n");
+  EXPECT_EQ(m.err, "hgrvet-calibrate: syn.csv:42:3: tmin_f: no value on 2019-02-10; --fill 1 would fill it\n");
+}
+
+// hgrvet-convert and hgrvet-calibrate --export-daily read the weather through
+// the one reader and write through the one writer: the same US-dated network
+// export (semicolons, network column names, missing codes in any case, a
+// trace of precipitation, absent days and empty cells filled) gives the same
+// daily file, byte for byte.
+TEST(CalibrateNetwork, ConvertAndExportDailyWriteTheSameFile) {
+  Scratch s;
+  std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2020, 12, 31});
+  days[40].tmx = "na";                             // a missing code, in lower case
+  days[200].pcp = "T";                             // a trace: 0
+  days[300].tmn = "";                              // an empty cell
+  days.erase(days.begin() + 500, days.begin() + 502);  // two days without a row
+  std::string csv = "Date;Station;Max Air Temp (F);Min Air Temp (F);Precip (in);ETos (mm);ETr (mm)\r\n";
+  char buf[256];
+  for (const SyntheticDay& d : days) {
+    std::snprintf(buf, sizeof buf, "%d/%d/%04d;NV02;%s;%s;%s;%.17g;%.17g\r\n", d.date.month, d.date.day, d.date.year,
+                  d.tmx.c_str(), d.tmn.c_str(), d.pcp.c_str(), d.etos_mm, d.etrs_mm);
+    csv += buf;
+  }
+  spit(s / "export.csv", csv);
+  const std::vector<std::string> reading = {"--date-format", "%m/%d/%Y", "--column", "date=Date",
+                                            "--column", "tmax_f=Max Air Temp (F)", "--column",
+                                            "tmin_f=Min Air Temp (F)", "--column", "precip_in=Precip (in)",
+                                            "--fill", "2"};
+  const RunResult c = s.run(HGRVET_CONVERT_EXE, with(with(station_args(), reading), {"-o", "CONVERT.DAT", "export.csv"}));
+  ASSERT_EQ(c.status, 0) << c.err;
+  const RunResult k = s.calibrate(with(with(station_args(), reading),
+                                       {"--column", "etos_mm=ETos (mm)", "--column", "etrs_mm=ETr (mm)",
+                                        "--export-daily", "CALIBRATE.DAT", "export.csv"}));
+  ASSERT_EQ(k.status, 0) << k.err;
+  const std::string converted = slurp(s / "CONVERT.DAT");
+  EXPECT_EQ(converted, slurp(s / "CALIBRATE.DAT"));
+  const std::vector<std::string> lines = lines_of(converted);
+  ASSERT_EQ(lines.size(), 3u + 365 + 366);
+  EXPECT_EQ(lines[3 + 200].substr(0, 19), "2019 7 20 201 0.00 ");  // the trace
+  // Without --date-format the whole file is one line per kind of fault.
+  const RunResult iso = s.run(HGRVET_CONVERT_EXE,
+                              with(station_args(), {"--column", "date=Date", "--column", "tmax_f=Max Air Temp (F)",
+                                                    "--column", "tmin_f=Min Air Temp (F)", "-o", "ISO.DAT",
+                                                    "export.csv"}));
+  EXPECT_EQ(iso.status, 1);
+  EXPECT_EQ(iso.err, "hgrvet-convert: export.csv:2:1: Date: \"1/1/2019\" is not a date YYYY-MM-DD; 728 more like it "
+                     "(lines 3, 4, 5, ...); try --date-format %m/%d/%Y\n"
+                     "hgrvet-convert: 729 problems; ISO.DAT was not written\n");
 }
 
 // --fill N: runs of at most N days without a value are filled for the daily
@@ -179,11 +229,10 @@ TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
     std::vector<SyntheticDay> days;
     const char* message;
   } const cases[] = {
-      {"2", days,
-       "--fill 2: gap.csv has no tmax_f from 2019-03-09 to 2019-03-11 (3 days), a longer run than --fill fills"},
+      {"2", days, "gap.csv:69:1: date: 2019-03-09 to 2019-03-11 (3 days) are not in the file; --fill 3 would fill them"},
       {"5", std::vector<SyntheticDay>(all.begin() + 1, all.end()),
-       "--fill 5: gap.csv has no tmax_f from 2019-01-01 to 2019-01-01 (1 day), at the start of the daily file's years, "
-       "with no day on that side to fill from"},
+       "gap.csv:3:1: date: 2019-01-01 is not in the file (at the start of the years written: no day on that side to "
+       "fill from)"},
   };
   for (const Case& c : cases) {
     std::vector<SyntheticDay> d = c.days;

@@ -130,8 +130,7 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"non-numeric cell", csv_with([&](auto& l) { set_cell(l[100], 2, "9x.5"); }), {}, 1,
        "bad.csv:101:2: tmax_f: \"9x.5\" is not a number"},
       {"missing day in a daily file's year", csv_with([&](auto& l) { l.erase(l.begin() + 69); }), {}, 1,
-       "--export-daily: bad.csv has no row for 2019-03-10, and hgrvet's daily file needs every day of the years "
-       "2019 to 2020 (fill the gaps first)"},
+       "bad.csv:70:1: date: 2019-03-10 is not in the file; --fill 1 would fill it"},
       {"duplicated day", csv_with([&](auto& l) { l.insert(l.begin() + 10, l[10]); }), {}, 1,
        "bad.csv:12:1: date: day 2019-01-10 is duplicated (also on line 11)"},
       {"month with too few days", csv_with([&](auto& l) { l.resize(1 + 334 + 10); }), {}, 1,

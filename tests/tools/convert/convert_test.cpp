@@ -86,12 +86,14 @@ TEST(Convert, EveryProblemIsListedAndNothingIsWritten) {
   EXPECT_EQ(r.out, "");
   // Every line on standard error carries the program's name.
   const std::string p = "hgrvet-convert: " + csv;
-  EXPECT_EQ(r.err, p + ":11:2: tmax_f is missing on 1991-01-10 (--fill 1 would fill it)\n" + p +
-                       ":21:1: 1991-01-20 to 1991-01-21 (2 days) are not in the file (--fill 2 would fill them)\n" + p +
-                       ":40:2: maximum 30.0 is below minimum 40.0 on 1991-02-10\n" + p +
-                       ":50:2: tmax_f \"abc\" is not a number\n" + p +
-                       ":60:3: tmin_f is missing on 1991-03-02 (--fill 1 would fill it)\n" + p +
-                       ":70:4: precip_in -1.00 is outside 0..78.74 inches\n" + "hgrvet-convert: 6 problems; " + out +
+  EXPECT_EQ(r.err, p + ":11:2: tmax_f: no value on 1991-01-10; --fill 1 would fill it\n" + p +
+                       ":21:1: date: 1991-01-20 to 1991-01-21 (2 days) are not in the file; --fill 2 would fill them\n" +
+                       p +
+                       ":40:2: tmax_f: the maximum 30.0 F is below the minimum 40.0 F on 1991-02-10, which ends "
+                       "hgrvet's run\n" +
+                       p + ":50:2: tmax_f: \"abc\" is not a number; if it stands for no value, add it to --missing\n" +
+                       p + ":60:3: tmin_f: no value on 1991-03-02; --fill 1 would fill it\n" + p +
+                       ":70:4: precip_in: -1.00 is outside 0..78.74 inches\n" + "hgrvet-convert: 6 problems; " + out +
                        " was not written\n");
   EXPECT_EQ(test::slurp(out), "keep me");
 }
@@ -107,7 +109,7 @@ TEST(Convert, FillInterpolatesShortRunsAndListsEveryFilledDay) {
              }));
   const RunResult r2 = run(args(csv, out, {"--fill", "2"}));
   EXPECT_EQ(r2.status, kBadData);
-  EXPECT_NE(r2.err.find(":21:1: 1991-01-20 to 1991-01-22 (3 days) are not in the file (--fill 3 would fill them)"),
+  EXPECT_NE(r2.err.find(":21:1: date: 1991-01-20 to 1991-01-22 (3 days) are not in the file; --fill 3 would fill them"),
             std::string::npos)
       << r2.err;
   const RunResult r = run(args(csv, out, {"--fill", "3"}));
