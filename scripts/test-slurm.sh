@@ -6,11 +6,13 @@
 #     submitted; every output must equal the batch run on this machine alone,
 #     byte for byte, and --status must report every row done.
 #  2. Submitted again with the outputs removed: one task's hgrvet is killed in
-#     the middle of its run, and another whole task is cancelled while it runs
-#     a row. --status must report what is left, with no partial output; a
-#     third submission with --only-missing runs just that (taking the
-#     cancelled task's lock over), and every output must again equal the
-#     one-machine batch.
+#     the middle of its run, another task is cancelled while it runs a row
+#     (it stops in order: the rows it finished keep their outputs, the row it
+#     was running is stopped and its lock given back), and a third task is
+#     killed outright, as a lost node would end it, leaving its row's lock.
+#     --status must report what is left, with no partial output; a third
+#     submission with --only-missing runs just that (taking the lost task's
+#     lock over), and every output must again equal the one-machine batch.
 #  3. A manifest in a folder whose name holds a blank and a quote runs as
 #     well: the job script quotes it for sbatch and for the shell.
 #
@@ -146,10 +148,12 @@ echo "test-slurm: munged, slurmctld and slurmd up (pids ${pids[*]})"
 # --- the stations ----------------------------------------------------------
 jobs=$work/jobs
 cp examples/COEFHGRV.DAT examples/daily.txt "$jobs/"
-# Two rows' inputs carry a station name that the stand-in for hgrvet below
-# holds back: row 150 (task 3, rows 130-172) and row 20 (task 0, rows 1-43).
+# Three rows' inputs carry a station name that the stand-in for hgrvet below
+# holds back: row 150 (task 3, rows 130-172), row 20 (task 0, rows 1-43) and
+# row 280 (task 6, rows 259-300).
 { echo "HELD KILLED"; tail -n +2 examples/daily.txt; } > "$jobs/held-killed.txt"
 { echo "HELD CANCELLED"; tail -n +2 examples/daily.txt; } > "$jobs/held-cancelled.txt"
+{ echo "HELD LOST"; tail -n +2 examples/daily.txt; } > "$jobs/held-lost.txt"
 rows=300
 {
   echo "station,input,output"
@@ -157,6 +161,7 @@ rows=300
     input=daily.txt
     [ "$r" -eq 150 ] && input=held-killed.txt
     [ "$r" -eq 20 ] && input=held-cancelled.txt
+    [ "$r" -eq 280 ] && input=held-lost.txt
     echo "$(( (r - 1) % 15 + 1 )),$input,out/row$r.txt"
   done
 } > "$jobs/m.csv"
@@ -248,21 +253,35 @@ kill -9 "$hgrvet"
 wait_for 120 "hgrvet under way in row 20" held CANCELLED
 helpers+=("$feeder")
 scancel "${job2}_0"
+# Task 6 starts once task 0 has given its processor back.
+wait_for 120 "hgrvet under way in row 280" held LOST
+helpers+=("$feeder")
+# hgrvet-batch itself, hgrvet's parent, killed outright.
+lost=$(ps -o ppid= -p "$hgrvet" | tr -d ' ')
+[ -n "$lost" ] && kill -9 "$lost"
 wait_for 300 "end of job $job2" job_gone "$job2"
 kill -9 "${helpers[@]}" 2>/dev/null || true
 grep -q "^ 150   151       15  status 137     0  stopped by signal 9 before it wrote a diagnostic$" \
   "$state/slurm-${job2}_3.out" || fail "task 3: $(cat "$state/slurm-${job2}_3.out")"
-grep -q "^pid=" "$state/row-20.lock" || fail "the cancelled task left no lock of row 20"
-[ ! -e "$jobs/out/row150.txt" ] && [ ! -e "$jobs/out/row20.txt" ] || fail "a killed run left an output"
+# The cancelled task: asked to stop, it ended row 20's run and kept rows 1 to 19.
+grep -qx "hgrvet-batch: stopped by a request to stop (signal 15) before every row was run; only the outputs of the 19 rows done before it were moved" \
+  "$state/slurm-${job2}_0.err" || fail "task 0: $(cat "$state/slurm-${job2}_0.err")"
+grep -q "^  20    21        5  stopped       0  $" "$state/slurm-${job2}_0.out" || fail "task 0: $(cat "$state/slurm-${job2}_0.out")"
+[ ! -e "$state/row-20.lock" ] && [ ! -e "$state/row-20.failed" ] || fail "the cancelled task kept row 20 locked or failed"
+# The lost task: killed outright, it left row 280's lock behind.
+grep -q "^pid=" "$state/row-280.lock" || fail "the killed task left no lock of row 280"
+[ ! -e "$jobs/out/row150.txt" ] && [ ! -e "$jobs/out/row20.txt" ] && [ ! -e "$jobs/out/row280.txt" ] ||
+  fail "a killed run left an output"
 [ -z "$(find "$jobs/out" -type f ! -name 'row*.txt')" ] || fail "partial files in out: $(ls "$jobs/out")"
 status=0
 "$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status2.log" || status=$?
 [ $status -eq 1 ] || fail "--status with rows left ended with $status"
-# Task 0 ran rows 1 to 19 before row 20; rows 20 to 43 are not run.
+# Task 0 ran rows 1 to 19 before row 20, task 6 rows 259 to 279 before row
+# 280; rows 20 to 43 and 280 to 300 are not run.
 summary=$(tail -n 1 "$work/status2.log")
-[ "$summary" = "$rows rows: 275 done, 1 failed, 24 not run, 0 running" ] || fail "--status: $summary"
+[ "$summary" = "$rows rows: 254 done, 1 failed, 45 not run, 0 running" ] || fail "--status: $summary"
 grep -q "^ 150   151       15  failed        0  status 137: " "$work/status2.log" || fail "row 150: $(grep '^ 150' "$work/status2.log")"
-echo "test-slurm: a killed hgrvet and a cancelled task: $summary"
+echo "test-slurm: a killed hgrvet, a cancelled task and a lost task: $summary"
 
 # --- 3. The rest, with --only-missing, on the cluster --------------------
 "$bin/hgrvet-batch" --sbatch 7 "$jobs/m.csv" --only-missing > "$work/job3.sh"
@@ -272,11 +291,11 @@ wait_for 300 "end of job $job3" job_gone "$job3"
 m1=$(date +%s.%N)
 grep -h "already done" "$state"/slurm-"${job3}"_*.out > "$work/rest.log"
 ran=$(awk '{ n += $1 } END { print n }' "$work/rest.log")
-[ "$ran" -eq 25 ] || fail "--only-missing ran $ran rows, not 25: $(cat "$work/rest.log")"
-[ ! -e "$state/row-20.lock" ] || fail "the cancelled task's lock is still there"
+[ "$ran" -eq 46 ] || fail "--only-missing ran $ran rows, not 46: $(cat "$work/rest.log")"
+[ ! -e "$state/row-280.lock" ] || fail "the lost task's lock is still there"
 same_as_alone
 "$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status3.log" || fail "--status: $(tail -n 3 "$work/status3.log")"
-echo "test-slurm: --only-missing ran the 25 rows left; every output as on one machine, --status all done"
+echo "test-slurm: --only-missing ran the 46 rows left; every output as on one machine, --status all done"
 
 # --- 4. A manifest in a folder whose name has a blank and a quote --------
 odd="$work/odd folder's jobs"
