@@ -198,109 +198,90 @@ std::string csv_number(double v, const char* f = "%.3f") {
   return buf;
 }
 
-// One output target: the option, its value, and whether it is standard output.
-struct Target {
-  const char* option;
-  std::string name;
-  bool to_stdout() const { return name == "-"; }
-};
+}  // namespace
 
-// The whole run: options checked, every target checked, inputs read and
-// checked, the fit, the texts of every output staged in `outputs`.
-RunResult run_checked(const Args& o, OutputSet& outputs) {
-  RunResult res;
-  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1]);
-  const std::string csv = o.positional.empty() ? std::string() : o.positional[0];
-  if (o.has("list")) {
-    for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "validate"})
-      if (o.has(k)) usage(std::string("--list shows a file; it does not go with --") + k);
-    if (!csv.empty()) usage("--list shows a coefficient file; it takes no weather file");
-    res.out = list_blocks(o.get("list"));
-    return res;
-  }
-  if (csv.empty()) usage("no weather file named");
-  Station st = station_from(o);
-  const WeatherOptions wopt = weather_options(o);
-  const std::vector<ColumnAlias> aliases = column_aliases(o);
-  int min_days = 20;
+Settings parse_settings(const Args& o) {
+  Settings s;
+  s.csv = o.positional.empty() ? std::string() : o.positional[0];
+  if (s.csv.empty()) usage("no weather file named");
+  s.station = station_from(o);
+  s.reading = weather_options(o);
+  s.aliases = column_aliases(o);
   if (o.has("min-days")) {
     const auto n = parse_integer(o.get("min-days"));
     if (!n || *n < 1 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 1");
-    min_days = static_cast<int>(*n);
+    s.min_days = static_cast<int>(*n);
   }
-  int fill_run = 0;
   if (o.has("fill")) {
     const auto n = parse_integer(o.get("fill"));
     if (!n || *n < 1 || *n > 366) usage("--fill " + o.get("fill") + ": give the longest run of days to fill, 1 to 366");
     if (!o.has("export-daily")) usage("--fill fills the gaps of the daily file: it goes with --export-daily");
-    fill_run = static_cast<int>(*n);
+    s.fill_run = static_cast<int>(*n);
   }
   if (o.has("validate") && o.get("validate") != "leave-one-year-out")
     usage("--validate " + quote_text(o.get("validate")) + ": the one method is leave-one-year-out");
-  int station_no = 0;
+  s.validate = o.has("validate");
+  s.keep_flagged = o.has("keep-flagged");
   if (o.has("into") != o.has("station")) usage(o.has("into") ? "--into needs --station N" : "--station needs --into FILE");
   if (o.has("station")) {
     const auto n = parse_integer(o.get("station"));
     if (!n || *n < 1 || *n > kStations) usage("--station " + o.get("station") + ": give a block number 1..15");
-    station_no = static_cast<int>(*n);
+    s.station_no = static_cast<int>(*n);
   }
+  if (o.has("into")) s.into = o.get("into");
 
   // Every target is checked before anything is read: a device, a FIFO, a
   // read-only file or a file with other hard links is refused at once.
-  std::vector<Target> targets;
   for (const char* k : {"chart", "export-daily", "export-asce", "qc-report", "into"})
-    if (o.has(k)) targets.push_back({k, o.get(k)});
-  {
-    FilesInUse files;
-    files.input(csv, "the weather file");
-    int to_stdout = 0;
-    for (const Target& t : targets) {
-      if (t.to_stdout()) {
-        if (std::string(t.option) == "into") usage("--into needs a coefficient file, not standard output");
-        if (++to_stdout > 1) usage("only one output may go to standard output (-)");
-        continue;
-      }
-      if (std::string(t.option) == "into") {
-        platform::FileInfo info;
-        platform::SysError e;
-        if (platform::file_ops().info(t.name.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
-          throw Failure(t.name + ": no such coefficient file");
-      }
-      // --into is read and replaced by design; every other clash is refused.
-      files.output(t.name, std::string("--") + t.option);
-      check_target(t.name);
+    if (o.has(k)) s.targets.push_back({k, o.get(k)});
+  FilesInUse files;
+  files.input(s.csv, "the weather file");
+  int to_stdout = 0;
+  for (const Target& t : s.targets) {
+    if (t.to_stdout()) {
+      if (std::string(t.option) == "into") usage("--into needs a coefficient file, not standard output");
+      if (++to_stdout > 1) usage("only one output may go to standard output (-)");
+      continue;
     }
+    if (std::string(t.option) == "into") {
+      platform::FileInfo info;
+      platform::SysError e;
+      if (platform::file_ops().info(t.name.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
+        throw Failure(t.name + ": no such coefficient file");
+    }
+    // --into is read and replaced by design; every other clash is refused.
+    files.output(t.name, std::string("--") + t.option);
+    check_target(t.name);
   }
-  std::string into_bytes;
-  StationBlock replaced;
-  if (o.has("into")) {
-    const std::string& into = o.get("into");
-    into_bytes = read_text_file(into, "coefficient file");
-    replaced = read_coefficient_file(into_bytes, into)[static_cast<std::size_t>(station_no - 1)];
+  return s;
+}
+
+Inputs read_inputs(const Settings& s) {
+  Inputs in;
+  if (!s.into.empty()) {
+    in.into_bytes = read_text_file(s.into, "coefficient file");
+    in.replaced = read_coefficient_file(in.into_bytes, s.into)[static_cast<std::size_t>(s.station_no - 1)];
   }
+  in.table = parse_csv(read_text_file(s.csv), s.csv);
+  in.columns = map_columns(in.table, s.aliases);
+  in.series = read_weather(in.table, in.columns, s.reading);
+  return in;
+}
 
-  // Read and check everything before any file is written.
-  const CsvTable table = parse_csv(read_text_file(csv), csv);
-  const Columns cols = map_columns(table, aliases);
-  const WeatherSeries series = read_weather(table, cols, wopt);
-  const QcResult qc = quality_control(series, st);
-  const bool keep_flagged = o.has("keep-flagged");
-
-  std::vector<DailyRecord> records;
-  std::vector<FitDay> fit_days;
-  std::vector<AsceTerms> terms_of;
-  records.reserve(series.days.size());
-  fit_days.reserve(series.days.size());
-  terms_of.reserve(series.days.size());
-  ReportExtras extras;
-  extras.qc = &qc;
-  extras.keep_flagged = keep_flagged;
+Days check_days(const Settings& s, const Inputs& in) {
+  const WeatherSeries& series = in.series;
+  const Station& st = s.station;
+  Days out;
+  out.qc = quality_control(series, st);
+  out.records.reserve(series.days.size());
+  out.fit.reserve(series.days.size());
+  out.terms.reserve(series.days.size());
   int ra_year = 0;
   std::array<float, 366> ra{};
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
-    records.push_back(daily_record(d));
-    const DailyRecord& r = records.back();
+    out.records.push_back(daily_record(d));
+    const DailyRecord& r = out.records.back();
     if (d.date.year != ra_year) {
       ra_year = d.date.year;
       ra = hgrvet_ra_table(st.xltd, days_in_year(ra_year));
@@ -309,11 +290,11 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     f.year = d.date.year;
     f.month = d.date.month;
     const Quantity lacking = lacking_for_fit(series, d);
-    if (lacking != Quantity::kCount && extras.lacking_days++ == 0)
-      extras.first_lacking = date_text(d.date) + ", line " + std::to_string(d.line) + ", " + cols[lacking].name;
+    if (lacking != Quantity::kCount && out.lacking_days++ == 0)
+      out.first_lacking = date_text(d.date) + ", line " + std::to_string(d.line) + ", " + in.columns[lacking].name;
     // hgrvet's Hargreaves value needs tmax >= tmin (its square root of the range).
     const bool computable = lacking == Quantity::kCount && r.TMX >= r.TMN;
-    f.usable = computable && (!qc.flagged[i] || keep_flagged);
+    f.usable = computable && (!out.qc.flagged[i] || s.keep_flagged);
     if (computable) {
       try {
         f.etohgrv = hgrvet_etohgrv(ra[static_cast<std::size_t>(d.doy - 1)], r.TMX, r.TMN, r.TAV);
@@ -331,35 +312,52 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
     a.doy = d.doy;
     const AsceTerms terms = asce_terms(a);
-    terms_of.push_back(terms);
+    out.terms.push_back(terms);
     for (int k = 0; k < kReferences; ++k)
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;
-    fit_days.push_back(f);
+    out.fit.push_back(f);
   }
-  Fit fit;
-  try {
-    fit = fit_coefficients(fit_days, min_days);
-  } catch (const Failure& f) {
-    throw Failure(csv + ": " + f.what());
-  }
-  std::vector<YearCheck> validation;
-  if (o.has("validate")) {
-    try {
-      validation = leave_one_year_out(fit_days, min_days);
-    } catch (const Failure& f) {
-      throw Failure(csv + ": " + f.what());
-    }
-    extras.validation = &validation;
-  }
-  float etrs[12], etos[12];
-  for (int m = 0; m < 12; ++m) {
-    etos[m] = fit.month[0][m].coef;
-    etrs[m] = fit.month[1][m].coef;
-  }
+  return out;
+}
 
-  // The texts of every output, then the files staged, then standard output
-  // written and checked, and only then the renames.
-  std::string report = report_table(st, series, fit, extras);
+Fitted fit_days(const Settings& s, const Days& days) {
+  Fitted out;
+  try {
+    out.fit = fit_coefficients(days.fit, s.min_days);
+  } catch (const Failure& f) {
+    throw Failure(s.csv + ": " + f.what());
+  }
+  if (s.validate) {
+    try {
+      out.validation = leave_one_year_out(days.fit, s.min_days);
+    } catch (const Failure& f) {
+      throw Failure(s.csv + ": " + f.what());
+    }
+  }
+  for (std::size_t m = 0; m < 12; ++m) {
+    out.etos[m] = out.fit.month[0][m].coef;
+    out.etrs[m] = out.fit.month[1][m].coef;
+  }
+  return out;
+}
+
+RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
+                        OutputSet& outputs) {
+  const WeatherSeries& series = in.series;
+  const Station& st = s.station;
+  const Columns& cols = in.columns;
+  const float* etrs = fitted.etrs.data();
+  const float* etos = fitted.etos.data();
+  ReportExtras extras;
+  extras.qc = &days.qc;
+  extras.keep_flagged = s.keep_flagged;
+  extras.lacking_days = days.lacking_days;
+  extras.first_lacking = days.first_lacking;
+  if (s.validate) extras.validation = &fitted.validation;
+  RunResult res;
+  // The texts of every output, staged; standard output is written and checked
+  // by the program's road before the renames.
+  std::string report = report_table(st, series, fitted.fit, extras);
   std::string notes, stdout_export;
   auto deliver = [&](const Target& t, const std::string& text, const std::string& note) {
     if (t.to_stdout()) {
@@ -369,21 +367,21 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
       notes += note;
     }
   };
-  for (const Target& t : targets) {
+  for (const Target& t : s.targets) {
     const std::string opt = t.option;
     if (opt == "chart") {
-      deliver(t, report_svg(st, fit), "Chart: " + t.name + "\n");
+      deliver(t, report_svg(st, fitted.fit), "Chart: " + t.name + "\n");
     } else if (opt == "qc-report") {
-      deliver(t, qc_report_csv(series, qc),
-              "Quality-control report: " + t.name + " (" + std::to_string(qc.flags.size()) + " flags)\n");
+      deliver(t, qc_report_csv(series, days.qc),
+              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " flags)\n");
     } else if (opt == "export-daily") {
-      const DailyExport x = export_daily(st, series, cols, fill_run);
+      const DailyExport x = export_daily(st, series, cols, s.fill_run);
       std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +
                          std::to_string(x.last);
-      if (fill_run > 0) {
+      if (s.fill_run > 0) {
         // Short gaps filled for the daily file only; the fit above never saw them.
         note += ", " + std::to_string(x.filled.size()) + " day" + (x.filled.size() == 1 ? "" : "s") +
-                " filled (--fill " + std::to_string(fill_run) + ")";
+                " filled (--fill " + std::to_string(s.fill_run) + ")";
       }
       note += "\n";
       for (const FilledDay& f : x.filled) {
@@ -398,13 +396,14 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
           "etos_hargreaves_mm,etrs_hargreaves_mm\n";
       for (std::size_t i = 0; i < series.days.size(); ++i) {
         const WeatherDay& d = series.days[i];
-        const FitDay& f = fit_days[i];
-        const AsceTerms& tm = terms_of[i];
-        const bool computable = lacking_for_fit(series, d) == Quantity::kCount && records[i].TMX >= records[i].TMN;
+        const FitDay& f = days.fit[i];
+        const AsceTerms& tm = days.terms[i];
+        const bool computable =
+            lacking_for_fit(series, d) == Quantity::kCount && days.records[i].TMX >= days.records[i].TMN;
         const bool w = series.weather && computable;
         rows += date_text(d.date) + "," + (f.usable ? "1" : "0") + "," + csv_number(tm.ra) + "," + csv_number(tm.rso) +
-               "," + (w ? csv_number(d.rs_mj / tm.rso) : "") + "," + (w ? csv_number(tm.es) : "") + "," +
-               (w ? csv_number(tm.ea) : "") + "," + (w ? csv_number(tm.u2) : "") + ",";
+                "," + (w ? csv_number(d.rs_mj / tm.rso) : "") + "," + (w ? csv_number(tm.es) : "") + "," +
+                (w ? csv_number(tm.ea) : "") + "," + (w ? csv_number(tm.u2) : "") + ",";
         for (int k = 0; k < kReferences; ++k) rows += (computable ? csv_number(f.asce_mm[k]) : "") + ",";
         rows += computable ? csv_number(f.etohgrv * kMmPerInch) : "";
         for (int k = 0; k < kReferences; ++k) {
@@ -416,13 +415,13 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
       }
       deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
     } else if (opt == "into") {
-      outputs.stage(t.name, replace_block(into_bytes, t.name, station_no, st.name, etrs, etos), true);
-      notes += "Block " + std::to_string(station_no) + " of " + t.name + " replaced (was " +
-               quote_text(trimmed(replaced.description)) + ")\n";
+      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), true);
+      notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
+               quote_text(trimmed(in.replaced.description)) + ")\n";
     }
   }
   if (!notes.empty()) report += "\n" + notes;
-  if (!o.has("into")) {
+  if (s.into.empty()) {
     report += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
     report += block_text(st.name, etrs, etos, "\n");
   }
@@ -430,10 +429,32 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
                "measures at 3 m would change the coefficients\n";
   // With an output on standard output, the report goes to standard error.
-  const bool export_on_stdout = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.to_stdout(); });
+  const bool export_on_stdout =
+      std::any_of(s.targets.begin(), s.targets.end(), [](const Target& t) { return t.to_stdout(); });
   res.out = export_on_stdout ? stdout_export : report;
   if (export_on_stdout) res.err = report + res.err;
   return res;
+}
+
+namespace {
+
+// The whole run: parse → read → check → fit → write, every target and input
+// checked before anything is staged.
+RunResult run_checked(const Args& o, OutputSet& outputs) {
+  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1]);
+  if (o.has("list")) {
+    for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "validate"})
+      if (o.has(k)) usage(std::string("--list shows a file; it does not go with --") + k);
+    if (!o.positional.empty()) usage("--list shows a coefficient file; it takes no weather file");
+    RunResult res;
+    res.out = list_blocks(o.get("list"));
+    return res;
+  }
+  const Settings settings = parse_settings(o);
+  const Inputs inputs = read_inputs(settings);
+  const Days days = check_days(settings, inputs);
+  const Fitted fitted = fit_days(settings, days);
+  return write_outputs(settings, inputs, days, fitted, outputs);
 }
 
 }  // namespace

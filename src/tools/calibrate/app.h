@@ -1,10 +1,20 @@
 // hgrvet-calibrate: fit a station's monthly coefficients for hgrvet from daily
 // weather (or reference ET) in a CSV file, and write hgrvet's daily input file.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
 #include "kit/cli/tool.h"
+#include "kit/hgrvet/station.h"
+#include "kit/weather/asce.h"
+#include "kit/weather/columns.h"
+#include "kit/weather/csv.h"
+#include "kit/weather/daily_file.h"
+#include "kit/weather/weather.h"
+#include "tools/calibrate/coef_file.h"
+#include "tools/calibrate/fit.h"
+#include "tools/calibrate/qc.h"
 
 namespace hgrvet::calibrate {
 
@@ -17,5 +27,67 @@ using namespace kit;
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});
 
 std::string help_text();
+
+// The steps of a calibration, each a function a test can call: parse the
+// options, read the inputs, check the days, fit, write the outputs.
+
+// One output target: the option, its value, and whether it is standard output.
+struct Target {
+  const char* option;
+  std::string name;
+  bool to_stdout() const { return name == "-"; }
+};
+
+// The options of a calibration, checked (usage errors name the option), and
+// every target checked as a target (a device, a FIFO, a read-only file, a file
+// with other hard links, a name of the weather file refused) before anything
+// is read.
+struct Settings {
+  std::string csv;  // the weather file
+  Station station;
+  WeatherOptions reading;
+  std::vector<ColumnAlias> aliases;
+  int min_days = 20, fill_run = 0, station_no = 0;
+  bool keep_flagged = false, validate = false;
+  std::vector<Target> targets;  // --chart, --export-daily, --export-asce, --qc-report, --into, in that order
+  std::string into;             // --into, when given
+};
+Settings parse_settings(const Args& o);
+
+// The weather file read (and the coefficient file of --into).
+struct Inputs {
+  CsvTable table;
+  Columns columns;
+  WeatherSeries series;
+  std::string into_bytes;
+  StationBlock replaced;  // the block --into replaces
+};
+Inputs read_inputs(const Settings& s);
+
+// Each day checked: quality control, the daily record's values as hgrvet reads
+// them back, hgrvet's Hargreaves value, the ASCE terms and reference ET, and
+// whether the fit uses it.
+struct Days {
+  QcResult qc;
+  std::vector<DailyRecord> records;
+  std::vector<FitDay> fit;
+  std::vector<AsceTerms> terms;
+  int lacking_days = 0;       // days left out for a missing value
+  std::string first_lacking;  // the first of them
+};
+Days check_days(const Settings& s, const Inputs& in);
+
+// The coefficients fitted (and leave-one-year-out when asked).
+struct Fitted {
+  Fit fit;
+  std::vector<YearCheck> validation;
+  std::array<float, 12> etrs{}, etos{};
+};
+Fitted fit_days(const Settings& s, const Days& days);
+
+// The texts of every output, staged in `outputs` (or standard output for
+// "-"), and the report.
+RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
+                        OutputSet& outputs);
 
 }  // namespace hgrvet::calibrate

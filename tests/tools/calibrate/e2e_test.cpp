@@ -2,6 +2,7 @@
 // folder, its standard output, standard error, exit status and every file it
 // leaves behind checked.
 #include "e2e_support.h"
+#include "tools/calibrate/app.h"
 
 namespace hgrvet::calibrate {
 namespace {
@@ -302,6 +303,44 @@ TEST(CalibrateE2E, WeatherColumnsMatchGivenReferenceEt) {
       EXPECT_GT(c, 0.3);
       EXPECT_LT(c, 3.0);
     }
+}
+
+}  // namespace
+}  // namespace hgrvet::calibrate
+
+namespace hgrvet::calibrate {
+namespace {
+
+// The steps of a calibration called one by one on the synthetic station:
+// parse, read, check, fit, write. Each month's coefficient is the factor the
+// reference ET was made with, as the (F6.3) row holds it.
+TEST(CalibrateSteps, ParseReadCheckFitWrite) {
+  e2e::Scratch s;
+  const std::vector<e2e::SyntheticDay> days = e2e::synthetic_days({2019, 1, 1}, {2020, 12, 31});
+  e2e::spit(s / "syn.csv", e2e::synthetic_csv(days));
+  Args a;
+  a.positional = {(s / "syn.csv").string()};
+  a.values = {{"name", e2e::kName}, {"lat", "40:35:12"}, {"elev", "1500ft"}};
+  const Settings settings = parse_settings(a);
+  EXPECT_EQ(settings.min_days, 20);
+  EXPECT_TRUE(settings.targets.empty());
+  const Inputs inputs = read_inputs(settings);
+  ASSERT_EQ(inputs.series.days.size(), days.size());
+  const Days checked = check_days(settings, inputs);
+  ASSERT_EQ(checked.fit.size(), days.size());
+  EXPECT_EQ(checked.lacking_days, 0);
+  EXPECT_TRUE(std::all_of(checked.fit.begin(), checked.fit.end(), [](const FitDay& f) { return f.usable; }));
+  const Fitted fitted = fit_days(settings, checked);
+  for (std::size_t m = 0; m < 12; ++m) {
+    SCOPED_TRACE(m + 1);
+    EXPECT_EQ(fitted.etos[m], hgrvet_read_real(hgrvet_fixed(static_cast<float>(e2e::kEtosFactor[m]), 6, 3)));
+    EXPECT_EQ(fitted.etrs[m], hgrvet_read_real(hgrvet_fixed(static_cast<float>(e2e::kEtrsFactor[m]), 6, 3)));
+  }
+  OutputSet outputs;
+  const kit::RunResult r = write_outputs(settings, inputs, checked, fitted, outputs);
+  EXPECT_EQ(r.status, kOk);
+  EXPECT_NE(r.out.find(std::string(e2e::kEtrsRow) + "\n" + e2e::kEtosRow + "\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(outputs.targets().empty());
 }
 
 }  // namespace
