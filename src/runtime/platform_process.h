@@ -6,6 +6,7 @@
 // like the rest of the platform layer, in a library of its own
 // (hgrvet_platform_process) that hgrvet does not link.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "runtime/platform.h"
@@ -61,6 +62,17 @@ const FolderOps& system_folder_ops();
 
 // The file name of hgrvet's executable on this system ("hgrvet", "hgrvet.exe").
 const char* hgrvet_file_name();
+
+// The identity of the file a name designates, symbolic links followed: the
+// device (volume) and the file's number on it (inode, file index). Two names
+// with one identity are one file, whatever their spelling, links or case.
+// `known` is false when the name designates no file (yet).
+struct FileIdentity {
+  std::uint64_t device = 0, file = 0;
+  bool known = false;
+  bool operator==(const FileIdentity& o) const { return known && o.known && device == o.device && file == o.file; }
+};
+FileIdentity file_identity(const std::string& name);
 
 // Whole-file replacement: gives the temporary file `file` the owner and group
 // of `like`, the file it will replace, so that a file replaced by another user

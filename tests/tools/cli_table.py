@@ -70,6 +70,11 @@ def rows():
         # nothing written.
         ("convert", STATION + ["-o", "out.dat", "temps.csv"], True, 1, f"hgrvet-convert: {NO_STDOUT}", ["out.dat"]),
         ("convert", STATION + ["--output=out.dat", "temps.csv"], False, 0, "", []),
+        # "-" is standard input where a file is read (and standard output where one is written).
+        ("check", ["-", "<daily.txt"], False, 0, "", []),
+        ("convert", STATION + ["-", "-o", "out.dat", "<temps.csv"], False, 0, "", []),
+        ("summary", ["-"], False, 1, "hgrvet-summary: -:1:1: ends before the two header lines of hgrvet's output "
+                                     "file", []),
         ("calibrate", STATION + ["--wind-height", "2", "--export-daily", "out.dat", "north_valley.csv"], True, 1, f"hgrvet-calibrate: {NO_STDOUT}",
          ["out.dat"]),
     ]
@@ -82,7 +87,11 @@ def run_row(bin_dir, source, scratch, index, row):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "sub"))
     copy_weather(source, folder)
-    status, first = run(bin_dir, program, args, folder, stdout_to_full=full, timeout=60)
+    shutil.copy(os.path.join(source, "examples", "daily.txt"), folder)
+    # An argument "<FILE" is standard input from FILE, not an argument.
+    stdin_file = next((a[1:] for a in args if a.startswith("<")), None)
+    args = [a for a in args if not a.startswith("<")]
+    status, first = run(bin_dir, program, args, folder, stdout_to_full=full, timeout=60, stdin_file=stdin_file)
     return status, first, folder
 
 

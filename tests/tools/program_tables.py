@@ -12,15 +12,19 @@ def copy_weather(source, folder):
     shutil.copy(os.path.join(source, "examples", "north_valley.csv"), folder)
 
 
-def run(bin_dir, program, args, folder, stdout_to_full=False, timeout=120):
-    """hgrvet-PROGRAM ARGS in `folder`: (exit status, first line on standard error)."""
+def run(bin_dir, program, args, folder, stdout_to_full=False, timeout=120, stdin_file=None):
+    """hgrvet-PROGRAM ARGS in `folder` (standard input from `stdin_file` of the
+    folder, else empty): (exit status, first line on standard error)."""
     stdout = open("/dev/full", "wb") if stdout_to_full else subprocess.PIPE
+    stdin = open(os.path.join(folder, stdin_file), "rb") if stdin_file else subprocess.DEVNULL
     try:
-        r = subprocess.run([os.path.join(bin_dir, "hgrvet-" + program)] + args, cwd=folder, stdin=subprocess.DEVNULL,
+        r = subprocess.run([os.path.join(bin_dir, "hgrvet-" + program)] + args, cwd=folder, stdin=stdin,
                            stdout=stdout, stderr=subprocess.PIPE, timeout=timeout)
     finally:
         if stdout_to_full:
             stdout.close()
+        if stdin_file:
+            stdin.close()
     err = r.stderr.decode("utf-8", "replace").splitlines()
     return r.returncode, err[0] if err else ""
 

@@ -11,42 +11,65 @@ namespace hgrvet::kit {
 
 namespace {
 
-std::string read_bytes(const std::string& path, bool limit_lines, const char* kind) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw Failure(path + ": cannot open: " + std::strerror(errno));
+// Reads `next` (a block at a time, 0 at the end, -1 on a failure with the
+// system's words) to the end, bounded; `path` names the input in messages.
+template <typename Next>
+std::string read_all(const std::string& path, bool limit_lines, const char* kind, Next next) {
   std::string bytes;
   char buf[65536];
-  std::size_t n;
+  long n;
   std::size_t line_start = 0;  // offset in bytes of the line being read
   int line = 1;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+  std::string error;
+  while ((n = next(buf, sizeof buf, &error)) > 0) {
+    const std::size_t count = static_cast<std::size_t>(n);
     const std::size_t at = bytes.size();
-    if (at + n > kMaxInputBytes) {
-      std::fclose(f);
+    if (at + count > kMaxInputBytes)
       throw Failure(path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB; this is not a " + kind);
-    }
-    bytes.append(buf, n);
+    bytes.append(buf, count);
     if (!limit_lines) continue;
     for (std::size_t i = at; i < bytes.size(); ++i) {
       if (bytes[i] != '\n') continue;
       ++line;
       line_start = i + 1;
     }
-    if (bytes.size() - line_start > kMaxLineBytes) {
-      std::fclose(f);
+    if (bytes.size() - line_start > kMaxLineBytes)
       throw Failure(place(path, line) + ": line longer than 1 MiB (1048576 bytes); this is not a " + kind);
-    }
   }
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) throw Failure(path + ": cannot read: " + std::strerror(err));
+  if (n < 0) throw Failure(path + ": cannot read: " + error);
   return bytes;
+}
+
+// "-" is standard input, read through the platform layer; any other name a
+// file.
+std::string read_bytes(const std::string& path, bool limit_lines, const char* kind) {
+  if (path == "-")
+    return read_all(path, limit_lines, kind, [](char* buf, std::size_t size, std::string* error) {
+      platform::SysError e;
+      const long n = platform::ops().read_std(buf, size, &e);
+      if (n < 0) *error = e.text;
+      return n;
+    });
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw Failure(path + ": cannot open: " + std::strerror(errno));
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } const closer{f};
+  return read_all(path, limit_lines, kind, [f](char* buf, std::size_t size, std::string* error) -> long {
+    const std::size_t n = std::fread(buf, 1, size, f);
+    if (n == 0 && std::ferror(f)) {
+      *error = std::strerror(errno);
+      return -1;
+    }
+    return static_cast<long>(n);
+  });
 }
 
 // A missing name and a folder are named as such, with the kind of file the
 // program asked for.
 void check_input(const std::string& path, const char* kind) {
+  if (path == "-") return;  // standard input
   platform::FileInfo info;
   platform::SysError e;
   if (!platform::file_ops().info(path.c_str(), &info, &e)) return;  // the open says what is wrong

@@ -1,4 +1,5 @@
-// The files a tool reads: the whole file as bytes, its name in every message.
+// The files a tool reads: the whole file as bytes, its name in every message;
+// "-" is standard input, read through the platform layer.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -103,22 +103,25 @@ std::string check_target(const std::string& target) {
 }
 
 void FilesInUse::input(const std::string& name, const std::string& role, const std::string& shown) {
-  uses_.push_back({resolved_name(name), shown.empty() ? name : shown, role, false});
+  if (name == "-") return;  // standard input is no file
+  const std::string file = resolved_name(name);
+  uses_.push_back({file, shown.empty() ? name : shown, role, false, pf::file_identity(file)});
 }
 
 void FilesInUse::output(const std::string& name, const std::string& role, int status, const std::string& shown,
                         const std::string& later_role) {
   if (name == "-") return;
   const std::string file = resolved_name(name);
+  const pf::FileIdentity id = pf::file_identity(file);
   const std::string as_shown = shown.empty() ? name : shown;
   for (const Use& u : uses_) {
-    if (u.file != file) continue;
+    if (u.file != file && !(u.id == id)) continue;
     const std::string what = role + " " + as_shown + " names the same file as " + u.role + " " + u.name +
                              (u.output ? "" : ", which the run reads") + "; nothing was written";
     if (status == kUsage) usage(what);
     throw Failure(what, status);
   }
-  uses_.push_back({file, as_shown, later_role.empty() ? role : later_role, true});
+  uses_.push_back({file, as_shown, later_role.empty() ? role : later_role, true, id});
 }
 
 OutputSet::~OutputSet() { discard(); }

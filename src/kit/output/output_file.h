@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kit/cli/failure.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
 
@@ -28,13 +29,14 @@ std::string resolved_name(const std::string& path);
 // be written (the symbolic links followed).
 std::string check_target(const std::string& target);
 
-// The files one run reads and writes, each known by the file its name
-// designates once every symbolic link is followed (a dangling link too, to the
-// file it would create), so that "r.txt", "./r.txt", "$PWD/r.txt",
+// The files one run reads and writes, each known by its identity (device and
+// file number, links followed: a hard link, another spelling or the case of a
+// name on Windows are the same file) and by the name it designates once every
+// symbolic link is followed (a dangling link too, to the file it would create,
+// which has no identity yet), so that "r.txt", "./r.txt", "$PWD/r.txt",
 // "sub/../r.txt" and a link to it are one file. An output that is a file the
 // run reads, or another output of the run, is refused before anything is read
-// or written. (A second hard link of a file is not a second name here: an
-// existing output with more than one link is refused by check_target.)
+// or written.
 // A new file written whole, for the working files in a program's own folder:
 // fails (a Failure naming it) when the name is taken or the write fails.
 void write_new_file(const std::string& path, const std::string& text);
@@ -57,6 +59,7 @@ class FilesInUse {
   struct Use {
     std::string file, name, role;
     bool output;
+    platform::FileIdentity id;
   };
   std::vector<Use> uses_;
 };

@@ -198,6 +198,26 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
     EXPECT_EQ(refused, c.clash);
   }
   {
+    // A hard link is the same file; so is another case of the name where the
+    // system folds case (Windows), and not where it does not.
+    FilesInUse in_use;
+    in_use.input("r.txt", "the input");
+    std::error_code no_hard;
+    fs::create_hard_link("r.txt", dir / "hard.txt", no_hard);
+    if (!no_hard) {
+      EXPECT_THROW(in_use.output("hard.txt", "--out"), Failure);
+    }
+    std::error_code e;
+    const bool folds = fs::equivalent(dir / "R.TXT", dir / "r.txt", e);
+    bool refused = false;
+    try {
+      in_use.output("R.TXT", "--other");
+    } catch (const Failure&) {
+      refused = true;
+    }
+    EXPECT_EQ(refused, folds);
+  }
+  {
     // The absolute name, and two outputs through a dangling link and its target.
     FilesInUse in_use;
     in_use.input("r.txt", "the input");
