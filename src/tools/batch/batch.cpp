@@ -42,7 +42,8 @@ The manifest is a CSV file with a header row naming its columns:
   input     the daily input file
   output    the output file to write
   coef      optional: the coefficient file (default COEFHGRV.DAT beside the manifest)
-Relative file names are taken from the manifest's folder.
+Relative file names are taken from the manifest's folder (so the manifest is
+a file, never standard input).
 
 Each run has a fresh working folder of its own holding the coefficient file as
 COEFHGRV.DAT and the input file; hgrvet gets its three answers on standard
@@ -510,6 +511,9 @@ bool run_batch(const Args& a, std::string* table, int* moved) {
   for (const char* k : {"sbatch", "only-missing"})
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
   const std::string& manifest = a.positional[0];
+  if (manifest == "-")
+    usage("the manifest is read from a file, not standard input (-): its relative names and its state folder "
+          "are taken from its folder");
   const fs::path program = a.has("status") ? fs::path() : hgrvet_program(a);
 
   const kit::Manifest m = kit::read_manifest(manifest);

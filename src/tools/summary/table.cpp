@@ -148,9 +148,12 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     in_use.output(a.get(k), std::string("--") + k);
     check_target(a.get(k));
   }
-  // Every output file that is not there, in one message with what mends it.
+  if (std::count(files.begin(), files.end(), "-") > 1) usage("standard input (-) can be read only once");
+  // Every output file that is not there, in one message with what mends it
+  // ("-" is standard input).
   std::vector<std::string> missing;
   for (const std::string& f : files) {
+    if (f == "-") continue;
     platform::FileInfo info;
     platform::SysError e;
     if (platform::file_ops().info(f.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)

@@ -193,6 +193,13 @@ TEST(Batch, RefusedManifestsAndCommandLines) {
     EXPECT_EQ(r.status, kUsage);
     EXPECT_EQ(r.err, "hgrvet-batch: " + err + " (see --help)\n");
   }
+  // The manifest's folder holds its relative names and its state folder, so
+  // standard input is no manifest.
+  const RunResult piped = run({"-", "--hgrvet", HGRVET_EXE});
+  EXPECT_EQ(piped.status, kUsage);
+  EXPECT_EQ(piped.err,
+            "hgrvet-batch: the manifest is read from a file, not standard input (-): its relative names and "
+            "its state folder are taken from its folder (see --help)\n");
   const RunResult nohgrvet = run({m, "--hgrvet", (dir / "none").string()});
   EXPECT_EQ(nohgrvet.status, kBadData);
   EXPECT_EQ(nohgrvet.err, "hgrvet-batch: " + (dir / "none").string() +

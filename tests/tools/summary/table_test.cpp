@@ -131,6 +131,7 @@ TEST(StationTable, RefusedRuns) {
            " --status shows each row's state, --only-missing runs the rest"},
       {{a, (dir / "bad.txt").string(), "--csv", csv}, kBadData,
        (dir / "bad.txt").string() + ":3:1: not a daily line of hgrvet's output file (23 characters; hgrvet writes 37)"},
+      {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once (see --help)"},
       {{a, a, "--chart", "-"}, kUsage,
        "only one of the table and --chart may go to standard output (give --csv FILE) (see --help)"},
       {{a, (dir / "bad.txt").string(), "--csv", a}, kUsage,
