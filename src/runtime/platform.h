@@ -119,6 +119,7 @@ struct FileInfo {
   std::uint32_t mode = 0;    // permission bits (POSIX mode & 07777; Windows 0444 read-only, else 0666)
   std::uint64_t links = 0;   // names (hard links) of the file
   bool writable = false;     // this process may write it
+  std::int64_t modified = 0;  // last change of its contents, ns since 1970-01-01 UTC (0 when unknown)
 };
 constexpr std::uint32_t kDefaultMode = 0xFFFFFFFFu;  // a new file's usual permissions
 struct FileOps {

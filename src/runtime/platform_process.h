@@ -80,4 +80,14 @@ FileIdentity file_identity(const std::string& name);
 // the system has no owners; false with `error` when it cannot be done.
 bool keep_owner(const std::string& like, const std::string& file, std::string* error);
 
+// --- What a lock file needs from the system ---
+
+// This process's id, and whether a process of this machine with that id is
+// running (a process that exists but may not be signalled counts as running).
+long long own_process_id();
+bool process_running(long long pid);
+
+// The name of this machine ("" when the system does not say).
+std::string host_name();
+
 }  // namespace hgrvet::platform

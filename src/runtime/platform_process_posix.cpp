@@ -132,6 +132,19 @@ const FolderOps& system_folder_ops() { return kSystemFolderOps; }
 
 const char* hgrvet_file_name() { return "hgrvet"; }
 
+long long own_process_id() { return static_cast<long long>(getpid()); }
+
+bool process_running(long long pid) {
+  if (pid <= 0) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string host_name() {
+  char buf[256] = {};
+  if (gethostname(buf, sizeof buf - 1) != 0) return {};
+  return buf;
+}
+
 FileIdentity file_identity(const std::string& name) {
   struct stat st {};
   FileIdentity id;

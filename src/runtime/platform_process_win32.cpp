@@ -106,6 +106,25 @@ std::string own_folder() {
 
 const char* hgrvet_file_name() { return "hgrvet.exe"; }
 
+long long own_process_id() { return static_cast<long long>(GetCurrentProcessId()); }
+
+bool process_running(long long pid) {
+  if (pid <= 0) return false;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
+
+std::string host_name() {
+  char buf[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD n = sizeof buf;
+  if (!GetComputerNameA(buf, &n)) return {};
+  return std::string(buf, n);
+}
+
 namespace {
 bool win_temp_folder(std::string* path, SysError* e) {
   char buf[MAX_PATH + 1];

@@ -473,6 +473,12 @@ bool win_file_info(const char* name, FileInfo* info, SysError* e) {
   CloseHandle(f);
   info->kind = disk ? FileKind::Regular : FileKind::Other;
   info->links = disk ? bh.nNumberOfLinks : 1;
+  if (disk) {
+    // FILETIME counts 100 ns from 1601-01-01; 11644473600 s lie between that and 1970.
+    const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(bh.ftLastWriteTime.dwHighDateTime) << 32) |
+                                                         bh.ftLastWriteTime.dwLowDateTime);
+    info->modified = (ticks - 116444736000000000) * 100;
+  }
   const bool read_only = (attrs & FILE_ATTRIBUTE_READONLY) != 0;
   info->mode = read_only ? 0444 : 0666;
   info->writable = !read_only;

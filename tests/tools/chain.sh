@@ -2,7 +2,8 @@
 # The companion tools end to end, as a user chains them:
 #   temperature-only CSV -> hgrvet-convert -> hgrvet-check (clean)
 #   -> hgrvet-batch (two rows, the unchanged hgrvet) -> hgrvet-summary,
-# and the summary's annual totals against sums of the output lines.
+# and the summary's annual totals, one station at a time and across both,
+# against sums of the output lines.
 # Usage: chain.sh BIN_DIR SOURCE_DIR SCRATCH_DIR
 set -eu
 bin=$1 src=$2 dir=$3
@@ -38,6 +39,18 @@ for st in 1 3; do
     [ "$got" = "$want" ] || fail "station $st, $year: summary '$got', sums of the lines '$want'"
   done
   [ "$(wc -l < "out/station$st.csv")" -eq 732 ] || fail "out/station$st.csv"
+done
+# One table across the two stations, from the batch's manifest: each annual
+# row against the sums of the output lines.
+"$bin/hgrvet-summary" --manifest manifest.csv --csv stations.csv > stations.log || fail "summary across stations"
+[ "$(wc -l < stations.csv)" -eq 5 ] || fail "stations.csv: $(cat stations.csv)"
+for st in 1 3; do
+  for year in 1991 1992; do
+    want=$(awk -v y="$year" 'NR > 2 && $1 == y { n++; e += $5; r += $6; p += $7 }
+      END { printf "%s,%d,%.3f,%.3f,%.2f", y, n, e, r, p }' "out/station$st.txt")
+    got=$(grep "^TEMPS ONLY,out/station$st.txt,$year," stations.csv | cut -d, -f3-)
+    [ "$got" = "$want" ] || fail "across stations, station $st, $year: '$got', sums of the lines '$want'"
+  done
 done
 # Different coefficients, different totals.
 [ "$(grep '^1991  Year' summary1.log)" != "$(grep '^1991  Year' summary3.log)" ] || fail "stations 1 and 3 agree"

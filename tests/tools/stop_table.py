@@ -6,7 +6,9 @@ Each row starts the real hgrvet-batch on a manifest of three rows whose
 folder is there, and then holds: status 1, the table of the rows so far on
 standard output (every row "stopped"), one line on standard error saying so,
 no working folder left in the temporary folder and every output file as it
-was.
+was. In the last row the stand-in finishes row 1 at once: that row is done
+and keeps its new output, the other two are stopped and keep theirs. No row
+is left locked or recorded as failed in the manifest's state folder.
 
     stop_table.py BIN_DIR SCRATCH_DIR
 """
@@ -20,25 +22,29 @@ import time
 
 from program_tables import Tally, folders
 
-SIGNALS = [("interrupt", signal.SIGINT), ("terminate", signal.SIGTERM), ("hang-up", signal.SIGHUP)]
+SIGNALS = [("interrupt", signal.SIGINT, False), ("terminate", signal.SIGTERM, False), ("hang-up", signal.SIGHUP, False),
+           ("terminate after a row is done", signal.SIGTERM, True)]
+NEW_OUTPUT = "STATION\ncoefficients\n1991    1   1   1\n"
 ROWS = 3
 
 
-def run_case(bin_dir, scratch, name, sig):
+def run_case(bin_dir, scratch, name, sig, first_done):
     folder = os.path.join(scratch, name)
     shutil.rmtree(folder, ignore_errors=True)
     temp = os.path.join(folder, "tmp")
     os.makedirs(temp)
     waiter = os.path.join(folder, "waiter")
     with open(waiter, "w") as f:
-        f.write("#!/bin/sh\nexec sleep 30\n")
+        # Row 1's input says "quick": with first_done, its run writes an output at once.
+        quick = f"if grep -q quick in.txt; then printf '{NEW_OUTPUT}' > out.txt; exit 0; fi\n" if first_done else ""
+        f.write("#!/bin/sh\n" + quick + "exec sleep 30\n")
     os.chmod(waiter, 0o755)
     with open(os.path.join(folder, "COEFHGRV.DAT"), "w") as f:
         f.write("coefficients\n")
     lines = ["station,input,output"]
     for i in range(1, ROWS + 1):
         with open(os.path.join(folder, f"in{i}.txt"), "w") as f:
-            f.write("daily\n")
+            f.write("quick\n" if i == 1 else "daily\n")
         with open(os.path.join(folder, f"out{i}.txt"), "w") as f:
             f.write(f"old result {i}\n")
         lines.append(f"1,in{i}.txt,out{i}.txt")
@@ -51,6 +57,11 @@ def run_case(bin_dir, scratch, name, sig):
     while time.time() < deadline and not glob.glob(os.path.join(temp, "hgrvet-batch-*", "row-2")):
         time.sleep(0.02)
     time.sleep(0.2)  # the runs started
+    while first_done and time.time() < deadline:  # and row 1's output moved
+        with open(os.path.join(folder, "out1.txt"), newline="") as f:
+            if f.read() == NEW_OUTPUT:
+                break
+        time.sleep(0.02)
     p.send_signal(sig)
     try:
         out, err = p.communicate(timeout=20)
@@ -61,21 +72,27 @@ def run_case(bin_dir, scratch, name, sig):
     if p.returncode != 1:
         problems.append(f"status {p.returncode}, expected 1")
     first = err.decode().splitlines()[0] if err else ""
-    expected = (f"hgrvet-batch: stopped by a request to stop (signal {int(sig)}) before every row was run; "
-                "no output was moved")
+    moved = "only the outputs of the 1 row done before it were moved" if first_done else "no output was moved"
+    expected = f"hgrvet-batch: stopped by a request to stop (signal {int(sig)}) before every row was run; {moved}"
     if first != expected:
         problems.append(f"first error line {first!r}, expected {expected!r}")
     table = out.decode().splitlines()
+    done = 1 if first_done else 0
     stopped = [line for line in table[1:-1] if " stopped " in line]
-    if len(stopped) != ROWS or not table or table[-1] != f"{ROWS} rows: 0 done, {ROWS} failed":
-        problems.append(f"table {table!r} does not show {ROWS} stopped rows")
+    if len(stopped) != ROWS - done or not table or table[-1] != f"{ROWS} rows: {done} done, {ROWS - done} failed":
+        problems.append(f"table {table!r} does not show {ROWS - done} stopped rows")
     left = os.listdir(temp)
     if left:
         problems.append(f"left in the temporary folder: {left}")
     for i in range(1, ROWS + 1):
-        with open(os.path.join(folder, f"out{i}.txt")) as f:
-            if f.read() != f"old result {i}\n":
-                problems.append(f"out{i}.txt changed")
+        with open(os.path.join(folder, f"out{i}.txt"), newline="") as f:
+            want = NEW_OUTPUT if first_done and i == 1 else f"old result {i}\n"
+            if f.read() != want:
+                problems.append(f"out{i}.txt is not {want!r}")
+    state = os.path.join(folder, "m.csv.hgrvet-batch")
+    kept = sorted(os.listdir(state)) if os.path.isdir(state) else []
+    if kept:
+        problems.append(f"left in the state folder: {kept}")
     return problems
 
 
@@ -85,8 +102,8 @@ def main(argv):
         return 2
     bin_dir, scratch = paths
     tally = Tally()
-    for name, sig in SIGNALS:
-        tally.add(name, run_case(bin_dir, scratch, name, sig))
+    for name, sig, first_done in SIGNALS:
+        tally.add(name, run_case(bin_dir, scratch, name, sig, first_done))
     return tally.finish()
 
 

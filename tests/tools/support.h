@@ -2,11 +2,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/file_text.h"
@@ -43,5 +47,49 @@ inline fs::path scratch() {
   fs::create_directories(dir);
   return dir;
 }
+
+// One daily line of hgrvet's output file, in its layout (I4,I5,2I4,2F7.3,F6.2),
+// and the two header lines of a station's output.
+inline std::string output_day(int y, int doy, int m, int d, const char* eto, const char* etr, const char* pcp) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%4d%5d%4d%4d%7s%7s%6s\r\n", y, doy, m, d, eto, etr, pcp);
+  return buf;
+}
+inline std::string output_header(const std::string& name) {
+  std::string line = name;
+  line.resize(28, ' ');
+  return line + "\r\n 0.922 0.974 1.069 1.117 1.178 1.162 1.211 1.217 1.152 1.148 1.094 1.069\r\n";
+}
+
+// Sets (or, for nullopt, unsets) variables of the process environment while it
+// lives, and puts back what was there.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::map<std::string, std::optional<std::string>>& vars) {
+    for (const auto& [name, value] : vars) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+      set(name, value);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) set(name, value);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  static void set(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+#endif
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 }  // namespace hgrvet::tools::test

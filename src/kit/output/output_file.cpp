@@ -156,6 +156,24 @@ void write_new_file(const std::string& path, const std::string& text) {
   write_and_close(h, text, path);
 }
 
+bool write_new_file_unless_taken(const std::string& path, const std::string& text) {
+  pf::Handle h = pf::kNoHandle;
+  pf::SysError e;
+  if (!pf::file_ops().create_new(path.c_str(), pf::kDefaultMode, &h, &e)) {
+    pf::FileInfo taken;
+    pf::SysError te;
+    if (pf::file_ops().info(path.c_str(), &taken, &te) && taken.kind != pf::FileKind::Missing) return false;
+    throw Failure(path + ": cannot make: " + e.text);
+  }
+  try {
+    write_and_close(h, text, path);
+  } catch (const Failure&) {
+    pf::file_ops().remove(path.c_str(), nullptr);  // no half-written file left under the name
+    throw;
+  }
+  return true;
+}
+
 std::vector<std::string> OutputSet::targets() const {
   std::vector<std::string> v;
   for (const Staged& s : staged_) v.push_back(s.target);

@@ -40,6 +40,9 @@ std::string check_target(const std::string& target);
 // A new file written whole, for the working files in a program's own folder:
 // fails (a Failure naming it) when the name is taken or the write fails.
 void write_new_file(const std::string& path, const std::string& text);
+// The same in one step that two processes cannot both win (for a lock file):
+// false when the name is taken, a Failure naming it when the write fails.
+bool write_new_file_unless_taken(const std::string& path, const std::string& text);
 
 class FilesInUse {
  public:

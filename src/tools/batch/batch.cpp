@@ -6,14 +6,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <thread>
 
+#include "kit/hgrvet/manifest.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
-#include "kit/weather/csv.h"
 #include "kit/weather/units.h"
 #include "runtime/platform_process.h"
+#include "tools/batch/sbatch.h"
+#include "tools/batch/slices.h"
+#include "tools/batch/state.h"
 
 namespace hgrvet::tools::batch {
 
@@ -26,7 +31,10 @@ using platform::start_child;
 using platform::wait_child;
 
 std::string help_text() {
-  return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B] [--hgrvet PATH]
+  return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
+       hgrvet-batch MANIFEST.csv --status [--rows A-B | --rows auto]
+       hgrvet-batch MANIFEST.csv --only-missing [other options as above]
+       hgrvet-batch --sbatch N MANIFEST.csv [-j N] [--only-missing] [--hgrvet PATH]
 
 Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
 The manifest is a CSV file with a header row naming its columns:
@@ -34,22 +42,61 @@ The manifest is a CSV file with a header row naming its columns:
   input     the daily input file
   output    the output file to write
   coef      optional: the coefficient file (default COEFHGRV.DAT beside the manifest)
-Relative file names are taken from the manifest's folder.
+Relative file names are taken from the manifest's folder (so the manifest is
+a file, never standard input).
 
 Each run has a fresh working folder of its own holding the coefficient file as
 COEFHGRV.DAT and the input file; hgrvet gets its three answers on standard
 input. The output is moved to its place (through a temporary file renamed
 into place) only when the run succeeded: exit status 0, no day-number
-mismatch and at least one daily line. A failed run leaves the row's output
-file as it was. A table shows each row's status, the days written and the
-first diagnostic line.
+mismatch and at least one daily line; it is moved as soon as that row is
+done, so a batch stopped part way keeps the rows it finished. A failed run
+leaves the row's output file as it was. A table shows each row's status, the
+days written and the first diagnostic line. A request to stop (interrupt,
+terminate, hang-up) ends the runs under way and starts no more; those rows
+show as stopped, are not recorded as failed, and their locks are given back.
+
+The manifest's state folder, MANIFEST.hgrvet-batch beside it, keeps the last
+failed attempt of each row, and a lock per row while it runs, so that two
+runs never run one row at once (a row locked by another run is not run: it
+shows as locked). A lock names its process and host; the lock of a process
+that is no longer running on this host is taken over, and so is a lock of
+another host older than 15 minutes. A run that is killed leaves no output of
+the rows it was running, and their locks are taken over by the next run.
 
 Options:
   -j, --jobs N     runs at a time (default: the number of processor cores)
   --rows A-B       run only data rows A to B of the manifest (1 is the first
                    row after the header; A-, -B and A also work), so that the
                    tasks of a cluster job array can share one manifest
+  --rows auto      run this job array task's share of the rows: the rows are
+                   cut into as many contiguous slices as the array has tasks
+                   (sizes differing by at most one), and the task runs the
+                   slice of its place in the array. The task id and the
+                   array's ids come from the scheduler: SLURM_ARRAY_TASK_ID
+                   with SLURM_ARRAY_TASK_MIN/MAX (or _COUNT, _STEP); PBS_ARRAYID
+                   or PBS_ARRAY_INDEX; SGE_TASK_ID with SGE_TASK_FIRST/LAST
+                   (and SGE_TASK_STEPSIZE)
+  --tasks N        with --rows auto: the array has N tasks, its ids counting
+                   from the scheduler's first id (else from 0); FIRST-LAST
+                   names the ids. It overrides the scheduler's range, so that
+                   one task of an array can be submitted again on its own
   --hgrvet PATH    hgrvet's executable (default: hgrvet beside this program)
+  --status         run nothing; show each row's state: done (its output is a
+                   complete hgrvet output for its input: the two header lines
+                   and a daily line for each day of the input's study period),
+                   failed (the last attempt's diagnostic, kept in the state
+                   folder), not run, or running (its lock is held). Exit
+                   status 0 only when every row is done
+  --only-missing   run only the rows that are not done (with --rows or
+                   --rows auto, those of the slice); a row that another run
+                   has done meanwhile shows as "was done" and is not run again
+  --sbatch N       print, and run nothing, the job script of a Slurm job array
+                   of N tasks (ids 0 to N-1) that runs the manifest with
+                   --rows auto, -j N processors per task (default 1), each
+                   task's table and errors in slurm-JOB_TASK.out and .err in
+                   the manifest's state folder (MANIFEST.hgrvet-batch, made
+                   now); `hgrvet-batch --sbatch 50 m.csv | sbatch` submits it
   --help           show this text
   --version        show the version
 
@@ -60,13 +107,7 @@ Exit status: 0 every row done; 1 a row failed or the manifest cannot be used;
 
 namespace {
 
-struct Row {
-  int number = 0;  // data row, 1-based
-  int line = 0;    // line of the manifest
-  std::string station;
-  fs::path input, output, coef;
-  std::string input_cell, output_cell, coef_cell;  // as the manifest names them
-};
+using Row = kit::ManifestRow;
 
 struct Outcome {
   bool ok = false;
@@ -74,11 +115,6 @@ struct Outcome {
   int days = 0;
   std::string diagnostic;
 };
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // --rows A-B, A-, -B or A: the first and last data row (last 0: to the end).
 void parse_rows(const std::string& text, int* first, int* last) {
@@ -97,48 +133,11 @@ void parse_rows(const std::string& text, int* first, int* last) {
   if (*last != 0 && *last < *first) usage("--rows " + text + ": the last row is before the first");
 }
 
-std::vector<Row> read_manifest(const std::string& manifest) {
-  const kit::CsvTable t = kit::parse_csv(read_existing_file(manifest, "manifest"), manifest);
-  std::map<std::string, int> col;
-  for (std::size_t i = 0; i < t.header.size(); ++i) {
-    const std::string name = lower(t.header[i]);
-    if (name != "station" && name != "input" && name != "output" && name != "coef") continue;
-    if (col.count(name))
-      throw Failure(at(manifest, t.header_line, static_cast<int>(i) + 1) + ": column " + name + " named twice");
-    col[name] = static_cast<int>(i);
-  }
-  for (const char* need : {"station", "input", "output"})
-    if (!col.count(need))
-      throw Failure(at(manifest, t.header_line, 1) + ": missing column " + need +
-                    " (the header names station, input, output and optionally coef)");
-  const fs::path base = fs::path(manifest).parent_path();
-  auto path_of = [&](const std::string& cell) { return fs::path(cell).is_absolute() ? fs::path(cell) : base / cell; };
-  std::vector<Row> rows;
-  int number = 0;
-  for (const kit::CsvRow& r : t.rows) {
-    Row row;
-    row.number = ++number;
-    row.line = r.line;
-    auto cell = [&](const char* name) -> const std::string& { return r.cells[static_cast<std::size_t>(col[name])]; };
-    for (const char* need : {"station", "input", "output"})
-      if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");
-    row.station = cell("station");
-    const auto st = kit::parse_integer(row.station);
-    if (!st || *st < 1 || *st > 15)
-      throw Failure(at(manifest, r.line, col["station"] + 1) + ": station \"" + row.station +
-                    "\" is not a station number 1..15");
-    row.input = path_of(cell("input"));
-    row.output = path_of(cell("output"));
-    const std::string coef = col.count("coef") ? cell("coef") : std::string();
-    row.coef = coef.empty() ? base / "COEFHGRV.DAT" : path_of(coef);
-    row.input_cell = cell("input");
-    row.output_cell = cell("output");
-    row.coef_cell = coef.empty() ? std::string("COEFHGRV.DAT") : coef;
-    rows.push_back(row);
-  }
-  // No output may be a file the batch reads (the manifest, any row's input or
-  // coefficient file) or another row's output: every row is checked before
-  // the first one runs.
+// No output may be a file the batch reads (the manifest, any row's input or
+// coefficient file) or another row's output: every row is checked before the
+// first one runs.
+void check_files_in_use(const std::string& manifest, const kit::Manifest& m) {
+  const std::vector<Row>& rows = m.rows;
   FilesInUse in_use;
   in_use.input(manifest, "the manifest");
   for (const Row& row : rows) {
@@ -151,10 +150,9 @@ std::vector<Row> read_manifest(const std::string& manifest) {
       in_use.output(row.output.string(), "output", kBadData, row.output_cell,
                     "the output of line " + std::to_string(row.line) + ",");
     } catch (const Failure& f) {
-      throw Failure(at(manifest, row.line, col["output"] + 1) + ": " + f.what());
+      throw Failure(at(manifest, row.line, m.output_column) + ": " + f.what());
     }
   }
-  return rows;
 }
 
 // The files of one row's working folder: what the batch puts there and what
@@ -248,6 +246,10 @@ Outcome judge(int status, const fs::path& dir) {
   }
   if (status != 0) {
     o.status = "status " + std::to_string(status);
+    // hgrvet ends by a signal n with 128 + n, after its own message when it
+    // could write one; a signal it cannot catch leaves none.
+    if (o.diagnostic.empty() && status > 128)
+      o.diagnostic = "stopped by signal " + std::to_string(status - 128) + " before it wrote a diagnostic";
     return o;
   }
   if (o.days == 0) {
@@ -281,10 +283,16 @@ void prepare_row(const Row& r, const fs::path& dir) {
   kit::write_new_file((dir / "answers.txt").string(), answers(r));
 }
 
-// Runs the rows, `jobs` at a time, each in a working folder of its own, and
-// stages the output of each row that is done in `outputs`. A request to stop
-// ends the running rows (they and the rows not started are "stopped").
-std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& program, int jobs, OutputSet& outputs) {
+// Runs the rows, `jobs` at a time, each in a working folder of its own and
+// under its lock in the manifest's state folder. Each row is a run of its own:
+// its output is moved into place (through the kit's OutputSet) as soon as it
+// is done, so a batch stopped or killed part way keeps the rows it finished;
+// a failed row's diagnostic is kept in the state folder. A request to stop
+// ends the running rows (they and the rows not started are "stopped", which
+// is no failure of the row). `only_missing`: a row another run has done since
+// the rows were chosen is not run again ("was done").
+std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& program, int jobs, bool only_missing,
+                              StateFolder& state) {
   std::vector<Outcome> outcomes(rows.size());
   if (rows.empty()) return outcomes;
   for (Outcome& o : outcomes) o.status = "stopped";
@@ -293,51 +301,97 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   std::map<ChildId, std::size_t> running;
   std::size_t next = 0;
   auto folder_of_row = [&](std::size_t i) { return root / ("row-" + std::to_string(rows[i].number)); };
+  // A row's last attempt kept in the state folder, and its lock given back; a
+  // row stopped by a request to stop leaves what an earlier attempt said.
+  auto settle = [&](std::size_t i) {
+    const Row& r = rows[i];
+    try {
+      if (outcomes[i].ok)
+        state.clear_failure(r.number);
+      else if (outcomes[i].status != "stopped")
+        state.record_failure(r, outcomes[i].status, outcomes[i].diagnostic);
+    } catch (const Failure& f) {
+      outcomes[i].diagnostic += std::string(" (") + f.what() + ")";
+    }
+    state.unlock(r.number);
+  };
   auto finish = [&](std::size_t i, int status) {
     const fs::path dir = folder_of_row(i);
     outcomes[i] = judge(status, dir);
     if (outcomes[i].ok) {
       try {
-        outputs.stage(rows[i].output.string(), slurp(dir / "out.txt"));
+        OutputSet row_output;
+        row_output.stage(rows[i].output.string(), slurp(dir / "out.txt"));
+        row_output.commit();
       } catch (const Failure& f) {
         outcomes[i].ok = false;
         outcomes[i].status = "not moved";
         outcomes[i].diagnostic = f.what();
       }
+    } else if (platform::stop_request() != 0) {
+      outcomes[i] = Outcome{false, "stopped", 0, {}};  // ended by the request to stop, not by its data
     }
+    settle(i);
     // What is still open goes with the working root at the end.
     if (!remove_row_folder(dir)) folders_left.push_back(dir);
   };
+  // Prepares row i's working folder and starts its hgrvet; false, with its
+  // outcome, when it cannot.
+  auto prepare_and_start = [&](std::size_t i) {
+    const Row& r = rows[i];
+    if (!is_file(r.input)) {
+      outcomes[i] = refuse(r.input.string() + ": no such input file");
+      return false;
+    }
+    if (!is_file(r.coef)) {
+      outcomes[i] = refuse(r.coef.string() + ": no such coefficient file");
+      return false;
+    }
+    const fs::path dir = folder_of_row(i);
+    try {
+      prepare_row(r, dir);
+    } catch (const Failure& f) {
+      outcomes[i] = refuse(f.what());
+      if (!remove_row_folder(dir)) folders_left.push_back(dir);
+      return false;
+    }
+    const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
+                         (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
+    ChildId id = 0;
+    std::string error;
+    if (!start_child(child, &id, &error)) {
+      outcomes[i] = refuse(error);
+      if (!remove_row_folder(dir)) folders_left.push_back(dir);
+      return false;
+    }
+    running[id] = i;
+    return true;
+  };
   while ((next < rows.size() || !running.empty()) && platform::stop_request() == 0) {
-    while (next < rows.size() && static_cast<int>(running.size()) < jobs) {
+    while (next < rows.size() && static_cast<int>(running.size()) < jobs && platform::stop_request() == 0) {
       const std::size_t i = next++;
       const Row& r = rows[i];
-      if (!is_file(r.input)) {
-        outcomes[i] = refuse(r.input.string() + ": no such input file");
-        continue;
-      }
-      if (!is_file(r.coef)) {
-        outcomes[i] = refuse(r.coef.string() + ": no such coefficient file");
-        continue;
-      }
-      const fs::path dir = folder_of_row(i);
+      std::string holder;
       try {
-        prepare_row(r, dir);
+        if (!state.lock(r.number, &holder)) {
+          outcomes[i] = refuse("running in " + holder);
+          outcomes[i].status = "locked";
+          continue;
+        }
       } catch (const Failure& f) {
         outcomes[i] = refuse(f.what());
-        if (!remove_row_folder(dir)) folders_left.push_back(dir);
         continue;
       }
-      const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
-                           (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
-      ChildId id = 0;
-      std::string error;
-      if (!start_child(child, &id, &error)) {
-        outcomes[i] = refuse(error);
-        if (!remove_row_folder(dir)) folders_left.push_back(dir);
+      // Another run may have done the row since the rows were chosen.
+      const RowState now = only_missing ? row_state(r, state, true) : RowState{};
+      if (now.kind == RowState::kDone) {
+        outcomes[i].ok = true;
+        outcomes[i].status = "was done";  // by another run, meanwhile: not run again
+        outcomes[i].days = now.days;
+        state.unlock(r.number);
         continue;
       }
-      running[id] = i;
+      if (!prepare_and_start(i)) settle(i);
     }
     if (running.empty()) continue;
     ChildId id = 0;
@@ -353,13 +407,21 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     finish(i, status);
   }
   if (!running.empty()) {
-    // Stopped: the rows still running are ended and their folders removed.
+    // Stopped: the rows still running are ended, their locks given back and
+    // their folders removed.
     platform::stop_children();
     ChildId id = 0;
     int status = 0;
     while (!running.empty() && wait_child(&id, &status)) running.erase(id);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      if (outcomes[i].status == "stopped") folders_left.push_back(folder_of_row(i));
+    for (const auto& [child, i] : running) {
+      (void)child;
+      outcomes[i].status = "stopped";
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (outcomes[i].status != "stopped") continue;
+      state.unlock(rows[i].number);
+      folders_left.push_back(folder_of_row(i));
+    }
   }
   remove_work_root(root, folders_left);
   return outcomes;
@@ -367,7 +429,8 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
 
 // The table of the rows: status, days written, the output or the first
 // diagnostic line; the last line counts them.
-std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>& outcomes, int total) {
+std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>& outcomes, int total,
+                       const std::optional<std::size_t>& already_done) {
   std::string o;
   char buf[160];
   std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "Status", "Days",
@@ -387,19 +450,13 @@ std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>&
   const int failed = static_cast<int>(rows.size()) - done;
   o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
+  if (already_done) o += ", " + std::to_string(*already_done) + " already done";
   o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed\n";
   return o;
 }
 
-// Runs the rows of the manifest, stages each output of a row that is done in
-// `outputs` and writes the table; true when every row is done.
-bool run_batch(const Args& a, OutputSet& outputs, std::string* table) {
-  if (a.positional.empty()) usage("no manifest named");
-  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
-  int first = 1, last = 0;
-  if (a.has("rows")) parse_rows(a.get("rows"), &first, &last);
+// hgrvet's executable: --hgrvet, else hgrvet beside this program.
+fs::path hgrvet_program(const Args& a) {
   fs::path program;
   if (a.has("hgrvet")) {
     program = a.get("hgrvet");
@@ -410,37 +467,134 @@ bool run_batch(const Args& a, OutputSet& outputs, std::string* table) {
   }
   if (!is_file(program))
     throw Failure(program.string() + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
-  program = kit::resolved_name(program.string());
+  return kit::resolved_name(program.string());
+}
 
-  std::vector<Row> rows = read_manifest(a.positional[0]);
+// --sbatch N: the job script of an array of N tasks running this manifest.
+std::string array_job_script(const Args& a, const fs::path& program, int rows) {
+  ArrayJob job;
+  job.tasks = static_cast<int>(option_integer(a, "sbatch", 1, 1000000));
+  job.cpus = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : 1;
+  job.rows = rows;
+  job.manifest = kit::resolved_name(a.positional[0]);
+  job.hgrvet = program.string();
+  const std::string folder = own_folder();
+  if (folder.empty()) usage("cannot tell where this program is, for the job script's command");
+  // This program beside hgrvet, with the system's ending of hgrvet's file name ("", ".exe").
+  const char* ending = hgrvet_file_name() + std::string_view("hgrvet").size();
+  job.batch_program = (fs::path(folder) / (std::string("hgrvet-batch") + ending)).string();
+  job.state_folder = make_state_folder(job.manifest);
+  if (a.has("only-missing")) job.more.push_back("--only-missing");
+  return sbatch_script(job);
+}
+
+// Runs (or, with --status, looks at; with --sbatch, prints the job script
+// for) the rows of the manifest and writes the table; true when every row is
+// done. `moved`: the outputs moved into place by this run.
+bool run_batch(const Args& a, std::string* table, int* moved) {
+  if (a.positional.empty()) usage("no manifest named");
+  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
+  for (const char* k : {"rows", "tasks"})
+    if (a.has("sbatch") && a.has(k))
+      usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
+  int first = 1, last = 0;
+  const bool auto_rows = a.has("rows") && a.get("rows") == "auto";
+  if (a.has("tasks") && !auto_rows) usage("--tasks " + a.get("tasks") + " goes with --rows auto");
+  std::optional<TaskPlace> place;
+  if (auto_rows)
+    place = task_place(process_environment(),
+                       a.has("tasks") ? std::optional<TasksOption>(parse_tasks(a.get("tasks"))) : std::nullopt);
+  else if (a.has("rows"))
+    parse_rows(a.get("rows"), &first, &last);
+  for (const char* k : {"sbatch", "only-missing"})
+    if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
+  const std::string& manifest = a.positional[0];
+  if (manifest == "-")
+    usage("the manifest is read from a file, not standard input (-): its relative names and its state folder "
+          "are taken from its folder");
+  const fs::path program = a.has("status") ? fs::path() : hgrvet_program(a);
+
+  const kit::Manifest m = kit::read_manifest(manifest);
+  if (!a.has("status")) check_files_in_use(manifest, m);
+  std::vector<Row> rows = m.rows;
+  if (a.has("sbatch")) {
+    *table = array_job_script(a, program, static_cast<int>(rows.size()));
+    return true;
+  }
   const int total = static_cast<int>(rows.size());
+  if (place) {
+    const Slice slice = slice_of(total, place->count, place->index);
+    first = slice.size() > 0 ? slice.first : total + 1;
+    last = slice.size() > 0 ? slice.last : 0;
+    *table += place->from + ": " +
+              (slice.size() > 0 ? "rows " + std::to_string(slice.first) + "-" + std::to_string(slice.last)
+                                : std::string("no rows")) +
+              " of " + std::to_string(total) + "\n";
+  }
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
              rows.end());
-  const std::vector<Outcome> outcomes = run_rows(rows, program, jobs, outputs);
-  *table = table_text(rows, outcomes, total);
-  for (const Outcome& x : outcomes)
-    if (!x.ok) return false;
-  return true;
+  if (a.has("status")) {
+    bool all_done = false;
+    *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done);
+    return all_done;
+  }
+  const std::size_t sliced = rows.size();
+  std::optional<std::size_t> already_done;
+  if (a.has("only-missing")) {
+    const StateFolder state(state_folder_of(manifest));
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Row& r) { return row_state(r, state).kind == RowState::kDone; }),
+               rows.end());
+    already_done = sliced - rows.size();
+  }
+  std::vector<Outcome> outcomes(rows.size());
+  if (!rows.empty()) {
+    StateFolder state(make_state_folder(manifest));
+    outcomes = run_rows(rows, program, jobs, a.has("only-missing"), state);
+  }
+  *table += table_text(rows, outcomes, total, already_done);
+  bool all = true;
+  for (const Outcome& x : outcomes) {
+    if (!x.ok) all = false;
+    if (x.ok && x.status == "done") ++*moved;
+  }
+  return all;
 }
 
 }  // namespace
 
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
-  static const Program program{
-      "hgrvet-batch", help_text(), {{"jobs", 'j', true}, {"rows", 0, true}, {"hgrvet", 0, true}}};
+  static const Program program{"hgrvet-batch",
+                               help_text(),
+                               {{"jobs", 'j', true},
+                                {"rows", 0, true},
+                                {"tasks", 0, true},
+                                {"hgrvet", 0, true},
+                                {"sbatch", 0, true},
+                                {"status", 0, false},
+                                {"only-missing", 0, false}}};
   return run_program(
       program, args,
       [](const Args& a, OutputSet& outputs) {
         // A request to stop ends the running rows, removes the working folder
-        // and prints the table of the rows so far; no output is moved.
+        // and prints the table of the rows so far; the rows done before it
+        // keep their outputs, and no other output is moved.
         platform::poll_stop_requests();
         RunResult res;
-        if (!run_batch(a, outputs, &res.out)) res.status = kBadData;
+        int moved = 0;
+        if (!run_batch(a, &res.out, &moved)) res.status = kBadData;
         if (const int stop = platform::stop_request(); stop != 0) {
           outputs.discard();
+          res.status = kBadData;
           res.err = "hgrvet-batch: stopped by a request to stop (signal " + std::to_string(stop) +
-                    ") before every row was run; no output was moved\n";
+                    ") before every row was run; " +
+                    (moved == 0 ? std::string("no output was moved")
+                                : "only the outputs of the " + std::to_string(moved) +
+                                      (moved == 1 ? " row" : " rows") + " done before it were moved") +
+                    "\n";
         }
         return res;
       },

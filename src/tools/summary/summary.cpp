@@ -8,11 +8,13 @@
 #include "kit/cli/text_out.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
+#include "tools/summary/table.h"
 
 namespace hgrvet::tools::summary {
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-summary OUTPUT [--units in|mm] [--csv FILE] [--chart FILE.svg]
+       hgrvet-summary OUTPUT... | --manifest MANIFEST.csv [--units in|mm] [--csv FILE] [--chart FILE.svg]
 
 Reads hgrvet's output file (station name, the ETrs coefficients, one line per
 day) with hgrvet's own formats and writes, on standard output, the monthly and
@@ -24,18 +26,27 @@ file; in mm they are those sums times 25.4, exactly (ET to 0.0001 mm,
 precipitation to 0.001 mm). hgrvet copies precipitation from its input file in
 whatever unit that file uses: "in" here means the unit of the input file.
 
+Given more than one output file, or the outputs of a batch's manifest
+(--manifest, its output column), it writes one table across stations as CSV
+(on standard output, or in --csv FILE): a row per output file and year,
+  station,output,year,days,etos_in,etrs_in,precip_in
+with the station name of the output's first line and the sums of that year's
+printed values; --chart draws annual ETos per station.
+
 Options:
   --units in|mm    unit of the table and the CSV file (default in)
   --csv FILE       also write the daily series with a header row and units:
                    date, day of year, etos, etrs, precip (- for standard output,
                    and the table then goes to standard error; also for --chart)
   --chart FILE.svg also write an SVG chart of daily ETos and ETrs and the
-                   monthly totals
+                   monthly totals (across stations: annual ETos per station)
+  --manifest FILE  the output files of a batch's manifest, for the table
+                   across stations
   --help           show this text
   --version        show the version
 
 Files are written through a temporary file renamed into place, and only when
-the output file was read whole. Exit status: 0 done; 1 a file that is not
+every output file was read whole. Exit status: 0 done; 1 a file that is not
 hgrvet's output or cannot be read or written; 2 a usage error.
 )HELP";
 }
@@ -247,13 +258,13 @@ std::string chart_svg(const OutputFile& f, bool mm) {
 namespace {
 
 RunResult summarize(const Args& a, OutputSet& outputs) {
-  if (a.positional.empty()) usage("no output file named");
-  if (a.positional.size() > 1) usage("one output file at a time: " + a.positional[0] + " and " + a.positional[1]);
+  if (a.positional.empty() && !a.has("manifest")) usage("no output file named");
   bool mm = false;
   if (a.has("units")) {
     if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
     mm = a.get("units") == "mm";
   }
+  if (a.positional.size() > 1 || a.has("manifest")) return stations_run(a, mm, outputs);
   const std::string& file = a.positional[0];
   // An output named "-" goes to standard output, and the table to standard error.
   FilesInUse in_use;
@@ -293,7 +304,9 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
 
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
   static const Program program{
-      "hgrvet-summary", help_text(), {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}}};
+      "hgrvet-summary",
+      help_text(),
+      {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}, {"manifest", 0, true}}};
   return run_program(program, args, summarize, emit);
 }
 

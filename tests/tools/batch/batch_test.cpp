@@ -67,28 +67,10 @@ std::string example_output(const fs::path& dir) {
 // folders) at `dir` while it lives.
 class TempFolderAt {
  public:
-  explicit TempFolderAt(const fs::path& dir) {
-    for (const char* name : kNames) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(v != nullptr, v != nullptr ? v : "");
-      set(name, dir.string().c_str());
-    }
-  }
-  ~TempFolderAt() {
-    for (std::size_t i = 0; i < std::size(kNames); ++i)
-      if (saved_[i].first) set(kNames[i], saved_[i].second.c_str());
-  }
+  explicit TempFolderAt(const fs::path& dir) : env_({{"TMPDIR", dir.string()}, {"TMP", dir.string()}, {"TEMP", dir.string()}}) {}
 
  private:
-  static void set(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-  }
-  static constexpr const char* kNames[] = {"TMPDIR", "TMP", "TEMP"};
-  std::vector<std::pair<bool, std::string>> saved_;
+  test::ScopedEnvironment env_;
 };
 
 TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {
@@ -211,6 +193,13 @@ TEST(Batch, RefusedManifestsAndCommandLines) {
     EXPECT_EQ(r.status, kUsage);
     EXPECT_EQ(r.err, "hgrvet-batch: " + err + " (see --help)\n");
   }
+  // The manifest's folder holds its relative names and its state folder, so
+  // standard input is no manifest.
+  const RunResult piped = run({"-", "--hgrvet", HGRVET_EXE});
+  EXPECT_EQ(piped.status, kUsage);
+  EXPECT_EQ(piped.err,
+            "hgrvet-batch: the manifest is read from a file, not standard input (-): its relative names and "
+            "its state folder are taken from its folder (see --help)\n");
   const RunResult nohgrvet = run({m, "--hgrvet", (dir / "none").string()});
   EXPECT_EQ(nohgrvet.status, kBadData);
   EXPECT_EQ(nohgrvet.err, "hgrvet-batch: " + (dir / "none").string() +
@@ -232,10 +221,27 @@ bool temp_folder_here(std::string* path, platform::SysError*) {
   *path = (test::scratch_root() / "batch_temp").string();
   return true;
 }
-int g_makes = 0;
-bool second_make_fails(const char* name, platform::SysError* e) {
-  if (++g_makes == 2) return make_folder_fails(name, e);
+// The batch makes its folders in this order: the manifest's state folder, the
+// working folder (another name tried when one fails), then one folder a row.
+// fail_make(n, true) refuses the n-th folder and every later one.
+int g_makes = 0, g_fail_at = 0;
+bool g_fail_later = false;
+bool nth_make_fails(const char* name, platform::SysError* e) {
+  ++g_makes;
+  if (g_makes == g_fail_at || (g_fail_later && g_makes > g_fail_at)) return make_folder_fails(name, e);
   return platform::system_folder_ops().make(name, e);
+}
+void fail_make(int n, bool later = false) {
+  g_makes = 0;
+  g_fail_at = n;
+  g_fail_later = later;
+  platform::folder_ops().make = nth_make_fails;
+}
+// A new file refused, but for the files of the manifest's state folder.
+bool create_fails_but_state(const char* name, std::uint32_t mode, platform::Handle* h, platform::SysError* e) {
+  if (std::string(name).find(".hgrvet-batch") != std::string::npos)
+    return platform::system_file_ops().create_new(name, mode, h, e);
+  return create_fails(name, mode, h, e);
 }
 
 TEST(Batch, FaultsOfItsFileWorkChangeNoOutput) {
@@ -246,15 +252,10 @@ TEST(Batch, FaultsOfItsFileWorkChangeNoOutput) {
     std::string first_error, row_diagnostic;  // the row's, after the folder name (empty: the batch's)
   };
   const std::vector<Case> cases = {
-      {"the working folder", [] { platform::folder_ops().make = make_folder_fails; }, kBadData,
-       "cannot make a working folder in ", ""},
-      {"a row's folder",
-       [] {
-         g_makes = 0;
-         platform::folder_ops().make = second_make_fails;
-       },
-       kBadData, "", "cannot prepare the working folder: "},
-      {"a row's files", [] { platform::file_ops().create_new = create_fails; }, kBadData, "",
+      {"the state folder", [] { fail_make(1); }, kBadData, "m.csv.hgrvet-batch: cannot make the manifest's state folder: Injected fault", ""},
+      {"the working folder", [] { fail_make(2, true); }, kBadData, "cannot make a working folder in ", ""},
+      {"a row's folder", [] { fail_make(3); }, kBadData, "", "cannot prepare the working folder: "},
+      {"a row's files", [] { platform::file_ops().create_new = create_fails_but_state; }, kBadData, "",
        "COEFHGRV.DAT: cannot make: Injected fault"},
   };
   for (const Case& c : cases) {
@@ -272,7 +273,8 @@ TEST(Batch, FaultsOfItsFileWorkChangeNoOutput) {
     platform::file_ops() = platform::system_file_ops();
     EXPECT_EQ(r.status, c.status);
     if (c.row_diagnostic.empty()) {
-      EXPECT_EQ(r.err.rfind("hgrvet-batch: " + c.first_error, 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind("hgrvet-batch: ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.first_error), std::string::npos) << r.err;
     } else {
       const std::vector<std::string> table = lines_of(r.out);
       ASSERT_EQ(table.size(), 3u) << r.out;
@@ -281,6 +283,7 @@ TEST(Batch, FaultsOfItsFileWorkChangeNoOutput) {
     }
     EXPECT_EQ(test::slurp(dir / "out" / "a.txt"), "old a\n");
     EXPECT_TRUE(fs::is_empty(temp)) << "the working folder is left";
+    EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch" / "row-1.lock")) << "the row's lock is left";
   }
 }
 

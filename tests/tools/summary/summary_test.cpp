@@ -15,16 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::lines_of;
 
-// One daily line in hgrvet's layout (I4,I5,2I4,2F7.3,F6.2).
-std::string day(int y, int doy, int m, int d, const char* eto, const char* etr, const char* pcp) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%4d%5d%4d%4d%7s%7s%6s\r\n", y, doy, m, d, eto, etr, pcp);
-  return buf;
-}
+using test::output_day;
+auto& day = output_day;
 
-const std::string kHeader =
-    "NORTH VALLEY (SAMPLE)       \r\n"
-    " 0.922 0.974 1.069 1.117 1.178 1.162 1.211 1.217 1.152 1.148 1.094 1.069\r\n";
+const std::string kHeader = test::output_header("NORTH VALLEY (SAMPLE)");
 
 // Two days of January 1991, one of February, and one day of 1992.
 std::string small_output() {

@@ -1,0 +1,65 @@
+#include "kit/hgrvet/manifest.h"
+
+#include <cctype>
+#include <map>
+
+#include "kit/cli/tool.h"
+#include "kit/output/input_file.h"
+#include "kit/weather/csv.h"
+#include "kit/weather/units.h"
+
+namespace hgrvet::kit {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+Manifest read_manifest(const std::string& manifest) {
+  const CsvTable t = parse_csv(read_existing_file(manifest, "manifest"), manifest);
+  std::map<std::string, int> col;
+  for (std::size_t i = 0; i < t.header.size(); ++i) {
+    const std::string name = lower(t.header[i]);
+    if (name != "station" && name != "input" && name != "output" && name != "coef") continue;
+    if (col.count(name))
+      throw Failure(at(manifest, t.header_line, static_cast<int>(i) + 1) + ": column " + name + " named twice");
+    col[name] = static_cast<int>(i);
+  }
+  for (const char* need : {"station", "input", "output"})
+    if (!col.count(need))
+      throw Failure(at(manifest, t.header_line, 1) + ": missing column " + need +
+                    " (the header names station, input, output and optionally coef)");
+  const fs::path base = fs::path(manifest).parent_path();
+  auto path_of = [&](const std::string& cell) { return fs::path(cell).is_absolute() ? fs::path(cell) : base / cell; };
+  Manifest m;
+  m.output_column = col["output"] + 1;
+  int number = 0;
+  for (const CsvRow& r : t.rows) {
+    ManifestRow row;
+    row.number = ++number;
+    row.line = r.line;
+    auto cell = [&](const char* name) -> const std::string& { return r.cells[static_cast<std::size_t>(col[name])]; };
+    for (const char* need : {"station", "input", "output"})
+      if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");
+    row.station = cell("station");
+    const auto st = parse_integer(row.station);
+    if (!st || *st < 1 || *st > 15)
+      throw Failure(at(manifest, r.line, col["station"] + 1) + ": station \"" + row.station +
+                    "\" is not a station number 1..15");
+    row.input = path_of(cell("input"));
+    row.output = path_of(cell("output"));
+    const std::string coef = col.count("coef") ? cell("coef") : std::string();
+    row.coef = coef.empty() ? base / "COEFHGRV.DAT" : path_of(coef);
+    row.input_cell = cell("input");
+    row.output_cell = cell("output");
+    row.coef_cell = coef.empty() ? std::string("COEFHGRV.DAT") : coef;
+    m.rows.push_back(row);
+  }
+  return m;
+}
+
+}  // namespace hgrvet::kit

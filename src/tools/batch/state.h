@@ -1,0 +1,82 @@
+// The state of a manifest's runs, kept in a folder beside the manifest
+// (MANIFEST.hgrvet-batch): what each row's last failed attempt said, a lock per
+// row while a run of it is under way, and the console files of a Slurm array's
+// tasks. Whether a row is done is read from its output file itself.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/hgrvet/manifest.h"
+
+namespace hgrvet::tools::batch {
+
+using kit::ManifestRow;
+
+// The state folder of a manifest: its name with ".hgrvet-batch" added, beside it.
+std::string state_folder_of(const std::string& manifest);
+// The same, made when it is not there; a Failure naming it when it cannot be.
+std::string make_state_folder(const std::string& manifest);
+
+// Whether a row's output is a complete hgrvet output for the row's input: the
+// two header lines, then one daily line for each day of the input's study
+// period, in order. `why` says what is missing when it is not.
+struct OutputCheck {
+  bool complete = false;
+  int days = 0;  // daily lines found
+  std::string why;
+};
+OutputCheck check_output(const ManifestRow& row);
+
+// A lock file names its holder: process id, host and a mark of its own. A
+// lock whose holder is not running on this host, or whose host is another and
+// whose file is older than kForeignLockMinutes, is taken over; so is a lock
+// left empty or unreadable for more than kUnreadableLockSeconds.
+inline constexpr int kForeignLockMinutes = 15;
+inline constexpr int kUnreadableLockSeconds = 10;
+
+class StateFolder {
+ public:
+  explicit StateFolder(std::string folder);
+  const std::string& folder() const { return folder_; }
+
+  // Takes row's lock; false, with `holder` saying who holds it, when a
+  // running process does.
+  bool lock(int row, std::string* holder);
+  void unlock(int row);
+  // Who holds row's lock, when a running process does.
+  std::optional<std::string> holder(int row) const;
+
+  // The last failed attempt of the row whose output is `output`.
+  struct Failed {
+    std::string status, diagnostic;
+  };
+  void record_failure(const ManifestRow& row, const std::string& status, const std::string& diagnostic);
+  void clear_failure(int row);
+  std::optional<Failed> failure(const ManifestRow& row) const;
+  std::filesystem::path failure_file(int row) const;
+
+ private:
+  std::filesystem::path file(int row, const char* ending) const;
+  std::string folder_;
+  std::string identity_;  // what this process writes into its locks
+};
+
+// A row's state: running (its lock held by a running process), done (its
+// output complete, and no failed attempt since it was written), failed (the
+// last attempt failed; its diagnostic kept), or not run.
+struct RowState {
+  enum Kind { kDone, kFailed, kNotRun, kRunning } kind = kNotRun;
+  int days = 0;
+  std::string text;  // the output, the last diagnostic, what is missing, or the lock's holder
+};
+// `holding`: the caller holds the row's lock, so the lock is not looked at.
+RowState row_state(const ManifestRow& row, const StateFolder& state, bool holding = false);
+const char* kind_name(RowState::Kind kind);
+
+// --status: a line per row and the count of each state; all_done when every
+// row is done.
+std::string status_table(const std::vector<ManifestRow>& rows, int total, const StateFolder& state, bool* all_done);
+
+}  // namespace hgrvet::tools::batch

@@ -1,0 +1,202 @@
+#include "tools/summary/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "kit/cli/text_out.h"
+#include "kit/hgrvet/manifest.h"
+#include "kit/output/input_file.h"
+#include "kit/output/output_file.h"
+#include "runtime/platform.h"
+
+namespace hgrvet::tools::summary {
+
+using kit::fmt;
+using kit::xml_escape;
+
+std::vector<StationYear> station_years(const OutputFile& f, const std::string& output) {
+  std::vector<StationYear> out;
+  for (const OutputLine& d : f.days) {
+    if (out.empty() || out.back().year != d.year) out.push_back(StationYear{f.name, output, d.year, {}});
+    out.back().totals.add(d);
+  }
+  return out;
+}
+
+namespace {
+// A CSV cell: quoted when it holds a comma, a quote or a line end.
+std::string cell(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string q = "\"";
+  for (const char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+}  // namespace
+
+std::string stations_csv(const std::vector<StationYear>& rows, bool mm) {
+  const char* unit = mm ? "mm" : "in";
+  std::string o = fmt("station,output,year,days,etos_%s,etrs_%s,precip_%s\n", unit, unit, unit);
+  for (const StationYear& r : rows) {
+    o += cell(r.station);
+    o += ',';
+    o += cell(r.output);
+    o += fmt(",%d,%d,", r.year, r.totals.days);
+    o += et_text(r.totals.etos_th, mm);
+    o += ',';
+    o += et_text(r.totals.etrs_th, mm);
+    o += ',';
+    o += precip_text(r.totals.precip_hu, mm);
+    o += '\n';
+  }
+  return o;
+}
+
+std::string stations_chart(const std::vector<StationYear>& rows, bool mm) {
+  const double scale = mm ? 25.4 : 1.0;
+  // One series per output file, in the order first met.
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<const StationYear*>> series;
+  int first_year = 0, last_year = 0;
+  double top = 0;
+  if (!rows.empty()) first_year = last_year = rows.front().year;
+  for (const StationYear& r : rows) {
+    if (!series.count(r.output)) order.push_back(r.output);
+    series[r.output].push_back(&r);
+    first_year = std::min(first_year, r.year);
+    last_year = std::max(last_year, r.year);
+    top = std::max(top, static_cast<double>(r.totals.etos_th) / 1000.0 * scale);
+  }
+  const double step = top <= 0 ? 1.0 : std::pow(10.0, std::floor(std::log10(top)));
+  const double ytop = top <= 0 ? 1.0 : std::ceil(top / step) * step;
+  const bool legend = order.size() <= 12;
+  const int W = 1040, left = 70, right = legend ? 320 : 20, top_margin = 50, plot_h = 400, H = top_margin + plot_h + 50;
+  const int plot_w = W - left - right;
+  const int span = std::max(1, last_year - first_year);
+  auto x = [&](int year) { return left + plot_w * static_cast<double>(year - first_year) / span; };
+  auto y = [&](double v) { return top_margin + plot_h - v / ytop * plot_h; };
+  const char* const palette[] = {"#1d6b2e", "#b0641c", "#1f4e9c", "#9c1f4e", "#6b5a1d", "#1d6b6b",
+                                 "#5a1d9c", "#9c8a1f", "#3a3a3a", "#c0392b", "#16a085", "#7f8c8d"};
+  std::string o = fmt(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+      "font-family=\"sans-serif\" font-size=\"12\">\n",
+      W, H, W, H);
+  o += fmt("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", W, H);
+  o += fmt("<text x=\"%d\" y=\"26\" font-size=\"15\" font-weight=\"bold\">Annual ETos per station, %s (%zu "
+           "output files)</text>\n",
+           left, mm ? "mm" : "inches", order.size());
+  // A dot at each year as well, where they are few enough to draw (one year alone has no line).
+  const bool dots = rows.size() <= 5000;
+  for (int k = 0; k <= 5; ++k) {
+    const double v = ytop * k / 5.0;
+    o += fmt("<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n", left, y(v), left + plot_w, y(v));
+    o += fmt("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", left - 6, y(v) + 4, v);
+  }
+  const int label_every = std::max(1, span / 20);
+  for (int yr = first_year; yr <= last_year; yr += label_every)
+    o += fmt("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" font-size=\"10\">%d</text>\n", x(yr),
+             top_margin + plot_h + 16, yr);
+  o += fmt("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", left, top_margin + plot_h,
+           left + plot_w, top_margin + plot_h);
+  for (std::size_t s = 0; s < order.size(); ++s) {
+    const std::vector<const StationYear*>& points = series[order[s]];
+    const char* colour = palette[s % std::size(palette)];
+    const std::string title = xml_escape(points.front()->station + " (" + order[s] + ")");
+    o += fmt("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" points=\"", colour);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      o += fmt("%s%.1f,%.1f", i ? " " : "", x(points[i]->year),
+               y(static_cast<double>(points[i]->totals.etos_th) / 1000.0 * scale));
+    }
+    o += "\"><title>";
+    o += title;
+    o += "</title></polyline>\n";
+    for (std::size_t i = 0; dots && i < points.size(); ++i)
+      o += fmt("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" fill=\"%s\"/>\n", x(points[i]->year),
+               y(static_cast<double>(points[i]->totals.etos_th) / 1000.0 * scale), colour);
+    if (legend) {
+      const int ly = top_margin + 10 + static_cast<int>(s) * 18;
+      o += fmt("<rect x=\"%d\" y=\"%d\" width=\"20\" height=\"8\" fill=\"%s\"/>\n", left + plot_w + 12, ly - 8, colour);
+      o += fmt("<text x=\"%d\" y=\"%d\">", left + plot_w + 38, ly);
+      // The file's name as well: outputs of one weather file carry one station name.
+      o += xml_escape(std::filesystem::path(order[s]).filename().string() + ": " + points.front()->station);
+      o += "</text>\n";
+    }
+  }
+  o += "</svg>\n";
+  return o;
+}
+
+RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
+  std::vector<std::string> files = a.positional;
+  std::string mend = "name only hgrvet's output files";
+  if (a.has("manifest")) {
+    for (const std::string& f : manifest_outputs(a.get("manifest"))) files.push_back(f);
+    mend = "hgrvet-batch " + a.get("manifest") + " --status shows each row's state, --only-missing runs the rest";
+  }
+  // The table goes to standard output unless --csv names a file; at most one
+  // of the table and the chart goes there.
+  const bool table_on_stdout = !a.has("csv") || a.get("csv") == "-";
+  const bool chart_on_stdout = a.has("chart") && a.get("chart") == "-";
+  if (table_on_stdout && chart_on_stdout)
+    usage("only one of the table and --chart may go to standard output (give --csv FILE)");
+  FilesInUse in_use;
+  if (a.has("manifest")) in_use.input(a.get("manifest"), "the manifest");
+  for (const std::string& f : files) in_use.input(f, "the output file");
+  for (const char* k : {"csv", "chart"}) {
+    if (!a.has(k) || a.get(k) == "-") continue;
+    in_use.output(a.get(k), std::string("--") + k);
+    check_target(a.get(k));
+  }
+  if (std::count(files.begin(), files.end(), "-") > 1) usage("standard input (-) can be read only once");
+  // Every output file that is not there, in one message with what mends it
+  // ("-" is standard input).
+  std::vector<std::string> missing;
+  for (const std::string& f : files) {
+    if (f == "-") continue;
+    platform::FileInfo info;
+    platform::SysError e;
+    if (platform::file_ops().info(f.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
+      missing.push_back(f);
+  }
+  if (!missing.empty())
+    throw Failure(std::to_string(missing.size()) + " of the " + std::to_string(files.size()) +
+                  " output files are not there (" + missing.front() + (missing.size() > 1 ? ", ..." : "") + "); " +
+                  mend);
+  std::vector<StationYear> rows;
+  for (const std::string& file : files) {
+    const LineFile lines(read_existing_file(file, "output file"));
+    const OutputFile f = read_output_file(lines, file);
+    if (f.days.empty())
+      throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+    for (StationYear& r : station_years(f, file)) rows.push_back(std::move(r));
+  }
+  RunResult res;
+  const std::string table = stations_csv(rows, mm);
+  const std::string what = std::to_string(files.size()) + " output files, " + std::to_string(rows.size()) +
+                           " station-years";
+  std::string report;
+  if (table_on_stdout) {
+    res.out = table;
+  } else {
+    outputs.stage(a.get("csv"), table);
+    report += "Table of " + what + " written to " + a.get("csv") + "\n";
+  }
+  if (chart_on_stdout) {
+    res.out = stations_chart(rows, mm);
+  } else if (a.has("chart")) {
+    outputs.stage(a.get("chart"), stations_chart(rows, mm));
+    report += "Chart of " + what + " written to " + a.get("chart") + "\n";
+  }
+  // With the table or the chart on standard output, the notes are messages.
+  put_report(&res, "hgrvet-summary", report, table_on_stdout || chart_on_stdout);
+  return res;
+}
+
+std::vector<std::string> manifest_outputs(const std::string& manifest) {
+  std::vector<std::string> out;
+  for (const kit::ManifestRow& r : kit::read_manifest(manifest).rows) out.push_back(r.output.string());
+  return out;
+}
+
+}  // namespace hgrvet::tools::summary

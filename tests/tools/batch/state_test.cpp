@@ -1,0 +1,239 @@
+// hgrvet-batch's state of a manifest: when an output is complete for its
+// input, --status and --only-missing over runs that failed, and the row locks
+// (held, left by a process that has gone, of another host, half written).
+#include "tools/batch/state.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "runtime/platform_process.h"
+#include "tools/support.h"
+#include "tools/batch/batch.h"
+
+namespace hgrvet::tools::batch {
+namespace {
+
+namespace fs = std::filesystem;
+using test::lines_of;
+
+const std::string kExamples = std::string(HGRVET_SOURCE_DIR) + "/examples/";
+
+// The example's coefficient file and daily file (1991 to 1992, 731 days), one
+// that ends a day early, and a manifest of `rows` rows over them.
+fs::path job(const std::string& rows) {
+  const fs::path dir = test::scratch();
+  fs::copy_file(kExamples + "COEFHGRV.DAT", dir / "COEFHGRV.DAT");
+  const std::string daily = test::slurp(kExamples + "daily.txt");
+  test::spit(dir / "good.txt", daily);
+  test::spit(dir / "short.txt", daily.substr(0, daily.rfind("1992 12 31")));
+  test::spit(dir / "m.csv", "station,input,output\n" + rows);
+  return dir;
+}
+
+RunResult batch(const fs::path& dir, std::vector<std::string> more = {}) {
+  std::vector<std::string> a = {(dir / "m.csv").string(), "--hgrvet", HGRVET_EXE, "-j", "2"};
+  a.insert(a.end(), more.begin(), more.end());
+  return run(a);
+}
+
+// The id of a process that has ended.
+long long ended_process(const fs::path& dir) {
+  test::spit(dir / "empty.txt", "");
+  const platform::ChildRun child{HGRVET_EXE, dir.string(), (dir / "empty.txt").string(),
+                                 (dir / "ended.out").string(), (dir / "ended.err").string()};
+  platform::ChildId id = 0, ended = 0;
+  int status = 0;
+  std::string error;
+  EXPECT_TRUE(platform::start_child(child, &id, &error)) << error;
+  EXPECT_TRUE(platform::wait_child(&ended, &status));
+  return id;
+}
+
+std::string lock_text(long long pid, const std::string& host) {
+  return "pid=" + std::to_string(pid) + "\nhost=" + host + "\nmark=1-2\n";
+}
+
+void age(const fs::path& p, std::chrono::minutes by) {
+  fs::last_write_time(p, fs::file_time_type::clock::now() - by);
+}
+
+TEST(State, CompleteOutputForTheInput) {
+  const fs::path dir = job("1,good.txt,good.out\n");
+  ASSERT_EQ(batch(dir).status, kOk);
+  const std::string good = test::slurp(dir / "good.out");
+  const std::vector<std::string> lines = lines_of(good);
+  ASSERT_EQ(lines.size(), 2u + 731u);
+  ManifestRow row;
+  row.number = 1;
+  row.input = dir / "good.txt";
+  row.output = dir / "x.out";
+  const std::string out = row.output.string();
+  auto joined = [&](std::size_t from, std::size_t to) {  // lines [from, to) with CR LF
+    std::string t;
+    for (std::size_t i = from; i < to; ++i) t += lines[i] + "\r\n";
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no output file
+    bool complete;
+    int days;
+    std::string why;
+  };
+  // Line 2 + k holds day k of the study period: 731 days end on line 733.
+  std::string day_two_changed = good;
+  day_two_changed.replace(day_two_changed.find("1991    2"), 9, "1991    3");
+  const std::vector<Case> cases = {
+      {"the run's output", good, true, 731, ""},
+      {"no file", std::nullopt, false, 0, "no output file"},
+      {"the last day missing", joined(0, 732), false, 730,
+       "output incomplete: 730 of the input's 731 days (it ends before 1992 day 366)"},
+      {"only the header", joined(0, 2), false, 0,
+       "output incomplete: 0 of the input's 731 days (it ends before 1991 day 1)"},
+      {"a day out of place", day_two_changed, false, 731,
+       out + ":4: not the line of 1991 day 2 that the input's study period has there"},
+      {"a day after the period", good + lines[732] + "\r\n", false, 732,
+       out + ":734: a daily line after the input's study period"},
+      {"cut in a line", good.substr(0, good.size() - 10), false, 0,
+       out + ":733:1: not a daily line of hgrvet's output file (29 characters; hgrvet writes 37)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(row.output);
+    if (c.text) test::spit(row.output, *c.text);
+    const OutputCheck k = check_output(row);
+    EXPECT_EQ(k.complete, c.complete) << c.name;
+    EXPECT_EQ(k.days, c.days) << c.name;
+    EXPECT_EQ(k.why, c.why) << c.name;
+  }
+}
+
+TEST(State, StatusAndOnlyMissing) {
+  const fs::path dir = job(
+      "1,good.txt,out1.txt\n"
+      "2,good.txt,out2.txt\n"
+      "1,short.txt,out3.txt\n"
+      "1,nosuch.txt,out4.txt\n");
+  auto d = [&](const char* name) { return (dir / name).string(); };
+  const RunResult before = batch(dir, {"--status"});
+  EXPECT_EQ(before.status, kBadData);
+  EXPECT_EQ(lines_of(before.out).back(), "4 rows: 0 done, 0 failed, 4 not run, 0 running");
+  EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch"));  // --status writes nothing
+
+  EXPECT_EQ(batch(dir).status, kBadData);
+  const std::string endfile = "status 12: An endfile record was detected in a READ statement (unit= 1).";
+  const RunResult after = batch(dir, {"--status"});
+  EXPECT_EQ(after.status, kBadData);
+  EXPECT_EQ(after.out,
+            " Row  Line  Station  State      Days  Output / last diagnostic / what is missing\n"
+            "   1     2        1  done        731  " + d("out1.txt") + "\n" +
+            "   2     3        2  done        731  " + d("out2.txt") + "\n" +
+            "   3     4        1  failed        0  " + endfile + "\n" +
+            "   4     5        1  failed        0  not run: " + d("nosuch.txt") + ": no such input file\n" +
+            "4 rows: 2 done, 2 failed, 0 not run, 0 running\n");
+
+  // Row 2's output lost, row 3's input mended: only those two and row 4 run.
+  fs::remove(dir / "out2.txt");
+  test::spit(dir / "short.txt", test::slurp(dir / "good.txt"));
+  const std::string out2_before = test::slurp(dir / "out1.txt");
+  const RunResult again = batch(dir, {"--only-missing"});
+  EXPECT_EQ(again.status, kBadData);
+  const std::vector<std::string> lines = lines_of(again.out);
+  ASSERT_EQ(lines.size(), 5u) << again.out;
+  EXPECT_EQ(lines[1].substr(0, 4), "   2");
+  EXPECT_EQ(lines[2].substr(0, 4), "   3");
+  EXPECT_EQ(lines[3].substr(0, 4), "   4");
+  EXPECT_EQ(lines[4], "3 rows of 4, 1 already done: 2 done, 1 failed");
+  const RunResult last = batch(dir, {"--status"});
+  EXPECT_EQ(lines_of(last.out).back(), "4 rows: 3 done, 1 failed, 0 not run, 0 running");
+  EXPECT_EQ(test::slurp(dir / "out1.txt"), out2_before);
+
+  // A row whose last attempt failed after its output was written is failed,
+  // and run again by --only-missing; its output stays until a run succeeds.
+  test::spit(dir / "short.txt", test::slurp(dir / "good.txt").substr(0, 200));
+  fs::last_write_time(dir / "out3.txt", fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  EXPECT_EQ(batch(dir, {"--rows", "3"}).status, kBadData);
+  const RunResult failed_since = batch(dir, {"--status", "--rows", "3-3"});
+  EXPECT_EQ(lines_of(failed_since.out)[1].substr(0, 28), "   3     4        1  failed ");
+  EXPECT_TRUE(fs::exists(dir / "out3.txt"));
+  // With every row done, --status is 0 and --only-missing runs nothing.
+  fs::remove(dir / "m.csv");
+  test::spit(dir / "m.csv", "station,input,output\n1,good.txt,out1.txt\n2,good.txt,out2.txt\n");
+  EXPECT_EQ(batch(dir, {"--status"}).status, kOk);
+  const RunResult nothing = batch(dir, {"--only-missing"});
+  EXPECT_EQ(nothing.status, kOk);
+  EXPECT_EQ(lines_of(nothing.out).back(), "0 rows of 2, 2 already done: 0 done, 0 failed");
+  const RunResult u = batch(dir, {"--status", "--only-missing"});
+  EXPECT_EQ(u.status, kUsage);
+  EXPECT_EQ(u.err, "hgrvet-batch: --status runs nothing: give it without --only-missing (see --help)\n");
+}
+
+TEST(State, LocksHeldAndLocksLeftBehind) {
+  const fs::path dir = job("1,good.txt,out1.txt\n");
+  const fs::path state = dir / "m.csv.hgrvet-batch";
+  fs::create_directory(state);
+  const fs::path lock = state / "row-1.lock";
+  const std::string host = platform::host_name();
+  const long long gone = ended_process(dir);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::chrono::minutes age;
+    bool held;
+    std::string holder;  // as --status and the run's table name it
+  };
+  const std::vector<Case> cases = {
+      {"a running process of this host", lock_text(platform::own_process_id(), host), std::chrono::minutes(0), true,
+       "process " + std::to_string(platform::own_process_id()) + " on " + host},
+      {"a process that has gone", lock_text(gone, host), std::chrono::minutes(0), false, ""},
+      {"another host, recent", lock_text(gone, host + "-elsewhere"), std::chrono::minutes(kForeignLockMinutes - 1),
+       true, "process " + std::to_string(gone) + " on " + host + "-elsewhere"},
+      {"another host, old", lock_text(gone, host + "-elsewhere"), std::chrono::minutes(kForeignLockMinutes + 1),
+       false, ""},
+      {"half written, recent", "pid=1", std::chrono::minutes(0), true, "a lock being written"},
+      {"half written, old", "", std::chrono::minutes(1), false, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir / "out1.txt");
+    test::spit(lock, c.text);
+    age(lock, c.age);
+    const RunResult status = batch(dir, {"--status"});
+    EXPECT_EQ(lines_of(status.out)[1],
+              c.held ? "   1     2        1  running       0  " + c.holder
+                     : "   1     2        1  not run       0  no output file")
+        << c.name;
+    const RunResult r = batch(dir);
+    if (c.held) {
+      EXPECT_EQ(r.status, kBadData) << c.name;
+      EXPECT_EQ(lines_of(r.out)[1], "   1     2        1  locked        0  running in " + c.holder) << c.name;
+      EXPECT_FALSE(fs::exists(dir / "out1.txt")) << c.name;
+      EXPECT_EQ(test::slurp(lock), c.text) << c.name;  // not ours to remove
+    } else {
+      EXPECT_EQ(r.status, kOk) << c.name << r.out;
+      EXPECT_TRUE(fs::exists(dir / "out1.txt")) << c.name;
+      EXPECT_FALSE(fs::exists(lock)) << c.name;  // taken over, then given back
+    }
+  }
+  // A process that died while taking a lock over left its takeover file: both go.
+  fs::remove(dir / "out1.txt");
+  test::spit(lock, lock_text(gone, host));
+  test::spit(state / "row-1.lock.takeover", lock_text(gone, host));
+  EXPECT_EQ(batch(dir).status, kOk);
+  EXPECT_FALSE(fs::exists(lock));
+  EXPECT_FALSE(fs::exists(state / "row-1.lock.takeover"));
+  // Two holders in one process: the second is refused while the first holds it.
+  StateFolder a(state.string()), b(state.string());
+  std::string holder;
+  EXPECT_TRUE(a.lock(1, &holder));
+  EXPECT_FALSE(b.lock(1, &holder));
+  EXPECT_EQ(holder, "process " + std::to_string(platform::own_process_id()) + " on " + host);
+  b.unlock(1);  // not b's: stays
+  EXPECT_TRUE(fs::exists(lock));
+  a.unlock(1);
+  EXPECT_FALSE(fs::exists(lock));
+  EXPECT_TRUE(b.lock(1, &holder));
+  b.unlock(1);
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch

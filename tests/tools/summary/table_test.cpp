@@ -1,0 +1,150 @@
+// hgrvet-summary across stations: the table of a row per output file and year,
+// held against sums of the output lines that hgrvet wrote, the chart of annual
+// ETos, and the runs it refuses.
+#include "tools/summary/table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "tools/support.h"
+#include "tools/batch/batch.h"
+
+namespace hgrvet::tools::summary {
+namespace {
+
+namespace fs = std::filesystem;
+using test::lines_of;
+using test::output_day;
+
+// The cells of a CSV line without quotes.
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> out(1);
+  for (const char c : line) {
+    if (c == ',')
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+TEST(StationTable, RowsPerOutputAndYear) {
+  const fs::path dir = test::scratch();
+  const std::string a = (dir / "a.txt").string(), b = (dir / "b, 2.txt").string();
+  test::spit(a, test::output_header("NORTH VALLEY (SAMPLE)") + output_day(1991, 1, 1, 1, "0.042", "0.058", "0.10") +
+                    output_day(1991, 2, 1, 2, "0.008", "0.012", "0.00") +
+                    output_day(1992, 1, 1, 1, "0.100", "0.125", "1.05"));
+  test::spit(b, test::output_header("SOUTH MESA") + output_day(1992, 1, 1, 1, "0.001", "0.000", "0.01"));
+  const RunResult r = run({a, b});
+  ASSERT_EQ(r.status, kOk) << r.err;
+  EXPECT_EQ(r.out,
+            "station,output,year,days,etos_in,etrs_in,precip_in\n"
+            "NORTH VALLEY (SAMPLE)," + a + ",1991,2,0.050,0.070,0.10\n" +
+            "NORTH VALLEY (SAMPLE)," + a + ",1992,1,0.100,0.125,1.05\n" +
+            "SOUTH MESA,\"" + b + "\",1992,1,0.001,0.000,0.01\n");
+  // In mm, 25.4 times the inch sums, exactly: 0.050 in = 1.2700 mm, 0.10 in = 2.540 mm.
+  const RunResult mm = run({a, b, "--units", "mm"});
+  EXPECT_EQ(lines_of(mm.out)[0], "station,output,year,days,etos_mm,etrs_mm,precip_mm");
+  EXPECT_EQ(lines_of(mm.out)[1], "NORTH VALLEY (SAMPLE)," + a + ",1991,2,1.2700,1.7780,2.540");
+}
+
+// hgrvet's own outputs, two stations' coefficients over two years, through a
+// batch and its manifest; each annual row against sums of the lines' columns
+// 18-24, 25-31 and 32-37 read here on their own.
+TEST(StationTable, HeldAgainstSumsOfTheOutputLines) {
+  const fs::path dir = test::scratch();
+  const std::string examples = std::string(HGRVET_SOURCE_DIR) + "/examples/";
+  fs::copy_file(examples + "COEFHGRV.DAT", dir / "COEFHGRV.DAT");
+  fs::copy_file(examples + "daily.txt", dir / "daily.txt");
+  test::spit(dir / "m.csv", "station,input,output\n1,daily.txt,st1.txt\n7,daily.txt,st7.txt\n");
+  const std::string m = (dir / "m.csv").string();
+  ASSERT_EQ(batch::run({m, "--hgrvet", HGRVET_EXE}).status, kOk);
+  const std::string csv = (dir / "table.csv").string(), svg = (dir / "table.svg").string();
+  const RunResult r = run({"--manifest", m, "--csv", csv, "--chart", svg});
+  ASSERT_EQ(r.status, kOk) << r.err;
+  EXPECT_EQ(r.out, "Table of 2 output files, 4 station-years written to " + csv +
+                       "\nChart of 2 output files, 4 station-years written to " + svg + "\n");
+  // year -> days, ETos, ETrs (thousandths), precipitation (hundredths), per file
+  std::map<std::pair<std::string, int>, std::array<long, 4>> sums;
+  for (const char* name : {"st1.txt", "st7.txt"}) {
+    const std::vector<std::string> lines = lines_of(test::slurp(dir / name));
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+      std::array<long, 4>& s = sums[{(dir / name).string(), std::stoi(lines[i].substr(0, 4))}];
+      s[0] += 1;
+      s[1] += std::lround(std::stod(lines[i].substr(17, 7)) * 1000);
+      s[2] += std::lround(std::stod(lines[i].substr(24, 7)) * 1000);
+      s[3] += std::lround(std::stod(lines[i].substr(31, 6)) * 100);
+    }
+  }
+  const std::vector<std::string> table = lines_of(test::slurp(csv));
+  ASSERT_EQ(table.size(), 1 + sums.size());
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    const std::vector<std::string> c = cells(table[i]);
+    ASSERT_EQ(c.size(), 7u) << table[i];
+    const auto it = sums.find({c[1], std::stoi(c[2])});
+    ASSERT_NE(it, sums.end()) << table[i];
+    EXPECT_EQ(std::stol(c[3]), it->second[0]) << table[i];
+    EXPECT_EQ(std::lround(std::stod(c[4]) * 1000), it->second[1]) << table[i];
+    EXPECT_EQ(std::lround(std::stod(c[5]) * 1000), it->second[2]) << table[i];
+    EXPECT_EQ(std::lround(std::stod(c[6]) * 100), it->second[3]) << table[i];
+  }
+  EXPECT_EQ(cells(table[1])[3], "365");
+  EXPECT_EQ(cells(table[2])[3], "366");
+  // Different coefficients, different annual ETos; the same precipitation.
+  EXPECT_NE(cells(table[1])[4], cells(table[3])[4]);
+  EXPECT_EQ(cells(table[1])[6], cells(table[3])[6]);
+  // The chart: a line of two years per output file, each named.
+  const std::string chart = test::slurp(svg);
+  std::size_t lines = 0;
+  for (std::size_t p = 0; (p = chart.find("<polyline", p)) != std::string::npos; ++p) {
+    ++lines;
+    const std::size_t q = chart.find("points=\"", p) + 8;
+    const std::string points = chart.substr(q, chart.find('"', q) - q);
+    EXPECT_EQ(std::count(points.begin(), points.end(), ','), 2) << points;
+  }
+  EXPECT_EQ(lines, 2u);
+  std::size_t dots = 0;
+  for (std::size_t p = 0; (p = chart.find("<circle", p)) != std::string::npos; ++p) ++dots;
+  EXPECT_EQ(dots, 4u);  // one per station-year
+  EXPECT_NE(chart.find(">st7.txt: NORTH VALLEY (SAMPLE)</text>"), std::string::npos);
+  EXPECT_NE(chart.find("<title>NORTH VALLEY (SAMPLE) (" + (dir / "st7.txt").string() + ")</title>"),
+            std::string::npos);
+}
+
+TEST(StationTable, RefusedRuns) {
+  const fs::path dir = test::scratch();
+  const std::string a = (dir / "a.txt").string(), m = (dir / "m.csv").string(), csv = (dir / "t.csv").string();
+  test::spit(a, test::output_header("A") + output_day(1991, 1, 1, 1, "0.042", "0.058", "0.10"));
+  test::spit(dir / "bad.txt", test::output_header("B") + "1991    1   1   1  0.04\r\n");
+  test::spit(m, "station,input,output\n1,x.txt,a.txt\n1,y.txt,gone1.txt\n1,z.txt,gone2.txt\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"--manifest", m, "--csv", csv}, kBadData,
+       "2 of the 3 output files are not there (" + (dir / "gone1.txt").string() + ", ...); hgrvet-batch " + m +
+           " --status shows each row's state, --only-missing runs the rest"},
+      {{a, (dir / "bad.txt").string(), "--csv", csv}, kBadData,
+       (dir / "bad.txt").string() + ":3:1: not a daily line of hgrvet's output file (23 characters; hgrvet writes 37)"},
+      {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once (see --help)"},
+      {{a, a, "--chart", "-"}, kUsage,
+       "only one of the table and --chart may go to standard output (give --csv FILE) (see --help)"},
+      {{a, (dir / "bad.txt").string(), "--csv", a}, kUsage,
+       "--csv " + a + " names the same file as the output file " + a +
+           ", which the run reads; nothing was written (see --help)"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.err, "hgrvet-summary: " + c.err + "\n");
+    EXPECT_FALSE(fs::exists(csv));  // nothing written
+  }
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::summary
