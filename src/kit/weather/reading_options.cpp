@@ -3,12 +3,14 @@
 namespace hgrvet::kit {
 
 std::vector<OptionDef> weather_reading_options() {
-  return {{"missing", 0, true}, {"column", 0, true, true}, {"date-format", 0, true}, {"accept-implausible", 0, false}};
+  return {{"missing", 0, true}, {"column", 0, true, true}, {"date-format", 0, true}, {"accept-implausible", 0, false},
+          {"decimal-comma", 0, false}};
 }
 
 WeatherOptions weather_options(const Args& o) {
   WeatherOptions w;
   if (o.has("missing")) w.missing = split_list(o.get("missing"));
+  w.decimal_comma = o.has("decimal-comma");
   if (o.has("date-format")) {
     const std::string& f = o.get("date-format");
     bool y = false, md = false, m = false, d = false, j = false;

@@ -1,5 +1,7 @@
 #include "kit/weather/weather.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -107,6 +109,16 @@ struct RowReader {
   WeatherDay& d;
   Faults& faults;
   std::vector<MissingCount>& counts;
+  bool decimal_comma;
+
+  // A number as the file writes it: with a decimal comma, the comma is the point.
+  std::optional<double> number(const std::string& text) const {
+    if (!decimal_comma || text.find(',') == std::string::npos) return parse_number(text);
+    std::string point = text;
+    for (char& ch : point)
+      if (ch == ',') ch = '.';
+    return parse_number(point);
+  }
 
   // Each text that stands for no value, counted as the file spells it.
   void count_missing(const std::string& text) const {
@@ -139,7 +151,7 @@ struct RowReader {
       return 0;
     }
     if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace"))) return 0;
-    const auto v = parse_number(text);
+    const auto v = number(text);
     if (!v) {
       d.bad |= bit;
       // A text without a digit is a network's code for no value, more likely
@@ -226,11 +238,26 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     s.weather = true;
   }
 
+  // A semicolon file whose numbers hold commas and no period writes decimal commas.
+  bool decimal_comma = opt.decimal_comma;
+  if (!decimal_comma && t.delimiter == ';') {
+    bool period = false, comma = false;
+    for (const CsvRow& row : t.rows)
+      for (int q = static_cast<int>(Quantity::Tmax); q < static_cast<int>(Quantity::kCount); ++q) {
+        const ColumnUse& c = cols.of[static_cast<std::size_t>(q)];
+        if (!c.present() || static_cast<std::size_t>(c.index) >= row.cells.size()) continue;
+        const std::string& cell = row.cells[static_cast<std::size_t>(c.index)];
+        period = period || cell.find('.') != std::string::npos;
+        comma = comma || cell.find(',') != std::string::npos;
+      }
+    decimal_comma = comma && !period;
+  }
+  s.decimal_comma = decimal_comma;
   const std::string date_form = opt.date_format == "%Y-%m-%d" ? "YYYY-MM-DD" : opt.date_format;
   s.days.reserve(t.rows.size());
   for (const CsvRow& row : t.rows) {
     WeatherDay d;
-    RowReader r{t, row, opt, d, faults, s.missing_counts};
+    RowReader r{t, row, opt, d, faults, s.missing_counts, decimal_comma};
     d.line = row.line;
     if (cols.date_in_parts()) {
       // Year, month and day in three columns: whole numbers, a day that exists.
@@ -284,7 +311,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius) {
       if (d.lacks(q)) return 0.0;
       if (c.suffix != "f") return celsius_to_fahrenheit(celsius);
-      const auto f = parse_number(r.cell(c));
+      const auto f = r.number(r.cell(c));
       return f ? *f : 0.0;
     };
     d.tmax_f = fahrenheit(Quantity::Tmax, tx, d.tmax_c);

@@ -33,6 +33,10 @@ struct WeatherOptions {
   // Whether the file must give reference ET or the weather of the ASCE
   // computation (the calibration); a daily input file needs temperatures only.
   bool references = true;
+  // Numbers written with a decimal comma (34,6), as European spreadsheets save
+  // them; also taken when the delimiter is a semicolon and no number of the
+  // file holds a period (--decimal-comma).
+  bool decimal_comma = false;
 };
 
 struct WeatherDay {
@@ -62,6 +66,7 @@ std::string missing_counts_text(const std::vector<MissingCount>& counts);
 struct WeatherSeries {
   std::string file;
   int header_line = 1;  // the line of the file's header row
+  bool decimal_comma = false;  // its numbers were read with a decimal comma
   std::vector<MissingCount> missing_counts;
   std::vector<WeatherDay> days;
   bool given[kReferences] = {false, false};  // ETos / ETrs taken from columns

@@ -101,6 +101,8 @@ Options:
                       give it once per column; ignore=HEADER passes the column over
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
                       %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
+  --decimal-comma     numbers are written with a decimal comma (34,6); taken
+                      anyway when the delimiter is ; and no number holds a period
   --accept-implausible  go on with data that look mislabelled (a warmest month
                       whose mean maximum is below 50 F or above 130 F, a month
                       whose mean Rs/Rso is below 0.3 or above 1.1, a year whose

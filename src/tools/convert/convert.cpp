@@ -65,6 +65,8 @@ Options:
                   ignore=HEADER passes the column over
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
                   %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
+  --decimal-comma numbers are written with a decimal comma (34,6); taken
+                  anyway when the delimiter is ; and no number holds a period
   --accept-implausible  go on with temperatures that look mislabelled (the
                   warmest month's mean maximum below 50 F or above 130 F);
                   without it the finding and its likely mend stop the run

@@ -279,6 +279,35 @@ TEST(WeatherTest, PlaceholdersAreCounted) {
   EXPECT_TRUE(missing_counts_text({}).empty());
 }
 
+// Decimal commas, as European spreadsheets save numbers: taken when the
+// delimiter is a semicolon and no number of the file holds a period (a date
+// may: 5.3.2020), or when asked for (--decimal-comma, with quoted cells in a
+// comma file); a semicolon file with a period somewhere keeps the point.
+TEST(WeatherTest, DecimalCommas) {
+  WeatherOptions o;
+  o.references = false;
+  o.date_format = "%d.%m.%Y";
+  const CsvTable eu = parse_csv("date;tmax_c;tmin_c\n5.3.2020;34,6;-2,5\n6.3.2020;30;10\n", "w.csv");
+  const WeatherSeries a = read_weather(eu, map_columns(eu), o);
+  EXPECT_TRUE(a.decimal_comma);
+  EXPECT_DOUBLE_EQ(a.days[0].tmax_c, 34.6);
+  EXPECT_DOUBLE_EQ(a.days[0].tmin_c, -2.5);
+  // One period among the numbers: the commas are no decimal commas.
+  const CsvTable mixed = parse_csv("date;tmax_c;tmin_c\n5.3.2020;34,6;-2.5\n", "w.csv");
+  try {
+    read_weather(mixed, map_columns(mixed), o);
+    ADD_FAILURE() << "34,6 read beside a decimal point";
+  } catch (const Failure& f) {
+    EXPECT_EQ(std::string(f.what()).rfind("w.csv:2:2: tmax_c: \"34,6\" is not a number", 0), 0u) << f.what();
+  }
+  o.decimal_comma = true;
+  o.date_format = "%Y-%m-%d";
+  const CsvTable quoted = parse_csv("date,tmax_f,tmin_f\n2019-07-01,\"90,5\",\"60,25\"\n", "w.csv");
+  const WeatherSeries b = read_weather(quoted, map_columns(quoted), o);
+  EXPECT_DOUBLE_EQ(b.days[0].tmax_f, 90.5);
+  EXPECT_DOUBLE_EQ(b.days[0].tmin_f, 60.25);
+}
+
 // The delimiter is the one the header holds most; a tab-separated file keeps
 // blank cells apart.
 TEST(CsvTest, DelimiterFromTheHeader) {
