@@ -521,8 +521,18 @@ class DailyCheck {
 }  // namespace
 
 std::vector<Finding> check_daily(const std::string& file, const std::string& bytes, DailyExtent* extent) {
+  // Saved as UTF-16 (PowerShell's >, Notepad's "Unicode"), every second byte
+  // is a NUL, which hgrvet takes as part of the values: nothing of the file
+  // can be judged.
+  const auto starts = [&bytes](const char* mark, std::size_t n) { return bytes.compare(0, n, mark, n) == 0; };
+  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2))
+    return {Finding{file, 1, 1, false, "the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"}};
   DailyCheck c(file, bytes);
   std::vector<Finding> found = c.run();
+  if (starts("\xEF\xBB\xBF", 3))
+    found.insert(found.begin(), Finding{file, 1, 1, true,
+                                        "the file starts with a UTF-8 byte-order mark, which hgrvet keeps in the "
+                                        "station name: save it without one (ANSI, or UTF-8 without BOM)"});
   if (extent != nullptr) *extent = c.extent();
   return found;
 }

@@ -185,6 +185,13 @@ TEST(Check, OneProblemPerFile) {
                   [](int, int, std::string rec) { return rec.replace(rec.find(" 70.0 40.0 55.0"), 15, " 25.0 10.0 17.5"); }),
        {"d.txt:4:17: the warmest month's mean maximum is 25.0 F (January), below 50 F: the temperatures look like "
         "degrees C; hgrvet's daily file holds degrees F"}},
+      // Saved by Windows editors: UTF-16 cannot be judged at all; a UTF-8
+      // byte-order mark goes into the station name.
+      {"UTF-16", std::string("\xFF\xFE" "T\0E\0S\0T\0\n\0", 12),
+       {"d.txt:1:1: the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"}},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + daily_text("403512", 1991, 1991),
+       {"d.txt:1:1: warning: the file starts with a UTF-8 byte-order mark, which hgrvet keeps in the station name: "
+        "save it without one (ANSI, or UTF-8 without BOM)"}},
       {"NaN temperature",
        daily_text("403512", 1991, 1991, edit_day(1991, 9, "1991 1 9 9 0.00 NaN 40.0 55.0")),
        {"d.txt:12:17: warning: the maximum temperature is NaN: hgrvet computes with it (1991, day 9)"}},
