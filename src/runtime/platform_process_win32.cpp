@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/platform_process.h"
+#include "runtime/platform_win32.h"
 
 namespace hgrvet::platform {
 
@@ -20,11 +21,20 @@ BOOL WINAPI remember_stop(DWORD event) {
   return TRUE;
 }
 
+// The system's own words for the failure, with the call and its number:
+// "The system cannot find the path specified (CreateProcess, error 3)".
+std::string failure_text(const char* call, DWORD code) {
+  const std::string words = win32::system_text(code);
+  return (words.empty() ? std::string(call) + " failed" : words) + " (" + call + ", error " + std::to_string(code) +
+         ")";
+}
+
 void set_error(SysError* e, const char* call) {
   if (e == nullptr) return;
+  const DWORD code = GetLastError();
   e->call = call;
-  e->number = static_cast<long>(GetLastError());
-  e->text = std::string(call) + " failed, error " + std::to_string(e->number);
+  e->number = static_cast<long>(code);
+  e->text = failure_text(call, code);
 }
 
 HANDLE open_for_child(const std::string& path, bool write) {
@@ -33,9 +43,7 @@ HANDLE open_for_child(const std::string& path, bool write) {
                      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string last_error_text(const char* call) {
-  return std::string(call) + " failed, error " + std::to_string(GetLastError());
-}
+std::string last_error_text(const char* call) { return failure_text(call, GetLastError()); }
 }  // namespace
 
 bool start_child(const ChildRun& run, ChildId* id, std::string* error) {

@@ -65,6 +65,12 @@ std::string system_message(DWORD code) {
   return std::string(text, n - 3);
 }
 
+}  // namespace
+
+std::string win32::system_text(unsigned long code) { return system_message(static_cast<DWORD>(code)); }
+
+namespace {
+
 // Fill the error of a failed call from GetLastError; the code is taken first,
 // before anything else can overwrite it.
 void fail(SysError* e, const char* call) {

@@ -3,6 +3,7 @@
 // console's input code page cannot be set, where the tests run without a
 // console.
 #pragma once
+#include <string>
 
 namespace hgrvet::platform::win32 {
 
@@ -20,5 +21,10 @@ int handle_console_event(unsigned long type);
 // characters in that code page, so the file opened is the one the user typed.
 // Tests replace the function.
 extern unsigned (*name_code_page)();
+
+// The system's message for an error code in US English, without its final
+// period and line end ("The system cannot find the path specified"); "" when
+// the system has none.
+std::string system_text(unsigned long code);
 
 }  // namespace hgrvet::platform::win32

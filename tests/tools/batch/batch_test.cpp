@@ -73,6 +73,29 @@ class TempFolderAt {
   test::ScopedEnvironment env_;
 };
 
+// A program that cannot be started is told in the system's own words, with
+// the call and its number, not as a bare error number.
+TEST(Batch, AProgramThatCannotStartIsToldInTheSystemsWords) {
+  const fs::path dir = test::scratch();
+  test::spit(dir / "in.txt", "");
+  const platform::ChildRun run{(dir / "no such folder" / "hgrvet").string(), dir.string(), (dir / "in.txt").string(),
+                               (dir / "out.txt").string(), (dir / "err.txt").string()};
+  platform::ChildId id = 0;
+  std::string error;
+  // On POSIX the start itself succeeds and the child reports; on Windows the
+  // system refuses the start.
+  if (!platform::start_child(run, &id, &error)) {
+    EXPECT_EQ(error.find("failed, error"), std::string::npos) << error;
+    EXPECT_NE(error.find(" (CreateProcess, error "), std::string::npos) << error;
+    EXPECT_NE(error.rfind(" (CreateProcess", std::string::npos), 0u) << error;  // words come first
+  } else {
+    platform::ChildId ended = -1;
+    int status = 0;
+    EXPECT_TRUE(platform::wait_child(&ended, &status));
+    EXPECT_NE(status, 0);
+  }
+}
+
 TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {
   const fs::path dir = stations();
   const std::string expected = example_output(dir / "direct");
