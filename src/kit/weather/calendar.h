@@ -1,5 +1,5 @@
 // Dates as hgrvet counts them. The year lengths and months are hgrvet's own,
-// from its year set-up and leap-year rule in src/et (tools/common/calendar.h):
+// from its year set-up and leap-year rule in src/et (kit/hgrvet/calendar.h):
 // every year divisible by 4 has 366 days, 1900 and 2100 included. A day of the
 // year runs from 1 (1 January) to 365 or 366.
 #pragma once

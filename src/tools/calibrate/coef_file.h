@@ -1,6 +1,6 @@
 // Station blocks of the coefficient file COEFHGRV.DAT: a description record,
 // then the ETrs row and the ETos row of 12 values each. The file is read with
-// hgrvet's own READ statements (tools/common/hgrvet_files.h: the same formats
+// hgrvet's own READ statements (kit/hgrvet/hgrvet_files.h: the same formats
 // and list-directed reader, over memory units), so a block is where hgrvet
 // finds it and a value is what hgrvet reads.
 #pragma once

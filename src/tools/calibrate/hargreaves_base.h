@@ -2,7 +2,7 @@
 // latitude from the three header fields, DAYLIT's extraterrestrial radiation
 // for the year, and the daily statements up to ETOHGRV (inches per day, before
 // any coefficient). They are hgrvet's own statements with hgrvet's sites
-// (tools/common/et_calls.h), run inside a LibraryCalls scope: a report of
+// (kit/hgrvet/et_calls.h), run inside a LibraryCalls scope: a report of
 // theirs (a polar latitude, a maximum below the minimum) becomes a Failure of
 // this tool, status 1, and never ends the tool through hgrvet's ending.
 #pragma once
