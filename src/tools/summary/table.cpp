@@ -149,6 +149,19 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     check_target(a.get(k));
   }
   if (std::count(files.begin(), files.end(), "-") > 1) usage("standard input (-) can be read only once");
+  // One output named twice (two manifest rows, or a name and a link to it)
+  // would count its years twice in the table.
+  std::vector<std::pair<std::string, std::string>> seen;  // resolved name, as given
+  for (const std::string& f : files) {
+    if (f == "-") continue;
+    std::string real;
+    platform::SysError e;
+    if (!platform::file_ops().resolve(f.c_str(), &real, &e)) continue;
+    for (const auto& [other_real, other] : seen)
+      if (other_real == real)
+        throw Failure(f + ": the same output file as " + other + ", named twice; its years would be counted twice");
+    seen.emplace_back(real, f);
+  }
   // Every output file that is not there, in one message with what mends it
   // ("-" is standard input).
   std::vector<std::string> missing;

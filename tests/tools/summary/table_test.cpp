@@ -120,6 +120,7 @@ TEST(StationTable, RefusedRuns) {
   test::spit(a, test::output_header("A") + output_day(1991, 1, 1, 1, "0.042", "0.058", "0.10"));
   test::spit(dir / "bad.txt", test::output_header("B") + "1991    1   1   1  0.04\r\n");
   test::spit(m, "station,input,output\n1,x.txt,a.txt\n1,y.txt,gone1.txt\n1,z.txt,gone2.txt\n");
+  test::spit(dir / "twice.csv", "station,input,output\n1,x.txt,a.txt\n2,x.txt,./a.txt\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -132,6 +133,9 @@ TEST(StationTable, RefusedRuns) {
       {{a, (dir / "bad.txt").string(), "--csv", csv}, kBadData,
        (dir / "bad.txt").string() + ":3:1: not a daily line of hgrvet's output file (23 characters; hgrvet writes 37)"},
       {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once (see --help)"},
+      // One output named twice, as two manifest rows or a name and its ./ form.
+      {{"--manifest", (dir / "twice.csv").string(), "--csv", csv}, kBadData,
+       (dir / "./a.txt").string() + ": the same output file as " + a + ", named twice; its years would be counted twice"},
       {{a, a, "--chart", "-"}, kUsage,
        "only one of the table and --chart may go to standard output (give --csv FILE) (see --help)"},
       {{a, (dir / "bad.txt").string(), "--csv", a}, kUsage,
