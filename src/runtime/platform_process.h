@@ -74,6 +74,10 @@ struct FileIdentity {
 };
 FileIdentity file_identity(const std::string& name);
 
+// Whether the system takes two names that differ only in letter case for one
+// file (Windows), so that files not made yet are told apart that way too.
+bool file_names_ignore_case();
+
 // Whole-file replacement: gives the temporary file `file` the owner and group
 // of `like`, the file it will replace, so that a file replaced by another user
 // (root, say) stays its owner's. True when they are the same afterwards, or

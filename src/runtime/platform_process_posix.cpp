@@ -155,6 +155,8 @@ FileIdentity file_identity(const std::string& name) {
   return id;
 }
 
+bool file_names_ignore_case() { return false; }
+
 bool keep_owner(const std::string& like, const std::string& file, std::string* error) {
   struct stat target {
   }, temp{};

@@ -177,6 +177,8 @@ FileIdentity file_identity(const std::string& name) {
   return id;
 }
 
+bool file_names_ignore_case() { return true; }
+
 // A replaced file's owner is not the writer's to keep on Windows: the new
 // file takes the folder's inherited permissions, as any file written there.
 bool keep_owner(const std::string&, const std::string&, std::string*) { return true; }

@@ -218,6 +218,21 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
     EXPECT_EQ(refused, folds);
   }
   {
+    // Two outputs not made yet whose names differ only in case: one file where
+    // the system folds case, two where it does not.
+    FilesInUse in_use;
+    in_use.output("sub/Dup.txt", "--a");
+    bool refused = false;
+    try {
+      in_use.output("SUB/DUP.TXT", "--b");
+    } catch (const Failure& f) {
+      refused = true;
+      EXPECT_EQ(std::string(f.what()), "--b SUB/DUP.TXT names the same file as --a sub/Dup.txt; nothing was written "
+                                       "(see --help)");
+    }
+    EXPECT_EQ(refused, platform::file_names_ignore_case());
+  }
+  {
     // The absolute name, and two outputs through a dangling link and its target.
     FilesInUse in_use;
     in_use.input("r.txt", "the input");
