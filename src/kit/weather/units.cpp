@@ -1,8 +1,10 @@
 #include "kit/weather/units.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace hgrvet::kit {
@@ -14,11 +16,19 @@ std::optional<double> parse_number(std::string_view text) {
   for (char c : text) {
     if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
   }
-  const std::string s(text);
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+  // std::from_chars reads as strtod does, correctly rounded, without a copy
+  // or the locale; a leading plus sign is strtod's too, and a result strtod
+  // calls out of range (an overflow, or below the normal doubles) is none.
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (*b == '+') {
+    ++b;
+    if (b == e || *b == '-' || *b == '+') return std::nullopt;
+  }
+  double v = 0;
+  const auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
+  if (ec != std::errc() || end != e || !std::isfinite(v)) return std::nullopt;
+  if (v != 0 && std::fabs(v) < std::numeric_limits<double>::min()) return std::nullopt;
   return v;
 }
 

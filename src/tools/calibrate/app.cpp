@@ -192,11 +192,8 @@ std::string list_blocks(const std::string& file) {
   return o;
 }
 
-std::string csv_number(double v, const char* f = "%.3f") {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
-}
+// A value of the --export-asce table: three decimals, as printf's "%.3f".
+std::string csv_number(double v) { return fixed_text(v, 3); }
 
 }  // namespace
 
