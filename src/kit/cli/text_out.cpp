@@ -1,5 +1,6 @@
 #include "kit/cli/text_out.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -49,11 +50,16 @@ void append_fixed(std::string& out, double x, int decimals) {
   }
   static constexpr std::uint64_t kPow10[10] = {1,      10,      100,      1000,      10000,
                                                100000, 1000000, 10000000, 100000000, 1000000000};
-  int exponent = 0;
-  const double fraction = std::frexp(std::fabs(x), &exponent);  // |x| = fraction * 2^exponent, fraction in [0.5, 1)
-  // |x| = significand * 2^-shift exactly: 53 bits of significand.
-  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const int shift = 53 - exponent;  // above 3 for |x| < 1e15 (a zero has significand 0)
+  // |x| = significand * 2^-shift exactly, taken from the double's bits: a
+  // normal double has the hidden bit, a subnormal one the smallest exponent.
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+  int shift = 1074;  // a subnormal: significand * 2^-1074
+  if (biased != 0) {
+    significand |= std::uint64_t{1} << 52;
+    shift = 1075 - biased;  // above 2 for |x| < 1e15
+  }
   const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * kPow10[decimals];
   unsigned __int128 q = 0;
   if (shift <= 0) {
@@ -64,25 +70,28 @@ void append_fixed(std::string& out, double x, int decimals) {
     const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   }  // else: below 2^-47 of a unit of the last place and rest < half: 0
-  char digits[48];
+  // The text built backwards from its end in one buffer, appended at once.
+  char text[64];
+  char* p = text + sizeof text;
   int n = 0;
+  auto put = [&](char c) {
+    *--p = c;
+    if (++n == decimals && decimals > 0) *--p = '.';
+  };
   // The digits in 64 bits where they fit (every value below 1.8e19 units of
   // the last place), which the compiler divides by multiplying.
   while (q > UINT64_MAX) {
-    digits[n++] = static_cast<char>('0' + static_cast<int>(q % 10));
+    put(static_cast<char>('0' + static_cast<int>(q % 10)));
     q /= 10;
   }
   auto low = static_cast<std::uint64_t>(q);
   do {
-    digits[n++] = static_cast<char>('0' + static_cast<int>(low % 10));
+    put(static_cast<char>('0' + static_cast<int>(low % 10)));
     low /= 10;
   } while (low != 0);
-  while (n <= decimals) digits[n++] = '0';  // at least one digit before the point
-  if (std::signbit(x)) out.push_back('-');
-  for (int i = n - 1; i >= 0; --i) {
-    out.push_back(digits[i]);
-    if (i == decimals && decimals > 0) out.push_back('.');
-  }
+  while (n <= decimals) put('0');  // at least one digit before the point
+  if (std::signbit(x)) *--p = '-';
+  out.append(p, static_cast<std::size_t>(text + sizeof text - p));
 }
 
 std::string fixed_text(double x, int decimals) {

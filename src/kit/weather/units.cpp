@@ -9,6 +9,38 @@
 
 namespace hgrvet::kit {
 
+namespace {
+// A plain decimal ([-]digits[.digits], at least one digit) of at most 15
+// digits: its digits as an integer m below 10^15 < 2^53 and its k decimals
+// make it m / 10^k, both exact doubles, so the one correctly rounded
+// division gives the double nearest the text, as std::from_chars does. Any
+// other text (an exponent, more digits, a second sign or point) is none here
+// and left to std::from_chars.
+std::optional<double> short_decimal(const char* b, const char* e) {
+  static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = b != e && *b == '-';
+  if (negative) ++b;
+  std::uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (const char* p = b; p != e; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (++digits > 15) return std::nullopt;
+      m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+      decimals += point;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  const double v = static_cast<double>(m) / kPow10[decimals];
+  return negative ? -v : v;
+}
+}  // namespace
+
 std::optional<double> parse_number(std::string_view text) {
   if (text.empty() || text.size() > 64) return std::nullopt;
   // Decimal notation only: digits, one point, sign, exponent. strtod alone would
@@ -25,6 +57,7 @@ std::optional<double> parse_number(std::string_view text) {
     ++b;
     if (b == e || *b == '-' || *b == '+') return std::nullopt;
   }
+  if (const std::optional<double> quick = short_decimal(b, e)) return quick;
   double v = 0;
   const auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
   if (ec != std::errc() || end != e || !std::isfinite(v)) return std::nullopt;

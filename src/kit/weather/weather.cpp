@@ -27,6 +27,15 @@ std::vector<std::string> split_list(const std::string& list) {
 
 std::string date_text(Date d) {
   char buf[16];
+  if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 && d.day <= 99) {
+    // "%04d-%02d-%02d" by hand: the one form of every date a file holds.
+    const char t[10] = {static_cast<char>('0' + d.year / 1000),     static_cast<char>('0' + d.year / 100 % 10),
+                        static_cast<char>('0' + d.year / 10 % 10),  static_cast<char>('0' + d.year % 10),
+                        '-',                                        static_cast<char>('0' + d.month / 10),
+                        static_cast<char>('0' + d.month % 10),      '-',
+                        static_cast<char>('0' + d.day / 10),        static_cast<char>('0' + d.day % 10)};
+    return std::string(t, sizeof t);
+  }
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
   return buf;
 }

@@ -193,7 +193,7 @@ std::string list_blocks(const std::string& file) {
 }
 
 // A value of the --export-asce table: three decimals, as printf's "%.3f".
-std::string csv_number(double v) { return fixed_text(v, 3); }
+void append_csv_number(std::string& out, double v) { append_fixed(out, v, 3); }
 
 }  // namespace
 
@@ -398,15 +398,33 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
         const bool computable =
             lacking_for_fit(series, d) == Quantity::kCount && days.records[i].TMX >= days.records[i].TMN;
         const bool w = series.weather && computable;
-        rows += date_text(d.date) + "," + (f.usable ? "1" : "0") + "," + csv_number(tm.ra) + "," + csv_number(tm.rso) +
-                "," + (w ? csv_number(d.rs_mj / tm.rso) : "") + "," + (w ? csv_number(tm.es) : "") + "," +
-                (w ? csv_number(tm.ea) : "") + "," + (w ? csv_number(tm.u2) : "") + ",";
-        for (int k = 0; k < kReferences; ++k) rows += (computable ? csv_number(f.asce_mm[k]) : "") + ",";
-        rows += computable ? csv_number(f.etohgrv * kMmPerInch) : "";
+        // Each value appended in place, a blank cell where it is not known.
+        auto value = [&rows](bool known, double v) {
+          if (known) append_csv_number(rows, v);
+        };
+        rows += date_text(d.date);
+        rows += f.usable ? ",1," : ",0,";
+        append_csv_number(rows, tm.ra);
+        rows.push_back(',');
+        append_csv_number(rows, tm.rso);
+        rows.push_back(',');
+        value(w, d.rs_mj / tm.rso);
+        rows.push_back(',');
+        value(w, tm.es);
+        rows.push_back(',');
+        value(w, tm.ea);
+        rows.push_back(',');
+        value(w, tm.u2);
+        rows.push_back(',');
+        for (int k = 0; k < kReferences; ++k) {
+          value(computable, f.asce_mm[k]);
+          rows.push_back(',');
+        }
+        value(computable, f.etohgrv * kMmPerInch);
         for (int k = 0; k < kReferences; ++k) {
           rows.push_back(',');
           if (computable)
-            rows += csv_number(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
+            append_csv_number(rows, calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
         }
         rows += "\n";
       }
