@@ -60,6 +60,51 @@ void append_fixed(std::string& out, double x, int decimals) {
     significand |= std::uint64_t{1} << 52;
     shift = 1075 - biased;  // above 2 for |x| < 1e15
   }
+  char text[64];
+  char* p = text + sizeof text;
+  if (decimals <= 3 && shift > 0) {
+    // The significand times 10^decimals below 2^53 * 1000 < 2^63: the units of
+    // the last place in 64 bits, and the rest beside half of one.
+    const std::uint64_t scaled = significand * kPow10[decimals];
+    std::uint64_t q = 0;
+    if (shift < 64) {
+      q = scaled >> shift;
+      const std::uint64_t rest = scaled - (q << shift);
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    }  // else: scaled < 2^63 <= half a unit: 0
+    // Two digits at a time, the point put in at its place.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int n = 0;
+    while (q >= 100 || n < decimals) {
+      const auto pair = static_cast<unsigned>(q % 100);
+      q /= 100;
+      if (decimals - n == 1) {  // the point falls between the two digits
+        *--p = kPairs[2 * pair + 1];
+        *--p = '.';
+        *--p = kPairs[2 * pair];
+      } else {
+        *--p = kPairs[2 * pair + 1];
+        *--p = kPairs[2 * pair];
+        if (n + 2 == decimals) *--p = '.';
+      }
+      n += 2;
+    }
+    // What is left, below 100, goes before the point: at least one digit
+    // when none stands there yet (n == decimals), none for a zero otherwise.
+    if (q >= 10) {
+      *--p = kPairs[2 * q + 1];
+      *--p = kPairs[2 * q];
+    } else if (q > 0 || n == decimals) {
+      *--p = static_cast<char>('0' + q);
+    }
+    if (std::signbit(x)) *--p = '-';
+    out.append(p, static_cast<std::size_t>(text + sizeof text - p));
+    return;
+  }
   const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * kPow10[decimals];
   unsigned __int128 q = 0;
   if (shift <= 0) {
@@ -71,8 +116,6 @@ void append_fixed(std::string& out, double x, int decimals) {
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   }  // else: below 2^-47 of a unit of the last place and rest < half: 0
   // The text built backwards from its end in one buffer, appended at once.
-  char text[64];
-  char* p = text + sizeof text;
   int n = 0;
   auto put = [&](char c) {
     *--p = c;

@@ -1,6 +1,7 @@
 #include "kit/weather/weather.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -107,14 +108,18 @@ struct RowReader {
   const WeatherOptions& o;
   WeatherDay& d;
   Faults& faults;
+  // The first letters (lower case) of the missing-value texts: a cell that
+  // starts otherwise is none of them, seen without comparing it to each.
+  const std::array<bool, 256>& missing_start;
 
   void fail(const std::string& kind, const ColumnUse& c, const std::string& what, const std::string& hint = {}) const {
     faults.add(kind + ":" + c.name, row.line, place(t.file, row.line, c.index + 1, c.name), what, hint);
   }
   const std::string& cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
   bool is_missing(const std::string& text) const {
-    return text.empty() || std::any_of(o.missing.begin(), o.missing.end(),
-                                       [&](const std::string& m) { return same_letters(m, text); });
+    if (text.empty()) return true;
+    if (!missing_start[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(text[0])))]) return false;
+    return std::any_of(o.missing.begin(), o.missing.end(), [&](const std::string& m) { return same_letters(m, text); });
   }
   // The cell as a number in working units, checked against the range given in
   // working units; a missing value marks the day and gives 0, and so does a
@@ -216,9 +221,12 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
 
   const std::string date_form = opt.date_format == "%Y-%m-%d" ? "YYYY-MM-DD" : opt.date_format;
   s.days.reserve(t.rows.size());
+  std::array<bool, 256> missing_start{};
+  for (const std::string& m : opt.missing)
+    if (!m.empty()) missing_start[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(m[0])))] = true;
   for (const CsvRow& row : t.rows) {
     WeatherDay d;
-    RowReader r{t, row, opt, d, faults};
+    RowReader r{t, row, opt, d, faults, missing_start};
     d.line = row.line;
     const ColumnUse& dc = cols[Quantity::Date];
     const std::string& dcell = r.cell(dc);

@@ -391,6 +391,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       std::string rows =
           "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
           "etos_hargreaves_mm,etrs_hargreaves_mm\n";
+      rows.reserve(rows.size() + series.days.size() * 96);  // a day's row is about 80 bytes
       for (std::size_t i = 0; i < series.days.size(); ++i) {
         const WeatherDay& d = series.days[i];
         const FitDay& f = days.fit[i];
