@@ -302,15 +302,16 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
 }
 
 Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d) {
-  std::vector<Quantity> need{Quantity::Tmax, Quantity::Tmin};
-  if (s.has_tavg) need.push_back(Quantity::Tavg);
+  // The quantities in the order they are named, looked at as they come (no
+  // list built: this runs for every day).
+  if (d.lacks(Quantity::Tmax)) return Quantity::Tmax;
+  if (d.lacks(Quantity::Tmin)) return Quantity::Tmin;
+  if (s.has_tavg && d.lacks(Quantity::Tavg)) return Quantity::Tavg;
   if (s.weather)
     for (Quantity q : {s.humidity[0], s.humidity[1], Quantity::Rs, Quantity::Wind})
-      if (q != Quantity::kCount) need.push_back(q);
-  if (s.given[0]) need.push_back(Quantity::Etos);
-  if (s.given[1]) need.push_back(Quantity::Etrs);
-  for (Quantity q : need)
-    if (d.lacks(q)) return q;
+      if (q != Quantity::kCount && d.lacks(q)) return q;
+  if (s.given[0] && d.lacks(Quantity::Etos)) return Quantity::Etos;
+  if (s.given[1] && d.lacks(Quantity::Etrs)) return Quantity::Etrs;
   return Quantity::kCount;
 }
 
