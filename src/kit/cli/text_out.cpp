@@ -73,15 +73,14 @@ void append_fixed(std::string& out, double x, int decimals) {
       const std::uint64_t half = std::uint64_t{1} << (shift - 1);
       if (rest > half || (rest == half && (q & 1) != 0)) ++q;
     }  // else: scaled < 2^63 <= half a unit: 0
-    // Two digits at a time, the point put in at its place.
+    // The texts of 00..99, two digits written at a time.
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
     int n = 0;
-    while (q >= 100 || n < decimals) {
-      const auto pair = static_cast<unsigned>(q % 100);
-      q /= 100;
+    // Two digits before the n already written, the point put in at its place.
+    auto put_pair = [&](unsigned pair) {
       if (decimals - n == 1) {  // the point falls between the two digits
         *--p = kPairs[2 * pair + 1];
         *--p = '.';
@@ -92,14 +91,24 @@ void append_fixed(std::string& out, double x, int decimals) {
         if (n + 2 == decimals) *--p = '.';
       }
       n += 2;
+    };
+    // Digits above 32 bits first, the rest in 32 bits (a cheaper division).
+    while (q > UINT32_MAX) {
+      put_pair(static_cast<unsigned>(q % 100));
+      q /= 100;
+    }
+    auto low = static_cast<std::uint32_t>(q);
+    while (low >= 100 || n < decimals) {
+      put_pair(low % 100);
+      low /= 100;
     }
     // What is left, below 100, goes before the point: at least one digit
     // when none stands there yet (n == decimals), none for a zero otherwise.
-    if (q >= 10) {
-      *--p = kPairs[2 * q + 1];
-      *--p = kPairs[2 * q];
-    } else if (q > 0 || n == decimals) {
-      *--p = static_cast<char>('0' + q);
+    if (low >= 10) {
+      *--p = kPairs[2 * low + 1];
+      *--p = kPairs[2 * low];
+    } else if (low > 0 || n == decimals) {
+      *--p = static_cast<char>('0' + low);
     }
     if (std::signbit(x)) *--p = '-';
     out.append(p, static_cast<std::size_t>(text + sizeof text - p));

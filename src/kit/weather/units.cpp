@@ -43,6 +43,9 @@ std::optional<double> short_decimal(const char* b, const char* e) {
 
 std::optional<double> parse_number(std::string_view text) {
   if (text.empty() || text.size() > 64) return std::nullopt;
+  // The common plain decimal first: it holds only digits, a point and a
+  // leading minus, which the check below accepts.
+  if (const std::optional<double> quick = short_decimal(text.data(), text.data() + text.size())) return quick;
   // Decimal notation only: digits, one point, sign, exponent. strtod alone would
   // take "inf", "nan" and hexadecimal forms, which no weather network writes.
   for (char c : text) {
@@ -57,7 +60,6 @@ std::optional<double> parse_number(std::string_view text) {
     ++b;
     if (b == e || *b == '-' || *b == '+') return std::nullopt;
   }
-  if (const std::optional<double> quick = short_decimal(b, e)) return quick;
   double v = 0;
   const auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
   if (ec != std::errc() || end != e || !std::isfinite(v)) return std::nullopt;
