@@ -275,6 +275,7 @@ Days check_days(const Settings& s, const Inputs& in) {
   out.terms.reserve(series.days.size());
   int ra_year = 0;
   std::array<float, 366> ra{};
+  AscePlaceDays sun;  // the station's terms of each day of the year, computed once
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
     out.records.push_back(daily_record(d));
@@ -308,7 +309,7 @@ Days check_days(const Settings& s, const Inputs& in) {
     a.elevation_m = st.elevation_m;
     a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
     a.doy = d.doy;
-    const AsceTerms terms = asce_terms(a);
+    const AsceTerms terms = asce_terms(a, sun.of(a));
     out.terms.push_back(terms);
     for (int k = 0; k < kReferences; ++k)
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;

@@ -1,6 +1,5 @@
 #include "tools/calibrate/qc.h"
 
-#include <array>
 #include <cstdio>
 
 #include "kit/weather/asce.h"
@@ -38,29 +37,19 @@ QcResult quality_control(const WeatherSeries& s, const Station& st) {
   };
   const double lat_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
   // The clear-sky radiation of the station depends on the day of the year
-  // alone: each day's computed once (the same value every time it is asked).
-  std::array<double, 367> rso_of{};
-  std::array<bool, 367> rso_known{};
-  auto clear_sky = [&](int doy) {
-    AsceDay a;
-    a.elevation_m = st.elevation_m;
-    a.latitude_rad = lat_rad;
-    a.doy = doy;
-    if (doy < 1 || doy > 366) return asce_terms(a).rso;
-    const auto k = static_cast<std::size_t>(doy);
-    if (!rso_known[k]) {
-      rso_of[k] = asce_terms(a).rso;
-      rso_known[k] = true;
-    }
-    return rso_of[k];
-  };
+  // alone: each day's computed once.
+  AscePlaceDays place;
   for (std::size_t i = 0; i < n; ++i) {
     const WeatherDay& d = s.days[i];
     const bool temps = !d.lacks(Quantity::Tmax) && !d.lacks(Quantity::Tmin);
     if (temps && d.tmax_c < d.tmin_c) flag(i, Check::TmaxBelowTmin, d.tmax_c, d.tmin_c, "C");
     if (!s.weather) continue;
     if (!d.lacks(Quantity::Rs)) {
-      const double rso = clear_sky(d.doy);
+      AsceDay a;
+      a.elevation_m = st.elevation_m;
+      a.latitude_rad = lat_rad;
+      a.doy = d.doy;
+      const double rso = place.of(a).rso;
       if (d.rs_mj > kRsoMargin * rso) flag(i, Check::RsAboveRso, d.rs_mj, kRsoMargin * rso, "MJ/m2");
     }
     switch (s.humidity[0]) {
