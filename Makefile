@@ -10,7 +10,7 @@ CONFIGURE = cmake --preset $(1) -DHGRVET_WERROR=$(WERROR) $(2) >/dev/null
 BUILD = cmake --build build/$(1) -j $(JOBS)
 
 .PHONY: all demo programs test test-clang install dist asan bench fuzz windows test-windows \
-        bench-run bench-insns bench-startup clean
+        bench-run bench-insns bench-startup bench-tools clean
 
 all: test
 
@@ -77,6 +77,11 @@ bench-insns: programs
 
 bench-startup: programs
 	python3 bench/startup.py build/release/hgrvet
+
+# Instructions per day of each companion program beside hgrvet's (callgrind),
+# and hgrvet-batch's time per row, against their targets.
+bench-tools: programs
+	bash bench/tools.sh build/release
 
 clean:
 	rm -rf build

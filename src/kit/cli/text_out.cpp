@@ -1,6 +1,9 @@
 #include "kit/cli/text_out.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 namespace hgrvet::kit {
@@ -34,6 +37,118 @@ std::string number(double v, int decimals) {
     while (s.size() > point + 2 && s.back() == '0') s.pop_back();
   }
   if (s == "-0.0") s = "0.0";
+  return s;
+}
+
+void append_fixed(std::string& out, double x, int decimals) {
+  // |x| < 1e15 < 2^50: the significand times 10^decimals fits 53 + 30 bits.
+  if (!(std::fabs(x) < 1e15) || decimals < 0 || decimals > 9) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+    out += buf;
+    return;
+  }
+  static constexpr std::uint64_t kPow10[10] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+  // |x| = significand * 2^-shift exactly, taken from the double's bits: a
+  // normal double has the hidden bit, a subnormal one the smallest exponent.
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+  int shift = 1074;  // a subnormal: significand * 2^-1074
+  if (biased != 0) {
+    significand |= std::uint64_t{1} << 52;
+    shift = 1075 - biased;  // above 2 for |x| < 1e15
+  }
+  char text[64];
+  char* p = text + sizeof text;
+  if (decimals <= 3 && shift > 0) {
+    // The significand times 10^decimals below 2^53 * 1000 < 2^63: the units of
+    // the last place in 64 bits, and the rest beside half of one.
+    const std::uint64_t scaled = significand * kPow10[decimals];
+    std::uint64_t q = 0;
+    if (shift < 64) {
+      q = scaled >> shift;
+      const std::uint64_t rest = scaled - (q << shift);
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    }  // else: scaled < 2^63 <= half a unit: 0
+    // The texts of 00..99, two digits written at a time.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int n = 0;
+    // Two digits before the n already written, the point put in at its place.
+    auto put_pair = [&](unsigned pair) {
+      if (decimals - n == 1) {  // the point falls between the two digits
+        *--p = kPairs[2 * pair + 1];
+        *--p = '.';
+        *--p = kPairs[2 * pair];
+      } else {
+        *--p = kPairs[2 * pair + 1];
+        *--p = kPairs[2 * pair];
+        if (n + 2 == decimals) *--p = '.';
+      }
+      n += 2;
+    };
+    // Digits above 32 bits first, the rest in 32 bits (a cheaper division).
+    while (q > UINT32_MAX) {
+      put_pair(static_cast<unsigned>(q % 100));
+      q /= 100;
+    }
+    auto low = static_cast<std::uint32_t>(q);
+    while (low >= 100 || n < decimals) {
+      put_pair(low % 100);
+      low /= 100;
+    }
+    // What is left, below 100, goes before the point: at least one digit
+    // when none stands there yet (n == decimals), none for a zero otherwise.
+    if (low >= 10) {
+      *--p = kPairs[2 * low + 1];
+      *--p = kPairs[2 * low];
+    } else if (low > 0 || n == decimals) {
+      *--p = static_cast<char>('0' + low);
+    }
+    if (std::signbit(x)) *--p = '-';
+    out.append(p, static_cast<std::size_t>(text + sizeof text - p));
+    return;
+  }
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * kPow10[decimals];
+  unsigned __int128 q = 0;
+  if (shift <= 0) {
+    q = scaled << -shift;
+  } else if (shift < 100) {
+    q = scaled >> shift;
+    const unsigned __int128 rest = scaled - (q << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  }  // else: below 2^-47 of a unit of the last place and rest < half: 0
+  // The text built backwards from its end in one buffer, appended at once.
+  int n = 0;
+  auto put = [&](char c) {
+    *--p = c;
+    if (++n == decimals && decimals > 0) *--p = '.';
+  };
+  // The digits in 64 bits where they fit (every value below 1.8e19 units of
+  // the last place), which the compiler divides by multiplying.
+  while (q > UINT64_MAX) {
+    put(static_cast<char>('0' + static_cast<int>(q % 10)));
+    q /= 10;
+  }
+  auto low = static_cast<std::uint64_t>(q);
+  do {
+    put(static_cast<char>('0' + static_cast<int>(low % 10)));
+    low /= 10;
+  } while (low != 0);
+  while (n <= decimals) put('0');  // at least one digit before the point
+  if (std::signbit(x)) *--p = '-';
+  out.append(p, static_cast<std::size_t>(text + sizeof text - p));
+}
+
+std::string fixed_text(double x, int decimals) {
+  std::string s;
+  append_fixed(s, x, decimals);
   return s;
 }
 

@@ -12,6 +12,14 @@ std::string fmt(const char* format, ...);
 // dropped but one kept (35.0, 42.15, -99.0).
 std::string number(double v, int decimals = 3);
 
+// x written with `decimals` (0 to 9) digits after the point, the digits of
+// printf's "%.*f": the exact binary value rounded to the nearest, a tie to
+// the even last digit, a minus sign for any negative value (-0.00 too).
+// Exact integer arithmetic on the double's significand, no printf on the way
+// for |x| below 1e15 (larger values, infinities and NaN are printf's).
+void append_fixed(std::string& out, double x, int decimals);
+std::string fixed_text(double x, int decimals);
+
 // A text for an SVG or XML document: & < > " written as entities.
 std::string xml_escape(const std::string& s);
 

@@ -1,6 +1,8 @@
 #include "kit/hgrvet/calendar.h"
 
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "et/calendar.h"
 #include "et/groups.h"
@@ -37,14 +39,47 @@ int day_of_year(const YearDays& y, int month, int day) {
   return n;
 }
 
-void date_of(const YearDays& y, int doy, int* month, int* day) {
+namespace {
+// IDATE's month and day of one day of a year laid out as `y`.
+std::pair<int, int> idate(const YearDays& y, int doy) {
   et::Blk3 blk3;
   for (int m = 1; m <= 12; ++m) blk3.MON.raw(m) = y.month[static_cast<std::size_t>(m - 1)];
   std::int32_t IM = 0, ID = 0;
   const std::int32_t KM = doy;
   et::IDATE(IM, ID, KM, blk3);
-  *month = IM;
-  *day = ID;
+  return {IM, ID};
+}
+// The same for every day of the year.
+struct DateTable {
+  std::array<int, 12> month{};
+  std::array<std::pair<int, int>, 366> date{};
+};
+DateTable idate_table(const YearDays& y) {
+  DateTable t;
+  t.month = y.month;
+  for (int doy = 1; doy <= y.days; ++doy) t.date[static_cast<std::size_t>(doy - 1)] = idate(y, doy);
+  return t;
+}
+}  // namespace
+
+void date_of(const YearDays& y, int doy, int* month, int* day) {
+  // IDATE is run once per day of each layout of the months (a common and a
+  // leap year), not once per record: the last layout of each length is kept.
+  static DateTable tables[2] = {};
+  static bool made[2] = {false, false};
+  std::pair<int, int> md;
+  if (doy < 1 || doy > y.days || (y.days != 365 && y.days != 366)) {
+    md = idate(y, doy);
+  } else {
+    const std::size_t k = y.days == 366 ? 1 : 0;
+    if (!made[k] || tables[k].month != y.month) {
+      tables[k] = idate_table(y);
+      made[k] = true;
+    }
+    md = tables[k].date[static_cast<std::size_t>(doy - 1)];
+  }
+  *month = md.first;
+  *day = md.second;
 }
 
 }  // namespace hgrvet::kit

@@ -378,7 +378,8 @@ class DailyCheck {
   }
 
   void day_values(const DayRecord& r, const YearDays& y, int doy, bool first) {
-    const std::string when = "(" + std::to_string(y.year) + ", day " + std::to_string(doy) + ")";
+    // "(YEAR, day N)" for a finding's words, made when() there is one.
+    auto when = [&] { return "(" + std::to_string(y.year) + ", day " + std::to_string(doy) + ")"; };
     auto where = [&](int field) { return locate_value(file_, r.st, field); };
     // Fields left without a value by a slash or a null value: the first
     // record's are undefined, a later record's keep the previous day's values.
@@ -389,7 +390,7 @@ class DailyCheck {
       if (first && f != kID) {
         error(r.st.first_line, 0,
               std::string("the first record gives no ") + field_words(f) + " (" + day_field_name(f) +
-                  "): hgrvet stops (undefined value) " + when);
+                  "): hgrvet stops (undefined value) " + when());
       } else {
         if (first_kept < 0) first_kept = f;
         kept += kept.empty() ? "" : ", ";
@@ -400,12 +401,12 @@ class DailyCheck {
       const auto [line, col] = where(first_kept);  // the null value, or the slash that leaves it
       warn(line, col,
            "no " + kept + " (the record ends early with a slash or a null value): hgrvet keeps the previous day's " +
-               when);
+               when());
     }
     if (r.given[kIM] && (r.IM < 1 || r.IM > 12)) {
       const auto [line, col] = where(kIM);
       error(line, col,
-            "month " + std::to_string(r.IM) + " is outside 1..12: hgrvet stops at that month's coefficient " + when);
+            "month " + std::to_string(r.IM) + " is outside 1..12: hgrvet stops at that month's coefficient " + when());
     } else if (r.given[kIM]) {
       int m = 0, d = 0;
       date_of(y, doy, &m, &d);
@@ -438,19 +439,22 @@ class DailyCheck {
     for (int k = 0; k < 4; ++k) {
       if (!r.given[static_cast<std::size_t>(value_fields[k])]) continue;
       const float v = values[k];
-      const auto [line, col] = where(value_fields[k]);
+      // The place of a value is looked up only for a finding.
       if (!std::isfinite(v)) {
         not_finite = true;
+        const auto [line, col] = where(value_fields[k]);
         warn(line, col,
              std::string("the ") + field_words(value_fields[k]) + " is " + (std::isnan(v) ? "NaN" : "infinite") +
-                 ": hgrvet computes with it " + when);
+                 ": hgrvet computes with it " + when());
       } else if (is_placeholder(v)) {
+        const auto [line, col] = where(value_fields[k]);
         warn(line, col,
              number(v, 1) + " looks like a missing-value placeholder: hgrvet takes it as the " +
-                 field_words(value_fields[k]) + (k == 0 ? "" : " in degrees F") + " " + when);
+                 field_words(value_fields[k]) + (k == 0 ? "" : " in degrees F") + " " + when());
       } else if (k == 0 ? (v < 0.0f || v > kMaxPrecipIn) : (v < kMinTempF || v > kMaxTempF)) {
         // Beyond what the weather of the earth gives; the precipitation is
         // also printed as the output's F6.2 field, which ends at 999.99.
+        const auto [line, col] = where(value_fields[k]);
         char text[32];
         std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
         error(line, col,
@@ -459,13 +463,13 @@ class DailyCheck {
                   (k == 0 && !(v < 999.995f && v > -99.995f) ? ", and wider than the output's F6.2 field (hgrvet "
                                                                "writes ******)"
                                                              : "") +
-                  " " + when);
+                  " " + when());
       } else if (k == 1) {
         int m = 0, d = 0;
         date_of(y, doy, &m, &d);
         tmax_sum_[m - 1] += v;
         ++tmax_days_[m - 1];
-        if (first_tmax_.first == 0) first_tmax_ = {line, col};
+        if (first_tmax_.first == 0) first_tmax_ = where(kTMX);
       }
     }
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
@@ -478,7 +482,7 @@ class DailyCheck {
                               r.TMN, r.TAV);
     } catch (const LibraryFault&) {
       const auto [line, col] = where(kTMX);
-      error(line, col, "maximum " + number(r.TMX, 2) + " is below minimum " + number(r.TMN, 2) + " " + when);
+      error(line, col, "maximum " + number(r.TMX, 2) + " is below minimum " + number(r.TMN, 2) + " " + when());
       return;
     }
     // ETos and ETrs are the base value times coefficients near 1, printed in
@@ -491,7 +495,7 @@ class DailyCheck {
                 (std::isfinite(base) ? "does not fit the output's F7.3 fields: hgrvet writes *******"
                                      : std::string("comes to ") + (std::isnan(base) ? "NaN" : "Inf") +
                                            ": hgrvet writes that word") +
-                " for ETos and ETrs " + when);
+                " for ETos and ETrs " + when());
     }
   }
 

@@ -15,6 +15,13 @@ std::string hgrvet_fixed(float x, int w, int d) {
 }
 
 float hgrvet_read_real(std::string_view text) {
+  // The run-time's short form first (a plain decimal of at most 10 digits),
+  // whose value is the one the full conversion gives the same text.
+  if (!text.empty() && text.back() >= '0' && text.back() <= '9') {
+    const char* const end = text.data() + text.size();
+    const rt::PlainReal plain = rt::scan_plain_real(text.data(), end);
+    if (plain.end == end) return plain.value;
+  }
   float v = 0.0f;
   // The texts this tool writes are plain decimals well inside the REAL range;
   // any other outcome is a fault of the tool itself, reported on its one road.

@@ -20,8 +20,11 @@ std::size_t LineFile::end_of(int n) const { return n < lines() ? starts_[static_
 
 std::string_view LineFile::record(int n) const {
   const std::string_view line = span(n, n);
-  const std::size_t stop = line.find_first_of("\r\n");
-  return stop == std::string_view::npos ? line : line.substr(0, stop);
+  // One pass for the first CR or LF (find_first_of looks each byte up in the
+  // set of two).
+  std::size_t stop = 0;
+  while (stop < line.size() && line[stop] != '\r' && line[stop] != '\n') ++stop;
+  return line.substr(0, stop);
 }
 
 std::string_view LineFile::span(int first, int last) const {

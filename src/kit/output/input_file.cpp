@@ -28,10 +28,15 @@ std::string read_all(const std::string& path, bool limit_lines, const char* kind
       throw Failure(path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB; this is not a " + kind);
     bytes.append(buf, count);
     if (!limit_lines) continue;
-    for (std::size_t i = at; i < bytes.size(); ++i) {
-      if (bytes[i] != '\n') continue;
+    // The line feeds of the block, found by memchr.
+    const char* const base = bytes.data();
+    const char* const end = base + bytes.size();
+    for (const char* p = base + at; p != end;) {
+      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (lf == nullptr) break;
       ++line;
-      line_start = i + 1;
+      line_start = static_cast<std::size_t>(lf - base) + 1;
+      p = lf + 1;
     }
     if (bytes.size() - line_start > kMaxLineBytes)
       throw Failure(place(path, line) + ": line longer than 1 MiB (1048576 bytes); this is not a " + kind);

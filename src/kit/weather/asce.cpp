@@ -21,16 +21,10 @@ double ea_from_rh(double tmax, double tmin, double rhmax, double rhmin) {
 
 double wind_at_2m(double uz, double zw) { return uz * 4.87 / std::log(67.8 * zw - 5.42); }
 
-AsceTerms asce_terms(const AsceDay& d) {
+AsceTerms asce_place_terms(const AsceDay& d) {
   AsceTerms t{};
-  t.tmean = (d.tmax_c + d.tmin_c) / 2.0;                                          // eq. 2
-  t.delta = 2503.0 * std::exp(17.27 * t.tmean / (t.tmean + 237.3)) /
-            ((t.tmean + 237.3) * (t.tmean + 237.3));                               // eq. 5
   t.pressure = 101.3 * std::pow((293.0 - 0.0065 * d.elevation_m) / 293.0, 5.26);   // eq. 3
   t.gamma = 0.000665 * t.pressure;                                                 // eq. 4
-  t.es = (saturation_vapour_pressure(d.tmax_c) + saturation_vapour_pressure(d.tmin_c)) / 2.0;  // eq. 6
-  t.ea = d.ea_kpa;
-
   const double phi = d.latitude_rad;
   const double angle = 2.0 * kPi * d.doy / 365.0;
   t.dr = 1.0 + 0.033 * std::cos(angle);                                            // eq. 23
@@ -42,9 +36,23 @@ AsceTerms asce_terms(const AsceDay& d) {
   t.ra = 24.0 * 60.0 / kPi * kGsc * t.dr *
          (t.sunset_angle * std::sin(phi) * std::sin(t.declination) +
           std::cos(phi) * std::cos(t.declination) * std::sin(t.sunset_angle));     // eq. 21
-  t.rso = d.clear_sky == ClearSky::Full
-              ? full_clear_sky_radiation(t.ra, t.pressure, d.ea_kpa, phi, d.doy)
-              : (0.75 + 2e-5 * d.elevation_m) * t.ra;                              // eq. 19
+  t.rso = (0.75 + 2e-5 * d.elevation_m) * t.ra;                                    // eq. 19
+  return t;
+}
+
+AsceTerms asce_terms(const AsceDay& d) { return asce_terms(d, asce_place_terms(d)); }
+
+AsceTerms asce_terms(const AsceDay& d, const AsceTerms& place) {
+  AsceTerms t = place;
+  t.tmean = (d.tmax_c + d.tmin_c) / 2.0;                                          // eq. 2
+  t.delta = 2503.0 * std::exp(17.27 * t.tmean / (t.tmean + 237.3)) /
+            ((t.tmean + 237.3) * (t.tmean + 237.3));                               // eq. 5
+  t.es = (saturation_vapour_pressure(d.tmax_c) + saturation_vapour_pressure(d.tmin_c)) / 2.0;  // eq. 6
+  t.ea = d.ea_kpa;
+  // The full clear sky depends on the day's vapour pressure, not only on the
+  // place and the day of the year.
+  if (d.clear_sky == ClearSky::Full)
+    t.rso = full_clear_sky_radiation(t.ra, t.pressure, d.ea_kpa, d.latitude_rad, d.doy);
   // Cloudiness function (eq. 18) with Rs/Rso held within 0.3..1.0.
   const double ratio = t.rso > 0 ? std::clamp(d.rs_mj / t.rso, 0.3, 1.0) : 1.0;
   t.fcd = 1.35 * ratio - 0.35;

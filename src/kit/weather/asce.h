@@ -2,6 +2,7 @@
 // ETos (short grass, Cn 900, Cd 0.34) and ETrs (tall alfalfa, Cn 1600, Cd 0.38),
 // all in double precision. Equation numbers are those of the ASCE-EWRI report.
 #pragma once
+#include <array>
 
 namespace hgrvet::kit {
 
@@ -48,6 +49,34 @@ AsceTerms asce_terms(const AsceDay& d);
 // pressure (kPa), the actual vapour pressure (kPa), the latitude and the day.
 double full_clear_sky_radiation(double ra, double pressure_kpa, double ea_kpa, double latitude_rad, int doy);
 
+// The terms that depend on the place and the day of the year alone
+// (pressure, gamma, dr, declination, sunset_angle, ra, and the simple rso;
+// the others 0; the full rso is the day's),
+// and the day's terms from them: asce_terms(d) is
+// asce_terms(d, asce_place_terms(d)), so a run over many days of one station
+// can compute the place's terms once per day of the year.
+AsceTerms asce_place_terms(const AsceDay& d);
+AsceTerms asce_terms(const AsceDay& d, const AsceTerms& place);
+
+// The place terms of one station by day of the year, each day's computed
+// once: every AsceDay given must have the same elevation and latitude.
+class AscePlaceDays {
+ public:
+  const AsceTerms& of(const AsceDay& d) {
+    if (d.doy < 1 || d.doy > 366) return other_ = asce_place_terms(d);
+    const auto k = static_cast<std::size_t>(d.doy);
+    if (!known_[k]) {
+      terms_[k] = asce_place_terms(d);
+      known_[k] = true;
+    }
+    return terms_[k];
+  }
+
+ private:
+  std::array<AsceTerms, 367> terms_{};
+  std::array<bool, 367> known_{};
+  AsceTerms other_{};
+};
 // Standardized reference ET, mm per day (eq. 1). A vapour pressure deficit
 // below zero (humidity above saturation: a dew point above the mean
 // temperature) counts as zero, as in the standard's reference computations,

@@ -36,15 +36,21 @@ char detect_delimiter(std::string_view line) {
 
 // Split one line into cells. A quoted cell keeps its inner text; a quote that
 // is not closed on its line is refused (a day is one line).
-std::vector<std::string> split_line(std::string_view line, char delim, const std::string& file, int line_no) {
+std::vector<std::string> split_line(std::string_view line, char delim, const std::string& file, int line_no,
+                                    std::size_t expected) {
   auto blank = [&](char c) { return c == ' ' || (c == '\t' && delim != '\t'); };
   std::vector<std::string> cells;
+  cells.reserve(expected);
   std::size_t i = 0;
   int column = 1;
   for (;;) {
     while (i < line.size() && blank(line[i])) ++i;
-    std::string cell;
-    if (i < line.size() && line[i] == '"') {
+    if (i >= line.size() || line[i] != '"') {
+      const std::size_t start = i;
+      while (i < line.size() && line[i] != delim) ++i;
+      cells.emplace_back(trim(line.substr(start, i - start), delim));
+    } else {
+      std::string cell;
       ++i;
       bool closed = false;
       while (i < line.size()) {
@@ -64,12 +70,8 @@ std::vector<std::string> split_line(std::string_view line, char delim, const std
       while (i < line.size() && blank(line[i])) ++i;
       if (i < line.size() && line[i] != delim)
         throw Failure(place(file, line_no, column) + ": text after the closing quote");
-    } else {
-      const std::size_t start = i;
-      while (i < line.size() && line[i] != delim) ++i;
-      cell = std::string(trim(line.substr(start, i - start), delim));
+      cells.push_back(std::move(cell));
     }
-    cells.push_back(std::move(cell));
     if (i >= line.size()) break;
     ++i;  // the delimiter
     ++column;
@@ -97,7 +99,7 @@ CsvTable parse_csv(std::string_view text, const std::string& file) {
     const std::string_view content = trim(line, ',');
     if (content.empty() || content.front() == '#') continue;
     if (t.header_line == 0) t.delimiter = detect_delimiter(line);
-    std::vector<std::string> cells = split_line(line, t.delimiter, file, line_no);
+    std::vector<std::string> cells = split_line(line, t.delimiter, file, line_no, t.header.size());
     if (t.header_line == 0) {
       t.header_line = line_no;
       t.header = std::move(cells);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "kit/cli/text_out.h"
 #include "kit/hgrvet/number_text.h"
 #include "kit/weather/units.h"
 
@@ -11,11 +12,22 @@ namespace {
 // Two decimals: hundredths of an inch and of a degree, more than any station
 // measures. A value that prints as -0.00 is written 0.00.
 std::string two_decimals(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  std::string s = buf;
+  std::string s;
+  append_fixed(s, v, 2);
   if (s == "-0.00") s = "0.00";
   return s;
+}
+
+void append_int(std::string& out, int v) {
+  char digits[16];
+  int n = 0;
+  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) out.push_back('-');
+  while (n > 0) out.push_back(digits[--n]);
 }
 }  // namespace
 
@@ -63,9 +75,13 @@ std::string daily_file_text(const Station& st, const WeatherSeries& s, const std
     const WeatherDay& d = s.days[i];
     if (d.date.year < first || d.date.year > last) continue;
     const DailyRecord& r = records[i];
-    std::snprintf(buf, sizeof buf, "%d %d %d %d %s %s %s %s\r\n", d.date.year, d.date.month, d.date.day, d.doy,
-                  r.pcp.c_str(), r.tmx.c_str(), r.tmn.c_str(), r.tav.c_str());
-    out += buf;
+    // "%d %d %d %d %s %s %s %s\r\n", laid out by hand.
+    for (const int v : {d.date.year, d.date.month, d.date.day, d.doy}) {
+      append_int(out, v);
+      out.push_back(' ');
+    }
+    out.append(r.pcp).append(1, ' ').append(r.tmx).append(1, ' ').append(r.tmn).append(1, ' ').append(r.tav);
+    out.append("\r\n");
   }
   return out;
 }

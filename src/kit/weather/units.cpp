@@ -1,24 +1,69 @@
 #include "kit/weather/units.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace hgrvet::kit {
 
+namespace {
+// A plain decimal ([-]digits[.digits], at least one digit) of at most 15
+// digits: its digits as an integer m below 10^15 < 2^53 and its k decimals
+// make it m / 10^k, both exact doubles, so the one correctly rounded
+// division gives the double nearest the text, as std::from_chars does. Any
+// other text (an exponent, more digits, a second sign or point) is none here
+// and left to std::from_chars.
+std::optional<double> short_decimal(const char* b, const char* e) {
+  static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = b != e && *b == '-';
+  if (negative) ++b;
+  std::uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (const char* p = b; p != e; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (++digits > 15) return std::nullopt;
+      m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+      decimals += point;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  const double v = static_cast<double>(m) / kPow10[decimals];
+  return negative ? -v : v;
+}
+}  // namespace
+
 std::optional<double> parse_number(std::string_view text) {
   if (text.empty() || text.size() > 64) return std::nullopt;
+  // The common plain decimal first: it holds only digits, a point and a
+  // leading minus, which the check below accepts.
+  if (const std::optional<double> quick = short_decimal(text.data(), text.data() + text.size())) return quick;
   // Decimal notation only: digits, one point, sign, exponent. strtod alone would
   // take "inf", "nan" and hexadecimal forms, which no weather network writes.
   for (char c : text) {
     if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
   }
-  const std::string s(text);
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+  // std::from_chars reads as strtod does, correctly rounded, without a copy
+  // or the locale; a leading plus sign is strtod's too, and a result strtod
+  // calls out of range (an overflow, or below the normal doubles) is none.
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (*b == '+') {
+    ++b;
+    if (b == e || *b == '-' || *b == '+') return std::nullopt;
+  }
+  double v = 0;
+  const auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
+  if (ec != std::errc() || end != e || !std::isfinite(v)) return std::nullopt;
+  if (v != 0 && std::fabs(v) < std::numeric_limits<double>::min()) return std::nullopt;
   return v;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +38,15 @@ std::string missing_counts_text(const std::vector<MissingCount>& counts) {
 
 std::string date_text(Date d) {
   char buf[16];
+  if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 && d.day <= 99) {
+    // "%04d-%02d-%02d" by hand: the one form of every date a file holds.
+    const char t[10] = {static_cast<char>('0' + d.year / 1000),     static_cast<char>('0' + d.year / 100 % 10),
+                        static_cast<char>('0' + d.year / 10 % 10),  static_cast<char>('0' + d.year % 10),
+                        '-',                                        static_cast<char>('0' + d.month / 10),
+                        static_cast<char>('0' + d.month % 10),      '-',
+                        static_cast<char>('0' + d.day / 10),        static_cast<char>('0' + d.day % 10)};
+    return std::string(t, sizeof t);
+  }
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
   return buf;
 }
@@ -108,6 +118,9 @@ struct RowReader {
   const WeatherOptions& o;
   WeatherDay& d;
   Faults& faults;
+  // The first letters (lower case) of the missing-value texts: a cell that
+  // starts otherwise is none of them, seen without comparing it to each.
+  const std::array<bool, 256>& missing_start;
   std::vector<MissingCount>& counts;
   bool decimal_comma;
 
@@ -135,8 +148,9 @@ struct RowReader {
   }
   const std::string& cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
   bool is_missing(const std::string& text) const {
-    return text.empty() || std::any_of(o.missing.begin(), o.missing.end(),
-                                       [&](const std::string& m) { return same_letters(m, text); });
+    if (text.empty()) return true;
+    if (!missing_start[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(text[0])))]) return false;
+    return std::any_of(o.missing.begin(), o.missing.end(), [&](const std::string& m) { return same_letters(m, text); });
   }
   // The cell as a number in working units, checked against the range given in
   // working units; a missing value marks the day and gives 0, and so does a
@@ -255,9 +269,12 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   s.decimal_comma = decimal_comma;
   const std::string date_form = opt.date_format == "%Y-%m-%d" ? "YYYY-MM-DD" : opt.date_format;
   s.days.reserve(t.rows.size());
+  std::array<bool, 256> missing_start{};
+  for (const std::string& m : opt.missing)
+    if (!m.empty()) missing_start[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(m[0])))] = true;
   for (const CsvRow& row : t.rows) {
     WeatherDay d;
-    RowReader r{t, row, opt, d, faults, s.missing_counts, decimal_comma};
+    RowReader r{t, row, opt, d, faults, missing_start, s.missing_counts, decimal_comma};
     d.line = row.line;
     if (cols.date_in_parts()) {
       // Year, month and day in three columns: whole numbers, a day that exists.
@@ -353,15 +370,16 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
 }
 
 Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d) {
-  std::vector<Quantity> need{Quantity::Tmax, Quantity::Tmin};
-  if (s.has_tavg) need.push_back(Quantity::Tavg);
+  // The quantities in the order they are named, looked at as they come (no
+  // list built: this runs for every day).
+  if (d.lacks(Quantity::Tmax)) return Quantity::Tmax;
+  if (d.lacks(Quantity::Tmin)) return Quantity::Tmin;
+  if (s.has_tavg && d.lacks(Quantity::Tavg)) return Quantity::Tavg;
   if (s.weather)
     for (Quantity q : {s.humidity[0], s.humidity[1], Quantity::Rs, Quantity::Wind})
-      if (q != Quantity::kCount) need.push_back(q);
-  if (s.given[0]) need.push_back(Quantity::Etos);
-  if (s.given[1]) need.push_back(Quantity::Etrs);
-  for (Quantity q : need)
-    if (d.lacks(q)) return q;
+      if (q != Quantity::kCount && d.lacks(q)) return q;
+  if (s.given[0] && d.lacks(Quantity::Etos)) return Quantity::Etos;
+  if (s.given[1] && d.lacks(Quantity::Etrs)) return Quantity::Etrs;
   return Quantity::kCount;
 }
 

@@ -271,11 +271,8 @@ std::string list_blocks(const std::string& file) {
   return o;
 }
 
-std::string csv_number(double v, const char* f = "%.3f") {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
-}
+// A value of the --export-asce table: three decimals, as printf's "%.3f".
+void append_csv_number(std::string& out, double v) { append_fixed(out, v, 3); }
 
 }  // namespace
 
@@ -368,6 +365,7 @@ Days check_days(const Settings& s, const Inputs& in) {
   etos_of_day.reserve(series.days.size());
   int ra_year = 0;
   std::array<float, 366> ra{};
+  AscePlaceDays sun;  // the station's terms of each day of the year, computed once
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
     out.records.push_back(daily_record(d));
@@ -411,7 +409,7 @@ Days check_days(const Settings& s, const Inputs& in) {
     a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
     a.doy = d.doy;
     a.clear_sky = st.full_clear_sky ? ClearSky::Full : ClearSky::Simple;
-    const AsceTerms terms = asce_terms(a);
+    const AsceTerms terms = asce_terms(a, sun.of(a));
     out.terms.push_back(terms);
     for (int k = 0; k < kReferences; ++k)
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;
@@ -524,6 +522,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       std::string rows =
           "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
           "etos_hargreaves_mm,etrs_hargreaves_mm\n";
+      rows.reserve(rows.size() + series.days.size() * 96);  // a day's row is about 80 bytes
       for (std::size_t i = 0; i < series.days.size(); ++i) {
         const WeatherDay& d = series.days[i];
         const FitDay& f = days.fit[i];
@@ -531,15 +530,33 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
         const bool computable =
             lacking_for_fit(series, d) == Quantity::kCount && days.records[i].TMX >= days.records[i].TMN;
         const bool w = series.weather && computable;
-        rows += date_text(d.date) + "," + (f.usable ? "1" : "0") + "," + csv_number(tm.ra) + "," + csv_number(tm.rso) +
-                "," + (w ? csv_number(d.rs_mj / tm.rso) : "") + "," + (w ? csv_number(tm.es) : "") + "," +
-                (w ? csv_number(tm.ea) : "") + "," + (w ? csv_number(tm.u2) : "") + ",";
-        for (int k = 0; k < kReferences; ++k) rows += (computable ? csv_number(f.asce_mm[k]) : "") + ",";
-        rows += computable ? csv_number(f.etohgrv * kMmPerInch) : "";
+        // Each value appended in place, a blank cell where it is not known.
+        auto value = [&rows](bool known, double v) {
+          if (known) append_csv_number(rows, v);
+        };
+        rows += date_text(d.date);
+        rows += f.usable ? ",1," : ",0,";
+        append_csv_number(rows, tm.ra);
+        rows.push_back(',');
+        append_csv_number(rows, tm.rso);
+        rows.push_back(',');
+        value(w, d.rs_mj / tm.rso);
+        rows.push_back(',');
+        value(w, tm.es);
+        rows.push_back(',');
+        value(w, tm.ea);
+        rows.push_back(',');
+        value(w, tm.u2);
+        rows.push_back(',');
+        for (int k = 0; k < kReferences; ++k) {
+          value(computable, f.asce_mm[k]);
+          rows.push_back(',');
+        }
+        value(computable, f.etohgrv * kMmPerInch);
         for (int k = 0; k < kReferences; ++k) {
           rows.push_back(',');
           if (computable)
-            rows += csv_number(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
+            append_csv_number(rows, calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
         }
         rows += "\n";
       }

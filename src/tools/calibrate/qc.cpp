@@ -59,6 +59,9 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
     per_day[i].push_back(Flag{i, c, value, limit, unit});
   };
   const double lat_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
+  // The clear-sky radiation of the station depends on the day of the year
+  // alone: each day's computed once.
+  AscePlaceDays place;
   for (std::size_t i = 0; i < n; ++i) {
     const WeatherDay& d = s.days[i];
     const bool temps = !d.lacks(Quantity::Tmax) && !d.lacks(Quantity::Tmin);
@@ -70,12 +73,14 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
       a.elevation_m = st.elevation_m;
       a.latitude_rad = lat_rad;
       a.doy = d.doy;
-      // The full form needs the day's vapour pressure; without it, the simple one.
+      // The full form needs the day's vapour pressure; without it, the simple
+      // one, which depends on the place and the day of the year alone.
+      double rso = place.of(a).rso;
       if (st.full_clear_sky && ea_known) {
         a.clear_sky = ClearSky::Full;
         a.ea_kpa = d.ea_kpa;
+        rso = asce_terms(a, place.of(a)).rso;
       }
-      const double rso = asce_terms(a).rso;
       if (d.rs_mj > kRsoMargin * rso) flag(i, Check::RsAboveRso, d.rs_mj, kRsoMargin * rso, "MJ/m2");
     }
     switch (s.humidity[0]) {

@@ -2,6 +2,10 @@
 // 4 has a 29 February, centuries included (1900 and 2100 as well as 2000).
 #include "kit/weather/calendar.h"
 
+#include <cstdio>
+#include <string>
+
+#include "kit/weather/weather.h"
 #include <gtest/gtest.h>
 
 namespace hgrvet::kit {
@@ -30,6 +34,19 @@ TEST(CalendarTest, NextDayWalksHgrvetsCalendar) {
   EXPECT_EQ(next_day({2019, 2, 28}), (Date{2019, 3, 1}));
   EXPECT_EQ(next_day({2019, 12, 31}), (Date{2020, 1, 1}));
   EXPECT_EQ(next_day({2020, 4, 30}), (Date{2020, 5, 1}));
+}
+
+
+// A date is written as "%04d-%02d-%02d" prints it, whatever its fields hold
+// (a year of five digits or below zero too).
+TEST(CalendarTest, DateTextIsPrintfsForm) {
+  for (const int year : {-12345, -1, 0, 7, 99, 100, 999, 1000, 1900, 2024, 9999, 10000, 123456})
+    for (const int month : {-3, 0, 1, 9, 10, 12, 99, 100})
+      for (const int day : {-1, 0, 1, 9, 10, 29, 31, 99, 100}) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%04d-%02d-%02d", year, month, day);
+        EXPECT_EQ(date_text(Date{year, month, day}), std::string(want)) << want;
+      }
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// The fixed-point texts of the kit held against the C library's printf "%.*f"
+// on the values that matter: ties of the exact binary value, values just
+// beside them, signs and zeros, and a spread of values of every size below
+// 1e15 at each count of decimals.
+#include "kit/cli/text_out.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace hgrvet::kit {
+namespace {
+
+std::string printf_fixed(double x, int d) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", d, x);
+  return buf;
+}
+
+TEST(FixedText, NamedCases) {
+  struct Case {
+    double x;
+    int decimals;
+    const char* text;
+  } const cases[] = {
+      {0.125, 2, "0.12"},  // an exact tie: to the even digit
+      {0.375, 2, "0.38"},  // an exact tie: to the even digit
+      {2.5, 0, "2"},
+      {3.5, 0, "4"},
+      {0.005, 2, "0.01"},  // 0.005 is a little above its decimal text
+      {1.005, 2, "1.00"},  // and 1.005 a little below
+      {-0.001, 2, "-0.00"},
+      {-0.0, 2, "-0.00"},
+      {0.0, 3, "0.000"},
+      {65.0, 2, "65.00"},
+      {-12.3456, 3, "-12.346"},
+      {99999.999, 1, "100000.0"},
+      {123456789012345.0, 2, "123456789012345.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(fixed_text(c.x, c.decimals), c.text);
+    EXPECT_EQ(fixed_text(c.x, c.decimals), printf_fixed(c.x, c.decimals));
+  }
+}
+
+TEST(FixedText, AgreesWithPrintfAcrossSizes) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15u;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  int checked = 0;
+  for (int d = 0; d <= 9; ++d) {
+    for (int i = 0; i < 20000; ++i) {
+      // A random significand at a random scale, and the ties and their
+      // neighbours of `d` decimals.
+      const double mantissa = static_cast<double>(next() >> 11) / 9007199254740992.0;  // [0, 1)
+      const int scale = static_cast<int>(next() % 30) - 12;
+      double x = mantissa * std::pow(10.0, scale);
+      if (i % 3 == 1) x = (std::floor(x * std::pow(10.0, d)) + 0.5) / std::pow(10.0, d);
+      if (i % 3 == 2) x = std::nextafter(x, 0.0);
+      if (next() & 1) x = -x;
+      if (!(std::fabs(x) < 1e15)) continue;
+      ASSERT_EQ(fixed_text(x, d), printf_fixed(x, d)) << x << " with " << d;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 150000);
+}
+
+}  // namespace
+}  // namespace hgrvet::kit
