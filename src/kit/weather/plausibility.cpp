@@ -35,6 +35,7 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
   // The warmest calendar month by its mean maximum, over every year.
   double sum[12] = {}, rs_ratio[12] = {};
   int n[12] = {}, rs_n[12] = {};
+  AscePlaceDays place;  // the clear sky of the place, once per day of the year
   for (const WeatherDay& d : s.days) {
     const int m = d.date.month - 1;
     if (!d.lacks(Quantity::Tmax) && !(d.bad & (1u << static_cast<int>(Quantity::Tmax)))) {
@@ -46,7 +47,7 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
       a.elevation_m = st.elevation_m;
       a.latitude_rad = st.latitude_deg * kPi / 180.0;
       a.doy = d.doy;
-      const double rso = asce_terms(a).rso;
+      const double rso = place.of(a).rso;
       if (rso > 1.0) {  // a day with sunshine to compare with
         rs_ratio[m] += d.rs_mj / rso;
         ++rs_n[m];
