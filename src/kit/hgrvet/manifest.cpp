@@ -20,7 +20,11 @@ std::string lower(std::string s) {
 }  // namespace
 
 Manifest read_manifest(const std::string& manifest) {
-  const CsvTable t = parse_csv(read_existing_file(manifest, "manifest"), manifest);
+  return read_manifest_text(read_existing_file(manifest, "manifest"), manifest);
+}
+
+Manifest read_manifest_text(const std::string& text, const std::string& manifest) {
+  const CsvTable t = parse_csv(text, manifest);
   std::map<std::string, int> col;
   for (std::size_t i = 0; i < t.header.size(); ++i) {
     const std::string name = lower(t.header[i]);

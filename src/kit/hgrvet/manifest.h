@@ -28,5 +28,7 @@ struct Manifest {
 // A row without a coef cell takes COEFHGRV.DAT beside the manifest. Whether
 // two rows name one output is for the reader's FilesInUse to tell.
 Manifest read_manifest(const std::string& manifest);
+// The same from the manifest's text, `manifest` naming it.
+Manifest read_manifest_text(const std::string& text, const std::string& manifest);
 
 }  // namespace hgrvet::kit
