@@ -62,12 +62,7 @@ namespace {
 
 std::string g_argv0;
 
-struct Row {
-  int number = 0;  // data row, 1-based
-  int line = 0;    // line of the manifest
-  std::string station;
-  fs::path input, output, coef;
-};
+using Row = ManifestRow;
 
 struct Outcome {
   bool ok = false;
@@ -98,8 +93,10 @@ void parse_rows(const std::string& text, int* first, int* last) {
   if (*last != 0 && *last < *first) usage("--rows " + text + ": the last row is before the first");
 }
 
-std::vector<Row> read_manifest(const std::string& manifest) {
-  const kit::CsvTable t = kit::parse_csv(read_existing_file(manifest, "manifest"), manifest);
+}  // namespace
+
+std::vector<ManifestRow> read_manifest(std::string_view text, const std::string& manifest) {
+  const kit::CsvTable t = kit::parse_csv(text, manifest);
   std::map<std::string, int> col;
   for (std::size_t i = 0; i < t.header.size(); ++i) {
     const std::string name = lower(t.header[i]);
@@ -144,6 +141,8 @@ std::vector<Row> read_manifest(const std::string& manifest) {
   }
   return rows;
 }
+
+namespace {
 
 // A fresh folder for the runs of this batch, in the system's temporary folder.
 fs::path make_work_root() {
@@ -258,7 +257,7 @@ std::string run_batch(const std::vector<std::string>& argv, std::string* table) 
     throw Failure(program.string() + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
   program = fs::absolute(program, ec);
 
-  std::vector<Row> rows = read_manifest(a.positional[0]);
+  std::vector<Row> rows = read_manifest(read_existing_file(a.positional[0], "manifest"), a.positional[0]);
   const int total = static_cast<int>(rows.size());
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),

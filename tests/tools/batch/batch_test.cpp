@@ -184,6 +184,34 @@ TEST(Batch, RowsSliceAndCoefficientColumn) {
   EXPECT_EQ(lines_of(none.out).back(), "0 rows of 3: 0 done, 0 failed");
 }
 
+// The manifest's rows from its text: numbered from the first row after the
+// header, each with the line an editor shows (comment and blank lines
+// counted), relative names taken from the manifest's folder, an absolute one
+// as it stands, and COEFHGRV.DAT beside the manifest when the coef cell is
+// empty or the column is missing.
+TEST(Batch, ManifestRowsFromItsText) {
+  const fs::path base = fs::path("jobs") / "spring";
+  const std::string name = (base / "m.csv").string();
+  const fs::path abs = fs::absolute("data") / "d2.txt";
+  const std::string text = "# two stations\r\nStation;Input;Output;Coef\r\n1;\"my daily.txt\";out/one.txt;\r\n\r\n15;" +
+                           abs.string() + ";out/fifteen.txt;c/COEF.DAT\r\n";
+  const std::vector<ManifestRow> rows = read_manifest(text, name);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].number, 1);
+  EXPECT_EQ(rows[0].line, 3);
+  EXPECT_EQ(rows[0].station, "1");
+  EXPECT_EQ(rows[0].input, base / "my daily.txt");
+  EXPECT_EQ(rows[0].output, base / "out/one.txt");
+  EXPECT_EQ(rows[0].coef, base / "COEFHGRV.DAT");
+  EXPECT_EQ(rows[1].number, 2);
+  EXPECT_EQ(rows[1].line, 5);
+  EXPECT_EQ(rows[1].input, abs);
+  EXPECT_EQ(rows[1].coef, base / "c/COEF.DAT");
+  const std::vector<ManifestRow> plain = read_manifest("station,input,output\n3,a.txt,b.txt\n", name);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].coef, base / "COEFHGRV.DAT");
+}
+
 TEST(Batch, RefusedManifestsAndCommandLines) {
   const fs::path dir = test::scratch();
   const std::string m = (dir / "m.csv").string();
