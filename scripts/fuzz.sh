@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh SECONDS
 #
 # Each target starts from its seeds in fuzz/corpus/<target>/ and keeps what it
-# finds in build/fuzz/corpus/<target>/ for the next run. Inputs are at most
+# finds in build/fuzz/corpus/<target>/ for the next run; fuzz/<target>.dict,
+# when there is one, gives the mutations the words of its format. Inputs are at most
 # FUZZ_MAX_LEN bytes (default 4096) and a target may hold FUZZ_RSS_MB of
 # memory (default 1024; a single allocation that large fails too). A target
 # that finds an input breaking a property or tripping a sanitizer stops; its
@@ -24,9 +25,11 @@ for f in build/fuzz/fuzz/*_fuzz; do
   mkdir -p "$corpus"
   seeds=fuzz/corpus/$name
   [ -d "$seeds" ] || seeds=
+  dict=()
+  [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   echo "== $name for $seconds s"
   "$f" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb="$rss_mb" -timeout=10 \
-    -artifact_prefix="build/fuzz/crash-$name-" -print_final_stats=1 "$corpus" $seeds >"$log" 2>&1
+    -artifact_prefix="build/fuzz/crash-$name-" -print_final_stats=1 "${dict[@]}" "$corpus" $seeds >"$log" 2>&1
   status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   files=$(find "$corpus" -type f | wc -l)
