@@ -86,7 +86,7 @@ bool working_value(const kit::WeatherSeries& s, const kit::WeatherDay& d, Quanti
 void check_series(const kit::WeatherSeries& s, const kit::CsvTable& t, const kit::Columns& cols) {
   fz::expect(s.file == kFile, "the series names another file");
   fz::expect(s.days.size() == t.rows.size(), "a row of the table is not a day of the series");
-  fz::expect(s.given[0] || s.given[1] || s.weather, "no way to the reference ET, yet no fault");
+  fz::expect((s.given[0] && s.given[1]) || s.weather, "a reference ET without its column or the ASCE inputs");
   fz::expect(cols.has(Quantity::Date) && cols.has(Quantity::Tmax) && cols.has(Quantity::Tmin),
              "a required column is missing, yet no fault");
   for (std::size_t i = 0; i < s.days.size(); ++i) {
