@@ -53,15 +53,11 @@ bench:
 	$(call BUILD,bench)
 	build/bench/bench/hgrvet_bench
 
+# Every libFuzzer target of fuzz/ for FUZZ_SECONDS each (scripts/fuzz.sh).
 fuzz:
 	$(call CONFIGURE,fuzz)
 	$(call BUILD,fuzz)
-	@set -e; for f in build/fuzz/fuzz/*_fuzz; do \
-	  name=$$(basename $$f); mkdir -p build/fuzz/corpus/$$name; \
-	  seeds=fuzz/corpus/$$name; [ -d $$seeds ] || seeds=; \
-	  echo "== $$name for $(FUZZ_SECONDS) s"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 build/fuzz/corpus/$$name $$seeds 2>&1 | tail -n 3; \
-	done
+	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 windows:
 	bash scripts/windows.sh build

@@ -68,8 +68,15 @@ bool fixed_value(std::string_view text, int decimals, std::int64_t* value) {
 
 OutputFile read_output_file(const LineFile& file, const std::string& name) {
   OutputFile out;
-  if (file.lines() < 2)
-    not_output(name, file.lines() + 1, 1, "ends before the two header lines of hgrvet's output file");
+  if (file.lines() < 2) {
+    // The end of the file: the line after the last line end, or just past
+    // the last character of a last line that has none.
+    const std::string& b = file.bytes();
+    const bool ends_line = b.empty() || b.back() == '\n';
+    const int line = ends_line ? file.lines() + 1 : file.lines();
+    const std::size_t column = ends_line ? 1 : file.span(line, line).size() + 1;
+    not_output(name, line, column, "ends before the two header lines of hgrvet's output file");
+  }
   out.name = std::string(file.record(1).substr(0, 28));
   while (!out.name.empty() && out.name.back() == ' ') out.name.pop_back();
   if (file.record(2).size() != kCoefLineWidth)

@@ -58,6 +58,10 @@ namespace {
 
 const char* const kMonth[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// A month as the table and the chart name it: its abbreviation, or its number
+// as the file gives it when that is not a month (I4 holds -999 to 9999).
+std::string month_label(int month) { return month >= 1 && month <= 12 ? kMonth[month - 1] : std::to_string(month); }
+
 // A count of units of 10^-decimals as its decimal text: 1234, 3 -> "1.234".
 std::string fixed(std::int64_t v, int decimals) {
   const bool neg = v < 0;
@@ -124,7 +128,7 @@ std::string table(const OutputFile& f, const std::string& file, bool mm) {
         all.add(f.days[i]);
         ++i;
       }
-      row(std::to_string(year), month >= 1 && month <= 12 ? kMonth[month - 1] : std::to_string(month), monthly);
+      row(std::to_string(year), month_label(month), monthly);
     }
     row(std::to_string(year), "Year", annual);
     ++years;
@@ -210,9 +214,9 @@ std::string chart_svg(const OutputFile& f, bool mm) {
     for (std::size_t k = 0; k < months.size(); ++k) {
       const bool label = months.size() <= 24 || months[k].month == 1;
       if (!label) continue;
-      const std::string text = months[k].month == 1 || k == 0 ? std::string(kMonth[(months[k].month + 11) % 12]) + " " +
-                                                                    std::to_string(months[k].year)
-                                                              : kMonth[(months[k].month + 11) % 12];
+      const std::string text = months[k].month == 1 || k == 0
+                                   ? month_label(months[k].month) + " " + std::to_string(months[k].year)
+                                   : month_label(months[k].month);
       o += fmt("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" font-size=\"10\">%s</text>\n", x(k), base + 14,
                text.c_str());
     }
@@ -246,7 +250,7 @@ std::string chart_svg(const OutputFile& f, bool mm) {
       o += fmt(
           "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s %d %s: %s</title></rect>\n",
           left + slot * static_cast<double>(k) + slot * (0.1 + 0.4 * s), base2 - h, slot * 0.4, h, series[s].colour,
-          kMonth[(months[k].month + 11) % 12], months[k].year, s == 0 ? "ETos" : "ETrs",
+          month_label(months[k].month).c_str(), months[k].year, s == 0 ? "ETos" : "ETrs",
           et_text(s == 0 ? months[k].t.etos_th : months[k].t.etrs_th, mm).c_str());
     }
   }

@@ -88,6 +88,26 @@ TEST(Summary, DailyCsvAndChart) {
   EXPECT_EQ(std::count(points.begin(), points.end(), ','), 365);
 }
 
+// A month field of a line that passes the reader but is no month (I4 holds
+// -999 to 9999) is named by its number in the table and in the chart, never
+// taken for another month's name.
+TEST(Summary, MonthsThatAreNoMonthNamedByTheirNumber) {
+  struct Case {
+    int month;
+    const char* label;
+  } const cases[] = {{1, "Jan"}, {12, "Dec"}, {0, "0"}, {13, "13"}, {-1, "-1"}, {-12, "-12"}, {-999, "-999"}, {9999, "9999"}};
+  for (const Case& c : cases) {
+    OutputFile f;
+    f.name = "ODD";
+    f.days.push_back(OutputLine{3, 1991, 1, c.month, 1, 42, 58, 0});
+    const std::string label = c.label;
+    EXPECT_NE(table(f, "out.txt", false).find("\n1991  " + label + " "), std::string::npos) << c.month;
+    const std::string chart = chart_svg(f, false);
+    EXPECT_NE(chart.find("<title>" + label + " 1991 ETos: 0.042</title>"), std::string::npos) << c.month;
+    EXPECT_NE(chart.find(">" + label + " 1991</text>"), std::string::npos) << c.month;
+  }
+}
+
 TEST(Summary, FilesThatAreNotHgrvetsOutput) {
   const fs::path dir = test::scratch();
   const std::string out = (dir / "out.txt").string(), csv = (dir / "d.csv").string();

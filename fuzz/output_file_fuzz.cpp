@@ -1,0 +1,88 @@
+// Arbitrary bytes as an hgrvet output file handed to hgrvet-summary: read by
+// hgrvet::kit::read_output_file over a kit::LineFile, then, when it holds
+// days, made into the summary's three texts (hgrvet::tools::summary::table,
+// daily_csv and chart_svg, in inches and in mm). Every input ends in days
+// that pass the reader's own checks (one per line from line 3 on, each line
+// 37 characters, its fields what they were read from: the integers within
+// their field widths, ETos and ETrs within F7.3, the precipitation within
+// F6.2) or in a Failure naming a place inside the file; the same bytes read
+// twice give the same outcome and the same texts; the allocations stay within
+// the bound of kit_support.h.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/kit_support.h"
+#include "kit/hgrvet/output_file.h"
+#include "kit/hgrvet/records.h"
+#include "tools/summary/summary.h"
+
+namespace kit = hgrvet::kit;
+namespace summary = hgrvet::tools::summary;
+namespace fz = hgrvet::fuzz;
+
+namespace {
+
+constexpr const char* kFile = "out.txt";
+
+// The largest magnitude a field of w characters can print: w digits less the
+// sign and the point.
+constexpr std::int64_t largest(int digits) {
+  std::int64_t v = 1;
+  for (int i = 0; i < digits; ++i) v *= 10;
+  return v - 1;
+}
+
+void check_days(const kit::OutputFile& f, const kit::LineFile& lines) {
+  fz::expect(f.name.size() <= 28 && (f.name.empty() || f.name.back() != ' '), "the station name is not A28 trimmed");
+  for (std::size_t i = 0; i < f.days.size(); ++i) {
+    const kit::OutputLine& d = f.days[i];
+    const std::string where = "day " + std::to_string(i + 1) + " (line " + std::to_string(d.line) + ")";
+    fz::expect(d.line == static_cast<int>(i) + 3 && d.line <= lines.lines(), where + ": not its line");
+    fz::expect(lines.record(d.line).size() == 37, where + ": not a line of 37 characters");
+    fz::expect(d.year >= -999 && d.year <= 9999, where + ": year wider than I4");
+    fz::expect(d.doy >= -9999 && d.doy <= 99999, where + ": day of the year wider than I5");
+    fz::expect(d.month >= -999 && d.month <= 9999 && d.day >= -999 && d.day <= 9999, where + ": wider than I4");
+    fz::expect(d.eto_th >= -largest(5) && d.eto_th <= largest(6), where + ": ETos wider than F7.3");
+    fz::expect(d.etr_th >= -largest(5) && d.etr_th <= largest(6), where + ": ETrs wider than F7.3");
+    fz::expect(d.pcp_hu >= -largest(4) && d.pcp_hu <= largest(5), where + ": precipitation wider than F6.2");
+  }
+  fz::expect(static_cast<int>(f.days.size()) == lines.lines() - 2, "a daily line is not a day");
+}
+
+std::string read_once(std::string_view text, bool metered) {
+  try {
+    std::optional<kit::LineFile> lines;
+    kit::OutputFile f;
+    std::string texts;
+    auto read = [&] {
+      lines.emplace(std::string(text));
+      f = kit::read_output_file(*lines, kFile);
+      if (f.days.empty()) return;  // the summary refuses a file without days
+      for (bool mm : {false, true})
+        texts += summary::table(f, kFile, mm) + summary::daily_csv(f, mm) + summary::chart_svg(f, mm);
+    };
+    if (metered)
+      fz::within_memory_bound("the output-file reader and the summary", text.size(), read);
+    else
+      read();
+    check_days(f, *lines);
+    std::string o = f.name + "\n";
+    for (const kit::OutputLine& d : f.days)
+      o += std::to_string(d.line) + " " + std::to_string(d.year) + " " + std::to_string(d.doy) + " " +
+           std::to_string(d.month) + " " + std::to_string(d.day) + " " + std::to_string(d.eto_th) + " " +
+           std::to_string(d.etr_th) + " " + std::to_string(d.pcp_hu) + "\n";
+    return o + texts;
+  } catch (const kit::Failure& f) {
+    return fz::fault_outcome(f, text, kFile, {kit::kBadData});
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fz::each_input(data, size, read_once);
+}
