@@ -256,9 +256,12 @@ scancel "${job2}_0"
 # Task 6 starts once task 0 has given its processor back.
 wait_for 120 "hgrvet under way in row 280" held LOST
 helpers+=("$feeder")
-# hgrvet-batch itself, hgrvet's parent, killed outright.
+# hgrvet-batch itself, hgrvet's parent, killed outright; a lost node takes
+# its hgrvet with it (which, its daily input a FIFO it holds open for
+# writing too, would otherwise wait for ever).
 lost=$(ps -o ppid= -p "$hgrvet" | tr -d ' ')
 [ -n "$lost" ] && kill -9 "$lost"
+helpers+=("$hgrvet")
 wait_for 300 "end of job $job2" job_gone "$job2"
 kill -9 "${helpers[@]}" 2>/dev/null || true
 grep -q "^ 150   151       15  status 137     0  stopped by signal 9 before it wrote a diagnostic$" \
