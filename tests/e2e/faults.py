@@ -157,15 +157,21 @@ def complete_records(data, limit):
     return b"".join(kept)
 
 
-def run(program, folder, stdin=b"", preexec=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
+def stop_signals_at_default(then=None):
+    """The child's start: the requests to stop at their default action (the
+    test runner may ignore them), then `then`."""
     def child():
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             signal.signal(sig, signal.SIG_DFL)
-        if preexec is not None:
-            preexec()
+        if then is not None:
+            then()
 
+    return child
+
+
+def run(program, folder, stdin=b"", preexec=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
     p = subprocess.Popen(program, cwd=folder.path, stdin=subprocess.PIPE if stdin is not None else None,
-                         stdout=stdout, stderr=stderr, preexec_fn=child)
+                         stdout=stdout, stderr=stderr, preexec_fn=stop_signals_at_default(preexec))
     out, err = p.communicate(stdin, timeout=120)
     return p.returncode, out or b"", err or b""
 
@@ -227,29 +233,42 @@ def closed_stream_scenario(case, fd):
 DAYS_FED = 300
 
 
-# The number of the read system call, by machine.
-READ_SYSCALL = {"x86_64": 0, "aarch64": 63, "riscv64": 63, "i686": 3, "i386": 3}
+# The numbers of the system calls a scenario waits for, by machine.
+SYSCALLS = {"x86_64": {"read": 0, "write": 1, "openat": 257}, "aarch64": {"read": 63, "write": 64, "openat": 56},
+            "riscv64": {"read": 63, "write": 64, "openat": 56}, "i686": {"read": 3}, "i386": {"read": 3}}
 
 
-def waits_in_read(pid, path):
-    """True when the process sleeps in a read of the file at path. The kernel
-    shows the system call a sleeping process is in, with its arguments; where
-    it does not (no /proc/PID/syscall, an unknown machine), a sleeping process
-    whose input is drained stands in."""
+def sleeping_call(pid, name):
+    """The arguments of the named system call the process sleeps in (hex
+    words), or None when it runs or sleeps in another. The kernel shows the
+    call in /proc/PID/syscall; where it does not (no such file, an unknown
+    machine), a sleeping process stands in, with no arguments."""
     import platform
-    number = READ_SYSCALL.get(platform.machine())
+    number = SYSCALLS.get(platform.machine(), {}).get(name)
     try:
         with open("/proc/%d/syscall" % pid) as f:
             words = f.read().split()
     except OSError:
         words = None
     if number is None or not words:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "S"
-    if words[0] != str(number) or len(words) < 2:
-        return False  # running, or in another call
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                return [] if f.read().rsplit(")", 1)[1].split()[0] == "S" else None
+        except OSError:
+            return None
+    return words[1:] if words[0] == str(number) else None
+
+
+def waits_in_read(pid, path):
+    """True when the process sleeps in a read of the file at path (or, where
+    the call's arguments cannot be seen, sleeps)."""
+    args = sleeping_call(pid, "read")
+    if args is None:
+        return False
+    if not args:
+        return True
     try:
-        return os.readlink("/proc/%d/fd/%d" % (pid, int(words[1], 16))) == os.path.realpath(path)
+        return os.readlink("/proc/%d/fd/%d" % (pid, int(args[0], 16))) == os.path.realpath(path)
     except OSError:
         return False
 
@@ -278,13 +297,8 @@ def stop_scenario(sig):
             os.write(w, feed)
             stdout_path = folder.file("stdout.log")
             with open(stdout_path, "wb") as so:
-                def child():
-                    for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-                        signal.signal(s, signal.SIG_DFL)
-                    os.close(w)
-
                 p = subprocess.Popen(program, cwd=folder.path, stdin=subprocess.PIPE, stdout=so,
-                                     stderr=subprocess.PIPE, preexec_fn=child)
+                                     stderr=subprocess.PIPE, preexec_fn=stop_signals_at_default(lambda: os.close(w)))
                 p.stdin.write(ANSWERS)
                 p.stdin.close()
                 deadline = time.monotonic() + 60
@@ -417,28 +431,13 @@ def expect_whole_job_through_fifo(folder, status, out, err, got):
 
 
 def sleeps_in(pid, syscall_name):
-    """True when the process sleeps in the named system call (open or write)."""
-    import platform
-    numbers = {"x86_64": {"openat": 257, "write": 1}, "aarch64": {"openat": 56, "write": 64}}
-    number = numbers.get(platform.machine(), {}).get(syscall_name)
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            words = f.read().split()
-        if number is not None and words:
-            return words[0] == str(number)
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "S"
-    except OSError:
-        return False
+    """True when the process sleeps in the named system call (openat or write)."""
+    return sleeping_call(pid, syscall_name) is not None
 
 
 def start(program, folder, stdin):
-    def child():
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-            signal.signal(sig, signal.SIG_DFL)
-
     p = subprocess.Popen(program, cwd=folder.path, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, preexec_fn=child)
+                         stderr=subprocess.PIPE, preexec_fn=stop_signals_at_default())
     p.stdin.write(stdin)
     p.stdin.close()
     p.stdin = None  # communicate() must not flush it again

@@ -25,9 +25,6 @@ std::string fmt(const char* f, double a, double b = 0, double c = 0) {
   return buf;
 }
 
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
-
 }  // namespace
 
 std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Columns& cols, const Station& st) {
@@ -65,13 +62,13 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
     const char* unit = f ? "F" : "C";
     if (mean_c < 10.0)
       found.push_back({header_place(s, tx),
-                       fmt("the warmest month's mean maximum is %.1f ", shown) + unit + " (" + kMonthNames[warmest] +
+                       fmt("the warmest month's mean maximum is %.1f ", shown) + unit + " (" + month_name(warmest + 1) +
                            "), below " + (f ? "50 F" : "10 C"),
                        f ? "it looks like degrees C: name the columns tmax_c and tmin_c"
                          : "check the unit of the temperature columns"});
     else if (mean_c > 55.0)
       found.push_back({header_place(s, tx),
-                       fmt("the warmest month's mean maximum is %.1f ", shown) + unit + " (" + kMonthNames[warmest] +
+                       fmt("the warmest month's mean maximum is %.1f ", shown) + unit + " (" + month_name(warmest + 1) +
                            "), above " + (f ? "130 F" : "55 C"),
                        f ? "check the unit of the temperature columns"
                          : "it looks like degrees F: name the columns tmax_f and tmin_f"});
@@ -87,7 +84,7 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
       if (ratio < 0.3 && rs.suffix == "wm2") mend = "it looks like MJ/m2 labelled W/m2: name the column rs_mj";
       if (ratio > 1.1 && rs.suffix == "mj") mend = "it looks like another unit labelled MJ/m2: rs_langley or rs_wm2";
       found.push_back(
-          {header_place(s, rs), std::string("the mean Rs/Rso of ") + kMonthNames[m] + fmt(" is %.2f, outside 0.3 to 1.1", ratio),
+          {header_place(s, rs), std::string("the mean Rs/Rso of ") + month_name(m + 1) + fmt(" is %.2f, outside 0.3 to 1.1", ratio),
            mend});
     }
   }

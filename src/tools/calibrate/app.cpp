@@ -220,11 +220,7 @@ MissingMonths missing_months_from(const Args& o) {
 QcChecks qc_checks(const Args& o) {
   QcChecks checks;
   if (!o.has("qc-skip")) return checks;
-  const std::string& list = o.get("qc-skip");
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t comma = list.find(',', from);
-    const std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+  for (const std::string& name : split_list(o.get("qc-skip"))) {
     const Check c = check_named(name);
     if (c == Check::kCount) {
       std::string known;
@@ -232,8 +228,6 @@ QcChecks qc_checks(const Args& o) {
       usage("--qc-skip " + quote_text(name) + ": not a check; give one or more of " + known);
     }
     checks.on[static_cast<int>(c)] = false;
-    if (comma == std::string::npos) break;
-    from = comma + 1;
   }
   return checks;
 }
