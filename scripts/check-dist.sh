@@ -2,8 +2,9 @@
 # Try the release archives of build/dist/ (make dist) as a user would:
 # - unpack hgrvet-VERSION-linux-x86_64.tar.gz and run its bin/hgrvet on the
 #   scripted answers in a copy of its example folder;
-# - unpack hgrvet-VERSION-windows-x86_64.zip and run its hgrvet.exe under wine
-#   in its own example folder;
+# - unpack hgrvet-VERSION-windows-x86_64.zip into C:\Users\Jürgen\Downloads\
+#   "hgrvet 1.0" of the wine prefix and run its hgrvet.exe under wine in its
+#   own example folder;
 # - both result files must equal, byte for byte, the one the Linux release
 #   build (build/release/hgrvet) writes from examples/, with the same exit
 #   status; every tool in both archives must print "NAME VERSION" for
@@ -63,10 +64,19 @@ echo "== $(basename "$windows_archive")"
 source "$root/scripts/wine-env.sh"
 start_wine
 cmake -E chdir "$work" cmake -E tar xf "$windows_archive"
-windows=$work/hgrvet-$version-windows-x86_64
+# Unpacked where a user's browser puts it, into a folder named as a user would
+# name it: C:\Users\Jürgen\Downloads\hgrvet 1.0 (a letter outside ASCII and a
+# blank in the path of the folder the job runs in).
+downloads=$WINEPREFIX/drive_c/users/Jürgen/Downloads
+windows="$downloads/hgrvet 1.0"
+rm -rf "$downloads" && mkdir -p "$downloads"
+mv "$work/hgrvet-$version-windows-x86_64" "$windows"
+check "the example folder is C:\users\Jürgen\Downloads\hgrvet 1.0\example to Windows" \
+  test "$(cd "$windows/example" && "$WINE" cmd.exe /c cd </dev/null 2>/dev/null | iconv -f CP1252 -t UTF-8)" \
+  = $'C:\\users\\Jürgen\\Downloads\\hgrvet 1.0\\example\r'
 (cd "$windows/example" && timeout 600 "$WINE" ../hgrvet.exe <answers.txt >"$work/windows.out" 2>"$work/windows.err")
 windows_status=$?
-check "hgrvet.exe under wine in the unpacked example folder: exit status $windows_status" \
+check "hgrvet.exe under wine in that example folder: exit status $windows_status" \
   [ "$windows_status" -eq "$ref_status" ]
 check "its $out equals the Linux build's byte for byte" cmp -s "$windows/example/$out" "$work/reference/$out"
 check "its console output equals the Linux build's but for CR LF" \

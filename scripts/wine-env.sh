@@ -1,7 +1,8 @@
 # Sourced by the scripts that run the Windows programs under wine
 # (scripts/test-windows.sh, scripts/check-dist.sh). Finds wine, sets its
-# environment (the prefix build/windows/wineprefix, no debug output, no Mono
-# or Gecko installer on the first start, no windows on a display) and gives
+# environment (a UTF-8 locale, the prefix build/windows/wineprefix, no debug
+# output, no Mono or Gecko installer on the first start, no windows on a
+# display) and gives
 # start_wine, which starts one persistent wineserver for the calling script
 # and stops it when the script exits. Needs `root` (the source tree) set.
 # WINE and WINESERVER may name the commands.
@@ -23,6 +24,10 @@ WINESERVER=${WINESERVER:-$(find_tool wineserver /usr/lib/wine/wineserver)} || {
   echo "wineserver is missing: run scripts/ensure-windows-tools.sh" >&2
   exit 1
 }
+# Wine gives the Windows programs the Unix names in the Unix locale's
+# character set: in the C locale a folder such as Jürgen cannot be named at
+# all. Every run of the Windows suite is in UTF-8, as on a user's desktop.
+export LC_ALL=C.UTF-8
 export WINEPREFIX=$root/build/windows/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,53 @@ TEST(Batch, RowsSliceAndCoefficientColumn) {
   const RunResult none = batch(dir / "m.csv", {"--rows", "7-9"});
   EXPECT_EQ(none.status, kOk);
   EXPECT_EQ(lines_of(none.out).back(), "0 rows of 3: 0 done, 0 failed");
+}
+
+// Names that differ only in the case of their letters are one file where the
+// system folds case (Windows): a manifest whose output is another row's output,
+// a row's input or its coefficient file in another case is refused there
+// before any row runs, and every file is left as it was; where case is not
+// folded the names are other files and every row is done.
+TEST(Batch, OutputsThatDifferOnlyInCase) {
+  const bool folds = platform::file_names_ignore_case();
+  const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+  struct Row {
+    const char* what;
+    std::string manifest;
+    std::string error;  // after "m.csv:", where case folds
+  };
+  const std::vector<Row> rows = {
+      {"two outputs", "station,input,output\n1,good.txt,results" + sep + "Dup.txt\n1,good.txt,RESULTS" + sep + "DUP.TXT\n",
+       "3:3: output RESULTS" + sep + "DUP.TXT names the same file as the output of line 2, results" + sep + "Dup.txt"},
+      {"an output and a row's input", "station,input,output\n1,good.txt,out.txt\n1,good.txt,GOOD.TXT\n",
+       "3:3: output GOOD.TXT names the same file as the input of line 2, good.txt, which the run reads"},
+      {"an output and the coefficient file",
+       "station,input,output,coef\n1,good.txt,coefhgrv.dat,COEFHGRV.DAT\n",
+       "2:3: output coefhgrv.dat names the same file as the coefficient file of line 2, COEFHGRV.DAT, which the run "
+       "reads"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path dir = stations();
+    fs::create_directory(dir / "results");
+    if (!folds) fs::create_directory(dir / "RESULTS");
+    test::spit(dir / "m.csv", row.manifest);
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) before[e.path().string()] = test::slurp(e.path());
+    const RunResult r = batch(dir / "m.csv", {"-j", "1"});
+    if (folds) {
+      EXPECT_EQ(r.status, kBadData);
+      EXPECT_EQ(r.err, "hgrvet-batch: " + (dir / "m.csv").string() + ":" + row.error + "; nothing was written\n");
+      std::map<std::string, std::string> after;
+      for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) after[e.path().string()] = test::slurp(e.path());
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(r.status, kOk) << r.out << r.err;
+      EXPECT_NE(r.out.find(" done, 0 failed"), std::string::npos) << r.out;
+    }
+  }
 }
 
 TEST(Batch, RefusedManifestsAndCommandLines) {
