@@ -110,11 +110,14 @@ void poll_stop_requests() {
 int stop_request() { return g_stop; }
 bool stop_requests_polled() { return g_polled; }
 
-std::vector<std::string> program_arguments(int, char**) {
+// The command line's words, split by the shell's rules (CommandLineToArgvW),
+// each in UTF-8; argv (the ANSI code page's bytes) only when the system
+// cannot split it.
+std::vector<std::string> program_arguments(int argc, char** argv) {
   std::vector<std::string> args;
   int n = 0;
   wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &n);
-  if (wargv == nullptr) return args;
+  if (wargv == nullptr) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : args;
   for (int i = 1; i < n; ++i) args.push_back(win32::utf8(wargv[i], wcslen(wargv[i])));
   LocalFree(wargv);
   return args;

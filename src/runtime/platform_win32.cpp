@@ -564,8 +564,8 @@ bool win_rename(const char* from, const char* to, SysError* e) {
   return false;
 }
 
-// Called from the termination handler too: the conversion allocates, which a
-// console control handler (a thread of its own) may.
+// Also called by the termination handler, which runs on a thread of its own
+// (the console's control handler), where the name's conversion may allocate.
 bool win_remove(const char* name, SysError* e) {
   if (DeleteFileW(wide(name).c_str())) return true;
   if (e != nullptr) fail(e, "DeleteFile");

@@ -105,9 +105,11 @@ class Names:
             self.reference = read(result) if os.path.exists(result) else b""
         return self.reference
 
-    def batch(self, folder, manifest_folder, cells, outputs, install=None, temp=None, encoding="utf-8", bom=False):
-        """A batch of one row a cell pair: the manifest (in `encoding`, after a
-        byte-order mark when `bom`) and the inputs it names in `manifest_folder`,
+    def batch(self, folder, manifest_folder, cells, outputs, install=None, temp=None, encoding="utf-8", bom=False,
+              manifest_name="stations.csv"):
+        """A batch of one row a cell pair: the manifest `manifest_name` (in
+        `encoding`, after a byte-order mark when `bom`) and the inputs it names
+        in `manifest_folder`,
         run by hgrvet-batch installed in `install` (else the build's) with TEMP
         at `temp`: (status, text, the output files' bytes)."""
         if install is not None:
@@ -121,7 +123,7 @@ class Names:
         for daily, out in cells:
             write(os.path.join(manifest_folder, daily), self.daily)
             text += "1,%s,%s\r\n" % (daily, out)
-        manifest = os.path.join(manifest_folder, "stations.csv")
+        manifest = os.path.join(manifest_folder, manifest_name)
         write(manifest, (b"\xef\xbb\xbf" if bom else b"") + text.encode(encoding))
         program = os.path.join(install, "hgrvet-batch.exe") if install else self.exe("hgrvet-batch")
         status, said = run(program, [win(manifest), "-j", "2"], folder, temp)
@@ -136,9 +138,10 @@ class Names:
             rows.append(("batch with TEMP in " + place, self.row_temp(place)))
             rows.append(("batch manifest in " + place, self.row_manifest_folder(place)))
         rows.append(("batch cells in UTF-8", self.row_cells(
-            [(MULLER + ".txt", LODZ + " result.txt"), (LODZ + ".txt", JURGEN + " result.txt")], "utf-8", True)))
+            [(MULLER + ".txt", LODZ + " result.txt"), (LODZ + ".txt", JURGEN + " result.txt")], "utf-8", True,
+            LODZ + " stations.csv")))
         rows.append(("batch cells in code page 1252", self.row_cells(
-            [(MULLER + " 1252.txt", MULLER + " result 1252.txt")], "cp1252", False)))
+            [(MULLER + " 1252.txt", MULLER + " result 1252.txt")], "cp1252", False, "stations.csv")))
         for place in (JURGEN, LODZ):
             rows.append(("check of a file in " + place, self.row_check(place)))
         rows.append(("convert in " + LODZ, self.row_convert()))
@@ -198,15 +201,16 @@ class Names:
                                                     "out/one.txt", "stations.csv.hgrvet-batch/"], ["out/one.txt"], 1)
         return row
 
-    def row_cells(self, cells, encoding, bom):
-        """The manifest's cells name the inputs and outputs, the manifest saved in
-        `encoding` (with Excel's byte-order mark of "CSV UTF-8" when `bom`); the
-        files on disk are the characters the cells stand for."""
+    def row_cells(self, cells, encoding, bom, manifest):
+        """The manifest's cells name the inputs and outputs, the manifest (named
+        `manifest`, its state folder beside it) saved in `encoding` (with Excel's
+        byte-order mark of "CSV UTF-8" when `bom`); the files on disk are the
+        characters the cells stand for."""
         def row(folder):
             work = os.path.join(folder, "work")
             outputs = [o for _, o in cells]
-            result = self.batch(folder, work, cells, outputs, encoding=encoding, bom=bom)
-            return self.expect_batch(result, work, ["COEFHGRV.DAT", "stations.csv", "stations.csv.hgrvet-batch/"] +
+            result = self.batch(folder, work, cells, outputs, encoding=encoding, bom=bom, manifest_name=manifest)
+            return self.expect_batch(result, work, ["COEFHGRV.DAT", manifest, manifest + ".hgrvet-batch/"] +
                                      [i for i, _ in cells] + outputs, outputs, len(cells))
         return row
 
@@ -278,7 +282,7 @@ def main():
             problems = ["%s: %s" % (type(e).__name__, e)]
         tally.add(name, problems)
         if not problems:
-            print("ok   %s (%.1f s)" % (name, time.monotonic() - t0))
+            print("ok   %s (%.2f s)" % (name, time.monotonic() - t0))
     return tally.finish()
 
 

@@ -37,7 +37,7 @@ void remove_file(const fs::path& p) { platform::file_ops().remove(name_of(p).c_s
 
 std::string state_folder_of(const std::string& manifest) {
   const fs::path m = as_path(manifest);
-  return name_of(m.parent_path() / (name_of(m.filename()) + ".hgrvet-batch"));
+  return name_of(m.parent_path() / as_path(name_of(m.filename()) + ".hgrvet-batch"));
 }
 
 std::string make_state_folder(const std::string& manifest) {
