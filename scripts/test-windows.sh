@@ -2,8 +2,9 @@
 # Build the Windows preset and run its tests under wine: the unit tests
 # (build/windows/tests/hgrvet_unit_tests.exe), the companion programs' kit's,
 # the calibration tool's and the other companion tools' (tests/kit/hgrvet_kit_tests.exe,
-# tests/tools/calibrate/hgrvet_calibrate_tests.exe, tests/tools/hgrvet_tools_tests.exe) and the end-to-end suite with
-# build/windows/hgrvet.exe as the program. One persistent wineserver serves
+# tests/tools/calibrate/hgrvet_calibrate_tests.exe, tests/tools/hgrvet_tools_tests.exe), the table of
+# names in any language through the companion .exe files (tests/tools/windows_names.py) and the
+# end-to-end suite with build/windows/hgrvet.exe as the program. One persistent wineserver serves
 # the whole suite; its prefix lives in build/windows/wineprefix (the first
 # start creates it, which takes half a minute). Installs nothing: CI runs
 # scripts/ensure-windows-tools.sh first. Exits non-zero when anything fails.
@@ -148,6 +149,37 @@ run_e2e_suite() {
   fi
 }
 
+# ------------------------------------------------------------------ names
+# The companion programs with names in any language (tests/tools/windows_names.py):
+# one line per row of its table, its problems under a failed row.
+run_names_table() {
+  local table=$root/tests/tools/windows_names.py out=$build/names-table.log
+  echo "== names in any language under wine: $table"
+  local t0 rc line
+  t0=$(date +%s.%N)
+  WINE=$WINE timeout "$timeout_s" python3 "$table" "$build" "$root" "$build/names" >"$out" 2>&1
+  rc=$?
+  local seen=0
+  while IFS= read -r line; do
+    case "$line" in
+      "ok   "*)
+        line=${line#ok   }
+        record "names: ${line% (*}" Passed "$(echo "${line##* (}" | tr -d ' s)')"
+        seen=$((seen + 1))
+        ;;
+      "FAIL "*)
+        record "names: ${line#FAIL }" Failed 0
+        seen=$((seen + 1))
+        ;;
+      "  "*) echo "    $line" ;;
+    esac
+  done <"$out"
+  if [ "$seen" -eq 0 ] || { [ "$rc" -ne 0 ] && ! grep -q '^FAIL ' "$out"; }; then
+    record "names table (status $rc)" Failed "$(elapsed "$t0")"
+    tail -n 20 "$out" | sed 's/^/    /'
+  fi
+}
+
 # ------------------------------------------------------------------ the example
 # The example job run by the Linux release build and by hgrvet.exe: the same
 # exit status, the same output file byte for byte, the same console text but
@@ -195,6 +227,7 @@ run_unit_tests "$build/tests" hgrvet_unit_tests
 run_unit_tests "$build/tests/kit" hgrvet_kit_tests
 run_unit_tests "$build/tests/tools/calibrate" hgrvet_calibrate_tests
 run_unit_tests "$build/tests/tools" hgrvet_tools_tests
+run_names_table
 run_e2e_suite
 compare_example
 

@@ -111,8 +111,10 @@ Ops& ops();
 const Ops& system_ops();
 
 // Whole-file replacement, for the companion tools that write a file through a
-// temporary file renamed over it. A separate table from Ops, so that hgrvet's
-// own file connection never depends on it.
+// temporary file renamed over it, and for the files they read. A separate
+// table from Ops, so that hgrvet's own file connection never depends on it: its
+// names are the companion programs' UTF-8 (on Windows the wide calls take
+// their characters; POSIX takes the bytes as they are).
 enum class FileKind : std::uint8_t { Missing, Regular, Directory, Other };
 struct FileInfo {
   FileKind kind = FileKind::Missing;
@@ -132,6 +134,9 @@ struct FileOps {
   // Create a file that does not exist yet, for writing, with the given
   // permissions (kDefaultMode: the system's usual ones for a new file).
   bool (*create_new)(const char* name, std::uint32_t mode, Handle* h, SysError* e);
+  // Open an existing file for reading (then Ops::read and Ops::close), sharing
+  // it with every other reader and writer.
+  bool (*open_existing)(const char* name, Handle* h, SysError* e);
   // Rename `from` over `to`, replacing it in one step.
   bool (*rename)(const char* from, const char* to, SysError* e);
   // Remove a name; safe to call from a termination handler with e == nullptr.

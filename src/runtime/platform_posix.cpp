@@ -278,7 +278,7 @@ const Ops& system_ops() { return kSystemOps; }
 }  // namespace hgrvet::platform
 
 // Whole-file replacement: stat, access, readlink, realpath, open with O_EXCL,
-// rename, unlink and the termination signals.
+// open for reading, rename, unlink and the termination signals.
 #include <climits>
 #include <csignal>
 #include <string>
@@ -362,6 +362,19 @@ bool posix_create_new(const char* name, std::uint32_t mode, Handle* h, SysError*
   return true;
 }
 
+bool posix_open_existing(const char* name, Handle* h, SysError* e) {
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    set_error(e, "open", errno);
+    return false;
+  }
+  *h = fd;
+  return true;
+}
+
 bool posix_rename(const char* from, const char* to, SysError* e) {
   if (::rename(from, to) == 0) return true;
   set_error(e, "rename", errno);
@@ -400,7 +413,7 @@ void posix_on_termination(void (*handler)()) {
   }
 }
 
-constexpr FileOps kSystemFileOps = {posix_file_info, posix_resolve, posix_create_new,
+constexpr FileOps kSystemFileOps = {posix_file_info, posix_resolve, posix_create_new,    posix_open_existing,
                                     posix_rename,    posix_remove,  posix_on_termination};
 FileOps g_file_ops = kSystemFileOps;
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/platform.h"
 
@@ -45,6 +46,17 @@ int stop_request();
 // Whether poll_stop_requests is in force (then no other termination handler
 // is to be installed).
 bool stop_requests_polled();
+
+// The program's arguments, argv[1] on, as UTF-8: on Windows the command line's
+// characters (whatever the ANSI code page can spell); on POSIX the bytes as
+// given.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// A name or text read from a file the user made (a manifest's cell): kept when
+// it is UTF-8, else read as the ANSI code page's characters and given in
+// UTF-8 (Windows, where Excel and Notepad save either); on POSIX the bytes as
+// they are, as names there are bytes.
+std::string utf8_or_ansi(const std::string& text);
 
 // The folder holding the running executable, or "" when the system cannot say.
 std::string own_folder();

@@ -98,6 +98,12 @@ void poll_stop_requests() {
 int stop_request() { return g_stop; }
 bool stop_requests_polled() { return g_polled; }
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+std::string utf8_or_ansi(const std::string& text) { return text; }
+
 std::string own_folder() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

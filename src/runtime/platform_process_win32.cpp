@@ -1,12 +1,17 @@
 // Windows side of starting other programs (the batch tool's runs of hgrvet):
-// CreateProcess with the working
-// folder and inherited file handles, WaitForMultipleObjects.
+// CreateProcess with the working folder and inherited file handles,
+// WaitForMultipleObjects; and the companion programs' command line, folders
+// and file identity. Every name is the programs' UTF-8, handed to the wide
+// calls as its characters.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
+#include <cwchar>
 #include <vector>
 
 #include "runtime/platform_process.h"
+#include "runtime/platform_text.h"
 #include "runtime/platform_win32.h"
 
 namespace hgrvet::platform {
@@ -39,7 +44,7 @@ void set_error(SysError* e, const char* call) {
 
 HANDLE open_for_child(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+  return CreateFileW(win32::wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -50,17 +55,19 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
   HANDLE in = open_for_child(run.stdin_file, false);
   HANDLE out = open_for_child(run.stdout_file, true);
   HANDLE err = open_for_child(run.stderr_file, true);
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in;
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  std::string command = "\"" + run.program + "\"";
+  const std::wstring program = win32::wide(run.program);
+  const std::wstring folder = win32::wide(run.folder);
+  std::wstring command = L"\"" + program + L"\"";
   const bool ok = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                  CreateProcessA(run.program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                 run.folder.c_str(), &si, &pi);
+                  CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                 folder.c_str(), &si, &pi);
   if (!ok) *error = last_error_text("CreateProcess");
   for (HANDLE h : {in, out, err})
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -103,11 +110,34 @@ void poll_stop_requests() {
 int stop_request() { return g_stop; }
 bool stop_requests_polled() { return g_polled; }
 
+// The command line's words, split by the shell's rules (CommandLineToArgvW),
+// each in UTF-8; argv (the ANSI code page's bytes) only when the system
+// cannot split it.
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  int n = 0;
+  wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wargv == nullptr) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : args;
+  for (int i = 1; i < n; ++i) args.push_back(win32::utf8(wargv[i], wcslen(wargv[i])));
+  LocalFree(wargv);
+  return args;
+}
+
+std::string utf8_or_ansi(const std::string& text) {
+  if (is_utf8(text)) return text;
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return text;
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+  return win32::utf8(w.data(), w.size());
+}
+
 std::string own_folder() {
-  char buf[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return {};
-  std::string p(buf, n);
+  // Long enough for any path the system allows (32767 characters).
+  std::wstring buf(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  if (n == 0 || n >= buf.size()) return {};
+  std::string p = win32::utf8(buf.data(), n);
   const std::size_t slash = p.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
@@ -127,31 +157,33 @@ bool process_running(long long pid) {
 }
 
 std::string host_name() {
-  char buf[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD n = sizeof buf;
-  if (!GetComputerNameA(buf, &n)) return {};
-  return std::string(buf, n);
+  wchar_t buf[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD n = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(buf, &n)) return {};
+  return win32::utf8(buf, n);
 }
 
 namespace {
+// TEMP (or TMP, or the Windows folder) read by the wide call: its characters,
+// not the ANSI code page's guess at them.
 bool win_temp_folder(std::string* path, SysError* e) {
-  char buf[MAX_PATH + 1];
-  const DWORD n = GetTempPathA(sizeof buf, buf);
+  wchar_t buf[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
   if (n == 0 || n > MAX_PATH) {
     set_error(e, "GetTempPath");
     return false;
   }
-  *path = std::string(buf, n);
+  *path = win32::utf8(buf, n);
   while (path->size() > 3 && (path->back() == '\\' || path->back() == '/')) path->pop_back();
   return true;
 }
 bool win_make_folder(const char* name, SysError* e) {
-  if (CreateDirectoryA(name, nullptr)) return true;
+  if (CreateDirectoryW(win32::wide(name).c_str(), nullptr)) return true;
   set_error(e, "CreateDirectory");
   return false;
 }
 bool win_remove_empty(const char* name, SysError* e) {
-  if (RemoveDirectoryA(name)) return true;
+  if (RemoveDirectoryW(win32::wide(name).c_str())) return true;
   set_error(e, "RemoveDirectory");
   return false;
 }
@@ -164,7 +196,7 @@ const FolderOps& system_folder_ops() { return kSystemFolderOps; }
 
 FileIdentity file_identity(const std::string& name) {
   FileIdentity id;
-  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE h = CreateFileW(win32::wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return id;
   BY_HANDLE_FILE_INFORMATION info{};

@@ -35,6 +35,7 @@
 #endif
 
 #include "runtime/platform.h"
+#include "runtime/platform_text.h"
 #include "runtime/platform_win32.h"
 
 namespace hgrvet::platform {
@@ -447,17 +448,34 @@ const Ops& system_ops() { return kSystemOps; }
 
 }  // namespace hgrvet::platform
 
-// Whole-file replacement: attributes and link count, the final path name,
-// CreateFile with CREATE_NEW, MoveFileEx, DeleteFile and the console control
-// handler.
+// Whole-file replacement, for the companion programs: attributes and link
+// count, the final path name, CreateFile with CREATE_NEW, MoveFileEx,
+// DeleteFile and the console control handler. The programs hold their names
+// in UTF-8, and every call here is the wide one, so that a name in any
+// language reaches the system as its characters; hgrvet itself never comes
+// this way.
 #include <string>
 
 namespace hgrvet::platform {
+
+std::wstring win32::wide(const std::string& utf8) {
+  const std::u16string u = utf16_from_utf8(utf8);
+  return std::wstring(u.begin(), u.end());
+}
+
+std::string win32::utf8(const wchar_t* text, std::size_t n) {
+  return utf8_from_utf16(std::u16string(text, text + n));
+}
+
 namespace {
+
+using win32::utf8;
+using win32::wide;
 
 bool win_file_info(const char* name, FileInfo* info, SysError* e) {
   *info = FileInfo{};
-  const DWORD attrs = GetFileAttributesA(name);
+  const std::wstring w = wide(name);
+  const DWORD attrs = GetFileAttributesW(w.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
@@ -468,7 +486,7 @@ bool win_file_info(const char* name, FileInfo* info, SysError* e) {
     info->kind = FileKind::Directory;
     return true;
   }
-  HANDLE f = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+  HANDLE f = CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     fail(e, "CreateFile");
@@ -492,14 +510,15 @@ bool win_file_info(const char* name, FileInfo* info, SysError* e) {
 }
 
 bool win_resolve(const char* name, std::string* path, SysError* e) {
-  HANDLE f = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+  const std::wstring w = wide(name);
+  HANDLE f = CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (f != INVALID_HANDLE_VALUE) {
-    char buf[MAX_PATH * 4];
-    const DWORD n = GetFinalPathNameByHandleA(f, buf, sizeof buf, FILE_NAME_NORMALIZED);
+    wchar_t buf[MAX_PATH * 4];
+    const DWORD n = GetFinalPathNameByHandleW(f, buf, MAX_PATH * 4, FILE_NAME_NORMALIZED);
     CloseHandle(f);
-    if (n > 0 && n < sizeof buf) {
-      std::string p(buf, n);
+    if (n > 0 && n < MAX_PATH * 4) {
+      std::string p = utf8(buf, n);
       if (p.rfind("\\\\?\\UNC\\", 0) == 0) p = "\\\\" + p.substr(8);
       else if (p.rfind("\\\\?\\", 0) == 0) p = p.substr(4);
       *path = p;
@@ -507,19 +526,30 @@ bool win_resolve(const char* name, std::string* path, SysError* e) {
     }
   }
   // A file not there yet: its full name.
-  char buf[MAX_PATH * 4];
-  const DWORD n = GetFullPathNameA(name, sizeof buf, buf, nullptr);
-  if (n == 0 || n >= sizeof buf) {
+  wchar_t buf[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameW(w.c_str(), MAX_PATH * 4, buf, nullptr);
+  if (n == 0 || n >= MAX_PATH * 4) {
     fail(e, "GetFullPathName");
     return false;
   }
-  *path = std::string(buf, n);
+  *path = utf8(buf, n);
   return true;
 }
 
 bool win_create_new(const char* name, std::uint32_t mode, Handle* h, SysError* e) {
   (void)mode;  // a file written here is writable; Windows has no other permission bits to keep
-  HANDLE f = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    fail(e, "CreateFile");
+    return false;
+  }
+  *h = as_id(f);
+  return true;
+}
+
+bool win_open_existing(const char* name, Handle* h, SysError* e) {
+  HANDLE f = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     fail(e, "CreateFile");
     return false;
@@ -529,13 +559,15 @@ bool win_create_new(const char* name, std::uint32_t mode, Handle* h, SysError* e
 }
 
 bool win_rename(const char* from, const char* to, SysError* e) {
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   fail(e, "MoveFileEx");
   return false;
 }
 
+// Also called by the termination handler, which runs on a thread of its own
+// (the console's control handler), where the name's conversion may allocate.
 bool win_remove(const char* name, SysError* e) {
-  if (DeleteFileA(name)) return true;
+  if (DeleteFileW(wide(name).c_str())) return true;
   if (e != nullptr) fail(e, "DeleteFile");
   return false;
 }
@@ -552,8 +584,8 @@ void win_on_termination(void (*handler)()) {
   SetConsoleCtrlHandler(win_on_control, TRUE);
 }
 
-constexpr FileOps kSystemFileOps = {win_file_info, win_resolve, win_create_new,
-                                    win_rename,    win_remove,  win_on_termination};
+constexpr FileOps kSystemFileOps = {win_file_info, win_resolve,     win_create_new,    win_open_existing,
+                                    win_rename,    win_remove,      win_on_termination};
 FileOps g_file_ops = kSystemFileOps;
 
 }  // namespace

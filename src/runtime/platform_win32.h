@@ -1,8 +1,10 @@
-// The Windows side's console control handler and the code page of file names,
-// reachable by their tests: the console's events cannot be raised, and the
-// console's input code page cannot be set, where the tests run without a
-// console.
+// The Windows side's console control handler and the code page of hgrvet's
+// file names, reachable by their tests: the console's events cannot be raised,
+// and the console's input code page cannot be set, where the tests run without
+// a console. And the companion programs' road between UTF-8 and the wide
+// calls, shared by the file and the process calls.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace hgrvet::platform::win32 {
@@ -26,5 +28,10 @@ extern unsigned (*name_code_page)();
 // period and line end ("The system cannot find the path specified"); "" when
 // the system has none.
 std::string system_text(unsigned long code);
+
+// A companion program's name or text, held in UTF-8, as the wide calls take it
+// (UTF-16), and what they give back in UTF-8 again.
+std::wstring wide(const std::string& utf8);
+std::string utf8(const wchar_t* text, std::size_t n);
 
 }  // namespace hgrvet::platform::win32

@@ -6,6 +6,7 @@
 
 #include "kit/weather/units.h"
 #include "runtime/platform.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
 
@@ -158,7 +159,8 @@ int tool_main(int argc, char** argv, Runner run) {
   // A write beyond a file-size limit is a failed write the program reports,
   // and not the end of the process midway through a file.
   platform::ops().ignore_file_size_signal();
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  // UTF-8, the programs' names inside, whatever the system's code page.
+  const std::vector<std::string> args = platform::program_arguments(argc, argv);
   const RunResult r = run(args, [](const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     return std::fflush(stdout) == 0 && written && !std::ferror(stdout);

@@ -4,9 +4,11 @@
 #include <map>
 
 #include "kit/cli/tool.h"
+#include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/units.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
 
@@ -37,8 +39,11 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     if (!col.count(need))
       throw Failure(at(manifest, t.header_line, 1) + ": missing column " + need +
                     " (the header names station, input, output and optionally coef)");
-  const fs::path base = fs::path(manifest).parent_path();
-  auto path_of = [&](const std::string& cell) { return fs::path(cell).is_absolute() ? fs::path(cell) : base / cell; };
+  const fs::path base = as_path(manifest).parent_path();
+  auto path_of = [&](const std::string& cell) {
+    const fs::path p = as_path(cell);
+    return p.is_absolute() ? p : base / p;
+  };
   Manifest m;
   m.output_column = col["output"] + 1;
   int number = 0;
@@ -46,7 +51,11 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     ManifestRow row;
     row.number = ++number;
     row.line = r.line;
-    auto cell = [&](const char* name) -> const std::string& { return r.cells[static_cast<std::size_t>(col[name])]; };
+    // A cell is UTF-8, or (where it is not) the ANSI code page's on Windows,
+    // as Excel and Notepad save either; from here on it is UTF-8.
+    std::map<std::string, std::string> cells;
+    for (const auto& [name, index] : col) cells[name] = platform::utf8_or_ansi(r.cells[static_cast<std::size_t>(index)]);
+    auto cell = [&](const char* name) -> const std::string& { return cells[name]; };
     for (const char* need : {"station", "input", "output"})
       if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");
     row.station = cell("station");

@@ -1,7 +1,5 @@
 #include "kit/output/input_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "kit/cli/failure.h"
@@ -45,8 +43,8 @@ std::string read_all(const std::string& path, bool limit_lines, const char* kind
   return bytes;
 }
 
-// "-" is standard input, read through the platform layer; any other name a
-// file.
+// "-" is standard input, any other name a file; both read through the
+// platform layer, which opens the name by its characters.
 std::string read_bytes(const std::string& path, bool limit_lines, const char* kind) {
   if (path == "-")
     return read_all(path, limit_lines, kind, [](char* buf, std::size_t size, std::string* error) {
@@ -55,19 +53,21 @@ std::string read_bytes(const std::string& path, bool limit_lines, const char* ki
       if (n < 0) *error = e.text;
       return n;
     });
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw Failure(path + ": cannot open: " + std::strerror(errno));
+  platform::Handle h = platform::kNoHandle;
+  platform::SysError oe;
+  if (!platform::file_ops().open_existing(path.c_str(), &h, &oe)) throw Failure(path + ": cannot open: " + oe.text);
   struct Closer {
-    std::FILE* f;
-    ~Closer() { std::fclose(f); }
-  } const closer{f};
-  return read_all(path, limit_lines, kind, [f](char* buf, std::size_t size, std::string* error) -> long {
-    const std::size_t n = std::fread(buf, 1, size, f);
-    if (n == 0 && std::ferror(f)) {
-      *error = std::strerror(errno);
-      return -1;
+    platform::Handle h;
+    ~Closer() {
+      platform::SysError ce;
+      platform::ops().close(h, &ce);
     }
-    return static_cast<long>(n);
+  } const closer{h};
+  return read_all(path, limit_lines, kind, [h](char* buf, std::size_t size, std::string* error) {
+    platform::SysError e;
+    const long n = platform::ops().read(h, buf, size, &e);
+    if (n < 0) *error = e.text;
+    return n;
   });
 }
 

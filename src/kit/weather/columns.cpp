@@ -5,6 +5,7 @@
 
 #include "kit/cli/failure.h"
 #include "kit/weather/units.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
 
@@ -108,8 +109,10 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
                         " is not a column name of this tool (see --help)",
                     kUsage);
     bool found = false;
+    // The header given on the command line is UTF-8; the file's may be the
+    // ANSI code page's (Windows: a CSV saved by Excel as plain CSV).
     for (std::size_t i = 0; i < t.header.size(); ++i)
-      if (lower(t.header[i]) == lower(a.header)) {
+      if (lower(platform::utf8_or_ansi(t.header[i])) == lower(a.header)) {
         names[i] = name;
         found = true;
       }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kit/hgrvet/manifest.h"
+#include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
 #include "kit/weather/units.h"
@@ -142,12 +143,12 @@ void check_files_in_use(const std::string& manifest, const kit::Manifest& m) {
   in_use.input(manifest, "the manifest");
   for (const Row& row : rows) {
     const std::string line = std::to_string(row.line);
-    in_use.input(row.input.string(), "the input of line " + line + ",", row.input_cell);
-    in_use.input(row.coef.string(), "the coefficient file of line " + line + ",", row.coef_cell);
+    in_use.input(kit::name_of(row.input), "the input of line " + line + ",", row.input_cell);
+    in_use.input(kit::name_of(row.coef), "the coefficient file of line " + line + ",", row.coef_cell);
   }
   for (const Row& row : rows) {
     try {
-      in_use.output(row.output.string(), "output", kBadData, row.output_cell,
+      in_use.output(kit::name_of(row.output), "output", kBadData, row.output_cell,
                     "the output of line " + std::to_string(row.line) + ",");
     } catch (const Failure& f) {
       throw Failure(at(manifest, row.line, m.output_column) + ": " + f.what());
@@ -162,7 +163,7 @@ constexpr const char* kRowFiles[] = {"COEFHGRV.DAT", "in.txt", "answers.txt", "s
 bool is_file(const fs::path& p) {
   platform::FileInfo info;
   platform::SysError e;
-  return platform::file_ops().info(p.string().c_str(), &info, &e) && info.kind == platform::FileKind::Regular;
+  return platform::file_ops().info(kit::name_of(p).c_str(), &info, &e) && info.kind == platform::FileKind::Regular;
 }
 
 // A fresh folder for the runs of this batch, in the system's temporary folder.
@@ -174,19 +175,19 @@ fs::path make_work_root() {
   for (int attempt = 0; attempt < 20; ++attempt) {
     char name[40];
     std::snprintf(name, sizeof name, "hgrvet-batch-%08x", static_cast<unsigned>(rd()));
-    const fs::path p = fs::path(temp) / name;
-    if (platform::folder_ops().make(p.string().c_str(), &e)) return p;
+    const fs::path p = kit::as_path(temp) / name;
+    if (platform::folder_ops().make(kit::name_of(p).c_str(), &e)) return p;
   }
   throw Failure("cannot make a working folder in " + temp + ": " + e.text);
 }
 
 // Removes a row's working folder; false when something of it is still there.
 bool remove_row_folder(const fs::path& dir) {
-  for (const char* f : kRowFiles) platform::file_ops().remove((dir / f).string().c_str(), nullptr);
+  for (const char* f : kRowFiles) platform::file_ops().remove(kit::name_of(dir / f).c_str(), nullptr);
   platform::SysError e;
-  if (platform::folder_ops().remove_empty(dir.string().c_str(), &e)) return true;
+  if (platform::folder_ops().remove_empty(kit::name_of(dir).c_str(), &e)) return true;
   platform::FileInfo info;
-  return platform::file_ops().info(dir.string().c_str(), &info, &e) && info.kind == platform::FileKind::Missing;
+  return platform::file_ops().info(kit::name_of(dir).c_str(), &info, &e) && info.kind == platform::FileKind::Missing;
 }
 
 // Removes the runs' working folder with the row folders still in it. A
@@ -198,14 +199,14 @@ void remove_work_root(const fs::path& root, std::vector<fs::path> rows_left) {
   for (int attempt = 0; attempt < 200; ++attempt) {
     rows_left.erase(std::remove_if(rows_left.begin(), rows_left.end(), remove_row_folder), rows_left.end());
     platform::SysError e;
-    if (rows_left.empty() && platform::folder_ops().remove_empty(root.string().c_str(), &e)) return;
+    if (rows_left.empty() && platform::folder_ops().remove_empty(kit::name_of(root).c_str(), &e)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 std::string slurp(const fs::path& p) {
   if (!is_file(p)) return {};
-  return kit::read_file_bytes(p.string(), "file of an hgrvet run");
+  return kit::read_file_bytes(kit::name_of(p), "file of an hgrvet run");
 }
 
 // The lines of a text without their line ends.
@@ -276,11 +277,11 @@ std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
 // input, and hgrvet's answers. A Failure says what could not be made.
 void prepare_row(const Row& r, const fs::path& dir) {
   platform::SysError e;
-  if (!platform::folder_ops().make(dir.string().c_str(), &e))
-    throw Failure("cannot prepare the working folder: " + dir.string() + ": " + e.text);
-  kit::write_new_file((dir / "COEFHGRV.DAT").string(), kit::read_file_bytes(r.coef.string(), "coefficient file"));
-  kit::write_new_file((dir / "in.txt").string(), kit::read_file_bytes(r.input.string(), "daily input file"));
-  kit::write_new_file((dir / "answers.txt").string(), answers(r));
+  if (!platform::folder_ops().make(kit::name_of(dir).c_str(), &e))
+    throw Failure("cannot prepare the working folder: " + kit::name_of(dir) + ": " + e.text);
+  kit::write_new_file(kit::name_of(dir / "COEFHGRV.DAT"), kit::read_file_bytes(kit::name_of(r.coef), "coefficient file"));
+  kit::write_new_file(kit::name_of(dir / "in.txt"), kit::read_file_bytes(kit::name_of(r.input), "daily input file"));
+  kit::write_new_file(kit::name_of(dir / "answers.txt"), answers(r));
 }
 
 // Runs the rows, `jobs` at a time, each in a working folder of its own and
@@ -321,7 +322,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     if (outcomes[i].ok) {
       try {
         OutputSet row_output;
-        row_output.stage(rows[i].output.string(), slurp(dir / "out.txt"));
+        row_output.stage(kit::name_of(rows[i].output), slurp(dir / "out.txt"));
         row_output.commit();
       } catch (const Failure& f) {
         outcomes[i].ok = false;
@@ -340,11 +341,11 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   auto prepare_and_start = [&](std::size_t i) {
     const Row& r = rows[i];
     if (!is_file(r.input)) {
-      outcomes[i] = refuse(r.input.string() + ": no such input file");
+      outcomes[i] = refuse(kit::name_of(r.input) + ": no such input file");
       return false;
     }
     if (!is_file(r.coef)) {
-      outcomes[i] = refuse(r.coef.string() + ": no such coefficient file");
+      outcomes[i] = refuse(kit::name_of(r.coef) + ": no such coefficient file");
       return false;
     }
     const fs::path dir = folder_of_row(i);
@@ -355,8 +356,8 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
       if (!remove_row_folder(dir)) folders_left.push_back(dir);
       return false;
     }
-    const ChildRun child{program.string(), dir.string(), (dir / "answers.txt").string(),
-                         (dir / "stdout.txt").string(), (dir / "stderr.txt").string()};
+    const ChildRun child{kit::name_of(program), kit::name_of(dir), kit::name_of(dir / "answers.txt"),
+                         kit::name_of(dir / "stdout.txt"), kit::name_of(dir / "stderr.txt")};
     ChildId id = 0;
     std::string error;
     if (!start_child(child, &id, &error)) {
@@ -444,7 +445,7 @@ std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>&
     std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), x.status.c_str(),
                   x.days);
     o += buf;
-    o += x.ok ? r.output.string() : x.diagnostic;
+    o += x.ok ? kit::name_of(r.output) : x.diagnostic;
     o += "\n";
   }
   const int failed = static_cast<int>(rows.size()) - done;
@@ -459,15 +460,15 @@ std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>&
 fs::path hgrvet_program(const Args& a) {
   fs::path program;
   if (a.has("hgrvet")) {
-    program = a.get("hgrvet");
+    program = kit::as_path(a.get("hgrvet"));
   } else {
     const std::string folder = own_folder();
     if (folder.empty()) usage("cannot tell where this program is; name hgrvet with --hgrvet PATH");
-    program = fs::path(folder) / hgrvet_file_name();
+    program = kit::as_path(folder) / hgrvet_file_name();
   }
   if (!is_file(program))
-    throw Failure(program.string() + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
-  return kit::resolved_name(program.string());
+    throw Failure(kit::name_of(program) + ": hgrvet's executable is not there (name it with --hgrvet PATH)");
+  return kit::as_path(kit::resolved_name(kit::name_of(program)));
 }
 
 // --sbatch N: the job script of an array of N tasks running this manifest.
@@ -477,12 +478,12 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows) {
   job.cpus = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : 1;
   job.rows = rows;
   job.manifest = kit::resolved_name(a.positional[0]);
-  job.hgrvet = program.string();
+  job.hgrvet = kit::name_of(program);
   const std::string folder = own_folder();
   if (folder.empty()) usage("cannot tell where this program is, for the job script's command");
   // This program beside hgrvet, with the system's ending of hgrvet's file name ("", ".exe").
   const char* ending = hgrvet_file_name() + std::string_view("hgrvet").size();
-  job.batch_program = (fs::path(folder) / (std::string("hgrvet-batch") + ending)).string();
+  job.batch_program = kit::name_of(kit::as_path(folder) / (std::string("hgrvet-batch") + ending));
   job.state_folder = make_state_folder(job.manifest);
   if (a.has("only-missing")) job.more.push_back("--only-missing");
   return sbatch_script(job);

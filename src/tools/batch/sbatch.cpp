@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kit/output/file_names.h"
 #include "tools/batch/slices.h"
 
 namespace hgrvet::tools::batch {
@@ -37,7 +38,7 @@ std::string sbatch_script(const ArrayJob& job) {
   const std::string last_id = std::to_string(job.tasks - 1);
   // The script is for Slurm, on POSIX systems: a slash, whatever this system's separator.
   const std::string logs = job.state_folder + "/slurm-%A_%a";
-  std::string name = std::filesystem::path(job.manifest).stem().string();
+  std::string name = kit::name_of(kit::as_path(job.manifest).stem());
   for (char& c : name)
     if (c == ' ' || c == '\t' || c == '"') c = '_';
   std::string s;

@@ -11,6 +11,7 @@
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/output_file.h"
 #include "kit/hgrvet/records.h"
+#include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
 #include "kit/weather/units.h"
@@ -27,24 +28,24 @@ namespace {
 platform::FileInfo info_of(const fs::path& p) {
   platform::FileInfo info;
   platform::SysError e;
-  if (!platform::file_ops().info(p.string().c_str(), &info, &e)) info = platform::FileInfo{};
+  if (!platform::file_ops().info(name_of(p).c_str(), &info, &e)) info = platform::FileInfo{};
   return info;
 }
 bool is_file(const fs::path& p) { return info_of(p).kind == platform::FileKind::Regular; }
-void remove_file(const fs::path& p) { platform::file_ops().remove(p.string().c_str(), nullptr); }
+void remove_file(const fs::path& p) { platform::file_ops().remove(name_of(p).c_str(), nullptr); }
 }  // namespace
 
 std::string state_folder_of(const std::string& manifest) {
-  const fs::path m(manifest);
-  return (m.parent_path() / (m.filename().string() + ".hgrvet-batch")).string();
+  const fs::path m = as_path(manifest);
+  return name_of(m.parent_path() / as_path(name_of(m.filename()) + ".hgrvet-batch"));
 }
 
 std::string make_state_folder(const std::string& manifest) {
   const std::string folder = state_folder_of(manifest);
   platform::SysError e;
   // Made by this run, or by another run of the manifest meanwhile.
-  if (info_of(folder).kind != platform::FileKind::Directory && !platform::folder_ops().make(folder.c_str(), &e) &&
-      info_of(folder).kind != platform::FileKind::Directory)
+  if (info_of(as_path(folder)).kind != platform::FileKind::Directory && !platform::folder_ops().make(folder.c_str(), &e) &&
+      info_of(as_path(folder)).kind != platform::FileKind::Directory)
     throw Failure(folder + ": cannot make the manifest's state folder" + (e.text.empty() ? "" : ": " + e.text));
   return folder;
 }
@@ -55,7 +56,7 @@ namespace {
 std::optional<std::string> bytes_of(const fs::path& p) {
   if (!is_file(p)) return std::nullopt;
   try {
-    return kit::read_file_bytes(p.string(), "file of the state folder");
+    return kit::read_file_bytes(name_of(p), "file of the state folder");
   } catch (const Failure&) {
     return std::nullopt;
   }
@@ -109,7 +110,7 @@ OutputCheck check_output(const ManifestRow& row) {
   }
   const std::optional<std::string> input = bytes_of(row.input);
   if (!input) {
-    c.why = row.input.string() + ": no such input file";
+    c.why = name_of(row.input) + ": no such input file";
     return c;
   }
   DailyHeader header;
@@ -119,14 +120,14 @@ OutputCheck check_output(const ManifestRow& row) {
     header = daily.read_header();
   }
   if (!header.period_read()) {
-    c.why = row.input.string() + ": the study period cannot be read";
+    c.why = name_of(row.input) + ": the study period cannot be read";
     return c;
   }
   const std::optional<std::string> out = bytes_of(row.output);
   OutputFile f;
   try {
     const LineFile lines(out ? *out : std::string());
-    f = read_output_file(lines, row.output.string());
+    f = read_output_file(lines, name_of(row.output));
   } catch (const Failure& e) {
     c.why = e.what();
     return c;
@@ -147,14 +148,14 @@ OutputCheck check_output(const ManifestRow& row) {
       }
       const OutputLine& d = f.days[i];
       if (d.year != y.year || d.doy != doy || d.month != month || d.day != day) {
-        c.why = at(row.output.string(), d.line) + ": not the line of " + std::to_string(y.year) + " day " +
+        c.why = at(name_of(row.output), d.line) + ": not the line of " + std::to_string(y.year) + " day " +
                 std::to_string(doy) + " that the input's study period has there";
         return c;
       }
     }
   }
   if (i != f.days.size()) {
-    c.why = at(row.output.string(), f.days[i].line) + ": a daily line after the input's study period";
+    c.why = at(name_of(row.output), f.days[i].line) + ": a daily line after the input's study period";
     return c;
   }
   c.complete = true;
@@ -170,7 +171,7 @@ StateFolder::StateFolder(std::string folder) : folder_(std::move(folder)) {
 fs::path StateFolder::failure_file(int row) const { return file(row, ".failed"); }
 
 fs::path StateFolder::file(int row, const char* ending) const {
-  return fs::path(folder_) / ("row-" + std::to_string(row) + ending);
+  return as_path(folder_) / ("row-" + std::to_string(row) + ending);
 }
 
 bool StateFolder::lock(int row, std::string* holder) {
@@ -179,7 +180,7 @@ bool StateFolder::lock(int row, std::string* holder) {
   // A Failure of the lock's file names it: "cannot make: ..." or "cannot write: ...".
   auto made = [](const fs::path& p, const std::string& text, const char* what) {
     try {
-      return kit::write_new_file_unless_taken(p.string(), text);
+      return kit::write_new_file_unless_taken(name_of(p), text);
     } catch (const Failure& f) {
       throw Failure(std::string(what) + f.what());
     }
@@ -224,8 +225,8 @@ std::optional<std::string> StateFolder::holder(int row) const {
 
 void StateFolder::record_failure(const ManifestRow& row, const std::string& status, const std::string& diagnostic) {
   kit::OutputSet out;
-  out.stage(file(row.number, ".failed").string(),
-            "output=" + row.output.string() + "\nstatus=" + status + "\ndiagnostic=" + diagnostic + "\n");
+  out.stage(name_of(file(row.number, ".failed")),
+            "output=" + name_of(row.output) + "\nstatus=" + status + "\ndiagnostic=" + diagnostic + "\n");
   out.commit();
 }
 
@@ -235,7 +236,7 @@ void StateFolder::clear_failure(int row) {
 
 std::optional<StateFolder::Failed> StateFolder::failure(const ManifestRow& row) const {
   const std::optional<std::string> text = bytes_of(file(row.number, ".failed"));
-  if (!text || field(*text, "output") != row.output.string()) return std::nullopt;  // another manifest's row
+  if (!text || field(*text, "output") != name_of(row.output)) return std::nullopt;  // another manifest's row
   Failed f;
   f.status = field(*text, "status").value_or("");
   f.diagnostic = field(*text, "diagnostic").value_or("");
@@ -274,7 +275,7 @@ RowState row_state(const ManifestRow& row, const StateFolder& state, bool holdin
     s.text = failed->status + ": " + failed->diagnostic;
   } else if (out.complete) {
     s.kind = RowState::kDone;
-    s.text = row.output.string();
+    s.text = name_of(row.output);
   } else {
     s.text = out.why;
   }

@@ -7,6 +7,7 @@
 
 #include "kit/cli/text_out.h"
 #include "kit/hgrvet/manifest.h"
+#include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
 #include "runtime/platform.h"
@@ -119,7 +120,7 @@ std::string stations_chart(const std::vector<StationYear>& rows, bool mm) {
       o += fmt("<rect x=\"%d\" y=\"%d\" width=\"20\" height=\"8\" fill=\"%s\"/>\n", left + plot_w + 12, ly - 8, colour);
       o += fmt("<text x=\"%d\" y=\"%d\">", left + plot_w + 38, ly);
       // The file's name as well: outputs of one weather file carry one station name.
-      o += xml_escape(std::filesystem::path(order[s]).filename().string() + ": " + points.front()->station);
+      o += xml_escape(kit::name_of(kit::as_path(order[s]).filename()) + ": " + points.front()->station);
       o += "</text>\n";
     }
   }
@@ -208,7 +209,7 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
 
 std::vector<std::string> manifest_outputs(const std::string& manifest) {
   std::vector<std::string> out;
-  for (const kit::ManifestRow& r : kit::read_manifest(manifest).rows) out.push_back(r.output.string());
+  for (const kit::ManifestRow& r : kit::read_manifest(manifest).rows) out.push_back(kit::name_of(r.output));
   return out;
 }
 

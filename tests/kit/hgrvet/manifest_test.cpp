@@ -1,4 +1,5 @@
-// The manifest of stations read from its text: rows, lines, names.
+// The manifest of stations read from its text: rows, lines, names, and the
+// names' characters.
 #include "kit/hgrvet/manifest.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "kit/output/file_names.h"
 
 namespace hgrvet::kit {
 namespace {
@@ -38,6 +41,36 @@ TEST(Manifest, RowsFromItsText) {
   const std::vector<ManifestRow> plain = read_manifest_text("station,input,output\n3,a.txt,b.txt\n", name).rows;
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(plain[0].coef, base / "COEFHGRV.DAT");
+}
+
+// Names in any language: a manifest in a folder outside code page 1252, cells
+// in UTF-8 (a byte-order mark before the header is dropped) and a cell that
+// is not UTF-8. Each row's names are UTF-8 afterwards on Windows, where a
+// cell that is not UTF-8 is the ANSI code page's (1252 on the machines that
+// run the suite, as on a Western European Windows); on POSIX a name is its
+// bytes, whatever they are.
+TEST(Manifest, CellsInAnyLanguage) {
+  const std::string folder = "\xC5\x81\xC3\xB3\x64\xC5\xBA";  // Łódź
+  const std::string name = name_of(as_path(folder) / "m.csv");
+  const std::string text = std::string("\xEF\xBB\xBF") +
+                           "station,input,output\n"
+                           "1,M\xC3\xBCller.txt,J\xC3\xBCrgen/out.txt\n"  // UTF-8
+                           "2,M\xFCller 1252.txt,out 1252.txt\n";            // ü in code page 1252
+#ifdef _WIN32
+  const std::string ansi_read = "M\xC3\xBCller 1252.txt";
+#else
+  const std::string ansi_read = "M\xFCller 1252.txt";
+#endif
+  const std::vector<ManifestRow> rows = read_manifest_text(text, name).rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(name_of(rows[0].input), name_of(as_path(folder) / as_path("M\xC3\xBCller.txt")));
+  EXPECT_EQ(name_of(rows[0].output), name_of(as_path(folder) / as_path("J\xC3\xBCrgen/out.txt")));
+  EXPECT_EQ(rows[0].input_cell, "M\xC3\xBCller.txt");
+  EXPECT_EQ(name_of(rows[0].coef), name_of(as_path(folder) / "COEFHGRV.DAT"));
+  EXPECT_EQ(rows[1].input_cell, ansi_read);
+  EXPECT_EQ(name_of(rows[1].input), name_of(as_path(folder) / as_path(ansi_read)));
+  // The folder's characters survive the trip through std::filesystem.
+  EXPECT_EQ(name_of(rows[1].output.parent_path()), folder);
 }
 
 }  // namespace

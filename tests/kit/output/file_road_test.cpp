@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kit/cli/tool.h"
+#include "kit/output/file_names.h"
+#include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
 #include "runtime/platform.h"
 #include "support/file_text.h"
@@ -160,6 +162,32 @@ TEST(FileRoad, ATakenTemporaryNameIsPassedOverAndNamesStayShort) {
   int others = 0;
   for (const auto& e : fs::directory_iterator(dir)) others += e.path().filename() != long_name;
   EXPECT_EQ(others, 1);  // the file that held the taken name, left alone
+}
+
+// Names in any language on the whole road: a folder and a file written new,
+// read back, replaced through a temporary file, and seen under the name the
+// program was given; Łódź is outside code page 1252, so on Windows only the
+// wide calls can reach it.
+TEST(FileRoad, NamesInAnyLanguage) {
+  const fs::path dir = fresh_folder();
+  const char* const names[] = {"J\xC3\xBCrgen", "\xC5\x81\xC3\xB3\x64\xC5\xBA", "M\xC3\xBCller"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string folder = name_of(dir / as_path(name));
+    fs::create_directory(as_path(folder));
+    const std::string file = folder + "/" + name + ".txt";
+    write_new_file(file, "first\n");
+    EXPECT_EQ(read_file_bytes(file, "test file"), "first\n");
+    {
+      OutputSet out;
+      out.stage(file, "second\n");
+      out.commit();
+    }
+    EXPECT_EQ(read_text_file(file, "test file"), "second\n");
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(as_path(folder))) entries.push_back(name_of(e.path().filename()));
+    EXPECT_EQ(entries, std::vector<std::string>{std::string(name) + ".txt"});
+  }
 }
 
 TEST(FileRoad, NamesOfOneFileAreOneFile) {

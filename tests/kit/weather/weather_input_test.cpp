@@ -255,6 +255,19 @@ TEST(WeatherTest, DateInThreeColumns) {
   EXPECT_TRUE(cols.date_in_parts());
   EXPECT_FALSE(cols.has(Quantity::Etrs));
   EXPECT_EQ(cols.date_column().name, "YEAR");
+  // A header with a letter outside ASCII, named by --column in UTF-8: found in
+  // a file saved as UTF-8 everywhere, and in one saved in code page 1252 on
+  // Windows (where such a cell is the ANSI code page's; 1252 on the machines
+  // that run the suite); on POSIX a header is its bytes.
+  const std::vector<ColumnAlias> accented = {{"tmax_c", "Temp\xC3\xA9rature max"}};
+  const CsvTable utf8 = parse_csv("date,Temp\xC3\xA9rature max,tmin_c\n2019-05-06,30,10\n", "w.csv");
+  EXPECT_TRUE(map_columns(utf8, accented).has(Quantity::Tmax));
+  const CsvTable ansi = parse_csv("date,Temp\xE9rature max,tmin_c\n2019-05-06,30,10\n", "w.csv");
+#ifdef _WIN32
+  EXPECT_TRUE(map_columns(ansi, accented).has(Quantity::Tmax));
+#else
+  EXPECT_THROW(map_columns(ansi, accented), Failure);
+#endif
   // With a date column as well, that column is the date.
   const CsvTable both = parse_csv("date,year,month,day,tmax_f,tmin_f\n2019-05-06,2015,1,1,90,60\n", "w.csv");
   WeatherOptions o;

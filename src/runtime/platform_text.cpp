@@ -1,0 +1,117 @@
+#include "runtime/platform_text.h"
+
+#include <cstdint>
+
+namespace hgrvet::platform {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The code point of the well-formed sequence at bytes[*at] in *cp, and *at
+// moved past it; false for a byte that starts none (*cp is then U+FFFD and
+// *at moves by one).
+bool next_code_point(std::string_view bytes, std::size_t* at, char32_t* out) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const std::size_t i = *at;
+  const std::uint8_t b0 = byte(i);
+  ++*at;
+  *out = kReplacement;
+  if (b0 < 0x80) {
+    *out = b0;
+    return true;
+  }
+  std::size_t more = 0;
+  char32_t cp = 0;
+  char32_t least = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    more = 1;
+    cp = b0 & 0x1Fu;
+    least = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    more = 2;
+    cp = b0 & 0x0Fu;
+    least = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    more = 3;
+    cp = b0 & 0x07u;
+    least = 0x10000;
+  } else {
+    return false;  // a continuation byte, C0, C1 or F5..FF
+  }
+  if (i + more >= bytes.size()) return false;  // cut short by the end
+  for (std::size_t k = 1; k <= more; ++k) {
+    const std::uint8_t b = byte(i + k);
+    if ((b & 0xC0u) != 0x80u) return false;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  *at = i + 1 + more;
+  *out = cp;
+  return true;
+}
+
+void append_utf8(std::string* out, char32_t cp) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view bytes) {
+  std::size_t at = 0;
+  char32_t cp = 0;
+  while (at < bytes.size())
+    if (!next_code_point(bytes, &at, &cp)) return false;
+  return true;
+}
+
+std::u16string utf16_from_utf8(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    char32_t cp = 0;
+    next_code_point(utf8, &at, &cp);
+    if (cp < 0x10000) {
+      out.push_back(static_cast<char16_t>(cp));
+    } else {
+      const char32_t v = cp - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    }
+  }
+  return out;
+}
+
+std::string utf8_from_utf16(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char32_t u = utf16[i];
+    char32_t cp = u;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(utf16[i + 1]) - 0xDC00);
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      cp = kReplacement;
+    }
+    append_utf8(&out, cp);
+  }
+  return out;
+}
+
+}  // namespace hgrvet::platform

@@ -1,0 +1,84 @@
+// The companion programs' names between UTF-8 and UTF-16: every length of
+// sequence both ways, the characters beyond the Basic Multilingual Plane as
+// surrogate pairs, and the byte strings that are not UTF-8 (which the ANSI
+// code page reads instead) told apart from those that are.
+#include "runtime/platform_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace hgrvet::platform {
+namespace {
+
+TEST(PlatformText, NamesConvertBothWays) {
+  struct Case {
+    const char* utf8;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"", u""},
+      {"daily.txt", u"daily.txt"},
+      {"J\xC3\xBCrgen", u"J\u00FCrgen"},                                // ü: two bytes
+      {"\xC5\x81\xC3\xB3\x64\xC5\xBA", u"\u0141\u00F3d\u017A"},         // Łódź: outside code page 1252
+      {"M\xC3\xBCller \xE2\x82\xAC.txt", u"M\u00FCller \u20AC.txt"},    // €: three bytes
+      {"\xE6\x9D\xB1\xE4\xBA\xAC", u"\u6771\u4EAC"},                    // 東京
+      {"\xF0\x9F\x8C\xA7 rain", u"\xD83C\xDF27 rain"},  // U+1F327: four bytes, a pair
+      {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},             // U+10FFFF, the last
+      {"\xEF\xBF\xBD", u"\uFFFD"},                                     // the replacement character itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_TRUE(is_utf8(c.utf8));
+    EXPECT_EQ(utf16_from_utf8(c.utf8), c.utf16);
+    EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8);
+  }
+}
+
+// A byte string that is not UTF-8: each byte that starts no well-formed
+// sequence is one U+FFFD, and the bytes after it are read afresh.
+TEST(PlatformText, BytesThatAreNotUtf8) {
+  struct Case {
+    std::string bytes;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"M\xFCller.txt", u"M\uFFFDller.txt"},       // ü in code page 1252
+      {"\xB3\xF3\x64\x9F", u"\uFFFD\uFFFDd\uFFFD"},  // Łódź in code page 1250
+      {"a\x80", u"a\uFFFD"},                       // a lone continuation byte
+      {"\xC3", u"\uFFFD"},                         // a sequence cut short by the end
+      {"\xE2\x82x", u"\uFFFD\uFFFDx"},             // ... and by a byte that continues nothing
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},               // an overlong '/'
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},     // another
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},     // a surrogate written out
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xFF", u"\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_FALSE(is_utf8(c.bytes));
+    EXPECT_EQ(utf16_from_utf8(c.bytes), c.utf16);
+  }
+}
+
+// A surrogate without its partner has no UTF-8 form: it becomes U+FFFD, and
+// what follows it is kept.
+TEST(PlatformText, UnpairedSurrogatesBecomeTheReplacementCharacter) {
+  struct Case {
+    std::u16string utf16;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {u"\xD83Cx", "\xEF\xBF\xBDx"},
+      {u"\xDF27x", "\xEF\xBF\xBDx"},
+      {u"a\xD83C", "a\xEF\xBF\xBD"},
+      {u"\xDF27\xD83C", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(utf8_from_utf16(c.utf16), c.utf8);
+  }
+}
+
+}  // namespace
+}  // namespace hgrvet::platform

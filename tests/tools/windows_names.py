@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""Names in any language through the Windows companion programs, under wine.
+
+One table of rows, each a folder or file name holding Jürgen, Łódź or Müller
+in one place a Windows user meets it: the folder the .exe files are installed
+in, TEMP, the manifest's folder, the manifest's cells (UTF-8, and the ANSI
+code page 1252 where a cell is not UTF-8), and the files of hgrvet-check,
+hgrvet-convert and hgrvet-calibrate. Łódź is outside code page 1252, so only
+the wide calls reach it. Every row runs in a fresh folder and must end with
+its exit status and exactly the file names it expects, looked at on the Linux
+side of wine's drive Z:, where wine keeps a name's characters as UTF-8; a
+batch row's output must also be byte-identical to hgrvet.exe's own output for
+the same answers.
+
+    windows_names.py EXE_DIR SOURCE_DIR SCRATCH_DIR
+
+EXE_DIR holds hgrvet.exe and the companion .exe files; WINE names the wine
+command (default: wine), whose environment (WINEPREFIX and the rest) the
+caller has set.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+from program_tables import Tally, folders
+
+JURGEN = "J\u00fcrgen"
+LODZ = "\u0141\u00f3d\u017a"
+MULLER = "M\u00fcller"
+WINE = os.environ.get("WINE", "wine")
+STATION = ["--name", "TEMPS ONLY", "--lat", "40:35:12", "--elev", "1500ft"]
+
+
+def win(path):
+    """A Linux path as the Windows programs see it: drive Z: is the root."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def run(exe, args, cwd, temp=None):
+    """EXE ARGS under wine in `cwd`, with TEMP and TMP set when `temp` is
+    given (wine sets them from its prefix, so they are set in cmd.exe before
+    the program starts; `temp` and the program's words hold no blank):
+    (exit status, standard output and error as text)."""
+    if temp is None:
+        command = [WINE, exe] + args
+    else:
+        command = [WINE, "cmd.exe", "/c", "set", "TEMP=" + win(temp), "&&", "set", "TMP=" + win(temp), "&&",
+                   win(exe)] + args
+    r = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=300)
+    return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace")
+
+
+def listing(folder):
+    """Every name under `folder`, with its path from there, folders marked with a slash."""
+    names = []
+    for root, dirs, files in os.walk(folder):
+        rel = os.path.relpath(root, folder)
+        for d in dirs:
+            names.append(os.path.normpath(os.path.join(rel, d)) + "/")
+        for f in files:
+            names.append(os.path.normpath(os.path.join(rel, f)))
+    return sorted(names)
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Names:
+    """The table's fixtures and its rows."""
+
+    def __init__(self, exe_dir, source, scratch):
+        self.exe_dir, self.source, self.scratch = exe_dir, source, scratch
+        self.coef = read(os.path.join(source, "examples", "COEFHGRV.DAT"))
+        self.daily = read(os.path.join(source, "examples", "daily.txt"))
+        self.temps = read(os.path.join(source, "tests", "tools", "fixtures", "temps.csv"))
+        self.weather = read(os.path.join(source, "examples", "north_valley.csv"))
+        self.reference = None
+
+    def exe(self, name):
+        return os.path.join(self.exe_dir, name + ".exe")
+
+    def hgrvet_output(self):
+        """hgrvet.exe's output for station 1 of the example's daily file, run by
+        hand in a folder of plain ASCII names: what every batch row must write."""
+        if self.reference is None:
+            folder = os.path.join(self.scratch, "reference")
+            write(os.path.join(folder, "COEFHGRV.DAT"), self.coef)
+            write(os.path.join(folder, "daily.txt"), self.daily)
+            write(os.path.join(folder, "answers.txt"), b"1\ndaily.txt\nresult.txt\n")
+            with open(os.path.join(folder, "answers.txt"), "rb") as answers:
+                subprocess.run([WINE, self.exe("hgrvet")], cwd=folder, stdin=answers, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=300)
+            result = os.path.join(folder, "result.txt")
+            self.reference = read(result) if os.path.exists(result) else b""
+        return self.reference
+
+    def batch(self, folder, manifest_folder, cells, outputs, install=None, temp=None, encoding="utf-8", bom=False,
+              manifest_name="stations.csv"):
+        """A batch of one row a cell pair: the manifest `manifest_name` (in
+        `encoding`, after a byte-order mark when `bom`) and the inputs it names
+        in `manifest_folder`,
+        run by hgrvet-batch installed in `install` (else the build's) with TEMP
+        at `temp`: (status, text, the output files' bytes)."""
+        if install is not None:
+            os.makedirs(install)
+            for name in ("hgrvet", "hgrvet-batch"):
+                shutil.copy(self.exe(name), install)
+        if temp is not None:
+            os.makedirs(temp)
+        write(os.path.join(manifest_folder, "COEFHGRV.DAT"), self.coef)
+        text = "station,input,output\r\n"
+        for daily, out in cells:
+            write(os.path.join(manifest_folder, daily), self.daily)
+            text += "1,%s,%s\r\n" % (daily, out)
+        manifest = os.path.join(manifest_folder, manifest_name)
+        write(manifest, (b"\xef\xbb\xbf" if bom else b"") + text.encode(encoding))
+        program = os.path.join(install, "hgrvet-batch.exe") if install else self.exe("hgrvet-batch")
+        status, said = run(program, [win(manifest), "-j", "2"], folder, temp)
+        made = {o: read(os.path.join(manifest_folder, o)) for o in outputs if os.path.exists(os.path.join(manifest_folder, o))}
+        return status, said, made
+
+    def rows(self):
+        """(row name, function of its fresh folder giving the problems found)."""
+        rows = []
+        for place in (JURGEN, LODZ):
+            rows.append(("batch installed in " + place, self.row_install(place)))
+            rows.append(("batch with TEMP in " + place, self.row_temp(place)))
+            rows.append(("batch manifest in " + place, self.row_manifest_folder(place)))
+        rows.append(("batch cells in UTF-8", self.row_cells(
+            [(MULLER + ".txt", LODZ + " result.txt"), (LODZ + ".txt", JURGEN + " result.txt")], "utf-8", True,
+            LODZ + " stations.csv")))
+        rows.append(("batch cells in code page 1252", self.row_cells(
+            [(MULLER + " 1252.txt", MULLER + " result 1252.txt")], "cp1252", False, "stations.csv")))
+        for place in (JURGEN, LODZ):
+            rows.append(("check of a file in " + place, self.row_check(place)))
+        rows.append(("convert in " + LODZ, self.row_convert()))
+        rows.append(("calibrate in " + JURGEN + " and " + LODZ, self.row_calibrate()))
+        return rows
+
+    # ---------------------------------------------------------------- checks
+    def expect_batch(self, result, folder, names, outputs, rows_done):
+        status, said, made = result
+        problems = []
+        if status != 0:
+            problems.append("exit status %d: %s" % (status, said.strip()))
+        if ("%d %s: %d done, 0 failed" % (rows_done, "row" if rows_done == 1 else "rows", rows_done)) not in said:
+            problems.append("the table does not say every row is done:\n" + said.strip())
+        problems += self.expect_names(folder, names)
+        reference = self.hgrvet_output()
+        for o in outputs:
+            if made.get(o) != reference:
+                problems.append("%s: %s" % (o, "missing" if o not in made else "not hgrvet's output for the row"))
+        return problems
+
+    @staticmethod
+    def expect_names(folder, names):
+        got = listing(folder)
+        want = sorted(names)
+        if got == want:
+            return []
+        return ["the names in %s:\n    got  %s\n    want %s" % (folder, got, want)]
+
+    # ---------------------------------------------------------------- rows
+    def row_install(self, place):
+        def row(folder):
+            install = os.path.join(folder, "Users", place, "Downloads", "hgrvet")
+            work = os.path.join(folder, "work")
+            result = self.batch(folder, work, [("daily.txt", "out.txt")], ["out.txt"], install=install)
+            return self.expect_batch(result, work, ["COEFHGRV.DAT", "daily.txt", "stations.csv", "out.txt",
+                                                    "stations.csv.hgrvet-batch/"], ["out.txt"], 1)
+        return row
+
+    def row_temp(self, place):
+        def row(folder):
+            temp = os.path.join(folder, "Users", place, "Temp")
+            work = os.path.join(folder, "work")
+            result = self.batch(folder, work, [("daily.txt", "out.txt")], ["out.txt"], temp=temp)
+            # The batch's working folders in TEMP are gone again.
+            return self.expect_batch(result, work, ["COEFHGRV.DAT", "daily.txt", "stations.csv", "out.txt",
+                                                    "stations.csv.hgrvet-batch/"], ["out.txt"], 1) + \
+                self.expect_names(temp, [])
+        return row
+
+    def row_manifest_folder(self, place):
+        def row(folder):
+            work = os.path.join(folder, place)
+            os.makedirs(os.path.join(work, "out"))
+            result = self.batch(folder, work, [("daily.txt", "out/one.txt")], ["out/one.txt"])
+            return self.expect_batch(result, work, ["COEFHGRV.DAT", "daily.txt", "stations.csv", "out/",
+                                                    "out/one.txt", "stations.csv.hgrvet-batch/"], ["out/one.txt"], 1)
+        return row
+
+    def row_cells(self, cells, encoding, bom, manifest):
+        """The manifest's cells name the inputs and outputs, the manifest (named
+        `manifest`, its state folder beside it) saved in `encoding` (with Excel's
+        byte-order mark of "CSV UTF-8" when `bom`); the files on disk are the
+        characters the cells stand for."""
+        def row(folder):
+            work = os.path.join(folder, "work")
+            outputs = [o for _, o in cells]
+            result = self.batch(folder, work, cells, outputs, encoding=encoding, bom=bom, manifest_name=manifest)
+            return self.expect_batch(result, work, ["COEFHGRV.DAT", manifest, manifest + ".hgrvet-batch/"] +
+                                     [i for i, _ in cells] + outputs, outputs, len(cells))
+        return row
+
+    def row_check(self, place):
+        def row(folder):
+            work = os.path.join(folder, place)
+            daily = os.path.join(work, MULLER + " daily.txt")
+            write(daily, self.daily)
+            status, said = run(self.exe("hgrvet-check"), [win(daily)], folder)
+            problems = []
+            want = win(daily) + ": no problems found: hgrvet will read"
+            if status != 0 or not said.startswith(want):
+                problems.append("exit status %d, said %r; want status 0 and %r" % (status, said.strip(), want))
+            return problems + self.expect_names(work, [MULLER + " daily.txt"])
+        return row
+
+    def row_convert(self):
+        def row(folder):
+            work = os.path.join(folder, LODZ)
+            write(os.path.join(work, MULLER + " temps.csv"), self.temps)
+            out = os.path.join(work, JURGEN + " daily.txt")
+            status, said = run(self.exe("hgrvet-convert"), [win(os.path.join(work, MULLER + " temps.csv"))] +
+                               STATION + ["-o", win(out)], folder)
+            problems = []
+            if status != 0 or ("Wrote " + win(out) + ": 1991 to 1992, 731 days") not in said:
+                problems.append("exit status %d: %s" % (status, said.strip()))
+            return problems + self.expect_names(work, [MULLER + " temps.csv", JURGEN + " daily.txt"])
+        return row
+
+    def row_calibrate(self):
+        def row(folder):
+            # Run in a folder under Jürgen, with relative names, the outputs in
+            # a folder Łódź beside the weather file.
+            work = os.path.join(folder, JURGEN)
+            write(os.path.join(work, LODZ + " weather.csv"), self.weather)
+            write(os.path.join(work, LODZ, "COEFHGRV.DAT"), self.coef)
+            status, said = run(self.exe("hgrvet-calibrate"),
+                               ["--name", "NORTH VALLEY NEW", "--lat", "40:35:12", "--elev", "1500ft",
+                                "--wind-height", "3", "--export-daily", LODZ + "\\" + MULLER + ".DAT",
+                                "--chart", LODZ + "\\" + MULLER + ".svg", "--into", LODZ + "\\COEFHGRV.DAT",
+                                "--station", "15", LODZ + " weather.csv"], work)
+            problems = []
+            if status != 0:
+                problems.append("exit status %d: %s" % (status, said.strip()))
+            problems += self.expect_names(work, [LODZ + " weather.csv", LODZ + "/", LODZ + "/COEFHGRV.DAT",
+                                                 LODZ + "/" + MULLER + ".DAT", LODZ + "/" + MULLER + ".svg"])
+            if read(os.path.join(work, LODZ, "COEFHGRV.DAT")) == self.coef:
+                problems.append("the coefficient file was not changed")
+            return problems
+        return row
+
+
+def main():
+    args = folders(sys.argv, 3, __doc__)
+    if args is None:
+        return 2
+    exe_dir, source, scratch = args
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(scratch)
+    table = Names(exe_dir, source, scratch)
+    tally = Tally()
+    for i, (name, row) in enumerate(table.rows()):
+        folder = os.path.join(scratch, "row-%d" % (i + 1))
+        os.makedirs(folder)
+        t0 = time.monotonic()
+        try:
+            problems = row(folder)
+        except (OSError, subprocess.SubprocessError) as e:
+            problems = ["%s: %s" % (type(e).__name__, e)]
+        tally.add(name, problems)
+        if not problems:
+            print("ok   %s (%.2f s)" % (name, time.monotonic() - t0))
+    return tally.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
