@@ -90,6 +90,12 @@ FileIdentity file_identity(const std::string& name);
 // file (Windows), so that files not made yet are told apart that way too.
 bool file_names_ignore_case();
 
+// Whether two full names (UTF-8) are one name to the system: the same bytes,
+// or on Windows the same but for the case of any of their letters (Müller.txt
+// and MÜLLER.TXT as much as Dup.txt and DUP.TXT), compared as the system
+// compares names.
+bool same_file_name(const std::string& a, const std::string& b);
+
 // Whole-file replacement: gives the temporary file `file` the owner and group
 // of `like`, the file it will replace, so that a file replaced by another user
 // (root, say) stays its owner's. True when they are the same afterwards, or

@@ -163,6 +163,8 @@ FileIdentity file_identity(const std::string& name) {
 
 bool file_names_ignore_case() { return false; }
 
+bool same_file_name(const std::string& a, const std::string& b) { return a == b; }
+
 bool keep_owner(const std::string& like, const std::string& file, std::string* error) {
   struct stat target {
   }, temp{};

@@ -211,6 +211,13 @@ FileIdentity file_identity(const std::string& name) {
 
 bool file_names_ignore_case() { return true; }
 
+bool same_file_name(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const std::wstring wa = win32::wide(a), wb = win32::wide(b);
+  return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
 // A replaced file's owner is not the writer's to keep on Windows: the new
 // file takes the folder's inherited permissions, as any file written there.
 bool keep_owner(const std::string&, const std::string&, std::string*) { return true; }

@@ -108,21 +108,6 @@ void FilesInUse::input(const std::string& name, const std::string& role, const s
   uses_.push_back({file, shown.empty() ? name : shown, role, false, pf::file_identity(file)});
 }
 
-namespace {
-// Two full names of one file: the same, or (where the system folds case) the
-// same but for the case of their ASCII letters, as two outputs not made yet
-// may be, which have no identity to compare.
-bool same_name(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  if (!pf::file_names_ignore_case() || a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-}  // namespace
-
 void FilesInUse::output(const std::string& name, const std::string& role, int status, const std::string& shown,
                         const std::string& later_role) {
   if (name == "-") return;
@@ -130,7 +115,9 @@ void FilesInUse::output(const std::string& name, const std::string& role, int st
   const pf::FileIdentity id = pf::file_identity(file);
   const std::string as_shown = shown.empty() ? name : shown;
   for (const Use& u : uses_) {
-    if (!same_name(u.file, file) && !(u.id == id)) continue;
+    // Two outputs not made yet have no identity to compare: their full names
+    // are, as the system compares names (case folded on Windows).
+    if (!pf::same_file_name(u.file, file) && !(u.id == id)) continue;
     const std::string what = role + " " + as_shown + " names the same file as " + u.role + " " + u.name +
                              (u.output ? "" : ", which the run reads") + "; nothing was written";
     if (status == kUsage) usage(what);

@@ -206,6 +206,10 @@ TEST(Batch, OutputsThatDifferOnlyInCase) {
   const std::vector<Row> rows = {
       {"two outputs", "station,input,output\n1,good.txt,results" + sep + "Dup.txt\n1,good.txt,RESULTS" + sep + "DUP.TXT\n",
        "3:3: output RESULTS" + sep + "DUP.TXT names the same file as the output of line 2, results" + sep + "Dup.txt"},
+      {"two outputs, letters outside ASCII",
+       "station,input,output\n1,good.txt,results" + sep + "M\u00fcller.txt\n1,good.txt,RESULTS" + sep + "M\u00dcLLER.TXT\n",
+       "3:3: output RESULTS" + sep + "M\u00dcLLER.TXT names the same file as the output of line 2, results" + sep +
+           "M\u00fcller.txt"},
       {"an output and a row's input", "station,input,output\n1,good.txt,out.txt\n1,good.txt,GOOD.TXT\n",
        "3:3: output GOOD.TXT names the same file as the input of line 2, good.txt, which the run reads"},
       {"an output and the coefficient file",
