@@ -3,7 +3,7 @@
 # (build/windows/tests/hgrvet_unit_tests.exe), the companion programs' kit's,
 # the calibration tool's and the other companion tools' (tests/kit/hgrvet_kit_tests.exe,
 # tests/tools/calibrate/hgrvet_calibrate_tests.exe, tests/tools/hgrvet_tools_tests.exe), the table of
-# names in any language through the companion .exe files (tests/tools/windows_names.py) and the
+# names in any language through the companion .exe files (tests/tools/windows_names.py, a console among them) and the
 # end-to-end suite with build/windows/hgrvet.exe as the program. One persistent wineserver serves
 # the whole suite; its prefix lives in build/windows/wineprefix (the first
 # start creates it, which takes half a minute). Installs nothing: CI runs

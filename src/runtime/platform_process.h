@@ -52,6 +52,13 @@ bool stop_requests_polled();
 // given.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// A companion program's text (UTF-8) to its standard output (1) or standard
+// error (2), flushed; false when it could not all be written. On Windows a
+// console is given the characters (UTF-16), so that a name such as Jürgen or
+// Łódź reads right in any console code page; a file or pipe gets the UTF-8
+// bytes, as on POSIX.
+bool write_standard(int stream, const std::string& text);
+
 // A name or text read from a file the user made (a manifest's cell): kept when
 // it is UTF-8, else read as the ANSI code page's characters and given in
 // UTF-8 (Windows, where Excel and Notepad save either); on POSIX the bytes as

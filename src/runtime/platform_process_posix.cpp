@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -103,6 +104,12 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 std::string utf8_or_ansi(const std::string& text) { return text; }
+
+bool write_standard(int stream, const std::string& text) {
+  std::FILE* f = stream == 1 ? stdout : stderr;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fflush(f) == 0 && written && !std::ferror(f);
+}
 
 std::string own_folder() {
   char buf[PATH_MAX];

@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cwchar>
 #include <vector>
 
@@ -130,6 +132,27 @@ std::string utf8_or_ansi(const std::string& text) {
   std::wstring w(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
   return win32::utf8(w.data(), w.size());
+}
+
+bool write_standard(int stream, const std::string& text) {
+  std::FILE* f = stream == 1 ? stdout : stderr;
+  HANDLE h = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || GetConsoleMode(h, &mode) == 0) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fflush(f) == 0 && written && !std::ferror(f);
+  }
+  // What went through the C stream before stays in order; the console ends a
+  // line at "\n" itself. Written in pieces a console takes at once.
+  std::fflush(f);
+  const std::wstring w = win32::wide(text);
+  for (std::size_t done = 0; done < w.size();) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(w.size() - done, 8192));
+    DWORD n = 0;
+    if (!WriteConsoleW(h, w.data() + done, piece, &n, nullptr) || n == 0) return false;
+    done += n;
+  }
+  return true;
 }
 
 std::string own_folder() {

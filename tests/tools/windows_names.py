@@ -18,10 +18,15 @@ EXE_DIR holds hgrvet.exe and the companion .exe files; WINE names the wine
 command (default: wine), whose environment (WINEPREFIX and the rest) the
 caller has set.
 """
+import fcntl
 import os
+import re
+import select
 import shutil
+import struct
 import subprocess
 import sys
+import termios
 import time
 
 from program_tables import Tally, folders
@@ -51,6 +56,40 @@ def run(exe, args, cwd, temp=None):
     r = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        timeout=300)
     return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace")
+
+
+def run_on_console(exe, args, cwd):
+    """EXE ARGS under wine with a console: standard input, output and error on
+    a pseudo-terminal 250 columns wide, which wine's console host serves as a
+    Windows console and renders in UTF-8. (exit status, the text shown with
+    the console host's control sequences and line ends taken out)."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 250, 0, 0))
+    p = subprocess.Popen([WINE, exe] + args, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
+                         start_new_session=True)
+    os.close(slave)
+    shown, deadline, quiet_since = b"", time.monotonic() + 300, None
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.2)
+        chunk = b""
+        if ready:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's last writer has gone
+                chunk = b""
+            shown += chunk
+        if chunk:
+            quiet_since = None
+        elif p.poll() is not None:
+            quiet_since = quiet_since or time.monotonic()
+            if time.monotonic() - quiet_since > 0.5:
+                break
+    if p.poll() is None:
+        p.kill()
+    status = p.wait()
+    os.close(master)
+    text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07", b"", shown)
+    return status, text.replace(b"\r", b"").replace(b"\n", b"").decode("utf-8", "replace")
 
 
 def listing(folder):
@@ -144,6 +183,7 @@ class Names:
             [(MULLER + " 1252.txt", MULLER + " result 1252.txt")], "cp1252", False, "stations.csv")))
         for place in (JURGEN, LODZ):
             rows.append(("check of a file in " + place, self.row_check(place)))
+        rows.append(("a console shows a message naming " + LODZ + " and " + MULLER, self.row_console()))
         rows.append(("convert in " + LODZ, self.row_convert()))
         rows.append(("calibrate in " + JURGEN + " and " + LODZ, self.row_calibrate()))
         return rows
@@ -225,6 +265,21 @@ class Names:
             if status != 0 or not said.startswith(want):
                 problems.append("exit status %d, said %r; want status 0 and %r" % (status, said.strip(), want))
             return problems + self.expect_names(work, [MULLER + " daily.txt"])
+        return row
+
+    def row_console(self):
+        def row(folder):
+            # The console's own code page (437 here) cannot spell Łódź: the
+            # message reaches it as characters, not as UTF-8 bytes read as 437.
+            daily = win(os.path.join(folder, LODZ, MULLER + " nosuch.txt"))
+            os.makedirs(os.path.join(folder, LODZ))
+            status, shown = run_on_console(self.exe("hgrvet-check"), [daily], folder)
+            want = "hgrvet-check: " + daily + ": no such daily input file"
+            # Where the console host moves its cursor over blanks instead of
+            # writing them, only the characters can be compared.
+            if status != 1 or want.replace(" ", "") not in shown.replace(" ", ""):
+                return ["exit status %d, the console showed %r; want status 1 and %r" % (status, shown, want)]
+            return self.expect_names(folder, [LODZ + "/"])
         return row
 
     def row_convert(self):

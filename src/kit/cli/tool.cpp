@@ -161,12 +161,8 @@ int tool_main(int argc, char** argv, Runner run) {
   platform::ops().ignore_file_size_signal();
   // UTF-8, the programs' names inside, whatever the system's code page.
   const std::vector<std::string> args = platform::program_arguments(argc, argv);
-  const RunResult r = run(args, [](const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return std::fflush(stdout) == 0 && written && !std::ferror(stdout);
-  });
-  std::fwrite(r.err.data(), 1, r.err.size(), stderr);
-  std::fflush(stderr);
+  const RunResult r = run(args, [](const std::string& text) { return platform::write_standard(1, text); });
+  platform::write_standard(2, r.err);
   return r.status;
 }
 
