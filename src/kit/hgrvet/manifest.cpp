@@ -46,7 +46,7 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     ManifestRow row;
     row.number = ++number;
     row.line = r.line;
-    auto cell = [&](const char* name) -> const std::string& { return r.cells[static_cast<std::size_t>(col[name])]; };
+    auto cell = [&](const char* name) { return std::string(r.cells[static_cast<std::size_t>(col[name])]); };
     for (const char* need : {"station", "input", "output"})
       if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");
     row.station = cell("station");

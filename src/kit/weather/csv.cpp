@@ -1,7 +1,5 @@
 #include "kit/weather/csv.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "kit/cli/failure.h"
@@ -34,29 +32,30 @@ char detect_delimiter(std::string_view line) {
   return kDelims[best];
 }
 
-// Split one line into cells. A quoted cell keeps its inner text; a quote that
+// Split one line of the block into cells, appended to `cells`. A quoted cell
+// keeps its inner text, written over its own place in the block; a quote that
 // is not closed on its line is refused (a day is one line).
-std::vector<std::string> split_line(std::string_view line, char delim, const std::string& file, int line_no,
-                                    std::size_t expected) {
+void split_line(char* line, std::size_t size, char delim, const std::string& file, int line_no,
+                std::vector<std::string_view>* cells) {
   auto blank = [&](char c) { return c == ' ' || (c == '\t' && delim != '\t'); };
-  std::vector<std::string> cells;
-  cells.reserve(expected);
   std::size_t i = 0;
   int column = 1;
   for (;;) {
-    while (i < line.size() && blank(line[i])) ++i;
-    if (i >= line.size() || line[i] != '"') {
+    while (i < size && blank(line[i])) ++i;
+    if (i >= size || line[i] != '"') {
       const std::size_t start = i;
-      while (i < line.size() && line[i] != delim) ++i;
-      cells.emplace_back(trim(line.substr(start, i - start), delim));
+      const void* stop = std::memchr(line + i, delim, size - i);
+      i = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - line) : size;
+      cells->push_back(trim(std::string_view(line + start, i - start), delim));
     } else {
-      std::string cell;
       ++i;
+      char* const inner = line + i;  // the inner text, written at the place it starts
+      std::size_t n = 0;
       bool closed = false;
-      while (i < line.size()) {
+      while (i < size) {
         if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            cell += '"';
+          if (i + 1 < size && line[i + 1] == '"') {
+            inner[n++] = '"';
             i += 2;
             continue;
           }
@@ -64,54 +63,83 @@ std::vector<std::string> split_line(std::string_view line, char delim, const std
           closed = true;
           break;
         }
-        cell += line[i++];
+        inner[n++] = line[i++];
       }
       if (!closed) throw Failure(place(file, line_no, column) + ": quoted cell not closed on its line");
-      while (i < line.size() && blank(line[i])) ++i;
-      if (i < line.size() && line[i] != delim)
-        throw Failure(place(file, line_no, column) + ": text after the closing quote");
-      cells.push_back(std::move(cell));
+      while (i < size && blank(line[i])) ++i;
+      if (i < size && line[i] != delim) throw Failure(place(file, line_no, column) + ": text after the closing quote");
+      cells->push_back(std::string_view(inner, n));
     }
-    if (i >= line.size()) break;
+    if (i >= size) break;
     ++i;  // the delimiter
     ++column;
   }
-  return cells;
 }
 
 }  // namespace
 
-CsvTable parse_csv(std::string_view text, const std::string& file) {
+CsvTable parse_csv(std::string_view text, const std::string& file) { return parse_csv(std::string(text), file); }
+
+CsvTable parse_csv(std::string text, const std::string& file) {
   CsvTable t;
   t.file = file;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte order mark
-  int line_no = 0;
+  // The block lives on the heap, where moving the table leaves it.
+  t.text_ = std::make_unique<std::string>(std::move(text));
+  char* const base = t.text_->data();
+  std::size_t size = t.text_->size();
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+  if (std::string_view(base, size).substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // UTF-8 byte order mark
+  struct Line {
+    int line;
+    std::size_t first;  // its first cell in cells_
+  };
+  std::vector<Line> lines;
+  std::size_t columns = 0;
+  int line_no = 0;
+  while (pos < size) {
+    const void* lf = std::memchr(base + pos, '\n', size - pos);
+    const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+    char* const line = base + pos;
+    std::size_t length = end - pos;
     pos = end + 1;
     ++line_no;
-    if (line.size() > kMaxLineBytes)
+    if (length > kMaxLineBytes)
       throw Failure(place(file, line_no) + ": line longer than 1 MiB (1048576 bytes); this is not a weather file");
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view content = trim(line, ',');
+    if (length > 0 && line[length - 1] == '\r') --length;
+    const std::string_view content = trim(std::string_view(line, length), ',');
     if (content.empty() || content.front() == '#') continue;
-    if (t.header_line == 0) t.delimiter = detect_delimiter(line);
-    std::vector<std::string> cells = split_line(line, t.delimiter, file, line_no, t.header.size());
+    if (t.header_line == 0) t.delimiter = detect_delimiter(std::string_view(line, length));
+    const std::size_t first = t.cells_.size();
+    split_line(line, length, t.delimiter, file, line_no, &t.cells_);
+    const std::size_t count = t.cells_.size() - first;
     if (t.header_line == 0) {
       t.header_line = line_no;
-      t.header = std::move(cells);
+      for (std::size_t k = first; k < t.cells_.size(); ++k) t.header.emplace_back(t.cells_[k]);
+      t.cells_.clear();
+      columns = t.header.size();
+      // Every row has the header's cells: room for a row a line of the rest.
+      std::size_t rest_lines = 1;
+      for (std::size_t at = pos; at < size; ++at) {
+        const void* next = std::memchr(base + at, '\n', size - at);
+        if (next == nullptr) break;
+        at = static_cast<std::size_t>(static_cast<const char*>(next) - base);
+        ++rest_lines;
+      }
+      t.cells_.reserve(rest_lines * columns);
+      lines.reserve(rest_lines);
       continue;
     }
-    if (cells.size() != t.header.size())
-      throw Failure(place(file, line_no) + ": " + std::to_string(cells.size()) + " cells, but the header on line " +
-                    std::to_string(t.header_line) + " names " + std::to_string(t.header.size()) + " columns");
-    t.rows.push_back(CsvRow{line_no, std::move(cells)});
+    if (count != columns)
+      throw Failure(place(file, line_no) + ": " + std::to_string(count) + " cells, but the header on line " +
+                    std::to_string(t.header_line) + " names " + std::to_string(columns) + " columns");
+    lines.push_back(Line{line_no, first});
   }
   if (t.header_line == 0) throw Failure(file + ": no header row (the file is empty)");
-  if (t.rows.empty()) throw Failure(file + ": no daily rows after the header on line " + std::to_string(t.header_line));
+  if (lines.empty()) throw Failure(file + ": no daily rows after the header on line " + std::to_string(t.header_line));
+  // The rows' views of the cells, made once the array of cells holds them all.
+  t.rows.reserve(lines.size());
+  const std::span<const std::string_view> all(t.cells_);
+  for (const Line& l : lines) t.rows.push_back(CsvRow{l.line, all.subspan(l.first, columns)});
   return t;
 }
 

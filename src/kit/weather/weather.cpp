@@ -57,7 +57,7 @@ namespace {
 // divisible by 4). A field directly followed by another field has its full
 // width (%Y%m%d); one followed by a literal or the end takes 1 to its width
 // digits (1/1/2019).
-bool parse_date(const std::string& s, const std::string& format, Date* d) {
+bool parse_date(std::string_view s, const std::string& format, Date* d) {
   int year = -1, month = -1, day = -1, yday = -1;
   std::size_t i = 0;
   for (std::size_t f = 0; f < format.size(); ++f) {
@@ -103,7 +103,7 @@ bool same_letters(std::string_view a, std::string_view b) {
 
 // The --date-format that reads a date cell the given form does not: the first
 // of the usual forms that reads it (a day above 12 first: day/month/year).
-std::string date_format_hint(const std::string& cell, const std::string& given) {
+std::string date_format_hint(std::string_view cell, const std::string& given) {
   static const char* const kForms[] = {"%Y-%m-%d", "%m/%d/%Y", "%d/%m/%Y", "%d.%m.%Y", "%Y%m%d", "%Y-%j"};
   for (const char* f : kForms) {
     Date d;
@@ -125,29 +125,29 @@ struct RowReader {
   bool decimal_comma;
 
   // A number as the file writes it: with a decimal comma, the comma is the point.
-  std::optional<double> number(const std::string& text) const {
-    if (!decimal_comma || text.find(',') == std::string::npos) return parse_number(text);
-    std::string point = text;
+  std::optional<double> number(std::string_view text) const {
+    if (!decimal_comma || text.find(',') == std::string_view::npos) return parse_number(text);
+    std::string point(text);
     for (char& ch : point)
       if (ch == ',') ch = '.';
     return parse_number(point);
   }
 
   // Each text that stands for no value, counted as the file spells it.
-  void count_missing(const std::string& text) const {
+  void count_missing(std::string_view text) const {
     for (MissingCount& c : counts)
       if (c.text == text) {
         ++c.cells;
         return;
       }
-    counts.push_back({text, 1});
+    counts.push_back({std::string(text), 1});
   }
 
   void fail(const std::string& kind, const ColumnUse& c, const std::string& what, const std::string& hint = {}) const {
     faults.add(kind + ":" + c.name, row.line, place(t.file, row.line, c.index + 1, c.name), what, hint);
   }
-  const std::string& cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
-  bool is_missing(const std::string& text) const {
+  std::string_view cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
+  bool is_missing(std::string_view text) const {
     if (text.empty()) return true;
     if (!missing_start[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(text[0])))]) return false;
     return std::any_of(o.missing.begin(), o.missing.end(), [&](const std::string& m) { return same_letters(m, text); });
@@ -157,7 +157,7 @@ struct RowReader {
   // cell that is a fault (the read then fails as a whole). "T" (or "Trace")
   // in the precipitation column is a trace: 0.
   double value(Quantity q, const ColumnUse& c, double lo, double hi) const {
-    const std::string& text = cell(c);
+    const std::string_view text = cell(c);
     const unsigned bit = 1u << static_cast<int>(q);
     if (is_missing(text)) {
       d.missing |= bit;
@@ -180,7 +180,7 @@ struct RowReader {
       char buf[96];
       std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(lo), c.unconvert(hi), c.unit_label());
       d.bad |= bit;
-      fail("range", c, text + buf);  // a number of at most 64 characters: shown as it stands
+      fail("range", c, std::string(text) + buf);  // a number of at most 64 characters: shown as it stands
       return 0;
     }
     return w;
@@ -260,9 +260,9 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
       for (int q = static_cast<int>(Quantity::Tmax); q < static_cast<int>(Quantity::kCount); ++q) {
         const ColumnUse& c = cols.of[static_cast<std::size_t>(q)];
         if (!c.present() || static_cast<std::size_t>(c.index) >= row.cells.size()) continue;
-        const std::string& cell = row.cells[static_cast<std::size_t>(c.index)];
-        period = period || cell.find('.') != std::string::npos;
-        comma = comma || cell.find(',') != std::string::npos;
+        const std::string_view cell = row.cells[static_cast<std::size_t>(c.index)];
+        period = period || cell.find('.') != std::string_view::npos;
+        comma = comma || cell.find(',') != std::string_view::npos;
       }
     decimal_comma = comma && !period;
   }
@@ -279,14 +279,15 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     if (cols.date_in_parts()) {
       // Year, month and day in three columns: whole numbers, a day that exists.
       const ColumnUse& dc = cols.year;
-      const std::string& y = r.cell(cols.year);
-      const std::string& m = r.cell(cols.month);
-      const std::string& dd = r.cell(cols.day);
-      const auto whole = [](const std::string& text, std::size_t digits) {
+      const std::string_view y = r.cell(cols.year);
+      const std::string_view m = r.cell(cols.month);
+      const std::string_view dd = r.cell(cols.day);
+      const auto whole = [](std::string_view text, std::size_t digits) {
         return !text.empty() && text.size() <= digits &&
                std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
       };
-      const std::string text = y + "-" + (m.size() == 1 ? "0" : "") + m + "-" + (dd.size() == 1 ? "0" : "") + dd;
+      const std::string text = std::string(y) + "-" + (m.size() == 1 ? "0" : "") + std::string(m) + "-" +
+                               (dd.size() == 1 ? "0" : "") + std::string(dd);
       if (!whole(y, 4) || y.size() != 4 || !whole(m, 2) || !whole(dd, 2) || !parse_date(text, "%Y-%m-%d", &d.date)) {
         r.fail("date", dc,
                quote_text(y) + ", " + quote_text(m) + ", " + quote_text(dd) + " (" + cols.year.name + ", " +
@@ -295,7 +296,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
       }
     } else {
       const ColumnUse& dc = cols[Quantity::Date];
-      const std::string& dcell = r.cell(dc);
+      const std::string_view dcell = r.cell(dc);
       // The ISO form has fixed widths.
       const bool iso = opt.date_format == "%Y-%m-%d";
       if ((iso && dcell.size() != 10) || !parse_date(dcell, opt.date_format, &d.date)) {
