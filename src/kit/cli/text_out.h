@@ -1,6 +1,7 @@
 // Text building shared by the calibration report and the companion tools'
 // tables and SVG charts.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace hgrvet::kit {
@@ -18,6 +19,14 @@ std::string number(double v, int decimals = 3);
 // Exact integer arithmetic on the double's significand, no printf on the way
 // for |x| below 1e15 (larger values, infinities and NaN are printf's).
 void append_fixed(std::string& out, double x, int decimals);
+// The same in two steps, for a writer that lays out many numbers: the units
+// of the last place of |x| rounded to `decimals` (0 to 3) digits, false for
+// |x| not below 1e15 (and NaN), which append_fixed leaves to printf; and the
+// text of those units written backwards so that it ends just before `end`,
+// with its minus sign when `negative`, returning where it starts (at most
+// 24 characters).
+bool fixed_units(double x, int decimals, std::uint64_t* units);
+char* put_units(char* end, bool negative, std::uint64_t units, int decimals);
 std::string fixed_text(double x, int decimals);
 
 // A text for an SVG or XML document: & < > " written as entities.

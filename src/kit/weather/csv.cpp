@@ -43,10 +43,13 @@ void split_line(char* line, std::size_t size, char delim, const std::string& fil
   for (;;) {
     while (i < size && blank(line[i])) ++i;
     if (i >= size || line[i] != '"') {
+      // The blanks before the cell are passed over already: the ones at its
+      // end are trimmed.
       const std::size_t start = i;
-      const void* stop = std::memchr(line + i, delim, size - i);
-      i = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - line) : size;
-      cells->push_back(trim(std::string_view(line + start, i - start), delim));
+      while (i < size && line[i] != delim) ++i;
+      std::size_t end = i;
+      while (end > start && blank(line[end - 1])) --end;
+      cells->emplace_back(line + start, end - start);
     } else {
       ++i;
       char* const inner = line + i;  // the inner text, written at the place it starts

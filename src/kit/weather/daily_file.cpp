@@ -1,6 +1,10 @@
 #include "kit/weather/daily_file.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
+
+#include "kit/cli/failure.h"
 
 #include "kit/cli/text_out.h"
 #include "kit/hgrvet/number_text.h"
@@ -9,40 +13,68 @@
 namespace hgrvet::kit {
 
 namespace {
+// Values of a daily file stay within -130..140 F and 78.74 inches: their
+// hundredths within this span are looked up.
+constexpr std::int64_t kSpan = 1 << 15;
+
 // Two decimals: hundredths of an inch and of a degree, more than any station
-// measures. A value that prints as -0.00 is written 0.00.
-std::string two_decimals(double v) {
-  std::string s;
-  append_fixed(s, v, 2);
-  if (s == "-0.00") s = "0.00";
-  return s;
+// measures. A value that prints as -0.00 is written 0.00. Every value of a
+// daily record passed the reader's limits; one that the fixed-point writer
+// cannot hold in units is a fault of the tool itself.
+std::int64_t hundredths(double v) {
+  std::uint64_t units = 0;
+  if (!fixed_units(v, 2, &units))
+    throw Failure("internal error: the daily value " + number(v, 6) + " cannot be written");
+  const auto q = static_cast<std::int64_t>(units);
+  return std::signbit(v) ? -q : q;
 }
 
-void append_int(std::string& out, int v) {
-  char digits[16];
-  int n = 0;
+// "%d" by hand, ending just before `end`.
+char* put_int(char* end, int v) {
+  char* p = end;
   unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
   do {
-    digits[n++] = static_cast<char>('0' + u % 10);
+    *--p = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u != 0);
-  if (v < 0) out.push_back('-');
-  while (n > 0) out.push_back(digits[--n]);
+  if (v < 0) *--p = '-';
+  return p;
+}
+
+// The text of hundredths ending just before `end`.
+char* put_field(char* end, std::int64_t h) {
+  return put_units(end, h < 0, h < 0 ? 0u - static_cast<std::uint64_t>(h) : static_cast<std::uint64_t>(h), 2);
 }
 }  // namespace
 
-DailyRecord daily_record(const WeatherDay& d) {
+std::string field_text(std::int64_t h) {
+  char text[32];
+  const char* p = put_field(text + sizeof text, h);
+  return std::string(p, static_cast<std::size_t>(text + sizeof text - p));
+}
+
+float DailyRecords::read_back(std::int64_t h) {
+  if (h <= -kSpan || h >= kSpan) return hgrvet_read_real(field_text(h));
+  if (known_.empty()) known_.assign(2 * kSpan, std::numeric_limits<float>::quiet_NaN());
+  float& v = known_[static_cast<std::size_t>(h + kSpan)];
+  if (std::isnan(v)) v = hgrvet_read_real(field_text(h));
+  return v;
+}
+
+DailyRecord DailyRecords::operator()(const WeatherDay& d) {
   DailyRecord r;
-  r.pcp = two_decimals(d.precip_mm / kMmPerInch);
-  r.tmx = two_decimals(d.tmax_f);
-  r.tmn = two_decimals(d.tmin_f);
-  r.tav = two_decimals(d.tavg_f);
-  r.PCP = hgrvet_read_real(r.pcp);
-  r.TMX = hgrvet_read_real(r.tmx);
-  r.TMN = hgrvet_read_real(r.tmn);
-  r.TAV = hgrvet_read_real(r.tav);
+  r.pcp = hundredths(d.precip_mm / kMmPerInch);
+  r.tmx = hundredths(d.tmax_f);
+  r.tmn = hundredths(d.tmin_f);
+  r.tav = hundredths(d.tavg_f);
+  r.PCP = read_back(r.pcp);
+  r.TMX = read_back(r.tmx);
+  r.TMN = read_back(r.tmn);
+  r.TAV = read_back(r.tav);
   return r;
 }
+
+DailyRecord daily_record(const WeatherDay& d) { return DailyRecords()(d); }
 
 std::string latitude_record(const int lat[3]) {
   std::string s;
@@ -75,13 +107,23 @@ std::string daily_file_text(const Station& st, const WeatherSeries& s, const std
     const WeatherDay& d = s.days[i];
     if (d.date.year < first || d.date.year > last) continue;
     const DailyRecord& r = records[i];
-    // "%d %d %d %d %s %s %s %s\r\n", laid out by hand.
-    for (const int v : {d.date.year, d.date.month, d.date.day, d.doy}) {
-      append_int(out, v);
-      out.push_back(' ');
+    // "%d %d %d %d %s %s %s %s\r\n", laid out by hand from its end.
+    char line[160];
+    char* p = line + sizeof line;
+    *--p = '\n';
+    *--p = '\r';
+    p = put_field(p, r.tav);
+    *--p = ' ';
+    p = put_field(p, r.tmn);
+    *--p = ' ';
+    p = put_field(p, r.tmx);
+    *--p = ' ';
+    p = put_field(p, r.pcp);
+    for (const int v : {d.doy, d.date.day, d.date.month, d.date.year}) {
+      *--p = ' ';
+      p = put_int(p, v);
     }
-    out.append(r.pcp).append(1, ' ').append(r.tmx).append(1, ' ').append(r.tmn).append(1, ' ').append(r.tav);
-    out.append("\r\n");
+    out.append(p, static_cast<std::size_t>(line + sizeof line - p));
   }
   return out;
 }

@@ -235,7 +235,12 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
 
   std::vector<DailyRecord> records;
   records.reserve(full.days.size());
-  for (const WeatherDay& d : full.days) records.push_back(daily_record(d));
+  DailyRecords record;
+  out.records.reserve(full.days.size());
+  for (const WeatherDay& d : full.days) {
+    const DailyRecord& r = records.emplace_back(record(d));
+    out.records.push_back(WrittenDay{d.date.year, d.date.month, d.date.day, d.doy, r.PCP, r.TMX, r.TMN, r.TAV});
+  }
   out.text = daily_file_text(st, full, records, out.first, out.last);
   out.days = full.days.size();
   return out;

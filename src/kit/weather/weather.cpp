@@ -59,6 +59,18 @@ namespace {
 // digits (1/1/2019).
 bool parse_date(std::string_view s, const std::string& format, Date* d) {
   int year = -1, month = -1, day = -1, yday = -1;
+  // The ISO form of ten characters, the usual one, read at its fixed places:
+  // the fields below read it the same.
+  const auto digit = [&s](std::size_t k) { return s[k] >= '0' && s[k] <= '9'; };
+  if (s.size() == 10 && format == "%Y-%m-%d" && s[4] == '-' && s[7] == '-' && digit(0) && digit(1) && digit(2) &&
+      digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+    year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+    month = (s[5] - '0') * 10 + (s[6] - '0');
+    day = (s[8] - '0') * 10 + (s[9] - '0');
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+    *d = Date{year, month, day};
+    return true;
+  }
   std::size_t i = 0;
   for (std::size_t f = 0; f < format.size(); ++f) {
     if (format[f] != '%' || f + 1 >= format.size()) {
@@ -118,8 +130,9 @@ struct RowReader {
   const WeatherOptions& o;
   WeatherDay& d;
   Faults& faults;
-  // The first letters (lower case) of the missing-value texts: a cell that
-  // starts otherwise is none of them, seen without comparing it to each.
+  // Whether a cell's first character is, in lower case, the first letter
+  // (lower case) of a missing-value text: a cell that starts otherwise is
+  // none of them, seen without comparing it to each.
   const std::array<bool, 256>& missing_start;
   std::vector<MissingCount>& counts;
   bool decimal_comma;
@@ -149,14 +162,16 @@ struct RowReader {
   std::string_view cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
   bool is_missing(std::string_view text) const {
     if (text.empty()) return true;
-    if (!missing_start[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(text[0])))]) return false;
+    if (!missing_start[static_cast<unsigned char>(text[0])]) return false;
     return std::any_of(o.missing.begin(), o.missing.end(), [&](const std::string& m) { return same_letters(m, text); });
   }
   // The cell as a number in working units, checked against the range given in
   // working units; a missing value marks the day and gives 0, and so does a
   // cell that is a fault (the read then fails as a whole). "T" (or "Trace")
-  // in the precipitation column is a trace: 0.
-  double value(Quantity q, const ColumnUse& c, double lo, double hi) const {
+  // in the precipitation column is a trace: 0. With `as_written`, the number
+  // as the file writes it, before its conversion and range check (0 when the
+  // cell holds none).
+  double value(Quantity q, const ColumnUse& c, double lo, double hi, double* as_written = nullptr) const {
     const std::string_view text = cell(c);
     const unsigned bit = 1u << static_cast<int>(q);
     if (is_missing(text)) {
@@ -166,6 +181,7 @@ struct RowReader {
     }
     if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace"))) return 0;
     const auto v = number(text);
+    if (v && as_written != nullptr) *as_written = *v;
     if (!v) {
       d.bad |= bit;
       // A text without a digit is a network's code for no value, more likely
@@ -269,9 +285,12 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   s.decimal_comma = decimal_comma;
   const std::string date_form = opt.date_format == "%Y-%m-%d" ? "YYYY-MM-DD" : opt.date_format;
   s.days.reserve(t.rows.size());
-  std::array<bool, 256> missing_start{};
+  std::array<bool, 256> first_letters{};
   for (const std::string& m : opt.missing)
-    if (!m.empty()) missing_start[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(m[0])))] = true;
+    if (!m.empty()) first_letters[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(m[0])))] = true;
+  // Each character looked up once in lower case here, not once a cell.
+  std::array<bool, 256> missing_start{};
+  for (int c = 0; c < 256; ++c) missing_start[static_cast<std::size_t>(c)] = first_letters[static_cast<unsigned char>(std::tolower(c))];
   for (const CsvRow& row : t.rows) {
     WeatherDay d;
     RowReader r{t, row, opt, d, faults, missing_start, s.missing_counts, decimal_comma};
@@ -322,21 +341,22 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
 
     const ColumnUse& tx = cols[Quantity::Tmax];
     const ColumnUse& tn = cols[Quantity::Tmin];
-    d.tmax_c = r.value(Quantity::Tmax, tx, -90, 60);
-    d.tmin_c = r.value(Quantity::Tmin, tn, -90, 60);
+    double written[3] = {0, 0, 0};  // the temperatures as the file writes them
+    d.tmax_c = r.value(Quantity::Tmax, tx, -90, 60, &written[0]);
+    d.tmin_c = r.value(Quantity::Tmin, tn, -90, 60, &written[1]);
     // Degrees F as the file gives them, so that the daily file carries the
     // measured digits.
-    auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius) {
+    auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius, double as_written) {
       if (d.lacks(q)) return 0.0;
       if (c.suffix != "f") return celsius_to_fahrenheit(celsius);
-      const auto f = r.number(r.cell(c));
-      return f ? *f : 0.0;
+      return as_written;
     };
-    d.tmax_f = fahrenheit(Quantity::Tmax, tx, d.tmax_c);
-    d.tmin_f = fahrenheit(Quantity::Tmin, tn, d.tmin_c);
+    d.tmax_f = fahrenheit(Quantity::Tmax, tx, d.tmax_c, written[0]);
+    d.tmin_f = fahrenheit(Quantity::Tmin, tn, d.tmin_c, written[1]);
     if (s.has_tavg) {
       const ColumnUse& ta = cols[Quantity::Tavg];
-      d.tavg_f = fahrenheit(Quantity::Tavg, ta, r.value(Quantity::Tavg, ta, -90, 60));
+      const double celsius = r.value(Quantity::Tavg, ta, -90, 60, &written[2]);
+      d.tavg_f = fahrenheit(Quantity::Tavg, ta, celsius, written[2]);
     } else {
       d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
     }

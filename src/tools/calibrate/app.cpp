@@ -360,9 +360,10 @@ Days check_days(const Settings& s, const Inputs& in) {
   int ra_year = 0;
   std::array<float, 366> ra{};
   AscePlaceDays sun;  // the station's terms of each day of the year, computed once
+  DailyRecords record;
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
-    out.records.push_back(daily_record(d));
+    out.records.push_back(record(d));
     const DailyRecord& r = out.records.back();
     if (d.date.year != ra_year) {
       ra_year = d.date.year;
@@ -386,7 +387,7 @@ Days check_days(const Settings& s, const Inputs& in) {
           // The other convention, as the daily file would carry it.
           WeatherDay mid = d;
           mid.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
-          other = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, daily_record(mid).TAV);
+          other = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, record(mid).TAV);
         }
       } catch (const Failure& e) {
         throw Failure(place(series.file, d.line) + ": " + e.what());

@@ -133,8 +133,9 @@ RunResult convert(const Args& a, OutputSet& files) {
   std::string implausible;
   refuse_implausible(implausible_columns(series, cols, st), a.has("accept-implausible"), "hgrvet-convert",
                      &implausible);
-  // The file written must be one hgrvet reads without a finding.
-  std::vector<Finding> found = check_daily(to_stdout ? std::string("-") : out, x.text);
+  // The file written must be one hgrvet reads without a finding: its header
+  // read as hgrvet reads it, its records judged by the values written.
+  std::vector<Finding> found = check_written_daily(to_stdout ? std::string("-") : out, x.text, x.records);
   if (a.has("accept-implausible"))  // told above, and accepted
     found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.implausible; }), found.end());
   if (!found.empty())
