@@ -81,8 +81,50 @@ bool fixed_units(double x, int decimals, std::uint64_t* units) {
   return true;
 }
 
+namespace {
+// The whole part of units below 2^32 and their `Decimals` decimals, the
+// divisions by constants.
+template <int Decimals>
+char* put_small_units(char* p, std::uint32_t q) {
+  if constexpr (Decimals > 0) {
+    constexpr std::uint32_t kScale = Decimals == 2 ? 100 : 1000;
+    std::uint32_t fraction = q % kScale;
+    q /= kScale;
+    if constexpr (Decimals == 3) {
+      *--p = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    *--p = kPairs[2 * fraction + 1];
+    *--p = kPairs[2 * fraction];
+    *--p = '.';
+  }
+  while (q >= 100) {
+    const std::uint32_t pair = q % 100;
+    q /= 100;
+    *--p = kPairs[2 * pair + 1];
+    *--p = kPairs[2 * pair];
+  }
+  if (q >= 10) {
+    *--p = kPairs[2 * q + 1];
+    *--p = kPairs[2 * q];
+  } else {
+    *--p = static_cast<char>('0' + q);
+  }
+  return p;
+}
+}  // namespace
+
 char* put_units(char* end, bool negative, std::uint64_t q, int decimals) {
   char* p = end;
+  // Whole numbers, two and three decimals, the writers' usual ones, of units
+  // below 2^32.
+  if ((decimals == 0 || decimals == 2 || decimals == 3) && q <= UINT32_MAX) {
+    const auto small = static_cast<std::uint32_t>(q);
+    p = decimals == 0 ? put_small_units<0>(p, small)
+                      : decimals == 2 ? put_small_units<2>(p, small) : put_small_units<3>(p, small);
+    if (negative) *--p = '-';
+    return p;
+  }
   auto put_pair = [&p](unsigned pair) {
     *--p = kPairs[2 * pair + 1];
     *--p = kPairs[2 * pair];

@@ -431,9 +431,14 @@ class DailyCheck {
            "no " + kept + " (the record ends early with a slash or a null value): hgrvet keeps the previous day's " +
                when());
     }
-    // The month and day of the day of the year, as IDATE gives them.
-    int month = 0, day = 0;
-    date_of(y, doy, &month, &day);
+    // The month and day of the day of the year, as IDATE gives them: the
+    // dates of the whole year taken when its first record is judged.
+    if (dates_year_ != &y) {
+      dates_ = dates_of(y);
+      dates_year_ = &y;
+    }
+    const int month = dates_[static_cast<std::size_t>(doy - 1)].first;
+    const int day = dates_[static_cast<std::size_t>(doy - 1)].second;
     if (r.given[kIM] && (r.IM < 1 || r.IM > 12)) {
       const auto [line, col] = where(kIM);
       error(line, col,
@@ -543,6 +548,8 @@ class DailyCheck {
   float xltd_ = 0;
   bool polar_ = false;
   std::array<std::array<float, 366>, 2> ra_{};
+  const YearDays* dates_year_ = nullptr;  // the year whose dates dates_ holds
+  YearDates dates_{};
   std::vector<Finding> found_;
   DailyExtent extent_;
   // The run of records whose month and day are not their day of the year.

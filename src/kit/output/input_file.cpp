@@ -14,8 +14,11 @@ namespace {
 // Reads `next` (a block at a time, 0 at the end, -1 on a failure with the
 // system's words) to the end, bounded; `path` names the input in messages.
 template <typename Next>
-std::string read_all(const std::string& path, bool limit_lines, const char* kind, Next next) {
+std::string read_all(const std::string& path, bool limit_lines, const char* kind, Next next, long size_hint = -1) {
   std::string bytes;
+  // A file whose size is known is read into room made for it once.
+  if (size_hint > 0 && static_cast<unsigned long>(size_hint) <= kMaxInputBytes)
+    bytes.reserve(static_cast<std::size_t>(size_hint));
   char buf[65536];
   long n;
   std::size_t line_start = 0;  // offset in bytes of the line being read
@@ -61,14 +64,30 @@ std::string read_bytes(const std::string& path, bool limit_lines, const char* ki
     std::FILE* f;
     ~Closer() { std::fclose(f); }
   } const closer{f};
-  return read_all(path, limit_lines, kind, [f](char* buf, std::size_t size, std::string* error) -> long {
-    const std::size_t n = std::fread(buf, 1, size, f);
-    if (n == 0 && std::ferror(f)) {
-      *error = std::strerror(errno);
-      return -1;
+  // The size of a file that can be sought (not a pipe or a device), for the
+  // room of its bytes; the reading itself goes to the end whatever it is.
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    size = std::ftell(f);
+    if (std::fseek(f, 0, SEEK_SET) != 0) {
+      std::clearerr(f);
+      std::rewind(f);
+      size = -1;
     }
-    return static_cast<long>(n);
-  });
+  } else {
+    std::clearerr(f);
+  }
+  return read_all(
+      path, limit_lines, kind,
+      [f](char* buf, std::size_t size, std::string* error) -> long {
+        const std::size_t n = std::fread(buf, 1, size, f);
+        if (n == 0 && std::ferror(f)) {
+          *error = std::strerror(errno);
+          return -1;
+        }
+        return static_cast<long>(n);
+      },
+      size);
 }
 
 // A missing name and a folder are named as such, with the kind of file the

@@ -1,7 +1,9 @@
 #include "kit/weather/daily_file.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "kit/cli/failure.h"
@@ -29,22 +31,87 @@ std::int64_t hundredths(double v) {
   return std::signbit(v) ? -q : q;
 }
 
-// "%d" by hand, ending just before `end`.
-char* put_int(char* end, int v) {
-  char* p = end;
-  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-  do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (v < 0) *--p = '-';
-  return p;
-}
-
 // The text of hundredths ending just before `end`.
 char* put_field(char* end, std::int64_t h) {
   return put_units(end, h < 0, h < 0 ? 0u - static_cast<std::uint64_t>(h) : static_cast<std::uint64_t>(h), 2);
 }
+
+// A text of at most 15 characters, and its length (0: not made yet).
+struct ShortText {
+  char text[15];
+  std::uint8_t size = 0;
+};
+
+// The texts a daily file's records repeat, each made once: the fields by
+// their hundredths, "M D J " by the day of the year, the year. Each is put at
+// p, which moves past it; a line has room for 16 bytes more than it holds.
+class RecordTexts {
+ public:
+  void year(char*& p, int year) {
+    if (year != year_ || year_text_.size == 0) {
+      year_ = year;
+      year_text_ = made([&](char* end) { return put_units(end, year < 0, magnitude(year), 0); });
+    }
+    put(p, year_text_);
+  }
+  // "M D J " of a date and its day of the year.
+  void day(char*& p, int month, int day, int doy) {
+    const auto make = [&](char* end) {
+      *--end = ' ';
+      end = put_units(end, doy < 0, magnitude(doy), 0);
+      *--end = ' ';
+      end = put_units(end, day < 0, magnitude(day), 0);
+      *--end = ' ';
+      end = put_units(end, month < 0, magnitude(month), 0);
+      *--end = ' ';
+      return end;
+    };
+    if (doy < 1 || doy > 366) return put(p, made(make));
+    Day& d = days_[static_cast<std::size_t>(doy)];
+    if (d.text.size == 0 || d.month != month || d.day != day) d = Day{month, day, made(make)};
+    put(p, d.text);
+  }
+  void field(char*& p, std::int64_t h) {
+    const auto make = [h](char* end) { return put_field(end, h); };
+    if (h <= -kSpan || h >= kSpan) {
+      char text[32];
+      const char* start = make(text + sizeof text);
+      const auto n = static_cast<std::size_t>(text + sizeof text - start);
+      std::memcpy(p, start, n);
+      p += n;
+      return;
+    }
+    if (fields_.empty()) fields_.resize(2 * kSpan);
+    ShortText& t = fields_[static_cast<std::size_t>(h + kSpan)];
+    if (t.size == 0) t = made(make);
+    put(p, t);
+  }
+
+ private:
+  struct Day {
+    int month = 0, day = 0;
+    ShortText text;
+  };
+  static std::uint64_t magnitude(int v) { return v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v); }
+  template <typename Make>
+  static ShortText made(const Make& make) {
+    char text[32];
+    const char* start = make(text + sizeof text);
+    ShortText t;
+    t.size = static_cast<std::uint8_t>(text + sizeof text - start);
+    std::memcpy(t.text, start, t.size);
+    return t;
+  }
+  // The whole text block at once (16 bytes), the line moved on by its length.
+  static void put(char*& p, const ShortText& t) {
+    std::memcpy(p, &t, sizeof t);
+    p += t.size;
+  }
+  int year_ = 0;
+  ShortText year_text_;
+  std::array<Day, 367> days_{};
+  std::vector<ShortText> fields_;
+};
 }  // namespace
 
 std::string field_text(std::int64_t h) {
@@ -103,27 +170,26 @@ std::string daily_file_text(const Station& st, const WeatherSeries& s, const std
   char buf[128];
   std::snprintf(buf, sizeof buf, "%.1f %d %d\r\n", st.elevation_ft, first, last);
   out += buf;
+  RecordTexts texts;
   for (std::size_t i = 0; i < s.days.size(); ++i) {
     const WeatherDay& d = s.days[i];
     if (d.date.year < first || d.date.year > last) continue;
     const DailyRecord& r = records[i];
-    // "%d %d %d %d %s %s %s %s\r\n", laid out by hand from its end.
-    char line[160];
-    char* p = line + sizeof line;
-    *--p = '\n';
-    *--p = '\r';
-    p = put_field(p, r.tav);
-    *--p = ' ';
-    p = put_field(p, r.tmn);
-    *--p = ' ';
-    p = put_field(p, r.tmx);
-    *--p = ' ';
-    p = put_field(p, r.pcp);
-    for (const int v : {d.doy, d.date.day, d.date.month, d.date.year}) {
-      *--p = ' ';
-      p = put_int(p, v);
-    }
-    out.append(p, static_cast<std::size_t>(line + sizeof line - p));
+    // "%d %d %d %d %s %s %s %s\r\n", laid out by hand.
+    char line[256];
+    char* p = line;
+    texts.year(p, d.date.year);
+    texts.day(p, d.date.month, d.date.day, d.doy);
+    texts.field(p, r.pcp);
+    *p++ = ' ';
+    texts.field(p, r.tmx);
+    *p++ = ' ';
+    texts.field(p, r.tmn);
+    *p++ = ' ';
+    texts.field(p, r.tav);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(line, static_cast<std::size_t>(p - line));
   }
   return out;
 }

@@ -85,8 +85,9 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
   if (s.has_precip) quantities.push_back(Quantity::Precip);
   unsigned absent_mask = 0;
   for (Quantity q : quantities) absent_mask |= 1u << static_cast<int>(q);
-  WeatherSeries full = s;
-  full.days.clear();
+  // The days of the years; the daily file is made from them alone.
+  WeatherSeries full;
+  full.days.reserve(static_cast<std::size_t>(out.last - out.first + 1) * 366);
   std::size_t k = 0;
   for (; k < s.days.size() && s.days[k].date.year < out.first; ++k) {
   }
