@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace hgrvet::kit {
 
@@ -202,6 +203,39 @@ void append_fixed(std::string& out, double x, int decimals) {
   while (n <= decimals) put('0');  // at least one digit before the point
   if (std::signbit(x)) *--p = '-';
   out.append(p, static_cast<std::size_t>(text + sizeof text - p));
+}
+
+void BlockWriter::fixed(double x, int decimals) {
+  std::uint64_t q = 0;
+  if (!fixed_units(x, decimals, &q)) {
+    flush();
+    append_fixed(out_, x, decimals);
+    return;
+  }
+  // The text's length first (its sign, the whole part's digits, the point and
+  // the decimals), then its digits written from its end, in the block.
+  const bool negative = std::signbit(x);
+  std::size_t n = (negative ? 2 : 1) + (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
+  for (std::uint64_t whole = q / kPow10[decimals]; whole >= 10; whole /= 10) ++n;
+  room(n);
+  put_units(block_ + held_ + n, negative, q, decimals);
+  held_ += n;
+}
+
+void BlockWriter::put(std::string_view text) {
+  if (text.size() > sizeof block_) {
+    flush();
+    out_.append(text);
+    return;
+  }
+  room(text.size());
+  std::memcpy(block_ + held_, text.data(), text.size());
+  held_ += text.size();
+}
+
+void BlockWriter::flush() {
+  out_.append(block_, held_);
+  held_ = 0;
 }
 
 std::string fixed_text(double x, int decimals) {

@@ -6,7 +6,9 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "kit/cli/failure.h"
 #include "kit/weather/faults.h"
@@ -36,8 +38,7 @@ std::string missing_counts_text(const std::vector<MissingCount>& counts) {
   return t;
 }
 
-std::string date_text(Date d) {
-  char buf[16];
+char* put_date_text(char* at, Date d) {
   if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 && d.day <= 99) {
     // "%04d-%02d-%02d" by hand: the one form of every date a file holds.
     const char t[10] = {static_cast<char>('0' + d.year / 1000),     static_cast<char>('0' + d.year / 100 % 10),
@@ -45,10 +46,19 @@ std::string date_text(Date d) {
                         '-',                                        static_cast<char>('0' + d.month / 10),
                         static_cast<char>('0' + d.month % 10),      '-',
                         static_cast<char>('0' + d.day / 10),        static_cast<char>('0' + d.day % 10)};
-    return std::string(t, sizeof t);
+    std::memcpy(at, t, sizeof t);
+    return at + sizeof t;
   }
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
+  char buf[48];
+  const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+  const std::size_t size = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), 15);
+  std::memcpy(at, buf, size);
+  return at + size;
+}
+
+std::string date_text(Date d) {
+  char buf[16];
+  return std::string(buf, put_date_text(buf, d));
 }
 
 namespace {
@@ -124,6 +134,36 @@ std::string date_format_hint(std::string_view cell, const std::string& given) {
   return {};
 }
 
+// The numbers of the cells met, by their text: a station's file repeats its
+// readings, and one text always reads as the one number. Texts of at most 8
+// characters are remembered; a longer one is read each time.
+class NumberTexts {
+ public:
+  NumberTexts() : known_(kSlots) {}
+  std::optional<double> operator()(std::string_view text) {
+    if (text.empty() || text.size() > 8) return parse_number(text);
+    std::uint64_t chars = 0;
+    for (const char c : text) chars = chars << 8 | static_cast<unsigned char>(c);
+    const auto size = static_cast<std::uint8_t>(text.size());
+    Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> 52)];
+    if (!k.known || k.chars != chars || k.size != size) {
+      const std::optional<double> v = parse_number(text);
+      k = Known{chars, v ? *v : 0.0, size, true, v.has_value()};
+    }
+    return k.number ? std::optional<double>(k.value) : std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;
+  struct Known {
+    std::uint64_t chars = 0;
+    double value = 0;
+    std::uint8_t size = 0;
+    bool known = false, number = false;
+  };
+  std::vector<Known> known_;
+};
+
 struct RowReader {
   const CsvTable& t;
   const CsvRow& row;
@@ -136,10 +176,11 @@ struct RowReader {
   const std::array<bool, 256>& missing_start;
   std::vector<MissingCount>& counts;
   bool decimal_comma;
+  NumberTexts& numbers;
 
   // A number as the file writes it: with a decimal comma, the comma is the point.
   std::optional<double> number(std::string_view text) const {
-    if (!decimal_comma || text.find(',') == std::string_view::npos) return parse_number(text);
+    if (!decimal_comma || text.find(',') == std::string_view::npos) return numbers(text);
     std::string point(text);
     for (char& ch : point)
       if (ch == ',') ch = '.';
@@ -291,9 +332,10 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   // Each character looked up once in lower case here, not once a cell.
   std::array<bool, 256> missing_start{};
   for (int c = 0; c < 256; ++c) missing_start[static_cast<std::size_t>(c)] = first_letters[static_cast<unsigned char>(std::tolower(c))];
+  NumberTexts numbers;
   for (const CsvRow& row : t.rows) {
     WeatherDay d;
-    RowReader r{t, row, opt, d, faults, missing_start, s.missing_counts, decimal_comma};
+    RowReader r{t, row, opt, d, faults, missing_start, s.missing_counts, decimal_comma, numbers};
     d.line = row.line;
     if (cols.date_in_parts()) {
       // Year, month and day in three columns: whole numbers, a day that exists.
