@@ -212,9 +212,22 @@ void BlockWriter::fixed(double x, int decimals) {
     append_fixed(out_, x, decimals);
     return;
   }
-  // The text's length first (its sign, the whole part's digits, the point and
-  // the decimals), then its digits written from its end, in the block.
   const bool negative = std::signbit(x);
+  // The usual numbers, three decimals below 2^32 units: written from the end
+  // of a text of 16 characters at most, which goes into the block whole.
+  if (decimals == 3 && q <= UINT32_MAX) {
+    char text[48];
+    std::memset(text + 32, 0, 16);
+    char* start = put_small_units<3>(text + 32, static_cast<std::uint32_t>(q));
+    if (negative) *--start = '-';
+    room(16);
+    std::memcpy(block_ + held_, start, 16);
+    held_ += static_cast<std::size_t>(text + 32 - start);
+    return;
+  }
+  // Else the text's length first (its sign, the whole part's digits, the
+  // point and the decimals), then its digits written from its end, in the
+  // block.
   std::size_t n = (negative ? 2 : 1) + (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
   for (std::uint64_t whole = q / kPow10[decimals]; whole >= 10; whole /= 10) ++n;
   room(n);

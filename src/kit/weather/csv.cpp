@@ -1,6 +1,11 @@
 #include "kit/weather/csv.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kit/cli/failure.h"
 #include "kit/output/input_file.h"
@@ -32,11 +37,54 @@ char detect_delimiter(std::string_view line) {
   return kDelims[best];
 }
 
+#if defined(__SSE2__)
+// A line without a quote or a blank, the usual export, split at its
+// delimiters alone, sixteen bytes at a time; false (and no cell added) for
+// any other line, which split_line takes.
+bool split_plain(const char* line, std::size_t size, char delim, std::vector<std::string_view>* cells) {
+  const __m128i delims = _mm_set1_epi8(delim);
+  const __m128i quote = _mm_set1_epi8('"'), space = _mm_set1_epi8(' ');
+  // A tab is a blank unless it is the delimiter.
+  const __m128i tab = _mm_set1_epi8(delim == '\t' ? '"' : '\t');
+  const std::size_t first = cells->size();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < size; i += 16) {
+    // The last block of a line is copied out, so that no byte past the line is read.
+    __m128i w;
+    if (i + 16 <= size) {
+      w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    } else {
+      char rest[16] = {};
+      std::memcpy(rest, line + i, size - i);
+      w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest));
+    }
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, space)), _mm_cmpeq_epi8(w, tab));
+    if (_mm_movemask_epi8(special) != 0) {
+      cells->resize(first);
+      return false;
+    }
+    auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, delims)));
+    if (i + 16 > size) at &= (1u << (size - i)) - 1;  // the zeros after the line are no delimiters
+    for (; at != 0; at &= at - 1) {
+      const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(at));
+      cells->emplace_back(line + start, end - start);
+      start = end + 1;
+    }
+  }
+  cells->emplace_back(line + start, size - start);
+  return true;
+}
+#else
+bool split_plain(const char*, std::size_t, char, std::vector<std::string_view>*) { return false; }
+#endif
+
 // Split one line of the block into cells, appended to `cells`. A quoted cell
 // keeps its inner text, written over its own place in the block; a quote that
 // is not closed on its line is refused (a day is one line).
 void split_line(char* line, std::size_t size, char delim, const std::string& file, int line_no,
                 std::vector<std::string_view>* cells) {
+  if (split_plain(line, size, delim, cells)) return;
   auto blank = [&](char c) { return c == ' ' || (c == '\t' && delim != '\t'); };
   std::size_t i = 0;
   int column = 1;
