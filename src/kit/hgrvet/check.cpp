@@ -413,7 +413,9 @@ class DailyCheck {
     // record's are undefined, a later record's keep the previous day's values.
     std::string kept;
     int first_kept = -1;
+    const bool all_given = r.given[kIM] && r.given[kID] && r.given[kPCP] && r.given[kTMX] && r.given[kTMN] && r.given[kTAV];
     for (int f : {kIM, kID, kPCP, kTMX, kTMN, kTAV}) {
+      if (all_given) break;
       if (r.given[static_cast<std::size_t>(f)]) continue;
       if (first && f != kID) {
         error(r.st.first_line, 0,

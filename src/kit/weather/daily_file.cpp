@@ -1,6 +1,7 @@
 #include "kit/weather/daily_file.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,16 +129,29 @@ float DailyRecords::read_back(std::int64_t h) {
   return v;
 }
 
+DailyRecords::Field DailyRecords::field(double v) {
+  if (seen_.empty()) seen_.resize(4096);
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  Seen& s = seen_[static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 52)];
+  if (!s.known || s.bits != bits) {
+    const std::int64_t h = hundredths(v);
+    s = Seen{bits, Field{h, read_back(h)}, true};
+  }
+  return s.field;
+}
+
 DailyRecord DailyRecords::operator()(const WeatherDay& d) {
+  const Field pcp = field(d.precip_mm / kMmPerInch), tmx = field(d.tmax_f), tmn = field(d.tmin_f),
+              tav = field(d.tavg_f);
   DailyRecord r;
-  r.pcp = hundredths(d.precip_mm / kMmPerInch);
-  r.tmx = hundredths(d.tmax_f);
-  r.tmn = hundredths(d.tmin_f);
-  r.tav = hundredths(d.tavg_f);
-  r.PCP = read_back(r.pcp);
-  r.TMX = read_back(r.tmx);
-  r.TMN = read_back(r.tmn);
-  r.TAV = read_back(r.tav);
+  r.pcp = pcp.hundredths;
+  r.tmx = tmx.hundredths;
+  r.tmn = tmn.hundredths;
+  r.tav = tav.hundredths;
+  r.PCP = pcp.value;
+  r.TMX = tmx.value;
+  r.TMN = tmn.value;
+  r.TAV = tav.value;
   return r;
 }
 

@@ -25,14 +25,26 @@ std::string field_text(std::int64_t hundredths);
 
 // Makes the records of a run. The text of a field is a whole number of
 // hundredths, and the days of a station repeat their values: each value met
-// is read back through hgrvet's conversion once, then looked up.
+// is rounded to hundredths and read back through hgrvet's conversion once,
+// then looked up.
 class DailyRecords {
  public:
   DailyRecord operator()(const WeatherDay& d);
 
  private:
+  struct Field {
+    std::int64_t hundredths = 0;
+    float value = 0;  // as read back
+  };
+  Field field(double v);
   float read_back(std::int64_t hundredths);
   std::vector<float> known_;  // by hundredths + kSpan; NaN where not read back yet
+  struct Seen {
+    std::uint64_t bits = 0;  // the value's
+    Field field;
+    bool known = false;
+  };
+  std::vector<Seen> seen_;  // by the value's bits, hashed
 };
 // One record (a maker of its own).
 DailyRecord daily_record(const WeatherDay& d);

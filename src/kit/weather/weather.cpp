@@ -67,20 +67,28 @@ namespace {
 // divisible by 4). A field directly followed by another field has its full
 // width (%Y%m%d); one followed by a literal or the end takes 1 to its width
 // digits (1/1/2019).
-bool parse_date(std::string_view s, const std::string& format, Date* d) {
-  int year = -1, month = -1, day = -1, yday = -1;
-  // The ISO form of ten characters, the usual one, read at its fixed places:
-  // the fields below read it the same.
-  const auto digit = [&s](std::size_t k) { return s[k] >= '0' && s[k] <= '9'; };
-  if (s.size() == 10 && format == "%Y-%m-%d" && s[4] == '-' && s[7] == '-' && digit(0) && digit(1) && digit(2) &&
-      digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
-    year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
-    month = (s[5] - '0') * 10 + (s[6] - '0');
-    day = (s[8] - '0') * 10 + (s[9] - '0');
+bool parse_date(std::string_view s, const std::string& format, Date* d);
+
+// A date of the ISO form %Y-%m-%d. Ten characters with the digits and dashes
+// at their fixed places, the usual cell, are read there: parse_date's fields
+// read them the same; any other text is parse_date's.
+bool parse_iso_date(std::string_view s, Date* d) {
+  const auto digit = [&s](std::size_t k) { return static_cast<unsigned>(s[k] - '0') <= 9u; };
+  if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
+      digit(6) && digit(8) && digit(9)) {
+    const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+    const int month = (s[5] - '0') * 10 + (s[6] - '0');
+    const int day = (s[8] - '0') * 10 + (s[9] - '0');
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
     *d = Date{year, month, day};
     return true;
   }
+  static const std::string kIso = "%Y-%m-%d";
+  return parse_date(s, kIso, d);
+}
+
+bool parse_date(std::string_view s, const std::string& format, Date* d) {
+  int year = -1, month = -1, day = -1, yday = -1;
   std::size_t i = 0;
   for (std::size_t f = 0; f < format.size(); ++f) {
     if (format[f] != '%' || f + 1 >= format.size()) {
@@ -333,6 +341,8 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   std::array<bool, 256> missing_start{};
   for (int c = 0; c < 256; ++c) missing_start[static_cast<std::size_t>(c)] = first_letters[static_cast<unsigned char>(std::tolower(c))];
   NumberTexts numbers;
+  // The ISO form has fixed widths.
+  const bool iso = opt.date_format == "%Y-%m-%d";
   for (const CsvRow& row : t.rows) {
     WeatherDay d;
     RowReader r{t, row, opt, d, faults, missing_start, s.missing_counts, decimal_comma, numbers};
@@ -358,9 +368,8 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     } else {
       const ColumnUse& dc = cols[Quantity::Date];
       const std::string_view dcell = r.cell(dc);
-      // The ISO form has fixed widths.
-      const bool iso = opt.date_format == "%Y-%m-%d";
-      if ((iso && dcell.size() != 10) || !parse_date(dcell, opt.date_format, &d.date)) {
+      if ((iso && dcell.size() != 10) ||
+          !(iso ? parse_iso_date(dcell, &d.date) : parse_date(dcell, opt.date_format, &d.date))) {
         r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
                date_format_hint(dcell, opt.date_format));
         continue;
