@@ -100,8 +100,8 @@ std::string missing_days(int year, int first, int last) {
 
 class DailyCheck {
  public:
-  DailyCheck(const std::string& name, const std::string& bytes, const std::vector<WrittenDay>* written = nullptr)
-      : name_(name), file_(bytes), input_(file_), written_(written) {}
+  DailyCheck(const std::string& name, std::string bytes, const std::vector<WrittenDay>* written = nullptr)
+      : name_(name), file_(std::move(bytes)), input_(file_), written_(written) {}
 
   std::vector<Finding> run() {
     if (file_.lines() == 0) {
@@ -118,6 +118,8 @@ class DailyCheck {
   }
 
   const DailyExtent& extent() const { return extent_; }
+  // The file's text, given back once the check is done.
+  std::string take_bytes() { return file_.take_bytes(); }
 
  private:
   void add(int line, int column, bool warning, std::string text) {
@@ -564,21 +566,29 @@ class DailyCheck {
 }  // namespace
 
 namespace {
-std::vector<Finding> check_daily_file(const std::string& file, const std::string& bytes, DailyExtent* extent,
-                                      const std::vector<WrittenDay>* written) {
+// The check of a daily file's text, handed to the check (and handed back
+// through `bytes_back`, when given, unchanged).
+std::vector<Finding> check_daily_file(const std::string& file, std::string bytes, DailyExtent* extent,
+                                      const std::vector<WrittenDay>* written, std::string* bytes_back = nullptr) {
   // Saved as UTF-16 (PowerShell's >, Notepad's "Unicode"), every second byte
   // is a NUL, which hgrvet takes as part of the values: nothing of the file
   // can be judged.
   const auto starts = [&bytes](const char* mark, std::size_t n) { return bytes.compare(0, n, mark, n) == 0; };
-  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2))
-    return {Finding{file, 1, 1, false, "the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"}};
-  DailyCheck c(file, bytes, written);
-  std::vector<Finding> found = c.run();
-  if (starts("\xEF\xBB\xBF", 3))
+  const bool utf16 = starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2), bom = starts("\xEF\xBB\xBF", 3);
+  std::vector<Finding> found;
+  if (utf16) {
+    found = {Finding{file, 1, 1, false, "the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"}};
+    if (bytes_back != nullptr) *bytes_back = std::move(bytes);
+    return found;
+  }
+  DailyCheck c(file, std::move(bytes), written);
+  found = c.run();
+  if (bom)
     found.insert(found.begin(), Finding{file, 1, 1, true,
                                         "the file starts with a UTF-8 byte-order mark, which hgrvet keeps in the "
                                         "station name: save it without one (ANSI, or UTF-8 without BOM)"});
   if (extent != nullptr) *extent = c.extent();
+  if (bytes_back != nullptr) *bytes_back = c.take_bytes();
   return found;
 }
 }  // namespace
@@ -587,9 +597,9 @@ std::vector<Finding> check_daily(const std::string& file, const std::string& byt
   return check_daily_file(file, bytes, extent, nullptr);
 }
 
-std::vector<Finding> check_written_daily(const std::string& file, const std::string& bytes,
+std::vector<Finding> check_written_daily(const std::string& file, std::string& bytes,
                                          const std::vector<WrittenDay>& days) {
-  return check_daily_file(file, bytes, nullptr, &days);
+  return check_daily_file(file, std::move(bytes), nullptr, &days, &bytes);
 }
 
 std::vector<Finding> check_coefficients(const std::string& name, const std::string& bytes, int station) {

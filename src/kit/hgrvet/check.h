@@ -42,8 +42,9 @@ struct WrittenDay {
 // the same order, the header read as hgrvet reads it and each record taken
 // from the values its line was written from instead of being read again.
 // When the header does not end on line 3 or the file has another number of
-// lines, every record is read from the text.
-std::vector<Finding> check_written_daily(const std::string& file, const std::string& bytes,
+// lines, every record is read from the text. The text is lent to the check,
+// not copied, and is the same when it returns.
+std::vector<Finding> check_written_daily(const std::string& file, std::string& bytes,
                                          const std::vector<WrittenDay>& days);
 // Every finding for the coefficient file text; with station 1..15 also the
 // coefficients of that station (0: none chosen).

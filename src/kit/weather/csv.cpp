@@ -41,7 +41,8 @@ char detect_delimiter(std::string_view line) {
 // A line without a quote or a blank, the usual export, split at its
 // delimiters alone, sixteen bytes at a time; false (and no cell added) for
 // any other line, which split_line takes.
-bool split_plain(const char* line, std::size_t size, char delim, std::vector<std::string_view>* cells) {
+bool split_plain(const char* line, std::size_t size, const char* block_end, char delim,
+                 std::vector<std::string_view>* cells) {
   const __m128i delims = _mm_set1_epi8(delim);
   const __m128i quote = _mm_set1_epi8('"'), space = _mm_set1_epi8(' ');
   // A tab is a blank unless it is the delimiter.
@@ -49,23 +50,24 @@ bool split_plain(const char* line, std::size_t size, char delim, std::vector<std
   const std::size_t first = cells->size();
   std::size_t start = 0;
   for (std::size_t i = 0; i < size; i += 16) {
-    // The last block of a line is copied out, so that no byte past the line is read.
+    // The bytes of the block past the line's end are read but not looked
+    // at; at the block's end they are copied out, so that none past it is read.
     __m128i w;
-    if (i + 16 <= size) {
+    if (line + i + 16 <= block_end) {
       w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
     } else {
       char rest[16] = {};
       std::memcpy(rest, line + i, size - i);
       w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest));
     }
+    const unsigned in_line = i + 16 <= size ? 0xFFFFu : (1u << (size - i)) - 1;
     const __m128i special =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, space)), _mm_cmpeq_epi8(w, tab));
-    if (_mm_movemask_epi8(special) != 0) {
+    if ((static_cast<unsigned>(_mm_movemask_epi8(special)) & in_line) != 0) {
       cells->resize(first);
       return false;
     }
-    auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, delims)));
-    if (i + 16 > size) at &= (1u << (size - i)) - 1;  // the zeros after the line are no delimiters
+    auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, delims))) & in_line;
     for (; at != 0; at &= at - 1) {
       const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(at));
       cells->emplace_back(line + start, end - start);
@@ -76,15 +78,15 @@ bool split_plain(const char* line, std::size_t size, char delim, std::vector<std
   return true;
 }
 #else
-bool split_plain(const char*, std::size_t, char, std::vector<std::string_view>*) { return false; }
+bool split_plain(const char*, std::size_t, const char*, char, std::vector<std::string_view>*) { return false; }
 #endif
 
 // Split one line of the block into cells, appended to `cells`. A quoted cell
 // keeps its inner text, written over its own place in the block; a quote that
 // is not closed on its line is refused (a day is one line).
-void split_line(char* line, std::size_t size, char delim, const std::string& file, int line_no,
+void split_line(char* line, std::size_t size, const char* block_end, char delim, const std::string& file, int line_no,
                 std::vector<std::string_view>* cells) {
-  if (split_plain(line, size, delim, cells)) return;
+  if (split_plain(line, size, block_end, delim, cells)) return;
   auto blank = [&](char c) { return c == ' ' || (c == '\t' && delim != '\t'); };
   std::size_t i = 0;
   int column = 1;
@@ -161,7 +163,7 @@ CsvTable parse_csv(std::string text, const std::string& file) {
     if (content.empty() || content.front() == '#') continue;
     if (t.header_line == 0) t.delimiter = detect_delimiter(std::string_view(line, length));
     const std::size_t first = t.cells_.size();
-    split_line(line, length, t.delimiter, file, line_no, &t.cells_);
+    split_line(line, length, base + size, t.delimiter, file, line_no, &t.cells_);
     const std::size_t count = t.cells_.size() - first;
     if (t.header_line == 0) {
       t.header_line = line_no;

@@ -341,10 +341,14 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   std::array<bool, 256> missing_start{};
   for (int c = 0; c < 256; ++c) missing_start[static_cast<std::size_t>(c)] = first_letters[static_cast<unsigned char>(std::tolower(c))];
   NumberTexts numbers;
+  int months_year = 0;
+  int days_before[12] = {};
   // The ISO form has fixed widths.
   const bool iso = opt.date_format == "%Y-%m-%d";
   for (const CsvRow& row : t.rows) {
-    WeatherDay d;
+    // The day is made in its place in the series (room for every row was
+    // made above), and taken back when its row is refused.
+    WeatherDay& d = s.days.emplace_back();
     RowReader r{t, row, opt, d, faults, missing_start, s.missing_counts, decimal_comma, numbers};
     d.line = row.line;
     if (cols.date_in_parts()) {
@@ -363,6 +367,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
         r.fail("date", dc,
                quote_text(y) + ", " + quote_text(m) + ", " + quote_text(dd) + " (" + cols.year.name + ", " +
                    cols.month.name + ", " + cols.day.name + ") is not a date");
+        s.days.pop_back();
         continue;
       }
     } else {
@@ -372,23 +377,31 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
           !(iso ? parse_iso_date(dcell, &d.date) : parse_date(dcell, opt.date_format, &d.date))) {
         r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
                date_format_hint(dcell, opt.date_format));
+        s.days.pop_back();
         continue;
       }
     }
     const ColumnUse& dc = cols.date_column();
-    if (!s.days.empty()) {
-      const WeatherDay& prev = s.days.back();
+    if (s.days.size() > 1) {
+      const WeatherDay& prev = s.days[s.days.size() - 2];
       if (d.date == prev.date) {
         r.fail("again", dc, "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")");
+        s.days.pop_back();
         continue;
       }
       if (d.date < prev.date) {
         r.fail("order", dc, "day " + date_text(d.date) + " comes after " + date_text(prev.date) +
                                 " (days must be in calendar order)");
+        s.days.pop_back();
         continue;
       }
     }
-    d.doy = day_of_year(d.date.year, d.date.month, d.date.day);
+    // The days before each month of the year, taken when the year changes.
+    if (d.date.year != months_year) {
+      months_year = d.date.year;
+      for (int m = 1; m <= 12; ++m) days_before[m - 1] = day_of_year(months_year, m, 1) - 1;
+    }
+    d.doy = days_before[d.date.month - 1] + d.date.day;
 
     const ColumnUse& tx = cols[Quantity::Tmax];
     const ColumnUse& tn = cols[Quantity::Tmin];
@@ -436,7 +449,6 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     }
     if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos], -5, 50);
     if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs], -5, 50);
-    s.days.push_back(d);
   }
   return s;
 }

@@ -121,7 +121,7 @@ RunResult convert(const Args& a, OutputSet& files) {
   const Columns cols = map_columns(table, aliases);
   Faults faults;
   const WeatherSeries series = read_weather(table, cols, reading, &faults);
-  const DailyExport x = export_daily(st, series, cols, fill, &faults);
+  DailyExport x = export_daily(st, series, cols, fill, &faults);
   if (!faults.empty()) {
     std::string message;
     for (const std::string& line : faults.lines()) message += line + "\n";

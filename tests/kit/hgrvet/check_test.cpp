@@ -81,9 +81,11 @@ TEST(CheckWrittenDaily, FindsWhatReadingTheTextFinds) {
        "d.txt:1:29:"},
   };
   for (const Case& c : cases) {
-    const Written w = written(c.header, 1991, 1992, c.edit);
+    Written w = written(c.header, 1991, 1992, c.edit);
     const std::vector<std::string> read = lines_of(check_daily("d.txt", w.text));
+    const std::string text = w.text;
     EXPECT_EQ(lines_of(check_written_daily("d.txt", w.text, w.days)), read) << c.what;
+    EXPECT_EQ(w.text, text) << c.what << ": the text lent to the check comes back as it was";
     if (*c.first == '\0') {
       EXPECT_TRUE(read.empty()) << c.what;
     } else {
