@@ -16,9 +16,10 @@ namespace {
 template <typename Next>
 std::string read_all(const std::string& path, bool limit_lines, const char* kind, Next next, long size_hint = -1) {
   std::string bytes;
-  // A file whose size is known is read into room made for it once.
+  // A file whose size is known is read into room made for it once, with a
+  // little more for a reader that pads the text it is given (parse_csv).
   if (size_hint > 0 && static_cast<unsigned long>(size_hint) <= kMaxInputBytes)
-    bytes.reserve(static_cast<std::size_t>(size_hint));
+    bytes.reserve(static_cast<std::size_t>(size_hint) + 64);
   char buf[65536];
   long n;
   std::size_t line_start = 0;  // offset in bytes of the line being read

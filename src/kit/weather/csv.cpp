@@ -138,8 +138,10 @@ CsvTable parse_csv(std::string text, const std::string& file) {
   t.file = file;
   // The block lives on the heap, where moving the table leaves it.
   t.text_ = std::make_unique<std::string>(std::move(text));
+  const std::size_t size = t.text_->size();
+  // NULs past the text: a reader may look at the 8 bytes from any cell's start.
+  t.text_->append(kCellPadding, '\0');
   char* const base = t.text_->data();
-  std::size_t size = t.text_->size();
   std::size_t pos = 0;
   if (std::string_view(base, size).substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // UTF-8 byte order mark
   struct Line {

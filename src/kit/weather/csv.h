@@ -11,7 +11,8 @@
 // its characters there (a quoted cell's inner text, its doubled quotes made
 // one, is written over its own place in the block): no cell is a string of
 // its own. The rows' cells are views into one array of the table, so a table
-// is moved, never copied.
+// is moved, never copied. The block goes on for kCellPadding NUL bytes past
+// the text, so the 8 bytes from the start of any cell may be read at once.
 #pragma once
 #include <memory>
 #include <span>
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace hgrvet::kit {
+
+constexpr std::size_t kCellPadding = 8;
 
 struct CsvRow {
   int line = 0;

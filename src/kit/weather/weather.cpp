@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -144,14 +145,21 @@ std::string date_format_hint(std::string_view cell, const std::string& given) {
 
 // The numbers of the cells met, by their text: a station's file repeats its
 // readings, and one text always reads as the one number. Texts of at most 8
-// characters are remembered; a longer one is read each time.
+// characters are remembered; a longer one is read each time. A cell of the
+// table may be looked at 8 bytes at a time (csv.h).
 class NumberTexts {
  public:
   NumberTexts() : known_(kSlots) {}
   std::optional<double> operator()(std::string_view text) {
     if (text.empty() || text.size() > 8) return parse_number(text);
     std::uint64_t chars = 0;
-    for (const char c : text) chars = chars << 8 | static_cast<unsigned char>(c);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The cell's bytes are the low ones of the word read at its start.
+      std::memcpy(&chars, text.data(), 8);
+      if (text.size() < 8) chars &= (std::uint64_t{1} << (8 * text.size())) - 1;
+    } else {
+      for (const char c : text) chars = chars << 8 | static_cast<unsigned char>(c);
+    }
     const auto size = static_cast<std::uint8_t>(text.size());
     Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> 52)];
     if (!k.known || k.chars != chars || k.size != size) {
