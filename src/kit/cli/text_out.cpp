@@ -216,14 +216,34 @@ void BlockWriter::fixed(double x, int decimals) {
   // The usual numbers, three decimals below 2^32 units: written from the end
   // of a text of 16 characters at most, which goes into the block whole.
   if (decimals == 3 && q <= UINT32_MAX) {
-    char text[48];
-    std::memset(text + 32, 0, 16);
-    char* start = put_small_units<3>(text + 32, static_cast<std::uint32_t>(q));
-    if (negative) *--start = '-';
-    room(16);
-    std::memcpy(block_ + held_, start, 16);
-    held_ += static_cast<std::size_t>(text + 32 - start);
-    return;
+    // Its length from the whole part's digits, then its digits from its end.
+    const auto units = static_cast<std::uint32_t>(q);
+    const std::uint32_t whole = units / 1000;
+    const std::size_t n = (negative ? 5 : 4) + (whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : 10);
+    if (n < 10) {
+      room(n);
+      char* p = block_ + held_ + n;
+      std::uint32_t fraction = units % 1000;
+      *--p = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+      *--p = kPairs[2 * fraction + 1];
+      *--p = kPairs[2 * fraction];
+      *--p = '.';
+      if (whole >= 100) {
+        *--p = static_cast<char>('0' + whole % 10);
+        const std::uint32_t pair = whole / 10;
+        *--p = kPairs[2 * pair + 1];
+        *--p = kPairs[2 * pair];
+      } else if (whole >= 10) {
+        *--p = kPairs[2 * whole + 1];
+        *--p = kPairs[2 * whole];
+      } else {
+        *--p = static_cast<char>('0' + whole);
+      }
+      if (negative) *--p = '-';
+      held_ += n;
+      return;
+    }
   }
   // Else the text's length first (its sign, the whole part's digits, the
   // point and the decimals), then its digits written from its end, in the

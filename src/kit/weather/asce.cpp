@@ -25,9 +25,9 @@ double tetens_exp(double t) {
     double value = 0;
     bool known = false;
   };
-  thread_local std::array<Known, 4096> known{};
+  thread_local std::array<Known, std::size_t{1} << 14> known{};
   const auto bits = std::bit_cast<std::uint64_t>(t);
-  Known& k = known[static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 52)];
+  Known& k = known[static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 50)];
   if (!k.known || k.bits != bits) k = Known{bits, std::exp(17.27 * t / (t + 237.3)), true};
   return k.value;
 }

@@ -161,7 +161,7 @@ class NumberTexts {
       for (const char c : text) chars = chars << 8 | static_cast<unsigned char>(c);
     }
     const auto size = static_cast<std::uint8_t>(text.size());
-    Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> 52)];
+    Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> 50)];
     if (!k.known || k.chars != chars || k.size != size) {
       const std::optional<double> v = parse_number(text);
       k = Known{chars, v ? *v : 0.0, size, true, v.has_value()};
@@ -170,7 +170,7 @@ class NumberTexts {
   }
 
  private:
-  static constexpr std::size_t kSlots = 4096;
+  static constexpr std::size_t kSlots = std::size_t{1} << 14;
   struct Known {
     std::uint64_t chars = 0;
     double value = 0;
