@@ -14,6 +14,17 @@
 namespace hgrvet::kit {
 namespace {
 
+// A repeatable stream of 64-bit numbers (xorshift).
+struct Numbers {
+  std::uint64_t seed;
+  std::uint64_t operator()() {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  }
+};
+
 std::string printf_fixed(double x, int d) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "%.*f", d, x);
@@ -48,13 +59,7 @@ TEST(FixedText, NamedCases) {
 }
 
 TEST(FixedText, AgreesWithPrintfAcrossSizes) {
-  std::uint64_t seed = 0x9E3779B97F4A7C15u;
-  auto next = [&] {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
+  Numbers next{0x9E3779B97F4A7C15u};
   int checked = 0;
   for (int d = 0; d <= 9; ++d) {
     for (int i = 0; i < 20000; ++i) {
@@ -79,13 +84,7 @@ TEST(FixedText, AgreesWithPrintfAcrossSizes) {
 // decimals below 1000 and beyond, signs, zeros), the values printf alone
 // writes (1e15 and above, infinities) and enough rows to fill many blocks.
 TEST(BlockWriter, LaysOutWhatPrintfWrites) {
-  std::uint64_t seed = 0x2545F4914F6CDD1Du;
-  auto next = [&] {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
+  Numbers next{0x2545F4914F6CDD1Du};
   const double named[] = {0.0, -0.0, 0.0005, -0.0005, 9.9995, 999.9995, 1000.0, -1234.5675, 4294967.295,
                           4294967.2955, 1e15, -3e20, INFINITY, -INFINITY};
   std::string laid, expected = "head,";
