@@ -1,5 +1,6 @@
 #include "kit/weather/csv.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -172,7 +173,10 @@ CsvTable parse_csv(std::string text, const std::string& file) {
       for (std::size_t k = first; k < t.cells_.size(); ++k) t.header.emplace_back(t.cells_[k]);
       t.cells_.clear();
       columns = t.header.size();
-      // Every row has the header's cells: room for a row a line of the rest.
+      // Every row has the header's cells: room for a row a line of the rest,
+      // and never for more cells than the rest has bytes (each cell but the
+      // file's last ends in a delimiter or a line end), so that the room
+      // stays in proportion to the file.
       std::size_t rest_lines = 1;
       for (std::size_t at = pos; at < size; ++at) {
         const void* next = std::memchr(base + at, '\n', size - at);
@@ -180,7 +184,7 @@ CsvTable parse_csv(std::string text, const std::string& file) {
         at = static_cast<std::size_t>(static_cast<const char*>(next) - base);
         ++rest_lines;
       }
-      t.cells_.reserve(rest_lines * columns);
+      t.cells_.reserve(std::min(rest_lines * columns, size - std::min(pos, size) + 1));
       lines.reserve(rest_lines);
       continue;
     }

@@ -149,7 +149,12 @@ std::string date_format_hint(std::string_view cell, const std::string& given) {
 // table may be looked at 8 bytes at a time (csv.h).
 class NumberTexts {
  public:
-  NumberTexts() : known_(kSlots) {}
+  // Room for about as many texts as the table has cells (its memory in
+  // proportion to the file's), at most 2^kMostBits.
+  explicit NumberTexts(std::size_t cells) {
+    while (shift_ > 64 - kMostBits && (std::size_t{1} << (64 - shift_)) < 2 * cells) --shift_;
+    known_.resize(std::size_t{1} << (64 - shift_));
+  }
   std::optional<double> operator()(std::string_view text) {
     if (text.empty() || text.size() > 8) return parse_number(text);
     std::uint64_t chars = 0;
@@ -161,7 +166,7 @@ class NumberTexts {
       for (const char c : text) chars = chars << 8 | static_cast<unsigned char>(c);
     }
     const auto size = static_cast<std::uint8_t>(text.size());
-    Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> 50)];
+    Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> shift_)];
     if (!k.known || k.chars != chars || k.size != size) {
       const std::optional<double> v = parse_number(text);
       k = Known{chars, v ? *v : 0.0, size, true, v.has_value()};
@@ -170,7 +175,8 @@ class NumberTexts {
   }
 
  private:
-  static constexpr std::size_t kSlots = std::size_t{1} << 14;
+  static constexpr int kMostBits = 14;  // at most 16384 texts
+  int shift_ = 64 - 6;                   // at least 64
   struct Known {
     std::uint64_t chars = 0;
     double value = 0;
@@ -348,7 +354,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   // Each character looked up once in lower case here, not once a cell.
   std::array<bool, 256> missing_start{};
   for (int c = 0; c < 256; ++c) missing_start[static_cast<std::size_t>(c)] = first_letters[static_cast<unsigned char>(std::tolower(c))];
-  NumberTexts numbers;
+  NumberTexts numbers(t.rows.size() * t.header.size());
   int months_year = 0;
   int days_before[12] = {};
   // The ISO form has fixed widths.
