@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace hgrvet::kit {
 
@@ -40,6 +41,120 @@ std::string number(double v, int decimals) {
   return s;
 }
 
+namespace {
+constexpr std::uint64_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+// The texts of 00..99, two digits written at a time.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// |x| = significand * 2^-shift exactly, taken from the double's bits: a
+// normal double has the hidden bit, a subnormal one the smallest exponent.
+void split_double(double x, std::uint64_t* significand, int* shift) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  *significand = bits & ((std::uint64_t{1} << 52) - 1);
+  *shift = 1074;  // a subnormal: significand * 2^-1074
+  if (biased != 0) {
+    *significand |= std::uint64_t{1} << 52;
+    *shift = 1075 - biased;  // above 2 for |x| < 1e15
+  }
+}
+}  // namespace
+
+bool fixed_units(double x, int decimals, std::uint64_t* units) {
+  if (!(std::fabs(x) < 1e15) || decimals < 0 || decimals > 3) return false;
+  std::uint64_t significand = 0;
+  int shift = 0;
+  split_double(x, &significand, &shift);
+  // The significand times 10^decimals below 2^53 * 1000 < 2^63: the units of
+  // the last place in 64 bits, and the rest beside half of one.
+  const std::uint64_t scaled = significand * kPow10[decimals];
+  std::uint64_t q = 0;
+  if (shift < 64) {
+    q = scaled >> shift;
+    const std::uint64_t rest = scaled - (q << shift);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  }  // else: scaled < 2^63 <= half a unit: 0
+  *units = q;
+  return true;
+}
+
+namespace {
+// The whole part of units below 2^32 and their `Decimals` decimals, the
+// divisions by constants.
+template <int Decimals>
+char* put_small_units(char* p, std::uint32_t q) {
+  if constexpr (Decimals > 0) {
+    constexpr std::uint32_t kScale = Decimals == 2 ? 100 : 1000;
+    std::uint32_t fraction = q % kScale;
+    q /= kScale;
+    if constexpr (Decimals == 3) {
+      *--p = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    *--p = kPairs[2 * fraction + 1];
+    *--p = kPairs[2 * fraction];
+    *--p = '.';
+  }
+  while (q >= 100) {
+    const std::uint32_t pair = q % 100;
+    q /= 100;
+    *--p = kPairs[2 * pair + 1];
+    *--p = kPairs[2 * pair];
+  }
+  if (q >= 10) {
+    *--p = kPairs[2 * q + 1];
+    *--p = kPairs[2 * q];
+  } else {
+    *--p = static_cast<char>('0' + q);
+  }
+  return p;
+}
+}  // namespace
+
+char* put_units(char* end, bool negative, std::uint64_t q, int decimals) {
+  char* p = end;
+  // Whole numbers, two and three decimals, the writers' usual ones, of units
+  // below 2^32.
+  if ((decimals == 0 || decimals == 2 || decimals == 3) && q <= UINT32_MAX) {
+    const auto small = static_cast<std::uint32_t>(q);
+    p = decimals == 0 ? put_small_units<0>(p, small)
+                      : decimals == 2 ? put_small_units<2>(p, small) : put_small_units<3>(p, small);
+    if (negative) *--p = '-';
+    return p;
+  }
+  auto put_pair = [&p](unsigned pair) {
+    *--p = kPairs[2 * pair + 1];
+    *--p = kPairs[2 * pair];
+  };
+  // The decimals, zeros kept, then the point.
+  if (decimals > 0) {
+    std::uint64_t fraction = q % kPow10[decimals];
+    q /= kPow10[decimals];
+    int left = decimals;
+    for (; left >= 2; left -= 2) {
+      put_pair(static_cast<unsigned>(fraction % 100));
+      fraction /= 100;
+    }
+    if (left == 1) *--p = static_cast<char>('0' + fraction);
+    *--p = '.';
+  }
+  // The whole part, at least one digit.
+  while (q >= 100) {
+    put_pair(static_cast<unsigned>(q % 100));
+    q /= 100;
+  }
+  if (q >= 10)
+    put_pair(static_cast<unsigned>(q));
+  else
+    *--p = static_cast<char>('0' + q);
+  if (negative) *--p = '-';
+  return p;
+}
+
 void append_fixed(std::string& out, double x, int decimals) {
   // |x| < 1e15 < 2^50: the significand times 10^decimals fits 53 + 30 bits.
   if (!(std::fabs(x) < 1e15) || decimals < 0 || decimals > 9) {
@@ -48,72 +163,16 @@ void append_fixed(std::string& out, double x, int decimals) {
     out += buf;
     return;
   }
-  static constexpr std::uint64_t kPow10[10] = {1,      10,      100,      1000,      10000,
-                                               100000, 1000000, 10000000, 100000000, 1000000000};
-  // |x| = significand * 2^-shift exactly, taken from the double's bits: a
-  // normal double has the hidden bit, a subnormal one the smallest exponent.
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
-  int shift = 1074;  // a subnormal: significand * 2^-1074
-  if (biased != 0) {
-    significand |= std::uint64_t{1} << 52;
-    shift = 1075 - biased;  // above 2 for |x| < 1e15
-  }
   char text[64];
   char* p = text + sizeof text;
-  if (decimals <= 3 && shift > 0) {
-    // The significand times 10^decimals below 2^53 * 1000 < 2^63: the units of
-    // the last place in 64 bits, and the rest beside half of one.
-    const std::uint64_t scaled = significand * kPow10[decimals];
-    std::uint64_t q = 0;
-    if (shift < 64) {
-      q = scaled >> shift;
-      const std::uint64_t rest = scaled - (q << shift);
-      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-    }  // else: scaled < 2^63 <= half a unit: 0
-    // The texts of 00..99, two digits written at a time.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    int n = 0;
-    // Two digits before the n already written, the point put in at its place.
-    auto put_pair = [&](unsigned pair) {
-      if (decimals - n == 1) {  // the point falls between the two digits
-        *--p = kPairs[2 * pair + 1];
-        *--p = '.';
-        *--p = kPairs[2 * pair];
-      } else {
-        *--p = kPairs[2 * pair + 1];
-        *--p = kPairs[2 * pair];
-        if (n + 2 == decimals) *--p = '.';
-      }
-      n += 2;
-    };
-    // Digits above 32 bits first, the rest in 32 bits (a cheaper division).
-    while (q > UINT32_MAX) {
-      put_pair(static_cast<unsigned>(q % 100));
-      q /= 100;
-    }
-    auto low = static_cast<std::uint32_t>(q);
-    while (low >= 100 || n < decimals) {
-      put_pair(low % 100);
-      low /= 100;
-    }
-    // What is left, below 100, goes before the point: at least one digit
-    // when none stands there yet (n == decimals), none for a zero otherwise.
-    if (low >= 10) {
-      *--p = kPairs[2 * low + 1];
-      *--p = kPairs[2 * low];
-    } else if (low > 0 || n == decimals) {
-      *--p = static_cast<char>('0' + low);
-    }
-    if (std::signbit(x)) *--p = '-';
+  if (std::uint64_t q = 0; fixed_units(x, decimals, &q)) {
+    p = put_units(p, std::signbit(x), q, decimals);
     out.append(p, static_cast<std::size_t>(text + sizeof text - p));
     return;
   }
+  std::uint64_t significand = 0;
+  int shift = 0;
+  split_double(x, &significand, &shift);
   const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * kPow10[decimals];
   unsigned __int128 q = 0;
   if (shift <= 0) {
@@ -144,6 +203,72 @@ void append_fixed(std::string& out, double x, int decimals) {
   while (n <= decimals) put('0');  // at least one digit before the point
   if (std::signbit(x)) *--p = '-';
   out.append(p, static_cast<std::size_t>(text + sizeof text - p));
+}
+
+void BlockWriter::fixed(double x, int decimals) {
+  std::uint64_t q = 0;
+  if (!fixed_units(x, decimals, &q)) {
+    flush();
+    append_fixed(out_, x, decimals);
+    return;
+  }
+  const bool negative = std::signbit(x);
+  // The usual numbers, three decimals below 2^32 units: written from the end
+  // of a text of 16 characters at most, which goes into the block whole.
+  if (decimals == 3 && q <= UINT32_MAX) {
+    // Its length from the whole part's digits, then its digits from its end.
+    const auto units = static_cast<std::uint32_t>(q);
+    const std::uint32_t whole = units / 1000;
+    const std::size_t n = (negative ? 5 : 4) + (whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : 10);
+    if (n < 10) {
+      room(n);
+      char* p = block_ + held_ + n;
+      std::uint32_t fraction = units % 1000;
+      *--p = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+      *--p = kPairs[2 * fraction + 1];
+      *--p = kPairs[2 * fraction];
+      *--p = '.';
+      if (whole >= 100) {
+        *--p = static_cast<char>('0' + whole % 10);
+        const std::uint32_t pair = whole / 10;
+        *--p = kPairs[2 * pair + 1];
+        *--p = kPairs[2 * pair];
+      } else if (whole >= 10) {
+        *--p = kPairs[2 * whole + 1];
+        *--p = kPairs[2 * whole];
+      } else {
+        *--p = static_cast<char>('0' + whole);
+      }
+      if (negative) *--p = '-';
+      held_ += n;
+      return;
+    }
+  }
+  // Else the text's length first (its sign, the whole part's digits, the
+  // point and the decimals), then its digits written from its end, in the
+  // block.
+  std::size_t n = (negative ? 2 : 1) + (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
+  for (std::uint64_t whole = q / kPow10[decimals]; whole >= 10; whole /= 10) ++n;
+  room(n);
+  put_units(block_ + held_ + n, negative, q, decimals);
+  held_ += n;
+}
+
+void BlockWriter::put(std::string_view text) {
+  if (text.size() > sizeof block_) {
+    flush();
+    out_.append(text);
+    return;
+  }
+  room(text.size());
+  std::memcpy(block_ + held_, text.data(), text.size());
+  held_ += text.size();
+}
+
+void BlockWriter::flush() {
+  out_.append(block_, held_);
+  held_ = 0;
 }
 
 std::string fixed_text(double x, int decimals) {

@@ -1,5 +1,6 @@
 #include "kit/hgrvet/calendar.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -60,26 +61,36 @@ DateTable idate_table(const YearDays& y) {
   for (int doy = 1; doy <= y.days; ++doy) t.date[static_cast<std::size_t>(doy - 1)] = idate(y, doy);
   return t;
 }
+
+// IDATE is run once per day of each layout of the months (a common and a
+// leap year), not once per record: the last layout of each length is kept.
+const DateTable& table_of(const YearDays& y) {
+  static DateTable tables[2] = {};
+  static bool made[2] = {false, false};
+  const std::size_t k = y.days == 366 ? 1 : 0;
+  if (!made[k] || tables[k].month != y.month) {
+    tables[k] = idate_table(y);
+    made[k] = true;
+  }
+  return tables[k];
+}
 }  // namespace
 
 void date_of(const YearDays& y, int doy, int* month, int* day) {
-  // IDATE is run once per day of each layout of the months (a common and a
-  // leap year), not once per record: the last layout of each length is kept.
-  static DateTable tables[2] = {};
-  static bool made[2] = {false, false};
   std::pair<int, int> md;
-  if (doy < 1 || doy > y.days || (y.days != 365 && y.days != 366)) {
+  if (doy < 1 || doy > y.days || (y.days != 365 && y.days != 366))
     md = idate(y, doy);
-  } else {
-    const std::size_t k = y.days == 366 ? 1 : 0;
-    if (!made[k] || tables[k].month != y.month) {
-      tables[k] = idate_table(y);
-      made[k] = true;
-    }
-    md = tables[k].date[static_cast<std::size_t>(doy - 1)];
-  }
+  else
+    md = table_of(y).date[static_cast<std::size_t>(doy - 1)];
   *month = md.first;
   *day = md.second;
+}
+
+YearDates dates_of(const YearDays& y) {
+  if (y.days == 365 || y.days == 366) return table_of(y).date;
+  YearDates out{};
+  for (int doy = 1; doy <= std::min(y.days, 366); ++doy) out[static_cast<std::size_t>(doy - 1)] = idate(y, doy);
+  return out;
 }
 
 }  // namespace hgrvet::kit

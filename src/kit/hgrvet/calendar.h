@@ -4,6 +4,7 @@
 // centuries included).
 #pragma once
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace hgrvet::kit {
@@ -24,5 +25,9 @@ YearDays year_days(int year);
 // Day of the year of a date, and the date of a day of the year (1-based).
 int day_of_year(const YearDays& y, int month, int day);
 void date_of(const YearDays& y, int doy, int* month, int* day);
+// The month and day of every day of a year of 365 or 366 days (element doy - 1),
+// as date_of gives them, for a reader that walks the year.
+using YearDates = std::array<std::pair<int, int>, 366>;
+YearDates dates_of(const YearDays& y);
 
 }  // namespace hgrvet::kit

@@ -64,7 +64,9 @@ int value_at(const std::vector<ListValue>& items, int line, int column) {
 }
 
 bool is_placeholder(float v) {
-  // Missing-value codes of weather records, as the REAL values hgrvet reads.
+  // Missing-value codes of weather records, as the REAL values hgrvet reads;
+  // every one is -99 or below, or 999 or above.
+  if (v > -99.0f && v < 999.0f) return false;
   static const float kCodes[] = {-99.0f, -99.9f, -999.0f, -999.9f, -9999.0f, -9999.9f, 999.0f, 9999.0f};
   return std::any_of(std::begin(kCodes), std::end(kCodes), [v](float c) { return v == c; });
 }
@@ -98,7 +100,8 @@ std::string missing_days(int year, int first, int last) {
 
 class DailyCheck {
  public:
-  DailyCheck(const std::string& name, const std::string& bytes) : name_(name), file_(bytes), input_(file_) {}
+  DailyCheck(const std::string& name, std::string bytes, const std::vector<WrittenDay>* written = nullptr)
+      : name_(name), file_(std::move(bytes)), input_(file_), written_(written) {}
 
   std::vector<Finding> run() {
     if (file_.lines() == 0) {
@@ -115,6 +118,8 @@ class DailyCheck {
   }
 
   const DailyExtent& extent() const { return extent_; }
+  // The file's text, given back once the check is done.
+  std::string take_bytes() { return file_.take_bytes(); }
 
  private:
   void add(int line, int column, bool warning, std::string text) {
@@ -222,7 +227,32 @@ class DailyCheck {
     return true;
   }
 
+  // The next daily record: read from the text, or the next of the records
+  // written, whose READ stores the values it was written from.
+  bool next_record(DayRecord* r) {
+    if (written_ == nullptr) return input_.read_day(r);
+    if (next_written_ >= written_->size()) return false;
+    const WrittenDay& w = (*written_)[next_written_];
+    r->st = Statement{};
+    r->st.first_line = r->st.last_line = static_cast<int>(next_written_) + 4;
+    r->NY = w.NY;
+    r->IM = w.IM;
+    r->ID = w.ID;
+    r->JD = w.JD;
+    r->PCP = w.PCP;
+    r->TMX = w.TMX;
+    r->TMN = w.TMN;
+    r->TAV = w.TAV;
+    r->given.fill(true);
+    ++next_written_;
+    return true;
+  }
+
   void days(const DailyHeader& h) {
+    // Records written one a line follow a header of three lines.
+    if (written_ != nullptr &&
+        (input_.next_line() != 4 || static_cast<std::size_t>(file_.lines()) != written_->size() + 3))
+      written_ = nullptr;
     const std::vector<YearDays> years = study_years(h.begin, h.end1);
     std::size_t yi = 0;
     int doy = 1;
@@ -239,7 +269,7 @@ class DailyCheck {
     };
     DayRecord r;
     int last_record_line = 0;
-    while (input_.read_day(&r)) {
+    while (next_record(&r)) {
       if (r.st.fault && r.st.end_of_file()) {
         // No more values: blank lines at the end, or a record cut short.
         bool any = false;
@@ -385,7 +415,9 @@ class DailyCheck {
     // record's are undefined, a later record's keep the previous day's values.
     std::string kept;
     int first_kept = -1;
+    const bool all_given = r.given[kIM] && r.given[kID] && r.given[kPCP] && r.given[kTMX] && r.given[kTMN] && r.given[kTAV];
     for (int f : {kIM, kID, kPCP, kTMX, kTMN, kTAV}) {
+      if (all_given) break;
       if (r.given[static_cast<std::size_t>(f)]) continue;
       if (first && f != kID) {
         error(r.st.first_line, 0,
@@ -403,13 +435,20 @@ class DailyCheck {
            "no " + kept + " (the record ends early with a slash or a null value): hgrvet keeps the previous day's " +
                when());
     }
+    // The month and day of the day of the year, as IDATE gives them: the
+    // dates of the whole year taken when its first record is judged.
+    if (dates_year_ != &y) {
+      dates_ = dates_of(y);
+      dates_year_ = &y;
+    }
+    const int month = dates_[static_cast<std::size_t>(doy - 1)].first;
+    const int day = dates_[static_cast<std::size_t>(doy - 1)].second;
     if (r.given[kIM] && (r.IM < 1 || r.IM > 12)) {
       const auto [line, col] = where(kIM);
       error(line, col,
             "month " + std::to_string(r.IM) + " is outside 1..12: hgrvet stops at that month's coefficient " + when());
     } else if (r.given[kIM]) {
-      int m = 0, d = 0;
-      date_of(y, doy, &m, &d);
+      const int m = month, d = day;
       if (r.IM != m || (r.given[kID] && r.ID != d)) {
         // A run of such records (a shifted or constant date column) is one
         // warning at its first record, with the count.
@@ -465,10 +504,8 @@ class DailyCheck {
                                                              : "") +
                   " " + when());
       } else if (k == 1) {
-        int m = 0, d = 0;
-        date_of(y, doy, &m, &d);
-        tmax_sum_[m - 1] += v;
-        ++tmax_days_[m - 1];
+        tmax_sum_[month - 1] += v;
+        ++tmax_days_[month - 1];
         if (first_tmax_.first == 0) first_tmax_ = where(kTMX);
       }
     }
@@ -510,9 +547,13 @@ class DailyCheck {
   std::string name_;
   LineFile file_;
   DailyInput input_;
+  const std::vector<WrittenDay>* written_;  // the records as written, when the file was made by the kit
+  std::size_t next_written_ = 0;
   float xltd_ = 0;
   bool polar_ = false;
   std::array<std::array<float, 366>, 2> ra_{};
+  const YearDays* dates_year_ = nullptr;  // the year whose dates dates_ holds
+  YearDates dates_{};
   std::vector<Finding> found_;
   DailyExtent extent_;
   // The run of records whose month and day are not their day of the year.
@@ -524,21 +565,41 @@ class DailyCheck {
 
 }  // namespace
 
-std::vector<Finding> check_daily(const std::string& file, const std::string& bytes, DailyExtent* extent) {
+namespace {
+// The check of a daily file's text, handed to the check (and handed back
+// through `bytes_back`, when given, unchanged).
+std::vector<Finding> check_daily_file(const std::string& file, std::string bytes, DailyExtent* extent,
+                                      const std::vector<WrittenDay>* written, std::string* bytes_back = nullptr) {
   // Saved as UTF-16 (PowerShell's >, Notepad's "Unicode"), every second byte
   // is a NUL, which hgrvet takes as part of the values: nothing of the file
   // can be judged.
   const auto starts = [&bytes](const char* mark, std::size_t n) { return bytes.compare(0, n, mark, n) == 0; };
-  if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2))
-    return {Finding{file, 1, 1, false, "the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"}};
-  DailyCheck c(file, bytes);
-  std::vector<Finding> found = c.run();
-  if (starts("\xEF\xBB\xBF", 3))
+  const bool utf16 = starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2), bom = starts("\xEF\xBB\xBF", 3);
+  std::vector<Finding> found;
+  if (utf16) {
+    found = {Finding{file, 1, 1, false, "the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"}};
+    if (bytes_back != nullptr) *bytes_back = std::move(bytes);
+    return found;
+  }
+  DailyCheck c(file, std::move(bytes), written);
+  found = c.run();
+  if (bom)
     found.insert(found.begin(), Finding{file, 1, 1, true,
                                         "the file starts with a UTF-8 byte-order mark, which hgrvet keeps in the "
                                         "station name: save it without one (ANSI, or UTF-8 without BOM)"});
   if (extent != nullptr) *extent = c.extent();
+  if (bytes_back != nullptr) *bytes_back = c.take_bytes();
   return found;
+}
+}  // namespace
+
+std::vector<Finding> check_daily(const std::string& file, const std::string& bytes, DailyExtent* extent) {
+  return check_daily_file(file, bytes, extent, nullptr);
+}
+
+std::vector<Finding> check_written_daily(const std::string& file, std::string& bytes,
+                                         const std::vector<WrittenDay>& days) {
+  return check_daily_file(file, std::move(bytes), nullptr, &days, &bytes);
 }
 
 std::vector<Finding> check_coefficients(const std::string& name, const std::string& bytes, int station) {

@@ -3,6 +3,7 @@
 // column. hgrvet-check prints these findings; hgrvet-convert holds the daily
 // file it is about to write against them.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,21 @@ struct DailyExtent {
 // Every finding for the daily input file text, in line order; with `extent`,
 // also what hgrvet will read.
 std::vector<Finding> check_daily(const std::string& file, const std::string& bytes, DailyExtent* extent = nullptr);
+// A daily record as the kit writes it, on a line of its own: year, month, day,
+// day of the year and the four REAL values hgrvet's READ of that line stores.
+struct WrittenDay {
+  std::int32_t NY = 0, IM = 0, ID = 0, JD = 0;
+  float PCP = 0, TMX = 0, TMN = 0, TAV = 0;
+};
+// The findings of check_daily for a file the kit has just written, whose
+// daily records are `days`, one a line from line 4 on: the same findings in
+// the same order, the header read as hgrvet reads it and each record taken
+// from the values its line was written from instead of being read again.
+// When the header does not end on line 3 or the file has another number of
+// lines, every record is read from the text. The text is lent to the check,
+// not copied, and is the same when it returns.
+std::vector<Finding> check_written_daily(const std::string& file, std::string& bytes,
+                                         const std::vector<WrittenDay>& days);
 // Every finding for the coefficient file text; with station 1..15 also the
 // coefficients of that station (0: none chosen).
 std::vector<Finding> check_coefficients(const std::string& file, const std::string& bytes, int station);

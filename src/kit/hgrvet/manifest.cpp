@@ -54,7 +54,7 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     // A cell is UTF-8, or (where it is not) the ANSI code page's on Windows,
     // as Excel and Notepad save either; from here on it is UTF-8.
     std::map<std::string, std::string> cells;
-    for (const auto& [name, index] : col) cells[name] = platform::utf8_or_ansi(r.cells[static_cast<std::size_t>(index)]);
+    for (const auto& [name, index] : col) cells[name] = platform::utf8_or_ansi(std::string(r.cells[static_cast<std::size_t>(index)]));
     auto cell = [&](const char* name) -> const std::string& { return cells[name]; };
     for (const char* need : {"station", "input", "output"})
       if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");

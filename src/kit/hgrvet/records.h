@@ -32,6 +32,11 @@ class LineFile {
   std::size_t begin_of(int n) const { return starts_[static_cast<std::size_t>(n - 1)]; }
   std::size_t end_of(int n) const;
   const std::string& bytes() const { return bytes_; }
+  // The bytes, given back by a file done with: it holds no line after.
+  std::string take_bytes() {
+    starts_.clear();
+    return std::move(bytes_);
+  }
 
  private:
   std::string bytes_;

@@ -1,5 +1,6 @@
 #include "kit/output/input_file.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "kit/cli/failure.h"
@@ -12,8 +13,13 @@ namespace {
 // Reads `next` (a block at a time, 0 at the end, -1 on a failure with the
 // system's words) to the end, bounded; `path` names the input in messages.
 template <typename Next>
-std::string read_all(const std::string& path, bool limit_lines, const char* kind, Next next) {
+std::string read_all(const std::string& path, bool limit_lines, const char* kind, Next next,
+                     std::int64_t size_hint = -1) {
   std::string bytes;
+  // A file whose size is known is read into room made for it once, with a
+  // little more for a reader that pads the text it is given (parse_csv).
+  if (size_hint > 0 && static_cast<std::uint64_t>(size_hint) <= kMaxInputBytes)
+    bytes.reserve(static_cast<std::size_t>(size_hint) + 64);
   char buf[65536];
   long n;
   std::size_t line_start = 0;  // offset in bytes of the line being read
@@ -63,12 +69,20 @@ std::string read_bytes(const std::string& path, bool limit_lines, const char* ki
       platform::ops().close(h, &ce);
     }
   } const closer{h};
-  return read_all(path, limit_lines, kind, [h](char* buf, std::size_t size, std::string* error) {
-    platform::SysError e;
-    const long n = platform::ops().read(h, buf, size, &e);
-    if (n < 0) *error = e.text;
-    return n;
-  });
+  // The size of a file on disk, for the room of its bytes (a pipe or a device
+  // tells none); the reading itself goes to the end whatever it is.
+  std::int64_t size = -1;
+  platform::SysError se;
+  if (!platform::ops().size(h, &size, &se)) size = -1;
+  return read_all(
+      path, limit_lines, kind,
+      [h](char* buf, std::size_t n, std::string* error) {
+        platform::SysError e;
+        const long got = platform::ops().read(h, buf, n, &e);
+        if (got < 0) *error = e.text;
+        return got;
+      },
+      size);
 }
 
 // A missing name and a folder are named as such, with the kind of file the

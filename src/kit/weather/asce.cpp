@@ -1,6 +1,8 @@
 #include "kit/weather/asce.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -13,13 +15,33 @@ constexpr double kSigma = 4.901e-9;    // Stefan-Boltzmann, MJ K-4 m-2 d-1
 constexpr double kAlbedo = 0.23;
 }  // namespace
 
-double saturation_vapour_pressure(double t) { return 0.6108 * std::exp(17.27 * t / (t + 237.3)); }
+namespace {
+// exp(17.27 T / (T + 237.3)), the costly part of e°(T) (eq. 7) and of the
+// slope Δ (eq. 5), remembered for the temperatures met: a station's days
+// repeat their readings, and one temperature always gives the one value.
+double tetens_exp(double t) {
+  struct Known {
+    std::uint64_t bits = 0;
+    double value = 0;
+    bool known = false;
+  };
+  thread_local std::array<Known, std::size_t{1} << 14> known{};
+  const auto bits = std::bit_cast<std::uint64_t>(t);
+  Known& k = known[static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 50)];
+  if (!k.known || k.bits != bits) k = Known{bits, std::exp(17.27 * t / (t + 237.3)), true};
+  return k.value;
+}
+}  // namespace
+
+double saturation_vapour_pressure(double t) { return 0.6108 * tetens_exp(t); }
 
 double ea_from_rh(double tmax, double tmin, double rhmax, double rhmin) {
   return (saturation_vapour_pressure(tmin) * rhmax / 100.0 + saturation_vapour_pressure(tmax) * rhmin / 100.0) / 2.0;
 }
 
-double wind_at_2m(double uz, double zw) { return uz * 4.87 / std::log(67.8 * zw - 5.42); }
+WindAt2m::WindAt2m(double zw) : log_(std::log(67.8 * zw - 5.42)) {}
+
+double wind_at_2m(double uz, double zw) { return WindAt2m(zw)(uz); }
 
 AsceTerms asce_place_terms(const AsceDay& d) {
   AsceTerms t{};
@@ -45,8 +67,7 @@ AsceTerms asce_terms(const AsceDay& d) { return asce_terms(d, asce_place_terms(d
 AsceTerms asce_terms(const AsceDay& d, const AsceTerms& place) {
   AsceTerms t = place;
   t.tmean = (d.tmax_c + d.tmin_c) / 2.0;                                          // eq. 2
-  t.delta = 2503.0 * std::exp(17.27 * t.tmean / (t.tmean + 237.3)) /
-            ((t.tmean + 237.3) * (t.tmean + 237.3));                               // eq. 5
+  t.delta = 2503.0 * tetens_exp(t.tmean) / ((t.tmean + 237.3) * (t.tmean + 237.3));  // eq. 5
   t.es = (saturation_vapour_pressure(d.tmax_c) + saturation_vapour_pressure(d.tmin_c)) / 2.0;  // eq. 6
   t.ea = d.ea_kpa;
   // The full clear sky depends on the day's vapour pressure, not only on the

@@ -43,6 +43,15 @@ double saturation_vapour_pressure(double t_c);
 double ea_from_rh(double tmax_c, double tmin_c, double rhmax_pct, double rhmin_pct);
 // Wind speed at 2 m from a measurement at height zw metres (eq. 33).
 double wind_at_2m(double uz_ms, double zw_m);
+// The same for the days of one measuring height, its logarithm taken once.
+class WindAt2m {
+ public:
+  explicit WindAt2m(double zw_m);
+  double operator()(double uz_ms) const { return uz_ms * 4.87 / log_; }
+
+ private:
+  double log_;
+};
 
 AsceTerms asce_terms(const AsceDay& d);
 // Clear-sky radiation by Appendix D (eq. D.1), MJ m-2 d-1, from Ra, the air

@@ -1,8 +1,12 @@
 #include "kit/weather/csv.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kit/cli/failure.h"
 #include "kit/output/input_file.h"
@@ -34,29 +38,78 @@ char detect_delimiter(std::string_view line) {
   return kDelims[best];
 }
 
-// Split one line into cells. A quoted cell keeps its inner text; a quote that
+#if defined(__SSE2__)
+// A line without a quote or a blank, the usual export, split at its
+// delimiters alone, sixteen bytes at a time; false (and no cell added) for
+// any other line, which split_line takes.
+bool split_plain(const char* line, std::size_t size, const char* block_end, char delim,
+                 std::vector<std::string_view>* cells) {
+  const __m128i delims = _mm_set1_epi8(delim);
+  const __m128i quote = _mm_set1_epi8('"'), space = _mm_set1_epi8(' ');
+  // A tab is a blank unless it is the delimiter.
+  const __m128i tab = _mm_set1_epi8(delim == '\t' ? '"' : '\t');
+  const std::size_t first = cells->size();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < size; i += 16) {
+    // The bytes of the block past the line's end are read but not looked
+    // at; at the block's end they are copied out, so that none past it is read.
+    __m128i w;
+    if (line + i + 16 <= block_end) {
+      w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    } else {
+      char rest[16] = {};
+      std::memcpy(rest, line + i, size - i);
+      w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest));
+    }
+    const unsigned in_line = i + 16 <= size ? 0xFFFFu : (1u << (size - i)) - 1;
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, space)), _mm_cmpeq_epi8(w, tab));
+    if ((static_cast<unsigned>(_mm_movemask_epi8(special)) & in_line) != 0) {
+      cells->resize(first);
+      return false;
+    }
+    auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, delims))) & in_line;
+    for (; at != 0; at &= at - 1) {
+      const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(at));
+      cells->emplace_back(line + start, end - start);
+      start = end + 1;
+    }
+  }
+  cells->emplace_back(line + start, size - start);
+  return true;
+}
+#else
+bool split_plain(const char*, std::size_t, const char*, char, std::vector<std::string_view>*) { return false; }
+#endif
+
+// Split one line of the block into cells, appended to `cells`. A quoted cell
+// keeps its inner text, written over its own place in the block; a quote that
 // is not closed on its line is refused (a day is one line).
-std::vector<std::string> split_line(std::string_view line, char delim, const std::string& file, int line_no,
-                                    std::size_t expected) {
+void split_line(char* line, std::size_t size, const char* block_end, char delim, const std::string& file, int line_no,
+                std::vector<std::string_view>* cells) {
+  if (split_plain(line, size, block_end, delim, cells)) return;
   auto blank = [&](char c) { return c == ' ' || (c == '\t' && delim != '\t'); };
-  std::vector<std::string> cells;
-  cells.reserve(expected);
   std::size_t i = 0;
   int column = 1;
   for (;;) {
-    while (i < line.size() && blank(line[i])) ++i;
-    if (i >= line.size() || line[i] != '"') {
+    while (i < size && blank(line[i])) ++i;
+    if (i >= size || line[i] != '"') {
+      // The blanks before the cell are passed over already: the ones at its
+      // end are trimmed.
       const std::size_t start = i;
-      while (i < line.size() && line[i] != delim) ++i;
-      cells.emplace_back(trim(line.substr(start, i - start), delim));
+      while (i < size && line[i] != delim) ++i;
+      std::size_t end = i;
+      while (end > start && blank(line[end - 1])) --end;
+      cells->emplace_back(line + start, end - start);
     } else {
-      std::string cell;
       ++i;
+      char* const inner = line + i;  // the inner text, written at the place it starts
+      std::size_t n = 0;
       bool closed = false;
-      while (i < line.size()) {
+      while (i < size) {
         if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            cell += '"';
+          if (i + 1 < size && line[i + 1] == '"') {
+            inner[n++] = '"';
             i += 2;
             continue;
           }
@@ -64,54 +117,88 @@ std::vector<std::string> split_line(std::string_view line, char delim, const std
           closed = true;
           break;
         }
-        cell += line[i++];
+        inner[n++] = line[i++];
       }
       if (!closed) throw Failure(place(file, line_no, column) + ": quoted cell not closed on its line");
-      while (i < line.size() && blank(line[i])) ++i;
-      if (i < line.size() && line[i] != delim)
-        throw Failure(place(file, line_no, column) + ": text after the closing quote");
-      cells.push_back(std::move(cell));
+      while (i < size && blank(line[i])) ++i;
+      if (i < size && line[i] != delim) throw Failure(place(file, line_no, column) + ": text after the closing quote");
+      cells->push_back(std::string_view(inner, n));
     }
-    if (i >= line.size()) break;
+    if (i >= size) break;
     ++i;  // the delimiter
     ++column;
   }
-  return cells;
 }
 
 }  // namespace
 
-CsvTable parse_csv(std::string_view text, const std::string& file) {
+CsvTable parse_csv(std::string_view text, const std::string& file) { return parse_csv(std::string(text), file); }
+
+CsvTable parse_csv(std::string text, const std::string& file) {
   CsvTable t;
   t.file = file;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte order mark
-  int line_no = 0;
+  // The block lives on the heap, where moving the table leaves it.
+  t.text_ = std::make_unique<std::string>(std::move(text));
+  const std::size_t size = t.text_->size();
+  // NULs past the text: a reader may look at the 8 bytes from any cell's start.
+  t.text_->append(kCellPadding, '\0');
+  char* const base = t.text_->data();
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+  if (std::string_view(base, size).substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // UTF-8 byte order mark
+  struct Line {
+    int line;
+    std::size_t first;  // its first cell in cells_
+  };
+  std::vector<Line> lines;
+  std::size_t columns = 0;
+  int line_no = 0;
+  while (pos < size) {
+    const void* lf = std::memchr(base + pos, '\n', size - pos);
+    const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : size;
+    char* const line = base + pos;
+    std::size_t length = end - pos;
     pos = end + 1;
     ++line_no;
-    if (line.size() > kMaxLineBytes)
+    if (length > kMaxLineBytes)
       throw Failure(place(file, line_no) + ": line longer than 1 MiB (1048576 bytes); this is not a weather file");
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view content = trim(line, ',');
+    if (length > 0 && line[length - 1] == '\r') --length;
+    const std::string_view content = trim(std::string_view(line, length), ',');
     if (content.empty() || content.front() == '#') continue;
-    if (t.header_line == 0) t.delimiter = detect_delimiter(line);
-    std::vector<std::string> cells = split_line(line, t.delimiter, file, line_no, t.header.size());
+    if (t.header_line == 0) t.delimiter = detect_delimiter(std::string_view(line, length));
+    const std::size_t first = t.cells_.size();
+    split_line(line, length, base + size, t.delimiter, file, line_no, &t.cells_);
+    const std::size_t count = t.cells_.size() - first;
     if (t.header_line == 0) {
       t.header_line = line_no;
-      t.header = std::move(cells);
+      for (std::size_t k = first; k < t.cells_.size(); ++k) t.header.emplace_back(t.cells_[k]);
+      t.cells_.clear();
+      columns = t.header.size();
+      // Every row has the header's cells: room for a row a line of the rest,
+      // and never for more cells than the rest has bytes (each cell but the
+      // file's last ends in a delimiter or a line end), so that the room
+      // stays in proportion to the file.
+      std::size_t rest_lines = 1;
+      for (std::size_t at = pos; at < size; ++at) {
+        const void* next = std::memchr(base + at, '\n', size - at);
+        if (next == nullptr) break;
+        at = static_cast<std::size_t>(static_cast<const char*>(next) - base);
+        ++rest_lines;
+      }
+      t.cells_.reserve(std::min(rest_lines * columns, size - std::min(pos, size) + 1));
+      lines.reserve(rest_lines);
       continue;
     }
-    if (cells.size() != t.header.size())
-      throw Failure(place(file, line_no) + ": " + std::to_string(cells.size()) + " cells, but the header on line " +
-                    std::to_string(t.header_line) + " names " + std::to_string(t.header.size()) + " columns");
-    t.rows.push_back(CsvRow{line_no, std::move(cells)});
+    if (count != columns)
+      throw Failure(place(file, line_no) + ": " + std::to_string(count) + " cells, but the header on line " +
+                    std::to_string(t.header_line) + " names " + std::to_string(columns) + " columns");
+    lines.push_back(Line{line_no, first});
   }
   if (t.header_line == 0) throw Failure(file + ": no header row (the file is empty)");
-  if (t.rows.empty()) throw Failure(file + ": no daily rows after the header on line " + std::to_string(t.header_line));
+  if (lines.empty()) throw Failure(file + ": no daily rows after the header on line " + std::to_string(t.header_line));
+  // The rows' views of the cells, made once the array of cells holds them all.
+  t.rows.reserve(lines.size());
+  const std::span<const std::string_view> all(t.cells_);
+  for (const Line& l : lines) t.rows.push_back(CsvRow{l.line, all.subspan(l.first, columns)});
   return t;
 }
 

@@ -6,16 +6,27 @@
 // file, so messages point at the line as an editor shows it. A line longer
 // than 1 MiB is refused: no weather file has one, and it keeps a file that is
 // not text (a device, a binary) from filling the memory.
+//
+// The table holds the file's text in one block, and every cell is a view of
+// its characters there (a quoted cell's inner text, its doubled quotes made
+// one, is written over its own place in the block): no cell is a string of
+// its own. The rows' cells are views into one array of the table, so a table
+// is moved, never copied. The block goes on for kCellPadding NUL bytes past
+// the text, so the 8 bytes from the start of any cell may be read at once.
 #pragma once
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hgrvet::kit {
 
+constexpr std::size_t kCellPadding = 8;
+
 struct CsvRow {
   int line = 0;
-  std::vector<std::string> cells;
+  std::span<const std::string_view> cells;  // as many as the header names
 };
 
 struct CsvTable {
@@ -24,9 +35,20 @@ struct CsvTable {
   std::vector<std::string> header;
   std::vector<CsvRow> rows;
   char delimiter = ',';
+
+  CsvTable() = default;
+  CsvTable(CsvTable&&) = default;
+  CsvTable& operator=(CsvTable&&) = default;
+
+ private:
+  friend CsvTable parse_csv(std::string text, const std::string& file);
+  std::unique_ptr<std::string> text_;     // the block the cells view
+  std::vector<std::string_view> cells_;   // every row's cells, row after row
 };
 
 // Parse the text of a CSV file; `file` names it in messages. Throws Failure.
+CsvTable parse_csv(std::string text, const std::string& file);
 CsvTable parse_csv(std::string_view text, const std::string& file);
+inline CsvTable parse_csv(const char* text, const std::string& file) { return parse_csv(std::string_view(text), file); }
 
 }  // namespace hgrvet::kit

@@ -1,6 +1,13 @@
 #include "kit/weather/daily_file.h"
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "kit/cli/failure.h"
 
 #include "kit/cli/text_out.h"
 #include "kit/hgrvet/number_text.h"
@@ -9,40 +16,146 @@
 namespace hgrvet::kit {
 
 namespace {
+// Values of a daily file stay within -130..140 F and 78.74 inches: their
+// hundredths within this span are looked up.
+constexpr std::int64_t kSpan = 1 << 15;
+
 // Two decimals: hundredths of an inch and of a degree, more than any station
-// measures. A value that prints as -0.00 is written 0.00.
-std::string two_decimals(double v) {
-  std::string s;
-  append_fixed(s, v, 2);
-  if (s == "-0.00") s = "0.00";
-  return s;
+// measures. A value that prints as -0.00 is written 0.00. Every value of a
+// daily record passed the reader's limits; one that the fixed-point writer
+// cannot hold in units is a fault of the tool itself.
+std::int64_t hundredths(double v) {
+  std::uint64_t units = 0;
+  if (!fixed_units(v, 2, &units))
+    throw Failure("internal error: the daily value " + number(v, 6) + " cannot be written");
+  const auto q = static_cast<std::int64_t>(units);
+  return std::signbit(v) ? -q : q;
 }
 
-void append_int(std::string& out, int v) {
-  char digits[16];
-  int n = 0;
-  unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-  do {
-    digits[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (v < 0) out.push_back('-');
-  while (n > 0) out.push_back(digits[--n]);
+// The text of hundredths ending just before `end`.
+char* put_field(char* end, std::int64_t h) {
+  return put_units(end, h < 0, h < 0 ? 0u - static_cast<std::uint64_t>(h) : static_cast<std::uint64_t>(h), 2);
 }
+
+// A text of at most 15 characters, and its length (0: not made yet).
+struct ShortText {
+  char text[15];
+  std::uint8_t size = 0;
+};
+
+// The texts a daily file's records repeat, each made once: the fields by
+// their hundredths, "M D J " by the day of the year, the year. Each is put at
+// p, which moves past it; a line has room for 16 bytes more than it holds.
+class RecordTexts {
+ public:
+  void year(char*& p, int year) {
+    if (year != year_ || year_text_.size == 0) {
+      year_ = year;
+      year_text_ = made([&](char* end) { return put_units(end, year < 0, magnitude(year), 0); });
+    }
+    put(p, year_text_);
+  }
+  // "M D J " of a date and its day of the year.
+  void day(char*& p, int month, int day, int doy) {
+    const auto make = [&](char* end) {
+      *--end = ' ';
+      end = put_units(end, doy < 0, magnitude(doy), 0);
+      *--end = ' ';
+      end = put_units(end, day < 0, magnitude(day), 0);
+      *--end = ' ';
+      end = put_units(end, month < 0, magnitude(month), 0);
+      *--end = ' ';
+      return end;
+    };
+    if (doy < 1 || doy > 366) return put(p, made(make));
+    Day& d = days_[static_cast<std::size_t>(doy)];
+    if (d.text.size == 0 || d.month != month || d.day != day) d = Day{month, day, made(make)};
+    put(p, d.text);
+  }
+  void field(char*& p, std::int64_t h) {
+    const auto make = [h](char* end) { return put_field(end, h); };
+    if (h <= -kSpan || h >= kSpan) {
+      char text[32];
+      const char* start = make(text + sizeof text);
+      const auto n = static_cast<std::size_t>(text + sizeof text - start);
+      std::memcpy(p, start, n);
+      p += n;
+      return;
+    }
+    if (fields_.empty()) fields_.resize(2 * kSpan);
+    ShortText& t = fields_[static_cast<std::size_t>(h + kSpan)];
+    if (t.size == 0) t = made(make);
+    put(p, t);
+  }
+
+ private:
+  struct Day {
+    int month = 0, day = 0;
+    ShortText text;
+  };
+  static std::uint64_t magnitude(int v) { return v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v); }
+  template <typename Make>
+  static ShortText made(const Make& make) {
+    char text[32];
+    const char* start = make(text + sizeof text);
+    ShortText t;
+    t.size = static_cast<std::uint8_t>(text + sizeof text - start);
+    std::memcpy(t.text, start, t.size);
+    return t;
+  }
+  // The whole text block at once (16 bytes), the line moved on by its length.
+  static void put(char*& p, const ShortText& t) {
+    std::memcpy(p, &t, sizeof t);
+    p += t.size;
+  }
+  int year_ = 0;
+  ShortText year_text_;
+  std::array<Day, 367> days_{};
+  std::vector<ShortText> fields_;
+};
 }  // namespace
 
-DailyRecord daily_record(const WeatherDay& d) {
+std::string field_text(std::int64_t h) {
+  char text[32];
+  const char* p = put_field(text + sizeof text, h);
+  return std::string(p, static_cast<std::size_t>(text + sizeof text - p));
+}
+
+float DailyRecords::read_back(std::int64_t h) {
+  if (h <= -kSpan || h >= kSpan) return hgrvet_read_real(field_text(h));
+  if (known_.empty()) known_.assign(2 * kSpan, std::numeric_limits<float>::quiet_NaN());
+  float& v = known_[static_cast<std::size_t>(h + kSpan)];
+  if (std::isnan(v)) v = hgrvet_read_real(field_text(h));
+  return v;
+}
+
+DailyRecords::Field DailyRecords::field(double v) {
+  if (seen_.empty()) seen_.resize(std::size_t{1} << 14);
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  Seen& s = seen_[static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 50)];
+  if (!s.known || s.bits != bits) {
+    const std::int64_t h = hundredths(v);
+    s = Seen{bits, Field{h, read_back(h)}, true};
+  }
+  return s.field;
+}
+
+DailyRecord DailyRecords::operator()(const WeatherDay& d) {
+  const Field pcp = field(d.precip_mm / kMmPerInch), tmx = field(d.tmax_f), tmn = field(d.tmin_f),
+              tav = field(d.tavg_f);
   DailyRecord r;
-  r.pcp = two_decimals(d.precip_mm / kMmPerInch);
-  r.tmx = two_decimals(d.tmax_f);
-  r.tmn = two_decimals(d.tmin_f);
-  r.tav = two_decimals(d.tavg_f);
-  r.PCP = hgrvet_read_real(r.pcp);
-  r.TMX = hgrvet_read_real(r.tmx);
-  r.TMN = hgrvet_read_real(r.tmn);
-  r.TAV = hgrvet_read_real(r.tav);
+  r.pcp = pcp.hundredths;
+  r.tmx = tmx.hundredths;
+  r.tmn = tmn.hundredths;
+  r.tav = tav.hundredths;
+  r.PCP = pcp.value;
+  r.TMX = tmx.value;
+  r.TMN = tmn.value;
+  r.TAV = tav.value;
   return r;
 }
+
+DailyRecord daily_record(const WeatherDay& d) { return DailyRecords()(d); }
 
 std::string latitude_record(const int lat[3]) {
   std::string s;
@@ -71,17 +184,26 @@ std::string daily_file_text(const Station& st, const WeatherSeries& s, const std
   char buf[128];
   std::snprintf(buf, sizeof buf, "%.1f %d %d\r\n", st.elevation_ft, first, last);
   out += buf;
+  RecordTexts texts;
   for (std::size_t i = 0; i < s.days.size(); ++i) {
     const WeatherDay& d = s.days[i];
     if (d.date.year < first || d.date.year > last) continue;
     const DailyRecord& r = records[i];
     // "%d %d %d %d %s %s %s %s\r\n", laid out by hand.
-    for (const int v : {d.date.year, d.date.month, d.date.day, d.doy}) {
-      append_int(out, v);
-      out.push_back(' ');
-    }
-    out.append(r.pcp).append(1, ' ').append(r.tmx).append(1, ' ').append(r.tmn).append(1, ' ').append(r.tav);
-    out.append("\r\n");
+    char line[256];
+    char* p = line;
+    texts.year(p, d.date.year);
+    texts.day(p, d.date.month, d.date.day, d.doy);
+    texts.field(p, r.pcp);
+    *p++ = ' ';
+    texts.field(p, r.tmx);
+    *p++ = ' ';
+    texts.field(p, r.tmn);
+    *p++ = ' ';
+    texts.field(p, r.tav);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(line, static_cast<std::size_t>(p - line));
   }
   return out;
 }

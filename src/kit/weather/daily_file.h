@@ -3,6 +3,7 @@
 // day of year, precipitation in inches, maximum, minimum and average
 // temperature in degrees Fahrenheit), every record ending in CR LF.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,41 @@
 
 namespace hgrvet::kit {
 
-// The texts of a day's four REAL fields as they are written, and the REAL
-// values hgrvet reads back from them.
+// A day's four REAL fields as they are written, with two decimals: each in
+// hundredths (the units of its last digit, negative below zero; a value that
+// rounds to -0.00 is written 0.00), and the REAL values hgrvet reads back from
+// those texts.
 struct DailyRecord {
-  std::string pcp, tmx, tmn, tav;
+  std::int64_t pcp = 0, tmx = 0, tmn = 0, tav = 0;
   float PCP = 0, TMX = 0, TMN = 0, TAV = 0;
 };
+// The text of a field given in hundredths: "35.60", "-0.50", "0.00".
+std::string field_text(std::int64_t hundredths);
+
+// Makes the records of a run. The text of a field is a whole number of
+// hundredths, and the days of a station repeat their values: each value met
+// is rounded to hundredths and read back through hgrvet's conversion once,
+// then looked up.
+class DailyRecords {
+ public:
+  DailyRecord operator()(const WeatherDay& d);
+
+ private:
+  struct Field {
+    std::int64_t hundredths = 0;
+    float value = 0;  // as read back
+  };
+  Field field(double v);
+  float read_back(std::int64_t hundredths);
+  std::vector<float> known_;  // by hundredths + kSpan; NaN where not read back yet
+  struct Seen {
+    std::uint64_t bits = 0;  // the value's
+    Field field;
+    bool known = false;
+  };
+  std::vector<Seen> seen_;  // by the value's bits, hashed
+};
+// One record (a maker of its own).
 DailyRecord daily_record(const WeatherDay& d);
 
 // The latitude record: each field right-justified in two columns.

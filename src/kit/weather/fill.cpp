@@ -85,8 +85,9 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
   if (s.has_precip) quantities.push_back(Quantity::Precip);
   unsigned absent_mask = 0;
   for (Quantity q : quantities) absent_mask |= 1u << static_cast<int>(q);
-  WeatherSeries full = s;
-  full.days.clear();
+  // The days of the years; the daily file is made from them alone.
+  WeatherSeries full;
+  full.days.reserve(static_cast<std::size_t>(out.last - out.first + 1) * 366);
   std::size_t k = 0;
   for (; k < s.days.size() && s.days[k].date.year < out.first; ++k) {
   }
@@ -120,8 +121,17 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     if (!runs.count(kind)) kinds.push_back(kind);
     runs[kind].push_back(r);
   };
-  std::vector<std::vector<Quantity>> filled(n);
-  std::vector<std::vector<Filled>> how(n);
+  // The values filled on each day that has any, and how, by the day's index.
+  struct DayFills {
+    std::vector<Quantity> quantities;
+    std::vector<Filled> how;
+  };
+  std::map<std::size_t, DayFills> fills;
+  auto fill = [&fills](std::size_t m, Quantity q, Filled how) {
+    DayFills& f = fills[m];
+    f.quantities.push_back(q);
+    f.how.push_back(how);
+  };
   const unsigned temperatures = (1u << static_cast<int>(Quantity::Tmax)) | (1u << static_cast<int>(Quantity::Tmin));
   // Days without a row, reported once per run.
   for (std::size_t i = 0; i < n;) {
@@ -148,8 +158,7 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
         if (!(d.missing & bit) || (d.missing & temperatures)) continue;
         d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
         d.missing &= ~bit;
-        filled[m].push_back(q);
-        how[m].push_back(Filled::Midpoint);
+        fill(m, q, Filled::Midpoint);
       }
     }
     for (std::size_t i = 0; i < n;) {
@@ -167,16 +176,14 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
         for (std::size_t m = i; m < j; ++m) {
           field(full.days[m], q) = 0.0;
           full.days[m].missing &= ~bit;
-          filled[m].push_back(q);
-          how[m].push_back(Filled::NotMeasured);
+          fill(m, q, Filled::NotMeasured);
         }
       } else if (q != Quantity::Tavg && q != Quantity::Precip && !edge && short_run) {
         const double a = field(full.days[i - 1], q), b = field(full.days[j], q);
         for (std::size_t m = i; m < j; ++m) {
           field(full.days[m], q) = a + (b - a) * static_cast<double>(m - i + 1) / static_cast<double>(len + 1);
           full.days[m].missing &= ~bit;
-          filled[m].push_back(q);
-          how[m].push_back(Filled::Interpolated);
+          fill(m, q, Filled::Interpolated);
         }
       } else {
         // The rows of the run that stand in the file (absent days are reported above).
@@ -191,15 +198,14 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
       i = j;
     }
   }
-  for (std::size_t i = 0; i < n; ++i) {
+  for (const auto& [i, f] : fills) {
     WeatherDay& d = full.days[i];
-    if (filled[i].empty()) continue;
     if (!s.has_tavg) d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
     // The temperatures in degrees C follow the filled degrees F, for the
     // check of the maximum against the minimum.
     d.tmax_c = (d.tmax_f - 32.0) / 1.8;
     d.tmin_c = (d.tmin_f - 32.0) / 1.8;
-    out.filled.push_back(FilledDay{d.date, d.line, filled[i], how[i]});
+    out.filled.push_back(FilledDay{d.date, d.line, f.quantities, f.how});
   }
 
   for (const std::string& kind : kinds) {
@@ -235,7 +241,12 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
 
   std::vector<DailyRecord> records;
   records.reserve(full.days.size());
-  for (const WeatherDay& d : full.days) records.push_back(daily_record(d));
+  DailyRecords record;
+  out.records.reserve(full.days.size());
+  for (const WeatherDay& d : full.days) {
+    const DailyRecord& r = records.emplace_back(record(d));
+    out.records.push_back(WrittenDay{d.date.year, d.date.month, d.date.day, d.doy, r.PCP, r.TMX, r.TMN, r.TAV});
+  }
   out.text = daily_file_text(st, full, records, out.first, out.last);
   out.days = full.days.size();
   return out;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/hgrvet/check.h"
 #include "kit/hgrvet/station.h"
 #include "kit/weather/columns.h"
 #include "kit/weather/faults.h"
@@ -39,6 +40,7 @@ std::string filled_day_text(const FilledDay& f, const Columns& cols);
 struct DailyExport {
   int first = 0, last = 0;  // the years written
   std::string text;         // the file
+  std::vector<WrittenDay> records;  // its daily records as hgrvet's READ of each line stores them, in order
   std::size_t days = 0;
   std::vector<FilledDay> filled;
   std::vector<std::pair<Date, Date>> left_out;  // days of the series outside the whole years, as spans

@@ -21,21 +21,23 @@ std::optional<double> short_decimal(const char* b, const char* e) {
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const bool negative = b != e && *b == '-';
   if (negative) ++b;
+  // The digits as one integer (wrapping past 15 digits, when the text is
+  // refused anyway), and where the point stands.
   std::uint64_t m = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
+  const char* point = nullptr;
   for (const char* p = b; p != e; ++p) {
-    if (*p >= '0' && *p <= '9') {
-      if (++digits > 15) return std::nullopt;
-      m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-      decimals += point;
-    } else if (*p == '.' && !point) {
-      point = true;
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit <= 9) {
+      m = m * 10 + digit;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
     } else {
       return std::nullopt;
     }
   }
-  if (digits == 0) return std::nullopt;
+  const auto digits = (e - b) - (point != nullptr ? 1 : 0);
+  if (digits == 0 || digits > 15) return std::nullopt;
+  const auto decimals = point != nullptr ? e - point - 1 : 0;
   const double v = static_cast<double>(m) / kPow10[decimals];
   return negative ? -v : v;
 }

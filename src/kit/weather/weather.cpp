@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "kit/cli/failure.h"
 #include "kit/weather/faults.h"
@@ -36,8 +39,7 @@ std::string missing_counts_text(const std::vector<MissingCount>& counts) {
   return t;
 }
 
-std::string date_text(Date d) {
-  char buf[16];
+char* put_date_text(char* at, Date d) {
   if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 && d.day <= 99) {
     // "%04d-%02d-%02d" by hand: the one form of every date a file holds.
     const char t[10] = {static_cast<char>('0' + d.year / 1000),     static_cast<char>('0' + d.year / 100 % 10),
@@ -45,10 +47,19 @@ std::string date_text(Date d) {
                         '-',                                        static_cast<char>('0' + d.month / 10),
                         static_cast<char>('0' + d.month % 10),      '-',
                         static_cast<char>('0' + d.day / 10),        static_cast<char>('0' + d.day % 10)};
-    return std::string(t, sizeof t);
+    std::memcpy(at, t, sizeof t);
+    return at + sizeof t;
   }
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
+  char buf[48];
+  const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+  const std::size_t size = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), 15);
+  std::memcpy(at, buf, size);
+  return at + size;
+}
+
+std::string date_text(Date d) {
+  char buf[16];
+  return std::string(buf, put_date_text(buf, d));
 }
 
 namespace {
@@ -57,7 +68,27 @@ namespace {
 // divisible by 4). A field directly followed by another field has its full
 // width (%Y%m%d); one followed by a literal or the end takes 1 to its width
 // digits (1/1/2019).
-bool parse_date(const std::string& s, const std::string& format, Date* d) {
+bool parse_date(std::string_view s, const std::string& format, Date* d);
+
+// A date of the ISO form %Y-%m-%d. Ten characters with the digits and dashes
+// at their fixed places, the usual cell, are read there: parse_date's fields
+// read them the same; any other text is parse_date's.
+bool parse_iso_date(std::string_view s, Date* d) {
+  const auto digit = [&s](std::size_t k) { return static_cast<unsigned>(s[k] - '0') <= 9u; };
+  if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
+      digit(6) && digit(8) && digit(9)) {
+    const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+    const int month = (s[5] - '0') * 10 + (s[6] - '0');
+    const int day = (s[8] - '0') * 10 + (s[9] - '0');
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+    *d = Date{year, month, day};
+    return true;
+  }
+  static const std::string kIso = "%Y-%m-%d";
+  return parse_date(s, kIso, d);
+}
+
+bool parse_date(std::string_view s, const std::string& format, Date* d) {
   int year = -1, month = -1, day = -1, yday = -1;
   std::size_t i = 0;
   for (std::size_t f = 0; f < format.size(); ++f) {
@@ -103,7 +134,7 @@ bool same_letters(std::string_view a, std::string_view b) {
 
 // The --date-format that reads a date cell the given form does not: the first
 // of the usual forms that reads it (a day above 12 first: day/month/year).
-std::string date_format_hint(const std::string& cell, const std::string& given) {
+std::string date_format_hint(std::string_view cell, const std::string& given) {
   static const char* const kForms[] = {"%Y-%m-%d", "%m/%d/%Y", "%d/%m/%Y", "%d.%m.%Y", "%Y%m%d", "%Y-%j"};
   for (const char* f : kForms) {
     Date d;
@@ -112,52 +143,99 @@ std::string date_format_hint(const std::string& cell, const std::string& given) 
   return {};
 }
 
+// The numbers of the cells met, by their text: a station's file repeats its
+// readings, and one text always reads as the one number. Texts of at most 8
+// characters are remembered; a longer one is read each time. A cell of the
+// table may be looked at 8 bytes at a time (csv.h).
+class NumberTexts {
+ public:
+  // Room for about as many texts as the table has cells (its memory in
+  // proportion to the file's), at most 2^kMostBits.
+  explicit NumberTexts(std::size_t cells) {
+    while (shift_ > 64 - kMostBits && (std::size_t{1} << (64 - shift_)) < 2 * cells) --shift_;
+    known_.resize(std::size_t{1} << (64 - shift_));
+  }
+  std::optional<double> operator()(std::string_view text) {
+    if (text.empty() || text.size() > 8) return parse_number(text);
+    std::uint64_t chars = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The cell's bytes are the low ones of the word read at its start.
+      std::memcpy(&chars, text.data(), 8);
+      if (text.size() < 8) chars &= (std::uint64_t{1} << (8 * text.size())) - 1;
+    } else {
+      for (const char c : text) chars = chars << 8 | static_cast<unsigned char>(c);
+    }
+    const auto size = static_cast<std::uint8_t>(text.size());
+    Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> shift_)];
+    if (!k.known || k.chars != chars || k.size != size) {
+      const std::optional<double> v = parse_number(text);
+      k = Known{chars, v ? *v : 0.0, size, true, v.has_value()};
+    }
+    return k.number ? std::optional<double>(k.value) : std::nullopt;
+  }
+
+ private:
+  static constexpr int kMostBits = 14;  // at most 16384 texts
+  int shift_ = 64 - 6;                   // at least 64
+  struct Known {
+    std::uint64_t chars = 0;
+    double value = 0;
+    std::uint8_t size = 0;
+    bool known = false, number = false;
+  };
+  std::vector<Known> known_;
+};
+
 struct RowReader {
   const CsvTable& t;
   const CsvRow& row;
   const WeatherOptions& o;
   WeatherDay& d;
   Faults& faults;
-  // The first letters (lower case) of the missing-value texts: a cell that
-  // starts otherwise is none of them, seen without comparing it to each.
+  // Whether a cell's first character is, in lower case, the first letter
+  // (lower case) of a missing-value text: a cell that starts otherwise is
+  // none of them, seen without comparing it to each.
   const std::array<bool, 256>& missing_start;
   std::vector<MissingCount>& counts;
   bool decimal_comma;
+  NumberTexts& numbers;
 
   // A number as the file writes it: with a decimal comma, the comma is the point.
-  std::optional<double> number(const std::string& text) const {
-    if (!decimal_comma || text.find(',') == std::string::npos) return parse_number(text);
-    std::string point = text;
+  std::optional<double> number(std::string_view text) const {
+    if (!decimal_comma || text.find(',') == std::string_view::npos) return numbers(text);
+    std::string point(text);
     for (char& ch : point)
       if (ch == ',') ch = '.';
     return parse_number(point);
   }
 
   // Each text that stands for no value, counted as the file spells it.
-  void count_missing(const std::string& text) const {
+  void count_missing(std::string_view text) const {
     for (MissingCount& c : counts)
       if (c.text == text) {
         ++c.cells;
         return;
       }
-    counts.push_back({text, 1});
+    counts.push_back({std::string(text), 1});
   }
 
   void fail(const std::string& kind, const ColumnUse& c, const std::string& what, const std::string& hint = {}) const {
     faults.add(kind + ":" + c.name, row.line, place(t.file, row.line, c.index + 1, c.name), what, hint);
   }
-  const std::string& cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
-  bool is_missing(const std::string& text) const {
+  std::string_view cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
+  bool is_missing(std::string_view text) const {
     if (text.empty()) return true;
-    if (!missing_start[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(text[0])))]) return false;
+    if (!missing_start[static_cast<unsigned char>(text[0])]) return false;
     return std::any_of(o.missing.begin(), o.missing.end(), [&](const std::string& m) { return same_letters(m, text); });
   }
   // The cell as a number in working units, checked against the range given in
   // working units; a missing value marks the day and gives 0, and so does a
   // cell that is a fault (the read then fails as a whole). "T" (or "Trace")
-  // in the precipitation column is a trace: 0.
-  double value(Quantity q, const ColumnUse& c, double lo, double hi) const {
-    const std::string& text = cell(c);
+  // in the precipitation column is a trace: 0. With `as_written`, the number
+  // as the file writes it, before its conversion and range check (0 when the
+  // cell holds none).
+  double value(Quantity q, const ColumnUse& c, double lo, double hi, double* as_written = nullptr) const {
+    const std::string_view text = cell(c);
     const unsigned bit = 1u << static_cast<int>(q);
     if (is_missing(text)) {
       d.missing |= bit;
@@ -166,6 +244,7 @@ struct RowReader {
     }
     if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace"))) return 0;
     const auto v = number(text);
+    if (v && as_written != nullptr) *as_written = *v;
     if (!v) {
       d.bad |= bit;
       // A text without a digit is a network's code for no value, more likely
@@ -180,7 +259,7 @@ struct RowReader {
       char buf[96];
       std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(lo), c.unconvert(hi), c.unit_label());
       d.bad |= bit;
-      fail("range", c, text + buf);  // a number of at most 64 characters: shown as it stands
+      fail("range", c, std::string(text) + buf);  // a number of at most 64 characters: shown as it stands
       return 0;
     }
     return w;
@@ -260,82 +339,102 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
       for (int q = static_cast<int>(Quantity::Tmax); q < static_cast<int>(Quantity::kCount); ++q) {
         const ColumnUse& c = cols.of[static_cast<std::size_t>(q)];
         if (!c.present() || static_cast<std::size_t>(c.index) >= row.cells.size()) continue;
-        const std::string& cell = row.cells[static_cast<std::size_t>(c.index)];
-        period = period || cell.find('.') != std::string::npos;
-        comma = comma || cell.find(',') != std::string::npos;
+        const std::string_view cell = row.cells[static_cast<std::size_t>(c.index)];
+        period = period || cell.find('.') != std::string_view::npos;
+        comma = comma || cell.find(',') != std::string_view::npos;
       }
     decimal_comma = comma && !period;
   }
   s.decimal_comma = decimal_comma;
   const std::string date_form = opt.date_format == "%Y-%m-%d" ? "YYYY-MM-DD" : opt.date_format;
   s.days.reserve(t.rows.size());
-  std::array<bool, 256> missing_start{};
+  std::array<bool, 256> first_letters{};
   for (const std::string& m : opt.missing)
-    if (!m.empty()) missing_start[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(m[0])))] = true;
+    if (!m.empty()) first_letters[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(m[0])))] = true;
+  // Each character looked up once in lower case here, not once a cell.
+  std::array<bool, 256> missing_start{};
+  for (int c = 0; c < 256; ++c) missing_start[static_cast<std::size_t>(c)] = first_letters[static_cast<unsigned char>(std::tolower(c))];
+  NumberTexts numbers(t.rows.size() * t.header.size());
+  int months_year = 0;
+  int days_before[12] = {};
+  // The ISO form has fixed widths.
+  const bool iso = opt.date_format == "%Y-%m-%d";
   for (const CsvRow& row : t.rows) {
-    WeatherDay d;
-    RowReader r{t, row, opt, d, faults, missing_start, s.missing_counts, decimal_comma};
+    // The day is made in its place in the series (room for every row was
+    // made above), and taken back when its row is refused.
+    WeatherDay& d = s.days.emplace_back();
+    RowReader r{t, row, opt, d, faults, missing_start, s.missing_counts, decimal_comma, numbers};
     d.line = row.line;
     if (cols.date_in_parts()) {
       // Year, month and day in three columns: whole numbers, a day that exists.
       const ColumnUse& dc = cols.year;
-      const std::string& y = r.cell(cols.year);
-      const std::string& m = r.cell(cols.month);
-      const std::string& dd = r.cell(cols.day);
-      const auto whole = [](const std::string& text, std::size_t digits) {
+      const std::string_view y = r.cell(cols.year);
+      const std::string_view m = r.cell(cols.month);
+      const std::string_view dd = r.cell(cols.day);
+      const auto whole = [](std::string_view text, std::size_t digits) {
         return !text.empty() && text.size() <= digits &&
                std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
       };
-      const std::string text = y + "-" + (m.size() == 1 ? "0" : "") + m + "-" + (dd.size() == 1 ? "0" : "") + dd;
+      const std::string text = std::string(y) + "-" + (m.size() == 1 ? "0" : "") + std::string(m) + "-" +
+                               (dd.size() == 1 ? "0" : "") + std::string(dd);
       if (!whole(y, 4) || y.size() != 4 || !whole(m, 2) || !whole(dd, 2) || !parse_date(text, "%Y-%m-%d", &d.date)) {
         r.fail("date", dc,
                quote_text(y) + ", " + quote_text(m) + ", " + quote_text(dd) + " (" + cols.year.name + ", " +
                    cols.month.name + ", " + cols.day.name + ") is not a date");
+        s.days.pop_back();
         continue;
       }
     } else {
       const ColumnUse& dc = cols[Quantity::Date];
-      const std::string& dcell = r.cell(dc);
-      // The ISO form has fixed widths.
-      const bool iso = opt.date_format == "%Y-%m-%d";
-      if ((iso && dcell.size() != 10) || !parse_date(dcell, opt.date_format, &d.date)) {
+      const std::string_view dcell = r.cell(dc);
+      if ((iso && dcell.size() != 10) ||
+          !(iso ? parse_iso_date(dcell, &d.date) : parse_date(dcell, opt.date_format, &d.date))) {
         r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
                date_format_hint(dcell, opt.date_format));
+        s.days.pop_back();
         continue;
       }
     }
     const ColumnUse& dc = cols.date_column();
-    if (!s.days.empty()) {
-      const WeatherDay& prev = s.days.back();
+    if (s.days.size() > 1) {
+      const WeatherDay& prev = s.days[s.days.size() - 2];
       if (d.date == prev.date) {
         r.fail("again", dc, "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")");
+        s.days.pop_back();
         continue;
       }
       if (d.date < prev.date) {
         r.fail("order", dc, "day " + date_text(d.date) + " comes after " + date_text(prev.date) +
                                 " (days must be in calendar order)");
+        s.days.pop_back();
         continue;
       }
     }
-    d.doy = day_of_year(d.date.year, d.date.month, d.date.day);
+    // The days before each month of the year, taken when the year changes.
+    if (d.date.year != months_year) {
+      months_year = d.date.year;
+      for (int m = 1; m <= 12; ++m) days_before[m - 1] = day_of_year(months_year, m, 1) - 1;
+    }
+    d.doy = days_before[d.date.month - 1] + d.date.day;
 
     const ColumnUse& tx = cols[Quantity::Tmax];
     const ColumnUse& tn = cols[Quantity::Tmin];
-    d.tmax_c = r.value(Quantity::Tmax, tx, -90, 60);
-    d.tmin_c = r.value(Quantity::Tmin, tn, -90, 60);
+    double written[3] = {0, 0, 0};  // the temperatures as the file writes them
+    d.tmax_c = r.value(Quantity::Tmax, tx, -90, 60, &written[0]);
+    d.tmin_c = r.value(Quantity::Tmin, tn, -90, 60, &written[1]);
     // Degrees F as the file gives them, so that the daily file carries the
     // measured digits.
-    auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius) {
+    auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius, double as_written) {
       if (d.lacks(q)) return 0.0;
       if (c.suffix != "f") return celsius_to_fahrenheit(celsius);
-      const auto f = r.number(r.cell(c));
-      return f ? *f : 0.0;
+      return as_written;
     };
-    d.tmax_f = fahrenheit(Quantity::Tmax, tx, d.tmax_c);
-    d.tmin_f = fahrenheit(Quantity::Tmin, tn, d.tmin_c);
+    d.tmax_f = fahrenheit(Quantity::Tmax, tx, d.tmax_c, written[0]);
+    d.tmin_f = fahrenheit(Quantity::Tmin, tn, d.tmin_c, written[1]);
     if (s.has_tavg) {
       const ColumnUse& ta = cols[Quantity::Tavg];
-      d.tavg_f = fahrenheit(Quantity::Tavg, ta, r.value(Quantity::Tavg, ta, -90, 60));
+      const double celsius = r.value(Quantity::Tavg, ta, -90, 60, &written[2]);
+      d.tavg_f = fahrenheit(Quantity::Tavg, ta, celsius, written[2]);
     } else {
       d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
     }
@@ -364,7 +463,6 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     }
     if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos], -5, 50);
     if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs], -5, 50);
-    s.days.push_back(d);
   }
   return s;
 }

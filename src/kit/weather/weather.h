@@ -95,5 +95,7 @@ Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d);
 Quantity lacking_for_daily_file(const WeatherSeries& s, const WeatherDay& d);
 
 std::string date_text(Date d);  // YYYY-MM-DD
+// The same written at `at` (room for 16 characters), returning its end.
+char* put_date_text(char* at, Date d);
 
 }  // namespace hgrvet::kit

@@ -266,7 +266,8 @@ std::string list_blocks(const std::string& file) {
 }
 
 // A value of the --export-asce table: three decimals, as printf's "%.3f".
-void append_csv_number(std::string& out, double v) { append_fixed(out, v, 3); }
+// The decimals of every number of the --export-asce file.
+constexpr int kCsvDecimals = 3;
 
 }  // namespace
 
@@ -360,9 +361,11 @@ Days check_days(const Settings& s, const Inputs& in) {
   int ra_year = 0;
   std::array<float, 366> ra{};
   AscePlaceDays sun;  // the station's terms of each day of the year, computed once
+  DailyRecords record;
+  const WindAt2m wind_at_2m(st.wind_height_m);
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
-    out.records.push_back(daily_record(d));
+    out.records.push_back(record(d));
     const DailyRecord& r = out.records.back();
     if (d.date.year != ra_year) {
       ra_year = d.date.year;
@@ -376,6 +379,7 @@ Days check_days(const Settings& s, const Inputs& in) {
       out.first_lacking = date_text(d.date) + ", line " + std::to_string(d.line) + ", " + in.columns[lacking].name;
     // hgrvet's Hargreaves value needs tmax >= tmin (its square root of the range).
     const bool computable = lacking == Quantity::kCount && r.TMX >= r.TMN;
+    out.computable.push_back(computable);
     f.usable = computable && (!out.qc.flagged[i] || s.keep_flagged);
     float other = 0;
     if (computable) {
@@ -386,7 +390,7 @@ Days check_days(const Settings& s, const Inputs& in) {
           // The other convention, as the daily file would carry it.
           WeatherDay mid = d;
           mid.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
-          other = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, daily_record(mid).TAV);
+          other = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, record(mid).TAV);
         }
       } catch (const Failure& e) {
         throw Failure(place(series.file, d.line) + ": " + e.what());
@@ -398,7 +402,7 @@ Days check_days(const Settings& s, const Inputs& in) {
     a.tmin_c = d.tmin_c;
     a.ea_kpa = d.ea_kpa;
     a.rs_mj = d.rs_mj;
-    a.u2_ms = wind_at_2m(d.uz_ms, st.wind_height_m);
+    a.u2_ms = wind_at_2m(d.uz_ms);
     a.elevation_m = st.elevation_m;
     a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
     a.doy = d.doy;
@@ -517,42 +521,46 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
           "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
           "etos_hargreaves_mm,etrs_hargreaves_mm\n";
       rows.reserve(rows.size() + series.days.size() * 96);  // a day's row is about 80 bytes
-      for (std::size_t i = 0; i < series.days.size(); ++i) {
-        const WeatherDay& d = series.days[i];
-        const FitDay& f = days.fit[i];
-        const AsceTerms& tm = days.terms[i];
-        const bool computable =
-            lacking_for_fit(series, d) == Quantity::kCount && days.records[i].TMX >= days.records[i].TMN;
-        const bool w = series.weather && computable;
-        // Each value appended in place, a blank cell where it is not known.
-        auto value = [&rows](bool known, double v) {
-          if (known) append_csv_number(rows, v);
-        };
-        rows += date_text(d.date);
-        rows += f.usable ? ",1," : ",0,";
-        append_csv_number(rows, tm.ra);
-        rows.push_back(',');
-        append_csv_number(rows, tm.rso);
-        rows.push_back(',');
-        value(w, d.rs_mj / tm.rso);
-        rows.push_back(',');
-        value(w, tm.es);
-        rows.push_back(',');
-        value(w, tm.ea);
-        rows.push_back(',');
-        value(w, tm.u2);
-        rows.push_back(',');
-        for (int k = 0; k < kReferences; ++k) {
-          value(computable, f.asce_mm[k]);
-          rows.push_back(',');
+      {
+        BlockWriter row(rows);
+        for (std::size_t i = 0; i < series.days.size(); ++i) {
+          const WeatherDay& d = series.days[i];
+          const FitDay& f = days.fit[i];
+          const AsceTerms& tm = days.terms[i];
+          const bool computable = days.computable[i];
+          const bool w = series.weather && computable;
+          // Each value laid out in place, a blank cell where it is not known.
+          auto value = [&row](bool known, double v) {
+            if (known) row.fixed(v, kCsvDecimals);
+          };
+          char* const date = row.room_for(16);
+          row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
+          row.put(f.usable ? ",1," : ",0,");
+          row.fixed(tm.ra, kCsvDecimals);
+          row.put(',');
+          row.fixed(tm.rso, kCsvDecimals);
+          row.put(',');
+          value(w, d.rs_mj / tm.rso);
+          row.put(',');
+          value(w, tm.es);
+          row.put(',');
+          value(w, tm.ea);
+          row.put(',');
+          value(w, tm.u2);
+          row.put(',');
+          for (int k = 0; k < kReferences; ++k) {
+            value(computable, f.asce_mm[k]);
+            row.put(',');
+          }
+          value(computable, f.etohgrv * kMmPerInch);
+          for (int k = 0; k < kReferences; ++k) {
+            row.put(',');
+            if (computable)
+              row.fixed(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv),
+                        kCsvDecimals);
+          }
+          row.put('\n');
         }
-        value(computable, f.etohgrv * kMmPerInch);
-        for (int k = 0; k < kReferences; ++k) {
-          rows.push_back(',');
-          if (computable)
-            append_csv_number(rows, calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
-        }
-        rows += "\n";
       }
       deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
     } else if (opt == "into") {

@@ -136,9 +136,12 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
   fill_missing_months(f, unfitted, first_reason, missing);
   // Daily statistics of the calibrated values.
   double se[kReferences][12] = {}, sr[kReferences][12] = {}, sraw[12] = {}, scal[kReferences][12] = {};
+  // The days used, by month, in the order of the days.
+  std::vector<const FitDay*> of_month[12];
   for (const FitDay& d : days) {
     if (!d.usable || !(d.etohgrv > 0)) continue;
     const int m = d.month - 1;
+    of_month[m].push_back(&d);
     sraw[m] += d.etohgrv * kMmPerInch;
     for (int r = 0; r < kReferences; ++r) {
       const double cal = calibrated_mm(f.month[r][m].coef, d.etohgrv);
@@ -158,11 +161,10 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       mf.bias_mm = se[r][m] / n;
       mf.rmse_mm = std::sqrt(sr[r][m] / n);
       double tot = 0, squares = 0;
-      for (const FitDay& d : days)
-        if (d.month - 1 == m && d.usable && d.etohgrv > 0) {
-          tot += (d.asce_mm[r] - mf.mean_asce_mm) * (d.asce_mm[r] - mf.mean_asce_mm);
-          squares += d.asce_mm[r] * d.asce_mm[r];
-        }
+      for (const FitDay* d : of_month[m]) {
+        tot += (d->asce_mm[r] - mf.mean_asce_mm) * (d->asce_mm[r] - mf.mean_asce_mm);
+        squares += d->asce_mm[r] * d->asce_mm[r];
+      }
       mf.r2 = r_squared(sr[r][m], tot, squares);
     }
   }

@@ -119,21 +119,27 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
         {Check::FlatHumidity, s.humidity[0], hum_unit, [](const WeatherDay& d) { return d.humidity[0]; }},
         {Check::FlatHumidity, s.humidity[1], hum_unit, [](const WeatherDay& d) { return d.humidity[1]; }},
     };
+    // Whether each day is the calendar day after the one before it, for
+    // every series at once.
+    std::vector<bool> follows(n, false);
+    for (std::size_t i = 1; i < n; ++i) follows[i] = s.days[i].date == next_day(s.days[i - 1].date);
     for (const Series& se : series) {
       if (se.q == Quantity::kCount) continue;
       std::size_t start = 0;
       for (std::size_t i = 1; i <= n; ++i) {
-        const bool continues = i < n && !s.days[i].lacks(se.q) && !s.days[start].lacks(se.q) &&
-                               s.days[i].date == next_day(s.days[i - 1].date) &&
+        const bool continues = i < n && !s.days[i].lacks(se.q) && !s.days[start].lacks(se.q) && follows[i] &&
                                se.get(s.days[i]) == se.get(s.days[start]);
         if (continues) continue;
         const std::size_t len = i - start;
-        bool at_saturation = true;
-        for (std::size_t k = start; k < i && at_saturation; ++k)
-          at_saturation = saturated(se.q, s.days[k], se.get(s.days[k]));
-        if (len >= static_cast<std::size_t>(kFlatDays) && !s.days[start].lacks(se.q) && !at_saturation)
-          for (std::size_t k = start; k < i; ++k)
-            flag(k, se.check, se.get(s.days[k]), static_cast<double>(len), se.unit);
+        // A run long enough is a stuck sensor unless it is all saturation.
+        if (len >= static_cast<std::size_t>(kFlatDays) && !s.days[start].lacks(se.q)) {
+          bool at_saturation = true;
+          for (std::size_t k = start; k < i && at_saturation; ++k)
+            at_saturation = saturated(se.q, s.days[k], se.get(s.days[k]));
+          if (!at_saturation)
+            for (std::size_t k = start; k < i; ++k)
+              flag(k, se.check, se.get(s.days[k]), static_cast<double>(len), se.unit);
+        }
         start = i;
       }
     }

@@ -121,7 +121,7 @@ RunResult convert(const Args& a, OutputSet& files) {
   const Columns cols = map_columns(table, aliases);
   Faults faults;
   const WeatherSeries series = read_weather(table, cols, reading, &faults);
-  const DailyExport x = export_daily(st, series, cols, fill, &faults);
+  DailyExport x = export_daily(st, series, cols, fill, &faults);
   if (!faults.empty()) {
     std::string message;
     for (const std::string& line : faults.lines()) message += line + "\n";
@@ -133,8 +133,9 @@ RunResult convert(const Args& a, OutputSet& files) {
   std::string implausible;
   refuse_implausible(implausible_columns(series, cols, st), a.has("accept-implausible"), "hgrvet-convert",
                      &implausible);
-  // The file written must be one hgrvet reads without a finding.
-  std::vector<Finding> found = check_daily(to_stdout ? std::string("-") : out, x.text);
+  // The file written must be one hgrvet reads without a finding: its header
+  // read as hgrvet reads it, its records judged by the values written.
+  std::vector<Finding> found = check_written_daily(to_stdout ? std::string("-") : out, x.text, x.records);
   if (a.has("accept-implausible"))  // told above, and accepted
     found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.implausible; }), found.end());
   if (!found.empty())

@@ -14,6 +14,17 @@
 namespace hgrvet::kit {
 namespace {
 
+// A repeatable stream of 64-bit numbers (xorshift).
+struct Numbers {
+  std::uint64_t seed;
+  std::uint64_t operator()() {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  }
+};
+
 std::string printf_fixed(double x, int d) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "%.*f", d, x);
@@ -48,13 +59,7 @@ TEST(FixedText, NamedCases) {
 }
 
 TEST(FixedText, AgreesWithPrintfAcrossSizes) {
-  std::uint64_t seed = 0x9E3779B97F4A7C15u;
-  auto next = [&] {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
+  Numbers next{0x9E3779B97F4A7C15u};
   int checked = 0;
   for (int d = 0; d <= 9; ++d) {
     for (int i = 0; i < 20000; ++i) {
@@ -72,6 +77,37 @@ TEST(FixedText, AgreesWithPrintfAcrossSizes) {
     }
   }
   EXPECT_GT(checked, 150000);
+}
+
+// A table laid out in a BlockWriter is the texts of printf "%.*f" and of the
+// characters put, in order, across the writer's own short forms (three
+// decimals below 1000 and beyond, signs, zeros), the values printf alone
+// writes (1e15 and above, infinities) and enough rows to fill many blocks.
+TEST(BlockWriter, LaysOutWhatPrintfWrites) {
+  Numbers next{0x2545F4914F6CDD1Du};
+  const double named[] = {0.0, -0.0, 0.0005, -0.0005, 9.9995, 999.9995, 1000.0, -1234.5675, 4294967.295,
+                          4294967.2955, 1e15, -3e20, INFINITY, -INFINITY};
+  std::string laid, expected = "head,";
+  laid = "head,";
+  {
+    BlockWriter w(laid);
+    for (int row = 0; row < 20000; ++row) {
+      const int d = row % 5 == 4 ? 2 : 3;
+      const double x = row < static_cast<int>(std::size(named))
+                           ? named[row]
+                           : static_cast<double>(next() >> 11) / 9007199254740992.0 *
+                                 std::pow(10.0, static_cast<int>(next() % 10) - 3) * ((next() & 1) ? -1 : 1);
+      w.fixed(x, d);
+      expected += printf_fixed(x, d);
+      if (row % 7 == 0) {
+        w.put(std::string_view("; "));
+        expected += "; ";
+      }
+      w.put('\n');
+      expected += '\n';
+    }
+  }
+  EXPECT_EQ(laid, expected);
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ WeatherSeries series(const std::string& rows) {
 TEST(DailyFileTest, RecordTexts) {
   const WeatherSeries s = series("2019-07-01,35.555,-0.004,12.7,1,1\n");
   const DailyRecord r = daily_record(s.days[0]);
-  EXPECT_EQ(r.pcp, "0.50");
-  EXPECT_EQ(r.tmx, "96.00");  // 35.555 C is 95.999 F
-  EXPECT_EQ(r.tmn, "0.00");   // not -0.00
-  EXPECT_EQ(r.tav, "48.00");
+  EXPECT_EQ(field_text(r.pcp), "0.50");
+  EXPECT_EQ(field_text(r.tmx), "96.00");  // 35.555 C is 95.999 F
+  EXPECT_EQ(field_text(r.tmn), "0.00");   // not -0.00
+  EXPECT_EQ(field_text(r.tav), "48.00");
   EXPECT_EQ(r.TMX, 96.0f);
   EXPECT_EQ(r.PCP, 0.5f);
 }

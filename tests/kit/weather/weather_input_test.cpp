@@ -22,6 +22,9 @@ std::string failure_of(const std::string& text) {
   return "";
 }
 
+// A row's cells as texts, to compare with the cells expected.
+std::vector<std::string> cells_of(const CsvRow& row) { return {row.cells.begin(), row.cells.end()}; }
+
 WeatherSeries series_of(const std::string& text) {
   const CsvTable t = parse_csv(text, "w.csv");
   return read_weather(t, map_columns(t));
@@ -39,7 +42,7 @@ TEST(CsvTest, CellsQuotesLineEndsAndComments) {
   EXPECT_EQ(t.header, (std::vector<std::string>{"date", "tmax_f", "tmin_f", "note"}));
   ASSERT_EQ(t.rows.size(), 2u);
   EXPECT_EQ(t.rows[0].line, 4);
-  EXPECT_EQ(t.rows[0].cells, (std::vector<std::string>{"2019-01-01", "45.6", "23.1", "dry, \"calm\""}));
+  EXPECT_EQ(cells_of(t.rows[0]), (std::vector<std::string>{"2019-01-01", "45.6", "23.1", "dry, \"calm\""}));
   EXPECT_EQ(t.rows[1].line, 5);
   EXPECT_EQ(t.rows[1].cells.back(), "");
 }
@@ -326,10 +329,10 @@ TEST(WeatherTest, DecimalCommas) {
 TEST(CsvTest, DelimiterFromTheHeader) {
   const CsvTable semi = parse_csv("date;tmax_f;tmin_f;note\n2019-01-01;40;20;\"a;b, c\"\n", "w.csv");
   EXPECT_EQ(semi.delimiter, ';');
-  EXPECT_EQ(semi.rows[0].cells, (std::vector<std::string>{"2019-01-01", "40", "20", "a;b, c"}));
+  EXPECT_EQ(cells_of(semi.rows[0]), (std::vector<std::string>{"2019-01-01", "40", "20", "a;b, c"}));
   const CsvTable tab = parse_csv("date\ttmax_f\ttmin_f\n2019-01-01\t\t20\n", "w.csv");
   EXPECT_EQ(tab.delimiter, '\t');
-  EXPECT_EQ(tab.rows[0].cells, (std::vector<std::string>{"2019-01-01", "", "20"}));
+  EXPECT_EQ(cells_of(tab.rows[0]), (std::vector<std::string>{"2019-01-01", "", "20"}));
   const CsvTable comma = parse_csv("date,station;name,tmax_f,tmin_f\n2019-01-01,A;B,40,20\n", "w.csv");
   EXPECT_EQ(comma.delimiter, ',');
   EXPECT_EQ(comma.rows[0].cells.size(), 4u);
