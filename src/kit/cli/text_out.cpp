@@ -43,11 +43,6 @@ std::string number(double v, int decimals) {
 
 namespace {
 constexpr std::uint64_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-// The texts of 00..99, two digits written at a time.
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // |x| = significand * 2^-shift exactly, taken from the double's bits: a
 // normal double has the hidden bit, a subnormal one the smallest exponent.
@@ -95,19 +90,19 @@ char* put_small_units(char* p, std::uint32_t q) {
       *--p = static_cast<char>('0' + fraction % 10);
       fraction /= 10;
     }
-    *--p = kPairs[2 * fraction + 1];
-    *--p = kPairs[2 * fraction];
+    *--p = kDigitPairs[2 * fraction + 1];
+    *--p = kDigitPairs[2 * fraction];
     *--p = '.';
   }
   while (q >= 100) {
     const std::uint32_t pair = q % 100;
     q /= 100;
-    *--p = kPairs[2 * pair + 1];
-    *--p = kPairs[2 * pair];
+    *--p = kDigitPairs[2 * pair + 1];
+    *--p = kDigitPairs[2 * pair];
   }
   if (q >= 10) {
-    *--p = kPairs[2 * q + 1];
-    *--p = kPairs[2 * q];
+    *--p = kDigitPairs[2 * q + 1];
+    *--p = kDigitPairs[2 * q];
   } else {
     *--p = static_cast<char>('0' + q);
   }
@@ -127,8 +122,8 @@ char* put_units(char* end, bool negative, std::uint64_t q, int decimals) {
     return p;
   }
   auto put_pair = [&p](unsigned pair) {
-    *--p = kPairs[2 * pair + 1];
-    *--p = kPairs[2 * pair];
+    *--p = kDigitPairs[2 * pair + 1];
+    *--p = kDigitPairs[2 * pair];
   };
   // The decimals, zeros kept, then the point.
   if (decimals > 0) {
@@ -205,7 +200,7 @@ void append_fixed(std::string& out, double x, int decimals) {
   out.append(p, static_cast<std::size_t>(text + sizeof text - p));
 }
 
-void BlockWriter::fixed(double x, int decimals) {
+void BlockWriter::fixed_any(double x, int decimals) {
   std::uint64_t q = 0;
   if (!fixed_units(x, decimals, &q)) {
     flush();
@@ -226,17 +221,17 @@ void BlockWriter::fixed(double x, int decimals) {
       std::uint32_t fraction = units % 1000;
       *--p = static_cast<char>('0' + fraction % 10);
       fraction /= 10;
-      *--p = kPairs[2 * fraction + 1];
-      *--p = kPairs[2 * fraction];
+      *--p = kDigitPairs[2 * fraction + 1];
+      *--p = kDigitPairs[2 * fraction];
       *--p = '.';
       if (whole >= 100) {
         *--p = static_cast<char>('0' + whole % 10);
         const std::uint32_t pair = whole / 10;
-        *--p = kPairs[2 * pair + 1];
-        *--p = kPairs[2 * pair];
+        *--p = kDigitPairs[2 * pair + 1];
+        *--p = kDigitPairs[2 * pair];
       } else if (whole >= 10) {
-        *--p = kPairs[2 * whole + 1];
-        *--p = kPairs[2 * whole];
+        *--p = kDigitPairs[2 * whole + 1];
+        *--p = kDigitPairs[2 * whole];
       } else {
         *--p = static_cast<char>('0' + whole);
       }

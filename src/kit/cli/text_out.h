@@ -1,6 +1,8 @@
 // Text building shared by the calibration report and the companion tools'
 // tables and SVG charts.
 #pragma once
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +34,12 @@ char* put_units(char* end, bool negative, std::uint64_t units, int decimals);
 // A table's rows laid out in a block of their own and appended to `out` a
 // block at a time: numbers with append_fixed's digits, characters and texts,
 // in order. Whatever is held is appended by flush() and when it goes.
+// The texts of 00..99, two digits written at a time.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 class BlockWriter {
  public:
   explicit BlockWriter(std::string& out) : out_(out) {}
@@ -39,7 +47,10 @@ class BlockWriter {
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
-  void fixed(double x, int decimals);
+  // x with `decimals` decimals, as printf's "%.*f" writes it.
+  void fixed(double x, int decimals) {
+    if (decimals != 3 || !small_fixed3(x)) fixed_any(x, decimals);
+  }
   void put(char c) {
     room(1);
     block_[held_++] = c;
@@ -58,6 +69,58 @@ class BlockWriter {
   void room(std::size_t n) {
     if (held_ + n > sizeof block_) flush();
   }
+  void fixed_any(double x, int decimals);
+  // The usual number of a table, three decimals of a normal double of at
+  // least 2^-63 whose whole part has at most three digits, written here at
+  // once: its thousandths rounded from its exact binary value (half to even,
+  // as printf rounds), then the sign, the whole part, the point and the three
+  // decimals, front to back. False, nothing written, for any other number.
+  bool small_fixed3(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);
+    if (shift < 11 || shift > 63) return false;  // 2^42 and above, below 2^-63, zero and subnormals
+    const std::uint64_t scaled = ((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) * 1000;
+    std::uint64_t q = scaled >> shift;
+    const std::uint64_t rest = scaled - (q << shift);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    if (q > 999999) return false;  // a whole part of four digits or more
+    const auto units = static_cast<std::uint32_t>(q);
+    const std::uint32_t whole = units / 1000;
+    const std::uint32_t fraction = units - whole * 1000;
+    room(8);  // "-999.999" at most
+    char* p = block_ + held_;
+    if ((bits >> 63) != 0) *p++ = '-';
+    if (whole >= 100) {
+      const std::uint32_t hundreds = whole / 100;
+      *p++ = static_cast<char>('0' + hundreds);
+      const std::uint32_t pair = whole - hundreds * 100;
+      *p++ = kDigitPairs[2 * pair];
+      *p++ = kDigitPairs[2 * pair + 1];
+    } else if (whole >= 10) {
+      *p++ = kDigitPairs[2 * whole];
+      *p++ = kDigitPairs[2 * whole + 1];
+    } else {
+      *p++ = static_cast<char>('0' + whole);
+    }
+    *p++ = '.';
+    const char* const digits = kDigitTriples.data() + 3 * fraction;
+    p[0] = digits[0];
+    p[1] = digits[1];
+    p[2] = digits[2];
+    held_ = static_cast<std::size_t>(p + 3 - block_);
+    return true;
+  }
+  // The texts of 000..999, three digits written at once.
+  static constexpr std::array<char, 3000> kDigitTriples = [] {
+    std::array<char, 3000> t{};
+    for (int i = 0; i < 1000; ++i) {
+      t[static_cast<std::size_t>(3 * i)] = static_cast<char>('0' + i / 100);
+      t[static_cast<std::size_t>(3 * i + 1)] = static_cast<char>('0' + i / 10 % 10);
+      t[static_cast<std::size_t>(3 * i + 2)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+  }();
   std::string& out_;
   char block_[8192];
   std::size_t held_ = 0;

@@ -1,5 +1,6 @@
 #include "kit/output/input_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -23,7 +24,6 @@ std::string read_all(const std::string& path, bool limit_lines, const char* kind
   char buf[65536];
   long n;
   std::size_t line_start = 0;  // offset in bytes of the line being read
-  int line = 1;
   std::string error;
   while ((n = next(buf, sizeof buf, &error)) > 0) {
     const std::size_t count = static_cast<std::size_t>(n);
@@ -32,18 +32,19 @@ std::string read_all(const std::string& path, bool limit_lines, const char* kind
       throw Failure(path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB; this is not a " + kind);
     bytes.append(buf, count);
     if (!limit_lines) continue;
-    // The line feeds of the block, found by memchr.
+    // The block's last line feed, looked for from its end: the line being
+    // read starts after it. The lines are counted only for the message.
     const char* const base = bytes.data();
-    const char* const end = base + bytes.size();
-    for (const char* p = base + at; p != end;) {
-      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      if (lf == nullptr) break;
-      ++line;
-      line_start = static_cast<std::size_t>(lf - base) + 1;
-      p = lf + 1;
+    for (const char* p = base + bytes.size(); p != base + at;)
+      if (*--p == '\n') {
+        line_start = static_cast<std::size_t>(p - base) + 1;
+        break;
+      }
+    if (bytes.size() - line_start > kMaxLineBytes) {
+      const auto line = 1 + std::count(base, base + line_start, '\n');
+      throw Failure(place(path, static_cast<int>(line)) + ": line longer than 1 MiB (1048576 bytes); this is not a " +
+                    kind);
     }
-    if (bytes.size() - line_start > kMaxLineBytes)
-      throw Failure(place(path, line) + ": line longer than 1 MiB (1048576 bytes); this is not a " + kind);
   }
   if (n < 0) throw Failure(path + ": cannot read: " + error);
   return bytes;

@@ -15,25 +15,6 @@ constexpr double kSigma = 4.901e-9;    // Stefan-Boltzmann, MJ K-4 m-2 d-1
 constexpr double kAlbedo = 0.23;
 }  // namespace
 
-namespace {
-// exp(17.27 T / (T + 237.3)), the costly part of e°(T) (eq. 7) and of the
-// slope Δ (eq. 5), remembered for the temperatures met: a station's days
-// repeat their readings, and one temperature always gives the one value.
-double tetens_exp(double t) {
-  struct Known {
-    std::uint64_t bits = 0;
-    double value = 0;
-    bool known = false;
-  };
-  thread_local std::array<Known, std::size_t{1} << 14> known{};
-  const auto bits = std::bit_cast<std::uint64_t>(t);
-  Known& k = known[static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 50)];
-  if (!k.known || k.bits != bits) k = Known{bits, std::exp(17.27 * t / (t + 237.3)), true};
-  return k.value;
-}
-}  // namespace
-
-double saturation_vapour_pressure(double t) { return 0.6108 * tetens_exp(t); }
 
 double ea_from_rh(double tmax, double tmin, double rhmax, double rhmin) {
   return (saturation_vapour_pressure(tmin) * rhmax / 100.0 + saturation_vapour_pressure(tmax) * rhmin / 100.0) / 2.0;

@@ -31,10 +31,7 @@ int days_in_month(int year, int month) { return year_of(year).month[static_cast<
 
 int day_of_year(int year, int month, int day) { return day_of_year(year_of(year), month, day); }
 
-Date next_day(Date d) {
-  // Every month of hgrvet's calendar has at least 28 days: the day after
-  // one of the first 27 needs no look at the month.
-  if (d.day >= 1 && d.day < 28) return {d.year, d.month, d.day + 1};
+Date next_day_late_in_month(Date d) {
   if (d.day < days_in_month(d.year, d.month)) return {d.year, d.month, d.day + 1};
   if (d.month < 12) return {d.year, d.month + 1, 1};
   return {d.year + 1, 1, 1};

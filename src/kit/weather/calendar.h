@@ -16,7 +16,14 @@ struct Date {
   bool operator==(const Date&) const = default;
   auto operator<=>(const Date&) const = default;
 };
-Date next_day(Date d);
+// The day after the 28th or later of a month (or a day out of range).
+Date next_day_late_in_month(Date d);
+// Every month of hgrvet's calendar has at least 28 days: the day after one of
+// the first 27 needs no look at the month.
+inline Date next_day(Date d) {
+  if (d.day >= 1 && d.day < 28) return {d.year, d.month, d.day + 1};
+  return next_day_late_in_month(d);
+}
 const char* month_name(int month);  // "January"
 const char* month_abbrev(int month);  // "Jan"
 

@@ -33,16 +33,17 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
   double sum[12] = {}, rs_ratio[12] = {};
   int n[12] = {}, rs_n[12] = {};
   AscePlaceDays place;  // the clear sky of the place, once per day of the year
+  const bool rs = s.weather && cols.has(Quantity::Rs);
+  AsceDay a;
+  a.elevation_m = st.elevation_m;
+  a.latitude_rad = st.latitude_deg * kPi / 180.0;
   for (const WeatherDay& d : s.days) {
     const int m = d.date.month - 1;
     if (!d.lacks(Quantity::Tmax) && !(d.bad & (1u << static_cast<int>(Quantity::Tmax)))) {
       sum[m] += d.tmax_c;
       ++n[m];
     }
-    if (s.weather && cols.has(Quantity::Rs) && !d.lacks(Quantity::Rs)) {
-      AsceDay a;
-      a.elevation_m = st.elevation_m;
-      a.latitude_rad = st.latitude_deg * kPi / 180.0;
+    if (rs && !d.lacks(Quantity::Rs)) {
       a.doy = d.doy;
       const double rso = place.of(a).rso;
       if (rso > 1.0) {  // a day with sunshine to compare with

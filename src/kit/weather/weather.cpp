@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "kit/cli/failure.h"
+#include "kit/cli/text_out.h"
 #include "kit/weather/faults.h"
 #include "kit/weather/units.h"
 
@@ -39,17 +40,7 @@ std::string missing_counts_text(const std::vector<MissingCount>& counts) {
   return t;
 }
 
-char* put_date_text(char* at, Date d) {
-  if (d.year >= 0 && d.year <= 9999 && d.month >= 0 && d.month <= 99 && d.day >= 0 && d.day <= 99) {
-    // "%04d-%02d-%02d" by hand: the one form of every date a file holds.
-    const char t[10] = {static_cast<char>('0' + d.year / 1000),     static_cast<char>('0' + d.year / 100 % 10),
-                        static_cast<char>('0' + d.year / 10 % 10),  static_cast<char>('0' + d.year % 10),
-                        '-',                                        static_cast<char>('0' + d.month / 10),
-                        static_cast<char>('0' + d.month % 10),      '-',
-                        static_cast<char>('0' + d.day / 10),        static_cast<char>('0' + d.day % 10)};
-    std::memcpy(at, t, sizeof t);
-    return at + sizeof t;
-  }
+char* put_unusual_date_text(char* at, Date d) {
   char buf[48];
   const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
   const std::size_t size = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), 15);
@@ -80,7 +71,8 @@ bool parse_iso_date(std::string_view s, Date* d) {
     const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
     const int month = (s[5] - '0') * 10 + (s[6] - '0');
     const int day = (s[8] - '0') * 10 + (s[9] - '0');
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+    // Every month has at least 28 days: a later day is looked up.
+    if (year < 1 || month < 1 || month > 12 || day < 1 || (day > 28 && day > days_in_month(year, month))) return false;
     *d = Date{year, month, day};
     return true;
   }

@@ -5,9 +5,11 @@
 // that stand for a missing value. Such a value is marked missing; the caller
 // decides what a day without it can still be used for.
 #pragma once
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "kit/cli/text_out.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/calendar.h"
 #include "kit/weather/columns.h"
@@ -96,6 +98,21 @@ Quantity lacking_for_daily_file(const WeatherSeries& s, const WeatherDay& d);
 
 std::string date_text(Date d);  // YYYY-MM-DD
 // The same written at `at` (room for 16 characters), returning its end.
-char* put_date_text(char* at, Date d);
+char* put_unusual_date_text(char* at, Date d);
+inline char* put_date_text(char* at, Date d) {
+  if (d.year < 0 || d.year > 9999 || d.month < 0 || d.month > 99 || d.day < 0 || d.day > 99)
+    return put_unusual_date_text(at, d);
+  // "%04d-%02d-%02d" by hand, two digits at a time: the one form of every
+  // date a file holds.
+  const auto pair = [](int v) { return kDigitPairs + 2 * v; };
+  const int century = d.year / 100;
+  std::memcpy(at, pair(century), 2);
+  std::memcpy(at + 2, pair(d.year - 100 * century), 2);
+  at[4] = '-';
+  std::memcpy(at + 5, pair(d.month), 2);
+  at[7] = '-';
+  std::memcpy(at + 8, pair(d.day), 2);
+  return at + 10;
+}
 
 }  // namespace hgrvet::kit

@@ -535,7 +535,9 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
           };
           char* const date = row.room_for(16);
           row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
-          row.put(f.usable ? ",1," : ",0,");
+          row.put(',');
+          row.put(f.usable ? '1' : '0');
+          row.put(',');
           row.fixed(tm.ra, kCsvDecimals);
           row.put(',');
           row.fixed(tm.rso, kCsvDecimals);

@@ -277,3 +277,45 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
 
 }  // namespace
 }  // namespace hgrvet::kit
+
+namespace hgrvet::kit {
+namespace {
+
+// A text input is read in blocks: a file of many blocks of short lines reads
+// whole, and a line of more than 1 MiB after them is refused by its own line
+// number, whichever block it starts in and however many blocks it spans.
+TEST(FileRoad, ALineOverOneMiBIsNamedByItsLine) {
+  const fs::path dir = fresh_folder();
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) lines += "2019-01-01,1,2\n";  // 15 bytes a line: 3 MB, many blocks
+  hgrvet::test::spit(dir / "short.csv", lines);
+  EXPECT_EQ(read_text_file((dir / "short.csv").string()), lines);
+  struct Case {
+    int lines_before;
+    std::size_t long_line;  // bytes of the long line, its line feed not counted
+    bool refused;
+  };
+  // The bound is looked at after each block of 64 KiB: a line is refused once
+  // more than 1 MiB of it is read with its end not yet seen.
+  const std::size_t over = kMaxLineBytes + 65536 + 1;
+  const Case cases[] = {{0, kMaxLineBytes, false},     {0, over, true},
+                        {5000, kMaxLineBytes, false},  {5000, over, true},
+                        {4369, 3 * kMaxLineBytes, true}};  // 4369 lines end 65535 bytes in, one short of a block
+  for (const Case& c : cases) {
+    const std::string text = lines.substr(0, 15 * static_cast<std::size_t>(c.lines_before)) +
+                             std::string(c.long_line, 'x') + "\n2019-01-02,1,2\n";
+    const fs::path file = dir / "long.csv";
+    hgrvet::test::spit(file, text);
+    try {
+      EXPECT_EQ(read_text_file(file.string()).size(), text.size()) << c.lines_before << " " << c.long_line;
+      EXPECT_FALSE(c.refused) << c.lines_before << " " << c.long_line;
+    } catch (const Failure& f) {
+      EXPECT_TRUE(c.refused) << f.what();
+      EXPECT_EQ(std::string(f.what()), file.string() + ":" + std::to_string(c.lines_before + 1) +
+                                           ": line longer than 1 MiB (1048576 bytes); this is not a weather file");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hgrvet::kit
