@@ -66,14 +66,8 @@ bool fixed_units(double x, int decimals, std::uint64_t* units) {
   // The significand times 10^decimals below 2^53 * 1000 < 2^63: the units of
   // the last place in 64 bits, and the rest beside half of one.
   const std::uint64_t scaled = significand * kPow10[decimals];
-  std::uint64_t q = 0;
-  if (shift < 64) {
-    q = scaled >> shift;
-    const std::uint64_t rest = scaled - (q << shift);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-  }  // else: scaled < 2^63 <= half a unit: 0
-  *units = q;
+  // shift > 2 for |x| < 1e15; from 64 on, scaled < 2^63 <= half a unit: 0.
+  *units = shift < 64 ? rounded_shift(scaled, shift) : 0;
   return true;
 }
 
@@ -208,39 +202,7 @@ void BlockWriter::fixed_any(double x, int decimals) {
     return;
   }
   const bool negative = std::signbit(x);
-  // The usual numbers, three decimals below 2^32 units: written from the end
-  // of a text of 16 characters at most, which goes into the block whole.
-  if (decimals == 3 && q <= UINT32_MAX) {
-    // Its length from the whole part's digits, then its digits from its end.
-    const auto units = static_cast<std::uint32_t>(q);
-    const std::uint32_t whole = units / 1000;
-    const std::size_t n = (negative ? 5 : 4) + (whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : 10);
-    if (n < 10) {
-      room(n);
-      char* p = block_ + held_ + n;
-      std::uint32_t fraction = units % 1000;
-      *--p = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-      *--p = kDigitPairs[2 * fraction + 1];
-      *--p = kDigitPairs[2 * fraction];
-      *--p = '.';
-      if (whole >= 100) {
-        *--p = static_cast<char>('0' + whole % 10);
-        const std::uint32_t pair = whole / 10;
-        *--p = kDigitPairs[2 * pair + 1];
-        *--p = kDigitPairs[2 * pair];
-      } else if (whole >= 10) {
-        *--p = kDigitPairs[2 * whole + 1];
-        *--p = kDigitPairs[2 * whole];
-      } else {
-        *--p = static_cast<char>('0' + whole);
-      }
-      if (negative) *--p = '-';
-      held_ += n;
-      return;
-    }
-  }
-  // Else the text's length first (its sign, the whole part's digits, the
+  // The text's length first (its sign, the whole part's digits, the
   // point and the decimals), then its digits written from its end, in the
   // block.
   std::size_t n = (negative ? 2 : 1) + (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);

@@ -31,15 +31,25 @@ void append_fixed(std::string& out, double x, int decimals);
 bool fixed_units(double x, int decimals, std::uint64_t* units);
 char* put_units(char* end, bool negative, std::uint64_t units, int decimals);
 
-// A table's rows laid out in a block of their own and appended to `out` a
-// block at a time: numbers with append_fixed's digits, characters and texts,
-// in order. Whatever is held is appended by flush() and when it goes.
+// scaled * 2^-shift (0 < shift < 64) rounded to a whole number, half to even:
+// the one rounding of every fixed-point text, as printf rounds.
+inline std::uint64_t rounded_shift(std::uint64_t scaled, int shift) {
+  std::uint64_t q = scaled >> shift;
+  const std::uint64_t rest = scaled - (q << shift);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  return q;
+}
+
 // The texts of 00..99, two digits written at a time.
 inline constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// A table's rows laid out in a block of their own and appended to `out` a
+// block at a time: numbers with append_fixed's digits, characters and texts,
+// in order. Whatever is held is appended by flush() and when it goes.
 class BlockWriter {
  public:
   explicit BlockWriter(std::string& out) : out_(out) {}
@@ -79,11 +89,8 @@ class BlockWriter {
     const auto bits = std::bit_cast<std::uint64_t>(x);
     const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7FF);
     if (shift < 11 || shift > 63) return false;  // 2^42 and above, below 2^-63, zero and subnormals
-    const std::uint64_t scaled = ((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) * 1000;
-    std::uint64_t q = scaled >> shift;
-    const std::uint64_t rest = scaled - (q << shift);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    const std::uint64_t q =
+        rounded_shift(((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) * 1000, shift);
     if (q > 999999) return false;  // a whole part of four digits or more
     const auto units = static_cast<std::uint32_t>(q);
     const std::uint32_t whole = units / 1000;

@@ -3,10 +3,9 @@
 // all in double precision. Equation numbers are those of the ASCE-EWRI report.
 #pragma once
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
+
+#include "kit/weather/remembered.h"
 
 namespace hgrvet::kit {
 
@@ -41,22 +40,13 @@ struct AsceTerms {
   double dr, declination, sunset_angle, ra, rso, fcd, rns, rnl, rn, g, u2;
 };
 
-// Saturation vapour pressure e°(T), kPa (eq. 7).
 // exp(17.27 T / (T + 237.3)), the costly part of e°(T) (eq. 7) and of the
-// slope Δ (eq. 5), remembered for the temperatures met: a station's days
-// repeat their readings, and one temperature always gives the one value.
+// slope Δ (eq. 5), remembered for the temperatures met.
 inline double tetens_exp(double t) {
-  struct Known {
-    std::uint64_t bits = 0;
-    double value = 0;
-    bool known = false;
-  };
-  thread_local std::array<Known, std::size_t{1} << 14> known{};
-  const auto bits = std::bit_cast<std::uint64_t>(t);
-  Known& k = known[static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 50)];
-  if (!k.known || k.bits != bits) k = Known{bits, std::exp(17.27 * t / (t + 237.3)), true};
-  return k.value;
+  thread_local RememberedByValue<double> known;
+  return known(t, [](double x) { return std::exp(17.27 * x / (x + 237.3)); });
 }
+// Saturation vapour pressure e°(T), kPa (eq. 7).
 inline double saturation_vapour_pressure(double t_c) { return 0.6108 * tetens_exp(t_c); }
 // Actual vapour pressure from the daily extremes of relative humidity (eq. 11).
 double ea_from_rh(double tmax_c, double tmin_c, double rhmax_pct, double rhmin_pct);

@@ -130,14 +130,10 @@ float DailyRecords::read_back(std::int64_t h) {
 }
 
 DailyRecords::Field DailyRecords::field(double v) {
-  if (seen_.empty()) seen_.resize(std::size_t{1} << 14);
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  Seen& s = seen_[static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ULL) >> 50)];
-  if (!s.known || s.bits != bits) {
-    const std::int64_t h = hundredths(v);
-    s = Seen{bits, Field{h, read_back(h)}, true};
-  }
-  return s.field;
+  return (*seen_)(v, [this](double x) {
+    const std::int64_t h = hundredths(x);
+    return Field{h, read_back(h)};
+  });
 }
 
 DailyRecord DailyRecords::operator()(const WeatherDay& d) {

@@ -4,10 +4,12 @@
 // temperature in degrees Fahrenheit), every record ending in CR LF.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/hgrvet/station.h"
+#include "kit/weather/remembered.h"
 #include "kit/weather/weather.h"
 
 namespace hgrvet::kit {
@@ -29,6 +31,7 @@ std::string field_text(std::int64_t hundredths);
 // then looked up.
 class DailyRecords {
  public:
+  DailyRecords() : seen_(std::make_unique<RememberedByValue<Field>>()) {}
   DailyRecord operator()(const WeatherDay& d);
 
  private:
@@ -39,12 +42,7 @@ class DailyRecords {
   Field field(double v);
   float read_back(std::int64_t hundredths);
   std::vector<float> known_;  // by hundredths + kSpan; NaN where not read back yet
-  struct Seen {
-    std::uint64_t bits = 0;  // the value's
-    Field field;
-    bool known = false;
-  };
-  std::vector<Seen> seen_;  // by the value's bits, hashed
+  std::unique_ptr<RememberedByValue<Field>> seen_;  // by the value met
 };
 // One record (a maker of its own).
 DailyRecord daily_record(const WeatherDay& d);
