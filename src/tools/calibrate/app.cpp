@@ -207,11 +207,12 @@ MissingMonths missing_months_from(const Args& o) {
     mm.rule = MissingMonths::Rule::Nearest;
   } else {
     const auto x = parse_number(v);
-    const std::string text = x ? hgrvet_fixed(static_cast<float>(*x), 6, 3) : "*";
-    if (!x || *x < 0 || text.find('*') != std::string::npos)
-      usage("--missing-months " + quote_text(v) + ": give keep, nearest or a coefficient 0 to 99.999");
+    const std::optional<float> c = x ? coefficient_in_layout(*x) : std::nullopt;
+    if (!c)
+      usage("--missing-months " + quote_text(v) + ": give keep, nearest or a coefficient " + kLayoutRange +
+            " (what the block's (12F6.3) rows hold)");
     mm.rule = MissingMonths::Rule::Value;
-    mm.value = hgrvet_read_real(text);
+    mm.value = *c;
   }
   return mm;
 }

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "et/hargreaves.h"
 #include "kit/weather/calendar.h"
 #include "kit/cli/failure.h"
+#include "kit/cli/text_out.h"
 #include "kit/hgrvet/number_text.h"
 #include "kit/weather/units.h"
+#include "tools/calibrate/coef_file.h"
 
 namespace hgrvet::calibrate {
 
@@ -62,10 +65,20 @@ void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const std
     for (int m : months) {
       MonthFit& mf = f.month[r][m - 1];
       switch (missing.rule) {
-        case MissingMonths::Rule::Keep:
+        case MissingMonths::Rule::Keep: {
+          // The --into block's value as its row will hold it again: a value
+          // read from a free-form row ("10.0", "1.2345") is written in F6.3.
+          const float kept = missing.kept[r][m - 1];
+          const std::optional<float> c = coefficient_in_layout(kept);
+          if (!c)
+            throw Failure("month " + std::to_string(m) + " (" + month_name(m) + "): the " +
+                          reference_name(static_cast<Reference>(r)) + " value " + number(kept) +
+                          " of the --into block cannot be written back in the (12F6.3) layout (" + kLayoutRange +
+                          "); give --missing-months nearest or a value for it");
           mf.filled = "kept";
-          mf.coef = missing.kept[r][m - 1];
+          mf.coef = *c;
           break;
+        }
         case MissingMonths::Rule::Value:
           mf.filled = "given";
           mf.coef = missing.value;
@@ -113,24 +126,26 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       mf.days = all[m];
       mf.days_used = used[m];
       char buf[200];
+      std::string reason;
       if (used[m] < min_days || used[m] == 0) {
         std::snprintf(buf, sizeof buf,
                       "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
                       "(--min-days)",
                       m + 1, month_name(m + 1), used[m], used[m] == 1 ? "" : "s", min_days > 0 ? min_days : 1);
+        reason = buf;
       } else {
         mf.ratio = sum_asce[r][m] / sum_base[m];
-        const std::string text = hgrvet_fixed(static_cast<float>(mf.ratio), 6, 3);
-        if (text.find('*') == std::string::npos && mf.ratio >= 0) {
-          mf.coef = hgrvet_read_real(text);
+        if (const std::optional<float> c = coefficient_in_layout(mf.ratio)) {
+          mf.coef = *c;
           continue;
         }
         std::snprintf(buf, sizeof buf,
-                      "month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (0 to 99.999)",
-                      m + 1, month_name(m + 1), reference_name(static_cast<Reference>(r)), mf.ratio);
+                      "month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (%s): ", m + 1,
+                      month_name(m + 1), reference_name(static_cast<Reference>(r)), mf.ratio, kLayoutRange);
+        reason = buf + coefficient_cause(mf.ratio);
       }
       unfitted[r][m] = true;
-      if (first_reason[r].empty()) first_reason[r] = buf;
+      if (first_reason[r].empty()) first_reason[r] = reason;
     }
   }
   fill_missing_months(f, unfitted, first_reason, missing);

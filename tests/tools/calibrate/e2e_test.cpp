@@ -248,7 +248,11 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"--missing-months keep without --into", good, {"--missing-months", "keep"}, 2,
        "--missing-months keep takes the values of the --into block: give --into and --station (see --help)"},
       {"--missing-months beyond the layout", good, {"--missing-months", "120"}, 2,
-       "--missing-months \"120\": give keep, nearest or a coefficient 0 to 99.999 (see --help)"},
+       "--missing-months \"120\": give keep, nearest or a coefficient 0 to 9.999 (what the block's (12F6.3) "
+       "rows hold) (see --help)"},
+      {"--missing-months of 10, which F6.3 writes without a blank", good, {"--missing-months", "9.9995"}, 2,
+       "--missing-months \"9.9995\": give keep, nearest or a coefficient 0 to 9.999 (what the block's (12F6.3) "
+       "rows hold) (see --help)"},
       {"latitude field out of range", good, {"--lat", "40:75:00"}, 2,
        "--lat 40:75:00: the minutes field 75 is outside 0..59 (see --help)"},
       {"polar latitude", good, {"--lat", "66:40:00"}, 2,

@@ -86,7 +86,10 @@ TEST(FitTest, Refusals) {
       {uniform_year(1, 1, 1), 2, "month 1 (January) has 1 usable day with a positive Hargreaves value, fewer than the 2 needed (--min-days); "
                                   "months 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 12 cannot be fitted either; give "
                                   "--missing-months keep, nearest or a value for them"},
-      {huge, 20, "month 7 (July): the ETrs coefficient 118.1 is not one the (12F6.3) layout holds (0 to 99.999); give "
+      {huge, 20, "month 7 (July): the ETrs coefficient 118.1 is not one the (12F6.3) layout holds (0 to 9.999): a month's "
+                "ASCE total ten or more times hgrvet's Hargreaves total: most likely an input in another unit (an "
+                "average temperature in degrees C under a tavg_f header, humidity as a fraction under a % header, "
+                "reference ET in inches under an _mm header); check those columns' units; give "
                 "--missing-months keep, nearest or a value for it"},
   };
   for (const Case& c : cases) {
