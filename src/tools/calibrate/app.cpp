@@ -9,6 +9,8 @@
 #include "kit/weather/asce.h"
 #include "kit/weather/plausibility.h"
 #include "tools/calibrate/coef_file.h"
+#include "tools/calibrate/coef_range.h"
+#include "tools/calibrate/day_values.h"
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/daily_file.h"
@@ -359,19 +361,11 @@ Days check_days(const Settings& s, const Inputs& in) {
   out.terms.reserve(series.days.size());
   std::vector<double> etos_of_day;  // the reference ETos of each day, -1 when it has none
   etos_of_day.reserve(series.days.size());
-  int ra_year = 0;
-  std::array<float, 366> ra{};
-  AscePlaceDays sun;  // the station's terms of each day of the year, computed once
-  DailyRecords record;
-  const WindAt2m wind_at_2m(st.wind_height_m);
+  DayValues values(st);  // RA once a year, the station's sun terms once a day of the year
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
-    out.records.push_back(record(d));
+    out.records.push_back(values.record(d));
     const DailyRecord& r = out.records.back();
-    if (d.date.year != ra_year) {
-      ra_year = d.date.year;
-      ra = hgrvet_ra_table(st.xltd, days_in_year(ra_year));
-    }
     FitDay f;
     f.year = d.date.year;
     f.month = d.date.month;
@@ -383,32 +377,22 @@ Days check_days(const Settings& s, const Inputs& in) {
     out.computable.push_back(computable);
     f.usable = computable && (!out.qc.flagged[i] || s.keep_flagged);
     float other = 0;
+    const float ra_day = values.ra(d);
     if (computable) {
       try {
-        const float ra_day = ra[static_cast<std::size_t>(d.doy - 1)];
         f.etohgrv = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, r.TAV);
         if (series.has_tavg) {
           // The other convention, as the daily file would carry it.
           WeatherDay mid = d;
           mid.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
-          other = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, record(mid).TAV);
+          other = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, values.record(mid).TAV);
         }
       } catch (const Failure& e) {
         throw Failure(place(series.file, d.line) + ": " + e.what());
       }
     }
     out.other_etohgrv.push_back(other);
-    AsceDay a;
-    a.tmax_c = d.tmax_c;
-    a.tmin_c = d.tmin_c;
-    a.ea_kpa = d.ea_kpa;
-    a.rs_mj = d.rs_mj;
-    a.u2_ms = wind_at_2m(d.uz_ms);
-    a.elevation_m = st.elevation_m;
-    a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
-    a.doy = d.doy;
-    a.clear_sky = st.full_clear_sky ? ClearSky::Full : ClearSky::Simple;
-    const AsceTerms terms = asce_terms(a, sun.of(a));
+    const AsceTerms terms = values.terms(d);
     out.terms.push_back(terms);
     for (int k = 0; k < kReferences; ++k)
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;
@@ -419,6 +403,9 @@ Days check_days(const Settings& s, const Inputs& in) {
   // unit: the months and years are looked at before anything is fitted.
   std::vector<Implausible> implausible = implausible_columns(series, in.columns, st);
   for (const Implausible& x : implausible_years(series, in.columns, etos_of_day)) implausible.push_back(x);
+  // The fitted coefficients themselves, against the range calibrated stations show.
+  for (const Implausible& x : implausible_coefficients(series, in.columns, st, out.fit, s.min_days))
+    implausible.push_back(x);
   refuse_implausible(implausible, s.accept_implausible, "hgrvet-calibrate", &out.implausible_notes);
   return out;
 }

@@ -106,17 +106,28 @@ void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const std
 
 }  // namespace
 
+std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days) {
+  std::array<MonthSums, 12> sums{};
+  for (const FitDay& d : days) {
+    if (!d.usable || !(d.etohgrv > 0)) continue;
+    MonthSums& s = sums[static_cast<std::size_t>(d.month - 1)];
+    ++s.used;
+    s.base_mm += d.etohgrv * kMmPerInch;
+    for (int r = 0; r < kReferences; ++r) s.asce_mm[r] += d.asce_mm[r];
+  }
+  return sums;
+}
+
 Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
   Fit f;
+  const std::array<MonthSums, 12> sums = month_sums(days);
   double sum_asce[kReferences][12] = {}, sum_base[12] = {};
   int used[12] = {}, all[12] = {};
-  for (const FitDay& d : days) {
-    const int m = d.month - 1;
-    ++all[m];
-    if (!d.usable || !(d.etohgrv > 0)) continue;
-    ++used[m];
-    sum_base[m] += d.etohgrv * kMmPerInch;
-    for (int r = 0; r < kReferences; ++r) sum_asce[r][m] += d.asce_mm[r];
+  for (const FitDay& d : days) ++all[d.month - 1];
+  for (std::size_t m = 0; m < 12; ++m) {
+    used[m] = sums[m].used;
+    sum_base[m] = sums[m].base_mm;
+    for (int r = 0; r < kReferences; ++r) sum_asce[r][m] = sums[m].asce_mm[r];
   }
   bool unfitted[kReferences][12] = {};
   std::string first_reason[kReferences];

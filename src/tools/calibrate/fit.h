@@ -5,6 +5,7 @@
 // is kept. Statistics compare the calibrated daily values, computed with the
 // coefficient as hgrvet reads it back from the (12F6.3) row, with ASCE.
 #pragma once
+#include <array>
 #include <vector>
 
 #include "kit/weather/asce.h"
@@ -59,6 +60,17 @@ struct Fit {
   MonthFit month[kReferences][12];
   std::vector<YearTotals> years;
 };
+
+// The sums a month's coefficients are the ratios of: over the usable days
+// with a positive base value, the reference ET of each reference and hgrvet's
+// base value (both mm), and how many days that is.
+struct MonthSums {
+  double asce_mm[kReferences] = {0, 0};
+  double base_mm = 0;
+  int used = 0;
+  double ratio(int reference) const { return asce_mm[reference] / base_mm; }
+};
+std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days);
 
 // The ETR or ETO hgrvet computes for a day from a coefficient, in mm.
 double calibrated_mm(float coef, float etohgrv);

@@ -544,7 +544,8 @@ TEST(CalibrateNetwork, MislabelledUnitsAreRefusedWithTheMend) {
     int findings;
   } const cases[] = {
       {HGRVET_CONVERT_EXE, {"-o", "C.DAT", "celsius.csv"}, "hgrvet-convert: " + temp_line, 1},
-      {HGRVET_CALIBRATE_EXE, {"--export-daily", "C.DAT", "celsius.csv"}, "hgrvet-calibrate: " + temp_line, 1},
+      // calibrate also finds the coefficients these give (ETrs and ETos, beyond 0.3 to 4.0 and 3.0).
+      {HGRVET_CALIBRATE_EXE, {"--export-daily", "C.DAT", "celsius.csv"}, "hgrvet-calibrate: " + temp_line, 3},
       {HGRVET_CALIBRATE_EXE, {"--wind-height", "2", "langley.csv"},
        "hgrvet-calibrate: langley.csv:1:5: rs_langley: the mean Rs/Rso of January is 0.0", 12},
   };
@@ -558,6 +559,9 @@ TEST(CalibrateNetwork, MislabelledUnitsAreRefusedWithTheMend) {
                          " of implausible data; give --accept-implausible to go on with them\n"),
               std::string::npos)
         << r.err;
+    if (c.findings == 3) {
+      EXPECT_NE(r.err.find("check the unit of the temperature columns tmax_f and tmin_f\n"), std::string::npos);
+    }
     if (c.findings == 12) {
       EXPECT_NE(r.err.find("it looks like MJ/m2 labelled langleys: name the column rs_mj"), std::string::npos);
     }
