@@ -386,6 +386,13 @@ TEST(CalibrateNetwork, ReadmeExampleIsARealRun) {
   ASSERT_EQ(coef.size(), 45u);
   EXPECT_NE(readme.find("NORTH VALLEY NEW (SAMPLE)\n" + coef[43].substr(0, 72) + "\n" + coef[44].substr(0, 72) + "\n"),
             std::string::npos);
+  // The rows the README shows are the ones hgrvet reads from the file.
+  const std::size_t rows = readme.find("\n", readme.find("NORTH VALLEY NEW (SAMPLE)\n", end)) + 1;
+  ASSERT_NE(rows, std::string::npos + 1);
+  const std::vector<std::string> shown = lines_of(readme.substr(rows, 146));
+  ASSERT_GE(shown.size(), 2u);
+  expect_block_read_back(slurp(kExamples / "COEFHGRV.DAT"), slurp(s / "COEFHGRV.DAT"), 15,
+                         "NORTH VALLEY NEW (SAMPLE)", shown[0], shown[1]);
 }
 
 // --list shows the 15 blocks as hgrvet reads them; a file that is not a

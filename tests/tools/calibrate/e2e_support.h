@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/hgrvet/hgrvet_files.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/calendar.h"
 #include "tools/calibrate/hargreaves_base.h"
@@ -151,6 +152,48 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) v.push_back(l);
   return v;
+}
+
+// A coefficient file as an --into run left it, read with hgrvet's own READs
+// (the kit's reader, the statements hgrvet runs): all 15 blocks read without a
+// fault; block `station` holds `description` and the two rows given as text
+// (12 numbers each, each read here with strtod and rounded to REAL, the value
+// a list-directed READ of a three-decimal number gives); every other block
+// reads as it did in `before`.
+inline void expect_block_read_back(const std::string& before, const std::string& after, int station,
+                                   const std::string& description, const std::string& etrs_row,
+                                   const std::string& etos_row) {
+  const kit::LineFile old_lines{before}, new_lines{after};
+  const kit::CoefFile was = kit::read_coefficient_file(old_lines), now = kit::read_coefficient_file(new_lines);
+  ASSERT_EQ(was.blocks.size(), 15u);
+  ASSERT_EQ(now.blocks.size(), 15u) << (now.stop && now.stop->fault ? now.stop->fault->message : "");
+  for (std::size_t i = 0; i < 15; ++i) {
+    const kit::CoefBlock& b = now.blocks[i];
+    if (static_cast<int>(i) + 1 != station) {
+      const kit::CoefBlock& a = was.blocks[i];
+      EXPECT_EQ(b.text, a.text) << "block " << i + 1;
+      EXPECT_EQ(b.etrs.v, a.etrs.v) << "block " << i + 1;
+      EXPECT_EQ(b.etos.v, a.etos.v) << "block " << i + 1;
+      EXPECT_EQ(b.etrs.given, a.etrs.given) << "block " << i + 1;
+      EXPECT_EQ(b.etos.given, a.etos.given) << "block " << i + 1;
+      continue;
+    }
+    std::string d = description;
+    d.resize(28, ' ');
+    EXPECT_EQ(b.text, d);
+    const std::string* rows[2] = {&etrs_row, &etos_row};
+    const kit::CoefRow* got[2] = {&b.etrs, &b.etos};
+    for (int r = 0; r < 2; ++r) {
+      std::istringstream in(*rows[r]);
+      for (std::size_t m = 0; m < 12; ++m) {
+        std::string text;
+        ASSERT_TRUE(in >> text) << *rows[r];
+        EXPECT_TRUE(got[r]->given[m]) << "row " << r << " month " << m + 1;
+        EXPECT_EQ(got[r]->v[m], static_cast<float>(std::strtod(text.c_str(), nullptr)))
+            << "row " << r << " month " << m + 1;
+      }
+    }
+  }
 }
 
 }  // namespace hgrvet::calibrate::e2e

@@ -98,11 +98,16 @@ TEST(CalibrateE2E, SeasonalStationWithEachMissingMonthsChoice) {
       block = {file[18], file[19].substr(0, 72), file[20].substr(0, 72)};
     }
     const std::string etrs = block[block.size() - 2], etos = block[block.size() - 1];
+    std::string want_etrs, want_etos;
     for (int m = 1; m <= 12; ++m) {
       const bool fitted = m >= 4 && m <= 10;
-      EXPECT_EQ(field(etos, m), fitted ? field(kEtosRow, m) : c.filled(etos, kept_etos, m)) << c.args[1] << " " << m;
-      EXPECT_EQ(field(etrs, m), fitted ? field(kEtrsRow, m) : c.filled(etrs, kept_etrs, m)) << c.args[1] << " " << m;
+      want_etos += fitted ? field(kEtosRow, m) : c.filled(etos, kept_etos, m);
+      want_etrs += fitted ? field(kEtrsRow, m) : c.filled(etrs, kept_etrs, m);
+      EXPECT_EQ(field(etos, m), want_etos.substr(want_etos.size() - 6)) << c.args[1] << " " << m;
+      EXPECT_EQ(field(etrs, m), want_etrs.substr(want_etrs.size() - 6)) << c.args[1] << " " << m;
     }
+    if (into) expect_block_read_back(slurp(kExamples / "COEFHGRV.DAT"), slurp(s / "COEFHGRV.DAT"), 7, kName,
+                                     want_etrs, want_etos);
     int marked = 0;
     for (const std::string& l : lines_of(r.out)) {
       for (int m = 1; m <= 12; ++m) {
@@ -172,6 +177,7 @@ TEST(CalibrateE2E, IntoChangesOnlyThatBlock) {
   EXPECT_EQ(after[18], "SYNTHETIC STATION (SAMPLE)  \r");
   EXPECT_EQ(after[19], std::string(kEtrsRow) + "\r");
   EXPECT_EQ(after[20], std::string(kEtosRow) + "\r");
+  expect_block_read_back(original, slurp(s / "COEFHGRV.DAT"), 7, kName, kEtrsRow, kEtosRow);
   EXPECT_EQ(slurp(s / "COEFHGRV.DAT").size(), original.size() - (before[18].size() + before[19].size() + before[20].size()) +
                                                   (after[18].size() + after[19].size() + after[20].size()));
 
@@ -348,6 +354,7 @@ TEST(CalibrateE2E, HgrvetReproducesTheCalibration) {
   const RunResult c = s.calibrate(
       with(station_args(), {"--into", "COEFHGRV.DAT", "--station", "4", "--export-daily", "SYN.DAT", "synthetic.csv"}));
   ASSERT_EQ(c.status, 0) << c.err;
+  expect_block_read_back(slurp(kExamples / "COEFHGRV.DAT"), slurp(s / "COEFHGRV.DAT"), 4, kName, kEtrsRow, kEtosRow);
   const RunResult h = s.run(HGRVET_EXE, {}, "4\nSYN.DAT\nresult.txt\n");
   ASSERT_EQ(h.status, 0) << h.err;
   EXPECT_EQ(h.err, "Program Completed\nPress Enter to Continue.\n");
