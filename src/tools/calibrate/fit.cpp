@@ -42,25 +42,39 @@ std::string month_list(const std::vector<int>& months) {
   return s;
 }
 
+// Why the months of one reference could not be fitted: the reason of the
+// first month named, a coefficient the layout cannot hold before too few days
+// (it says more about the data), and the month it is about.
+struct FirstReason {
+  std::string text;
+  int month = 0;
+  bool layout = false;
+};
+
 // The coefficients of the months that could not be fitted, by the rule; a
-// refusal names the first month's reason and every such month.
-void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const std::string first_reason[kReferences],
+// refusal names the first reason and every such month, a reference with a
+// coefficient the layout cannot hold first.
+void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const FirstReason first[kReferences],
                          const MissingMonths& missing) {
-  for (int r = 0; r < kReferences; ++r) {
+  const bool etrs_first = first[1].layout && !first[0].layout;
+  for (int r : {etrs_first ? 1 : 0, etrs_first ? 0 : 1}) {
     std::vector<int> months, fitted;
     for (int m = 0; m < 12; ++m) (unfitted[r][m] ? months : fitted).push_back(m + 1);
     if (months.empty()) continue;
     const std::string which = months.size() == 1 ? "it" : "months " + month_list(months);
+    const std::string& first_reason_r = first[r].text;
     if (missing.rule == MissingMonths::Rule::Refuse) {
-      const std::vector<int> others(months.begin() + 1, months.end());
-      throw Failure(first_reason[r] +
+      std::vector<int> others;
+      for (int m : months)
+        if (m != first[r].month) others.push_back(m);
+      throw Failure(first_reason_r +
                     (others.empty() ? std::string()
                                     : "; month" + std::string(others.size() > 1 ? "s " : " ") + month_list(others) +
                                           " cannot be fitted either") +
                     "; " + kMissingMonthsHint + (others.empty() ? "it" : "them"));
     }
     if (missing.rule == MissingMonths::Rule::Nearest && fitted.empty())
-      throw Failure(first_reason[r] + ": no month of the " + reference_name(static_cast<Reference>(r)) +
+      throw Failure(first_reason_r + ": no month of the " + reference_name(static_cast<Reference>(r)) +
                     " fit can be used, so --missing-months nearest has none to take " + which + " from");
     for (int m : months) {
       MonthFit& mf = f.month[r][m - 1];
@@ -130,7 +144,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
     for (int r = 0; r < kReferences; ++r) sum_asce[r][m] = sums[m].asce_mm[r];
   }
   bool unfitted[kReferences][12] = {};
-  std::string first_reason[kReferences];
+  FirstReason first_reason[kReferences];
   for (int r = 0; r < kReferences; ++r) {
     for (int m = 0; m < 12; ++m) {
       MonthFit& mf = f.month[r][m];
@@ -156,7 +170,9 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
         reason = buf + coefficient_cause(mf.ratio);
       }
       unfitted[r][m] = true;
-      if (first_reason[r].empty()) first_reason[r] = reason;
+      const bool layout = used[m] >= min_days && used[m] > 0;
+      FirstReason& first = first_reason[r];
+      if (first.text.empty() || (layout && !first.layout)) first = {reason, m + 1, layout};
     }
   }
   fill_missing_months(f, unfitted, first_reason, missing);

@@ -506,6 +506,107 @@ TEST(CalibrateNetwork, FallonExportAgreesWithRefEt) {
   EXPECT_EQ(compared, 364);
 }
 
+// Planted mistakes, each in a real or synthetic record with one thing changed,
+// that give coefficients no calibrated station shows: refused (exit 1) with
+// the input that moves the coefficient most and its mend named, nothing on
+// standard output, every file (the --into file among them) byte for byte as it
+// was. The Fallon 2015 record with an average temperature column in degrees C
+// under a tavg_f header (its max and min right): a warmer TAV raises hgrvet's
+// Hargreaves value, so +1 C lowers the coefficient. The synthetic station with
+// ETos in inches under etos_mm: each month's ETos coefficient is its factor
+// over 25.4 (January's 0.850 the farthest below 0.3), and +10 % in that column
+// moves it by exactly +10.0 %.
+TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
+  Scratch s;
+  const fs::path data = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data" / "fallon-2015";
+  std::string fallon;
+  {
+    const std::vector<std::string> rows = lines_of(slurp(data / "FALN_Agrimet_daily_raw_2015.csv"));
+    fallon = rows[0].substr(0, rows[0].find_last_not_of('\r') + 1) + ",tavg_f\r\n";
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      std::vector<std::string> c;
+      std::istringstream in(rows[i].substr(0, rows[i].find_last_not_of('\r') + 1));
+      for (std::string cell; std::getline(in, cell, ',');) c.push_back(cell);
+      ASSERT_GE(c.size(), 5u) << rows[i];
+      char t[32];
+      std::snprintf(t, sizeof t, "%.2f", ((std::stod(c[3]) + std::stod(c[4])) / 2 - 32) / 1.8);  // MN, MX in F
+      fallon += rows[i].substr(0, rows[i].find_last_not_of('\r') + 1) + "," + t + "\r\n";
+    }
+  }
+  spit(s / "fallon.csv", fallon);
+  const std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2020, 12, 31});
+  std::string inches = "date,tmax_f,tmin_f,tavg_f,precip_in,etos_mm,etrs_mm\n";
+  for (const SyntheticDay& d : days) {
+    char row[200];
+    std::snprintf(row, sizeof row, "%04d-%02d-%02d,%s,%s,%s,%s,%.17g,%.17g\n", d.date.year, d.date.month, d.date.day,
+                  d.tmx.c_str(), d.tmn.c_str(), d.tav.c_str(), d.pcp.c_str(), d.etos_mm / 25.4, d.etrs_mm);
+    inches += row;
+  }
+  spit(s / "inches.csv", inches);
+  std::string etos_line = "inches.csv:1:6: etos_mm: the ETos coefficients of ";
+  for (int m = 1; m <= 12; ++m) {
+    char v[48];
+    std::snprintf(v, sizeof v, "%s (%.3f)", month_name(m), kEtosFactor[m - 1] / 25.4);
+    etos_line += std::string(m == 1 ? "" : m == 12 ? " and " : ", ") + v;
+  }
+  etos_line += " lie outside 0.3 to 3.0, the range of calibrated stations; in January, the inputs that move it "
+               "most: etos_mm (+10 %: +10.0 %), tavg_f (+1 C: -";
+  spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  const std::vector<std::string> fallon_args = {
+      "--name", "FALLON AGRIMET", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--column",
+      "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column", "tdew_f=YM", "--column",
+      "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing", "NA,NO RECORD",
+      "--into", "COEFHGRV.DAT", "--station", "14", "--export-daily", "FALLON.DAT"};
+  const std::vector<std::string> synthetic_args =
+      with(station_args(), {"--into", "COEFHGRV.DAT", "--station", "14", "--export-daily", "SYN.DAT"});
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> named;  // texts the refusal holds
+  } const cases[] = {
+      {"tavg in C under tavg_f",
+       with(fallon_args, {"fallon.csv"}),
+       {"hgrvet-calibrate: fallon.csv:1:11: tavg_f: the ETrs coefficients of ",
+        " lie outside 0.3 to 4.0, the range of calibrated stations; in ",
+        ", the inputs that move it most: tavg_f (+1 C: -", "check the unit of tavg_f (an average temperature in "
+        "degrees C under a _f header, or the reverse)\n",
+        "hgrvet-calibrate: fallon.csv:1:11: tavg_f: the ETos coefficients of ", "give --accept-implausible"}},
+      // Accepted as plausible, a coefficient of 10 or more still cannot be written.
+      {"tavg in C under tavg_f, accepted",
+       with(fallon_args, {"--accept-implausible", "fallon.csv"}),
+       {"hgrvet-calibrate: fallon.csv: month ", ": the ETrs coefficient ",
+        " is not one the (12F6.3) layout holds (0 to 9.999): a month's ASCE total ten or more times hgrvet's "
+        "Hargreaves total: most likely an input in another unit (an average temperature in degrees C under a tavg_f "
+        "header", "give --missing-months keep, nearest or a value for"}},
+      {"ETos in inches under etos_mm",
+       with(synthetic_args, {"inches.csv"}),
+       {"hgrvet-calibrate: " + etos_line, "; check the unit of etos_mm (inches under an _mm header, or the reverse)\n",
+        "give --accept-implausible"}},
+  };
+  for (const Case& c : cases) {
+    const auto before = s.snapshot();
+    const RunResult r = s.calibrate(c.args);
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    for (const std::string& text : c.named) EXPECT_NE(r.err.find(text), std::string::npos) << c.what << ": " << text << "\n" << r.err;
+    EXPECT_EQ(s.snapshot(), before) << c.what;
+  }
+  // The mends named: the column under its unit's name, or the month taken
+  // from the one beside it, write a block that hgrvet reads back in its layout.
+  const std::string original = slurp(kExamples / "COEFHGRV.DAT");
+  for (const std::vector<std::string>& mended :
+       {with(fallon_args, {"--column", "tavg_c=tavg_f", "fallon.csv"}),
+        with(fallon_args, {"--accept-implausible", "--missing-months", "nearest", "fallon.csv"})}) {
+    spit(s / "COEFHGRV.DAT", original);
+    const RunResult r = s.calibrate(mended);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string after = slurp(s / "COEFHGRV.DAT");
+    const std::vector<std::string> lines = lines_of(after);
+    ASSERT_EQ(lines.size(), 45u);
+    expect_block_read_back(original, after, 14, "FALLON AGRIMET", lines[40], lines[41]);
+  }
+}
+
 // Data labelled with the wrong unit pass every daily limit, yet their months
 // do not: each such file is refused by convert and calibrate with the mend
 // named (exit 1, nothing written), and taken with --accept-implausible, the
