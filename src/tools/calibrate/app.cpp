@@ -61,6 +61,18 @@ Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
 An empty cell or one of the --missing texts is a missing value: a day without a
 value its computation needs is left out of the fit.
 
+The coefficients. hgrvet reads each row of 12F6.3 fields list-directed, so a
+field needs a blank before its digits: the block holds 0 to 9.999 (F6.3 writes
+10 as "10.000", which runs into the field before it). Every block written, the
+printed one and the --into file, is read back with hgrvet's READs and compared
+before it is written. A fitted coefficient outside 0.3 to 3.0 (ETos) or 0.3 to
+4.0 (ETrs), about twice as far out as windy or humid months of calibrated
+stations go (Hargreaves follows Penman-type ET within about 25 % on monthly
+totals in most climates), is a finding of implausible data, as a unit mistake
+gives: the month is fitted again with wind, humidity, radiation or the reference
+ET column 10 % higher and the average temperature 1 C higher, and the inputs
+that move it most are named.
+
 Quality control flags a day, leaves it out of the fit and counts it in the
 report when Rs is above 1.03 x the clear-sky Rso, the dew point is above tmax,
 ea is above es(tmax), the humidity is above saturation (ea above the day's es),
@@ -91,10 +103,11 @@ Options:
   --missing-months keep|nearest|VALUE
                       what a month that cannot be fitted (too few usable days,
                       as at a station that records part of the year, or a
-                      coefficient the layout cannot hold) gets: the value of the
-                      --into block (keep), that of the nearest fitted month
-                      (nearest; the earlier on a tie) or VALUE. Without it such a
-                      month is an error naming every one; the report marks them
+                      coefficient the block's rows cannot hold: 10 or more, or
+                      below 0) gets: the value of the --into block (keep), that
+                      of the nearest fitted month (nearest; the earlier on a
+                      tie) or VALUE (0 to 9.999). Without it such a month is an
+                      error naming every one; the report marks them
   --missing LIST      the texts that mean a missing value, comma-separated,
                       without regard to case (default NA,N/A,NaN,null,M,-99,
                       -99.0,-99.9,-999,-999.0,-999.9,-9999,-9999.0; an empty
@@ -108,8 +121,10 @@ Options:
   --accept-implausible  go on with data that look mislabelled (a warmest month
                       whose mean maximum is below 50 F or above 130 F, a month
                       whose mean Rs/Rso is below 0.3 or above 1.1, a year whose
-                      ASCE ETos is outside 400 to 3,000 mm); without it each is
-                      listed with its likely mend and the run stops
+                      ASCE ETos is outside 400 to 3,000 mm, a fitted coefficient
+                      outside 0.3 to 3.0 for ETos or 0.3 to 4.0 for ETrs, with
+                      the inputs that move it most); without it each is listed
+                      with its likely mend and the run stops
   --keep-flagged      fit with the days quality control flags (a day with tmax
                       below tmin still stays out: hgrvet cannot compute it)
   --qc-skip LIST      turn single quality checks off, comma-separated, by the
@@ -139,7 +154,8 @@ Options:
                       writing the block to standard output; every other byte of
                       the file stays as it was (needs --station). The whole file
                       must be one hgrvet reads: 15 blocks, each a description and
-                      two rows of 12 values 0..10
+                      two rows of 12 values 0..10. The new file is read back with
+                      hgrvet's own READs before it replaces the old one
   --station N         the block to replace, 1..15 (with --into)
   --list FILE         show the 15 blocks of a coefficient file as hgrvet reads them
   --help              show this text

@@ -590,6 +590,11 @@ TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
     EXPECT_EQ(r.out, "") << c.what;
     for (const std::string& text : c.named) EXPECT_NE(r.err.find(text), std::string::npos) << c.what << ": " << text << "\n" << r.err;
     EXPECT_EQ(s.snapshot(), before) << c.what;
+    // The README shows the first refusal as the command prints it.
+    if (&c == &cases[0]) {
+      EXPECT_NE(slurp(fs::path(HGRVET_SOURCE_DIR) / "README.md").find("```\n" + r.err + "```\n"), std::string::npos)
+          << r.err;
+    }
   }
   // The mends named: the column under its unit's name, or the month taken
   // from the one beside it, write a block that hgrvet reads back in its layout.
