@@ -73,7 +73,7 @@ bool DailyInput::read_day(DayRecord* out) {
   return true;
 }
 
-CoefFile read_coefficient_file(const LineFile& file) {
+CoefFile read_coefficient_file(const LineFile& file, int blocks) {
   CoefFile out;
   files::Blk2 blk2;
   files::Blk4 blk4;
@@ -102,7 +102,7 @@ CoefFile read_coefficient_file(const LineFile& file) {
       r->given[static_cast<std::size_t>(m - 1)] = given;
     }
   };
-  for (std::int32_t I = 1; I <= kStations; ++I) {
+  for (std::int32_t I = 1; I <= kStations && I <= blocks; ++I) {
     CoefBlock b;
     b.description = run(CoefFile::kDescription, [&] { files::read_description(blk2, I, site::kReadStation); });
     if (out.stop) break;

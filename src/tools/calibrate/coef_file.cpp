@@ -46,7 +46,7 @@ struct ExpectedBlock {
 // the failure: the file, or the block printed.
 void prove_read_back(std::string_view text, const std::string& what, const std::vector<ExpectedBlock>& want) {
   const kit::LineFile lines{std::string(text)};
-  const kit::CoefFile c = kit::read_coefficient_file(lines);
+  const kit::CoefFile c = kit::read_coefficient_file(lines, static_cast<int>(want.size()));
   for (std::size_t i = 0; i < want.size(); ++i) {
     const ExpectedBlock& w = want[i];
     const std::string block = "block " + std::to_string(w.number);
