@@ -66,9 +66,9 @@ field needs a blank before its digits: the block holds 0 to 9.999 (F6.3 writes
 10 as "10.000", which runs into the field before it). Every block written, the
 printed one and the --into file, is read back with hgrvet's READs and compared
 before it is written. A fitted coefficient outside 0.3 to 3.0 (ETos) or 0.3 to
-4.0 (ETrs), about twice as far out as windy or humid months of calibrated
-stations go (Hargreaves follows Penman-type ET within about 25 % on monthly
-totals in most climates), is a finding of implausible data, as a unit mistake
+4.0 (ETrs), 1.6 to 2.6 times as far out as windy, calm or humid months of
+calibrated stations go (Hargreaves follows Penman-type ET within about 25 % on
+monthly totals in most climates), is a finding of implausible data, as a unit mistake
 gives: the month is fitted again with wind, humidity, radiation or the reference
 ET column 10 % higher and the average temperature 1 C higher, and the inputs
 that move it most are named.

@@ -1,13 +1,14 @@
 // Whether a month's fitted coefficient looks like a station's. Hargreaves'
 // 1985 equation follows Penman-type reference ET within about 25 % on monthly
-// totals in most climates, and less well in humid or windy months, where the
-// ratio of the two reaches about 1.6 for ETos and 2.5 for ETrs (a windy
-// Colorado January: CoAgMET Holyoke, from the network's own ASCE values);
-// the tall reference ETrs runs 1.2 to 1.6 times the short one. The range taken
-// is a factor of about two beyond those: 0.3 to 3.0 for ETos, 0.3 to 4.0 for
-// ETrs. A unit mistake lands far outside it (an average temperature in
-// degrees C under a tavg_f header gives 15; reference ET in inches under an
-// _mm header 0.04), and a coefficient of 10 or more cannot be written at all.
+// totals in most climates, and less well in humid or windy months. Among real
+// records the ratio reaches 1.6 for ETos and 2.5 for ETrs in a windy Colorado
+// January (CoAgMET Holyoke, from the network's own ASCE values) and falls to
+// 0.79 for ETos in a Nevada October (AgriMet Fallon); the tall reference ETrs
+// runs about 1.3 to 1.6 times the short one. The range taken lies a factor of
+// 1.6 to 2.6 beyond those: 0.3 to 3.0 for ETos, 0.3 to 4.0 for ETrs. A unit
+// mistake lands far outside it (an average temperature in degrees C under a
+// tavg_f header gives 3 to 15; reference ET in inches under an _mm header
+// 0.03), and a coefficient of 10 or more cannot be written at all.
 #pragma once
 #include <vector>
 

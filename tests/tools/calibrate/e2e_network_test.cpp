@@ -552,11 +552,12 @@ TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
   etos_line += " lie outside 0.3 to 3.0, the range of calibrated stations; in January, the inputs that move it "
                "most: etos_mm (+10 %: +10.0 %), tavg_f (+1 C: -";
   spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  // The README's command for the record, on the planted file.
   const std::vector<std::string> fallon_args = {
-      "--name", "FALLON AGRIMET", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--column",
-      "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column", "tdew_f=YM", "--column",
-      "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing", "NA,NO RECORD",
-      "--into", "COEFHGRV.DAT", "--station", "14", "--export-daily", "FALLON.DAT"};
+      "--name", "FALLON NV (AGRIMET)", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--rso",
+      "full", "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column",
+      "tdew_f=YM", "--column", "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing",
+      "NA,NO RECORD", "--export-daily", "FALLON.DAT", "--into", "COEFHGRV.DAT", "--station", "15"};
   const std::vector<std::string> synthetic_args =
       with(station_args(), {"--into", "COEFHGRV.DAT", "--station", "14", "--export-daily", "SYN.DAT"});
   struct Case {
@@ -571,10 +572,11 @@ TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
         ", the inputs that move it most: tavg_f (+1 C: -", "check the unit of tavg_f (an average temperature in "
         "degrees C under a _f header, or the reverse)\n",
         "hgrvet-calibrate: fallon.csv:1:11: tavg_f: the ETos coefficients of ", "give --accept-implausible"}},
-      // Accepted as plausible, a coefficient of 10 or more still cannot be written.
+      // Accepted as plausible, a coefficient of 10 or more still cannot be
+      // written (December's, fitted from 15 days).
       {"tavg in C under tavg_f, accepted",
-       with(fallon_args, {"--accept-implausible", "fallon.csv"}),
-       {"hgrvet-calibrate: fallon.csv: month ", ": the ETrs coefficient ",
+       with(fallon_args, {"--accept-implausible", "--min-days", "15", "fallon.csv"}),
+       {"hgrvet-calibrate: fallon.csv: month 12 (December): the ETos coefficient 10.31",  // as the README says
         " is not one the (12F6.3) layout holds (0 to 9.999): a month's ASCE total ten or more times hgrvet's "
         "Hargreaves total: most likely an input in another unit (an average temperature in degrees C under a tavg_f "
         "header", "give --missing-months keep, nearest or a value for"}},
@@ -592,7 +594,8 @@ TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
     EXPECT_EQ(s.snapshot(), before) << c.what;
     // The README shows the first refusal as the command prints it.
     if (&c == &cases[0]) {
-      EXPECT_NE(slurp(fs::path(HGRVET_SOURCE_DIR) / "README.md").find("```\n" + r.err + "```\n"), std::string::npos)
+      EXPECT_NE(slurp(fs::path(HGRVET_SOURCE_DIR) / "README.md").find(" --station 15 fallon.csv\n" + r.err + "```\n"),
+                std::string::npos)
           << r.err;
     }
   }
@@ -601,14 +604,14 @@ TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
   const std::string original = slurp(kExamples / "COEFHGRV.DAT");
   for (const std::vector<std::string>& mended :
        {with(fallon_args, {"--column", "tavg_c=tavg_f", "fallon.csv"}),
-        with(fallon_args, {"--accept-implausible", "--missing-months", "nearest", "fallon.csv"})}) {
+        with(fallon_args, {"--accept-implausible", "--min-days", "15", "--missing-months", "nearest", "fallon.csv"})}) {
     spit(s / "COEFHGRV.DAT", original);
     const RunResult r = s.calibrate(mended);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string after = slurp(s / "COEFHGRV.DAT");
     const std::vector<std::string> lines = lines_of(after);
     ASSERT_EQ(lines.size(), 45u);
-    expect_block_read_back(original, after, 14, "FALLON AGRIMET", lines[40], lines[41]);
+    expect_block_read_back(original, after, 15, "FALLON NV (AGRIMET)", lines[43], lines[44]);
   }
 }
 
