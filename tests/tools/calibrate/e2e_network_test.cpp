@@ -26,13 +26,15 @@ std::vector<std::string> network_args() {
 }
 
 // The lines of a report from the monthly table on, with the column of days
-// present (the one thing the flagged days change) taken out of the month rows.
+// present (the one thing the flagged days change) taken out of the month rows,
+// and without the table over every computable day (the flagged ones included).
 std::vector<std::string> fit_lines(const std::string& out) {
   std::vector<std::string> v;
-  bool on = false;
+  bool on = false, all_days = false;
   for (const std::string& l : lines_of(out)) {
     on = on || l.rfind("Monthly coefficients", 0) == 0;
-    if (!on || l.empty() || l.rfind("Quality-control report:", 0) == 0) continue;
+    all_days = l.empty() ? false : all_days || l.rfind("Every computable day", 0) == 0;
+    if (!on || all_days || l.empty() || l.rfind("Quality-control report:", 0) == 0) continue;
     bool month = false;
     for (int m = 1; m <= 12; ++m) month = month || l.rfind(month_abbrev(m), 0) == 0;
     v.push_back(month ? l.substr(0, 11) + l.substr(17) : l);
@@ -77,11 +79,11 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
 
   // Counts per check and month, and each flagged day in the QC report.
   EXPECT_NE(net.out.find("10 days flagged, left out of the fit\n"), std::string::npos);
-  EXPECT_NE(net.out.find("\nflat_wind            0   5   0   0   0   0   0   0   0   0   0   0      5  "), std::string::npos);
+  EXPECT_NE(net.out.find("\nflat_wind                 dropped     0   5   0   0   0   0   0   0   0   0   0   0      5  "), std::string::npos);
   const std::vector<std::string> qc = lines_of(slurp(s / "qc.csv"));
   // A dew point above tmax is above the day's saturation as well: two checks, one day.
   ASSERT_EQ(qc.size(), 13u);
-  EXPECT_EQ(qc[0], "date,line,check,value,limit,unit");
+  EXPECT_EQ(qc[0], "date,line,check,action,value,limit,corrected,unit");
   const char* const expected[12][2] = {
       {"2019-06-15", "rs_above_rso"},    {"2019-09-20", "tdew_above_tmax"},
       {"2019-09-20", "humidity_above_saturation"},                          {"2019-11-05", "tmax_below_tmin"},
@@ -95,9 +97,10 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
     EXPECT_NE(l.find(std::string(",") + expected[i][1] + ","), std::string::npos) << l;
   }
   // 7 mph is 3.129 m/s, five days in a row; the dew point 3 F above tmax.
-  EXPECT_EQ(qc[5], "2020-02-10,404,flat_wind,3.129,5,m/s");
-  EXPECT_EQ(qc[2].substr(0, 31), "2019-09-20,261,tdew_above_tmax,");
-  const double dew = std::stod(qc[2].substr(31)), tmax = std::stod(qc[2].substr(qc[2].find(',', 31) + 1));
+  EXPECT_EQ(qc[5], "2020-02-10,404,flat_wind,dropped,3.129,5,,m/s");
+  EXPECT_EQ(qc[2].substr(0, 39), "2019-09-20,261,tdew_above_tmax,dropped,");
+  EXPECT_EQ(qc[3].substr(0, 51), "2019-09-20,261,humidity_above_saturation,corrected,");
+  const double dew = std::stod(qc[2].substr(39)), tmax = std::stod(qc[2].substr(qc[2].find(',', 39) + 1));
   EXPECT_NEAR(dew - tmax, 3 / 1.8, 0.002);
 
   // --keep-flagged fits with them, except the day whose maximum is below the

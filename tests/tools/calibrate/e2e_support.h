@@ -153,4 +153,17 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return v;
 }
 
+// The lines of one table of a report: from the line starting with `heading`
+// to the blank line after it.
+inline std::vector<std::string> section_of(const std::string& report, const std::string& heading) {
+  std::vector<std::string> v;
+  bool on = false;
+  for (const std::string& l : lines_of(report)) {
+    if (!on && l.rfind(heading, 0) == 0) on = true;
+    if (on && l.empty()) break;
+    if (on) v.push_back(l);
+  }
+  return v;
+}
+
 }  // namespace hgrvet::calibrate::e2e

@@ -25,10 +25,12 @@ QcResult qc_of(const std::string& csv) {
   return quality_control(read_weather(t, map_columns(t)), station());
 }
 
-// The checks flagged on the single day of each file.
+// The findings on the single day of each file: the check's name, with
+// " corrected" for a day kept with a value corrected.
 std::vector<std::string> checks_of(const std::string& csv) {
   std::vector<std::string> v;
-  for (const Flag& f : qc_of(csv).flags) v.push_back(check_name(f.check));
+  for (const Flag& f : qc_of(csv).flags)
+    v.push_back(std::string(check_name(f.check)) + (f.action == Action::Corrected ? " corrected" : ""));
   return v;
 }
 
@@ -41,8 +43,10 @@ double rso_1_july() {
   return asce_terms(a).rso;
 }
 
+// Without a month of Rs there is no clear-day envelope: a day is judged
+// against 1.10 x Rso itself.
 TEST(QcTest, EachCheckAtItsThreshold) {
-  const double limit = 1.03 * rso_1_july();
+  const double limit = 1.10 * rso_1_july();
   char rs_below[32], rs_above[32];
   std::snprintf(rs_below, sizeof rs_below, "%.4f", limit - 0.001);
   std::snprintf(rs_above, sizeof rs_above, "%.4f", limit + 0.001);
@@ -56,31 +60,38 @@ TEST(QcTest, EachCheckAtItsThreshold) {
       // The day's es at 30 and 15 C is (4.2455 + 1.7057) / 2 = 2.9756 kPa,
       // e° of a dew point of 23.95 C: above it the humidity is above saturation.
       {"tdew_c,rs_mj,wind_ms", "23.9,20,2", V{}},  // e° 2.966 kPa
-      {"tdew_c,rs_mj,wind_ms", "24,20,2", V{"humidity_above_saturation"}},  // e° 2.984 kPa
+      {"tdew_c,rs_mj,wind_ms", "24,20,2", V{"humidity_above_saturation corrected"}},  // e° 2.984 kPa
       {"ea_kpa,rs_mj,wind_ms", "2.97,20,2", V{}},
-      {"ea_kpa,rs_mj,wind_ms", "2.98,20,2", V{"humidity_above_saturation"}},
+      {"ea_kpa,rs_mj,wind_ms", "2.98,20,2", V{"humidity_above_saturation corrected"}},
       // A dew point at or above tmax, and ea at or above es(tmax), are above
       // the day's saturation as well.
-      {"tdew_c,rs_mj,wind_ms", "30,20,2", V{"humidity_above_saturation"}},  // dew point equal to tmax
-      {"tdew_c,rs_mj,wind_ms", "30.1,20,2", V{"tdew_above_tmax", "humidity_above_saturation"}},
-      {"ea_kpa,rs_mj,wind_ms", "4.24,20,2", V{"humidity_above_saturation"}},  // es(30 C) = 4.2455 kPa
-      {"ea_kpa,rs_mj,wind_ms", "4.25,20,2", V{"ea_above_es", "humidity_above_saturation"}},
+      {"tdew_c,rs_mj,wind_ms", "30,20,2", V{"humidity_above_saturation corrected"}},  // dew point equal to tmax
+      {"tdew_c,rs_mj,wind_ms", "30.1,20,2", V{"tdew_above_tmax", "humidity_above_saturation corrected"}},
+      {"ea_kpa,rs_mj,wind_ms", "4.24,20,2", V{"humidity_above_saturation corrected"}},  // es(30 C) = 4.2455 kPa
+      {"ea_kpa,rs_mj,wind_ms", "4.25,20,2", V{"ea_above_es", "humidity_above_saturation corrected"}},
       {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "100,30,20,2", V{}},
-      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "100.5,30,20,2", V{"rh_above_100"}},
-      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "90,101,20,2", V{"rh_above_100"}},
+      // Up to 103 % a sensor's overshoot, capped at 100 %; above, a gross error.
+      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "100.5,30,20,2", V{"rh_above_100 corrected"}},
+      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "103,30,20,2", V{"rh_above_100 corrected"}},
+      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "103.1,30,20,2", V{"rh_above_100"}},
+      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "90,101,20,2", V{"rh_above_100 corrected"}},
+      {"rhmax_pct,rhmin_pct,rs_mj,wind_ms", "104,101,20,2", V{"rh_above_100 corrected", "rh_above_100"}},
       {"etos_mm,etrs_mm", "5,7", V{}},  // no weather columns: only the temperature check applies
   };
   for (const Case& c : cases)
     EXPECT_EQ(checks_of("date,tmax_c,tmin_c," + c.header + "\n2019-07-01,30,15," + c.row + "\n"), c.checks) << c.row;
   EXPECT_EQ(checks_of("date,tmax_c,tmin_c,etos_mm,etrs_mm\n2019-07-01,14.9,15,5,7\n"), V{"tmax_below_tmin"});
   // A high Rs and a dew point above tmax (so above saturation): all three
-  // counted, one day flagged.
+  // counted, one day flagged (dropped).
   const QcResult q =
       qc_of("date,tmax_c,tmin_c,tdew_c,rs_mj,wind_ms\n2019-07-01,30,15,31," + std::string(rs_above) + ",2\n");
   EXPECT_EQ(q.flags.size(), 3u);
   EXPECT_EQ(q.flagged_days, 1);
-  EXPECT_EQ(q.count[static_cast<int>(Check::RsAboveRso)][6], 1);
-  EXPECT_EQ(q.count[static_cast<int>(Check::TdewAboveTmax)][6], 1);
+  constexpr int kDropped = static_cast<int>(Action::Dropped), kCorrected = static_cast<int>(Action::Corrected);
+  EXPECT_EQ(q.count[static_cast<int>(Check::RsAboveRso)][kDropped][6], 1);
+  EXPECT_EQ(q.count[static_cast<int>(Check::TdewAboveTmax)][kDropped][6], 1);
+  EXPECT_EQ(q.count[static_cast<int>(Check::HumidityAboveSaturation)][kCorrected][6], 1);
+  EXPECT_EQ(q.corrected_days, 0);  // the day is dropped
 }
 
 // Runs of one wind value: four days pass, five are flagged (every day of the
@@ -117,7 +128,7 @@ TEST(QcTest, FlatLinedSensors) {
   const QcResult q = qc_of(csv);
   ASSERT_EQ(q.flags.size(), 5u);
   EXPECT_EQ(q.flags[0].check, Check::FlatHumidity);
-  EXPECT_EQ(q.count[static_cast<int>(Check::FlatHumidity)][6], 5);
+  EXPECT_EQ(q.count[static_cast<int>(Check::FlatHumidity)][static_cast<int>(Action::Dropped)][6], 5);
 }
 
 // Humid nights are saturation, not a stuck sensor: RHmax at 100 % or a dew
