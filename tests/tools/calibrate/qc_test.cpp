@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "kit/weather/asce.h"
 
@@ -179,6 +180,152 @@ TEST(QcTest, ChecksTurnedOffOneByOne) {
   EXPECT_EQ(checks_with(Check::RsAboveRso), (V{"flat_wind", "flat_wind", "flat_wind", "flat_wind", "flat_wind"}));
   for (int c = 0; c < kChecks; ++c) EXPECT_EQ(check_named(check_name(static_cast<Check>(c))), static_cast<Check>(c));
   EXPECT_EQ(check_named("flat"), Check::kCount);
+}
+
+}  // namespace
+}  // namespace hgrvet::calibrate
+
+namespace hgrvet::calibrate {
+namespace {
+
+// A series of `n` days from 1 January 2019 at 40 N, 500 m, each row's
+// weather cells from `cells(i)` under the header after the temperatures.
+WeatherSeries series_of(int n, const std::string& header, const std::function<std::string(int)>& cells) {
+  std::string csv = "date,tmax_c,tmin_c," + header + "\n";
+  Date d{2019, 1, 1};
+  for (int i = 0; i < n; ++i, d = next_day(d)) csv += date_text(d) + ",10,0," + cells(i) + "\n";
+  const CsvTable t = parse_csv(csv, "w.csv");
+  return read_weather(t, map_columns(t));
+}
+
+// The days (0-based) with a finding of the check and action.
+std::vector<int> days_with(const QcResult& q, Check c, Action a = Action::Dropped) {
+  std::vector<int> v;
+  for (const Flag& f : q.flags)
+    if (f.check == c && f.action == a) v.push_back(static_cast<int>(f.day));
+  return v;
+}
+
+std::string fixed(double v, int decimals) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+// Rs judged against the station's own clear-day envelope: clear days at
+// 1.05 x Rso (as at a dry station) are kept, a day above 1.10 x the envelope
+// is dropped; the same pyranometer reading 20 % high is corrected by
+// 1 / envelope on every day, and the same day, and only it, is dropped.
+TEST(QcTest, RsAgainstTheClearDayEnvelope) {
+  const Station st = station();
+  // Rso of eq. 19 on each day of the year at the station.
+  const auto rso = [&](int doy) {
+    AsceDay a;
+    a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
+    a.elevation_m = st.elevation_m;
+    a.doy = doy;
+    return asce_terms(a).rso;
+  };
+  // 90 days: every tenth day clear (1.05), and in February one day at 1.16 x
+  // Rso and one at 1.15; January and March give the median envelope.
+  const auto ratio = [](int i) { return i == 44 ? 1.16 : i == 50 ? 1.15 : i % 10 == 0 ? 1.05 : 0.5 + 0.03 * (i % 11); };
+  const auto run = [&](double scale) {
+    return series_of(90, "tdew_c,rs_mj,wind_ms", [&](int i) {
+      return fixed(-5 - 0.1 * (i % 17), 1) + "," + fixed(scale * ratio(i) * rso(i + 1), 4) + "," +
+             fixed(1 + 0.1 * (i % 23), 1);
+    });
+  };
+  const WeatherSeries good = run(1.0);
+  const QcResult q = quality_control(good, st);
+  EXPECT_NEAR(q.rs_envelope, 1.05, 1e-4);
+  EXPECT_EQ(q.rs_envelope_months, 3);
+  EXPECT_EQ(q.rs_factor, 1.0);
+  EXPECT_EQ(days_with(q, Check::RsAboveRso), std::vector<int>{44});
+  EXPECT_EQ(days_with(q, Check::RsReadsHigh, Action::Corrected), std::vector<int>{});
+  EXPECT_EQ(q.flagged_days, 1);
+
+  const WeatherSeries high = run(1.2);
+  const QcResult h = quality_control(high, st);
+  EXPECT_NEAR(h.rs_envelope, 1.26, 1e-4);
+  EXPECT_NEAR(h.rs_factor, 1 / 1.26, 1e-6);
+  EXPECT_EQ(days_with(h, Check::RsReadsHigh, Action::Corrected).size(), 90u);
+  EXPECT_EQ(days_with(h, Check::RsAboveRso), std::vector<int>{44});
+  EXPECT_EQ(h.corrected_days, 89);
+  for (const Flag& f : h.flags) {
+    if (f.check != Check::RsReadsHigh) continue;
+    EXPECT_NEAR(f.corrected, f.value / 1.26, 1e-4);
+  }
+  // Turned off, the pyranometer is taken as it reads, and its clear days
+  // stay within 1.10 x their own envelope.
+  QcChecks no_correction;
+  no_correction.on[static_cast<int>(Check::RsReadsHigh)] = false;
+  const QcResult raw = quality_control(high, st, no_correction);
+  EXPECT_EQ(raw.rs_factor, 1.0);
+  EXPECT_EQ(days_with(raw, Check::RsAboveRso), std::vector<int>{44});
+}
+
+// A run of equal values is a stuck sensor only when the sensor otherwise
+// changes at that resolution. Whole-number wind that holds each value two
+// days (it changes on half the pairs of days, p = 0.5): over its 119 pairs
+// a run of L days is stuck when 119 x 0.5^(L-1) < 0.01, from L = 15 on.
+// A sensor that changes every day is stuck after 5 equal days; runs at the
+// lowest speed it reports (calm) and a humidity sensor at its own
+// saturation reading (97 % or more here) are weather at any length.
+TEST(QcTest, StuckOnlyAgainstTheSensorsHabit) {
+  const Station st = station();
+  // Wind 1,1,2,2,3,3,4,4,... with a run of `len` days at `value` from day 40.
+  const auto wind = [](int len, int value) {
+    return [len, value](int i) {
+      if (i >= 40 && i < 40 + len) return std::to_string(value);
+      const int k = i < 40 ? i : i - len + 40;  // the pattern goes on after the run, from day 40's place
+      return std::to_string(1 + (k / 2) % 4);
+    };
+  };
+  const auto stuck_wind = [&](const std::function<std::string(int)>& w) {
+    const WeatherSeries s = series_of(120, "tdew_c,rs_mj,wind_ms", [&](int i) {
+      return fixed(-5 - 0.1 * (i % 17), 1) + "," + fixed(3 + 0.31 * (i % 13), 2) + "," + w(i);
+    });
+    return days_with(quality_control(s, st), Check::FlatWind).size();
+  };
+  // The rule by hand for the series with its run: p over the pairs outside it.
+  const auto by_rule = [&](int len, int value) {
+    int pairs = 0, changes = 0;
+    for (int i = 1; i < 120; ++i) {
+      ++pairs;
+      changes += wind(len, value)(i) != wind(len, value)(i - 1);
+    }
+    const double p = static_cast<double>(changes) / (pairs - (len - 1));
+    return pairs * std::pow(1 - p, len - 1) < 0.01;
+  };
+  EXPECT_FALSE(by_rule(14, 3));
+  EXPECT_TRUE(by_rule(15, 3));
+  EXPECT_EQ(stuck_wind(wind(14, 3)), 0u);
+  EXPECT_EQ(stuck_wind(wind(15, 3)), 15u);
+  EXPECT_EQ(stuck_wind(wind(30, 1)), 0u);  // calm: the lowest speed the sensor reports
+  // A sensor that changes every day: five equal days are stuck, four are not.
+  const auto fine = [](int len) {
+    return [len](int i) { return i >= 40 && i < 40 + len ? std::string("2.55") : fixed(1 + 0.01 * (i % 97), 2); };
+  };
+  EXPECT_EQ(stuck_wind(fine(4)), 0u);
+  EXPECT_EQ(stuck_wind(fine(5)), 5u);
+
+  // Humid spells: RHmax in whole per cent, 97 to 99 on a fifth of the days,
+  // with runs of six days at 98; RHmin varies. 98 is at or above the
+  // column's 95th percentile: saturation as this sensor reads it.
+  const WeatherSeries humid = series_of(120, "rhmax_pct,rhmin_pct,rs_mj,wind_ms", [&](int i) {
+    const int rhmax = i % 20 < 6 ? 98 : i % 20 < 8 ? 97 + i % 3 : 80 + i % 7;
+    return std::to_string(rhmax) + "," + std::to_string(30 + i % 29) + "," + fixed(3 + 0.31 * (i % 13), 2) + "," +
+           fixed(1 + 0.01 * (i % 97), 2);
+  });
+  EXPECT_EQ(days_with(quality_control(humid, st), Check::FlatHumidity).size(), 0u);
+  // The same sensor at 85 % for ten days is stuck: it changes on about 3 of
+  // 4 pairs of days, and 119 x 0.25^9 is below 0.01.
+  const WeatherSeries stuck = series_of(120, "rhmax_pct,rhmin_pct,rs_mj,wind_ms", [&](int i) {
+    const int rhmax = i >= 60 && i < 70 ? 85 : i % 20 < 6 ? 98 : 80 + i % 7;
+    return std::to_string(rhmax) + "," + std::to_string(30 + i % 29) + "," + fixed(3 + 0.31 * (i % 13), 2) + "," +
+           fixed(1 + 0.01 * (i % 97), 2);
+  });
+  EXPECT_EQ(days_with(quality_control(stuck, st), Check::FlatHumidity), (std::vector<int>{60, 61, 62, 63, 64, 65, 66, 67, 68, 69}));
 }
 
 }  // namespace
