@@ -113,6 +113,34 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
   EXPECT_NE(kept.out.find("Days with tmax below tmin stay out"), std::string::npos);
 }
 
+// The two-year network fixture's five flat-lined February wind days are
+// left out; the shift the report gives for February is the coefficient
+// fitted with them (--keep-flagged) against the one without, in %.
+TEST(CalibrateNetwork, ShiftIsTheFitWithTheDroppedDays) {
+  Scratch s;
+  const fs::path csv = kData / "network_2019_2020.csv";
+  const std::vector<std::string> net = network_args();
+  const RunResult def = s.calibrate(with(net, {csv.string()}));
+  const RunResult all = s.calibrate(with(net, {"--keep-flagged", csv.string()}));
+  ASSERT_EQ(def.status, 0) << def.err;
+  ASSERT_EQ(all.status, 0) << all.err;
+  const auto a = block_coefficients(def.out), b = block_coefficients(all.out);
+  const std::vector<std::string> rows = section_of(def.out, "Every computable day");
+  ASSERT_EQ(rows.size(), 14u);
+  int moved = 0;
+  for (int m = 0; m < 12; ++m) {
+    const std::string& row = rows[static_cast<std::size_t>(m) + 2];
+    const std::size_t first = row.find('%'), second = row.find('%', first + 1);
+    const double shift[2] = {std::stod(row.substr(first - 7, 7)), std::stod(row.substr(second - 7, 7))};
+    for (int k = 0; k < 2; ++k) {
+      const int block_row = k == 0 ? 1 : 0;  // ETos is the block's second row
+      EXPECT_NEAR(shift[k], (b[block_row][m] / a[block_row][m] - 1) * 100, 0.1) << row;
+    }
+    moved += shift[0] != 0 || shift[1] != 0;
+  }
+  EXPECT_GT(moved, 0);  // the fixture's dropped days do move some month
+}
+
 // --export-daily refuses a series with absent days or missing temperatures
 // in its whole years: hgrvet's daily file needs every day.
 TEST(CalibrateNetwork, DailyFileNeedsEveryDay) {
@@ -461,29 +489,14 @@ TEST(CalibrateNetwork, MessagesOnHostileInput) {
 // prints two decimals, one from 10 mm up; the export three).
 TEST(CalibrateNetwork, FallonExportAgreesWithRefEt) {
   Scratch s;
-  const fs::path data = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data" / "fallon-2015";
-  spit(s / "FALN_Agrimet_daily_raw_2015.csv", slurp(data / "FALN_Agrimet_daily_raw_2015.csv"));
-  const RunResult r = s.calibrate(
-      {"--name", "FALLON AGRIMET", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--rso", "full",
-       "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column", "tdew_f=YM",
-       "--column", "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing", "NA,NO RECORD",
-       "--export-asce", "asce.csv", "FALN_Agrimet_daily_raw_2015.csv"});
+  const fs::path data = kNetworkData / "fallon-2015";
+  const RunResult r = calibrate_fallon(s);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Weather   FALN_Agrimet_daily_raw_2015.csv: 365 days, 2015-01-01 to 2015-12-31\n"),
             std::string::npos)
       << r.out;
-  // REF-ET's rows: "Mo Day Yr Tmax Tmin Rs Wind DewP ETr ETo ...".
-  std::map<std::string, std::array<double, 4>> published;
-  for (const std::string& line : lines_of(slurp(data / "FALN_Agrimet_daily_raw_2015.out"))) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string word; in >> word;) w.push_back(word);
-    if (w.size() < 10 || w[2] != "2015") continue;
-    char date[16];
-    std::snprintf(date, sizeof date, "2015-%02d-%02d", std::stoi(w[0]), std::stoi(w[1]));
-    const auto unit = [](const std::string& t) { return t.size() - t.find('.') == 2 ? 0.1 : 0.01; };
-    published[date] = {std::stod(w[8]), std::stod(w[9]), unit(w[8]), unit(w[9])};
-  }
+  const std::map<std::string, RefEtDay> published =
+      refet_published(data / "FALN_Agrimet_daily_raw_2015.out", "2015");
   ASSERT_EQ(published.size(), 365u);
   int compared = 0;
   const std::vector<std::string> rows = lines_of(slurp(s / "asce.csv"));
@@ -494,9 +507,9 @@ TEST(CalibrateNetwork, FallonExportAgreesWithRefEt) {
     for (std::string cell; std::getline(in, cell, ',');) c.push_back(cell);
     ASSERT_GE(c.size(), 10u) << rows[i];
     if (c[8].empty()) continue;  // 22 April: no wind, no ASCE value
-    const auto& p = published.at(c[0]);
-    EXPECT_NEAR(std::stod(c[9]), p[0], 0.02 + p[2] / 2 + 0.0005) << c[0] << " ETrs";
-    EXPECT_NEAR(std::stod(c[8]), p[1], 0.02 + p[3] / 2 + 0.0005) << c[0] << " ETos";
+    const RefEtDay& p = published.at(c[0]);
+    EXPECT_NEAR(std::stod(c[9]), p.etr, 0.02 + p.etr_digit / 2 + 0.0005) << c[0] << " ETrs";
+    EXPECT_NEAR(std::stod(c[8]), p.eto, 0.02 + p.eto_digit / 2 + 0.0005) << c[0] << " ETos";
     ++compared;
   }
   EXPECT_EQ(compared, 364);
