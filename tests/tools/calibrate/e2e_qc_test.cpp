@@ -5,6 +5,7 @@
 // computable day held against the daily export and against a fit with every
 // day.
 #include <array>
+#include <functional>
 #include <map>
 
 #include "e2e_support.h"
@@ -180,6 +181,66 @@ TEST(CalibrateQc, NetworksDroppedDaysMoveNoCoefficientFar) {
     const auto qc = csv_cells(slurp(s / "qc.csv"));
     std::printf("%s: %zu quality-control findings\n", c.name, qc.size() - 1);
   }
+}
+
+// Holyoke's record with one thing changed: RHmax raised to 100.1 to 102.1 %
+// on ten January days (a normal sensor overshoot) and to 110 % on one
+// February day. The overshoots are capped at 100 % and listed as corrections,
+// the fit the same as with those days at 100 %; the 110 % day alone is
+// dropped, and its month moves as far as the shift column says.
+TEST(CalibrateQc, HumidityOvershootIsCappedNotDropped) {
+  const std::string real = holyoke_csv(slurp(kNetworkData / "coagmet-holyoke" / "et_coagmet_2020-01-02.txt"));
+  // Column 6 (RHmax) of the data rows given by `rhmax(row)`, or kept.
+  const auto planted = [&](const std::function<std::string(int, const std::string&)>& rhmax) {
+    std::string out;
+    int row = 0;
+    for (const std::vector<std::string>& c : csv_cells(real)) {
+      std::string line;
+      for (std::size_t k = 0; k < c.size(); ++k) line += (k ? "," : "") + (k == 5 && row > 0 ? rhmax(row, c[k]) : c[k]);
+      out += line + "\n";
+      ++row;
+    }
+    return out;
+  };
+  // Rows 3, 6, ..., 30: January; row 40: 9 February.
+  const auto overshoot = [](int row, const std::string& v) {
+    return row % 3 == 0 && row <= 30 ? num(100.1 + 0.2 * (row / 3 - 1), 1) : row == 40 ? std::string("110") : v;
+  };
+  const auto at_100 = [](int row, const std::string& v) {
+    return row % 3 == 0 && row <= 30 ? std::string("100") : row == 40 ? std::string("110") : v;
+  };
+  Scratch s;
+  spit(s / "overshoot.csv", planted(overshoot));
+  spit(s / "at100.csv", planted(at_100));
+  const std::vector<std::string> args = {"--name",    "HOLYOKE", "--lat", "40.49", "--elev", "1138m", "--wind-height",
+                                         "2",         "--accept-implausible", "--missing-months", "nearest"};
+  const RunResult r = s.calibrate(with(args, {"--qc-report", "qc.csv", "overshoot.csv"}));
+  const RunResult capped = s.calibrate(with(args, {"at100.csv"}));
+  const RunResult kept = s.calibrate(with(args, {"--keep-flagged", "overshoot.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(capped.status, 0) << capped.err;
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_NE(r.out.find("1 day flagged, left out of the fit; 10 days kept with a value corrected\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nrh_above_100              corrected  10   0   0   0   0   0   0   0   0   0   0   0     10  "
+                       "100 % < RH <= 103 %: taken as 100 %\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nrh_above_100              dropped     0   1   0   0   0   0   0   0   0   0   0   0      1  "
+                       "RH > 103 %\n"),
+            std::string::npos);
+  EXPECT_EQ(block_coefficients(r.out), block_coefficients(capped.out));
+  const auto qc = csv_cells(slurp(s / "qc.csv"));
+  ASSERT_EQ(qc.size(), 12u);
+  EXPECT_EQ(qc[1], (std::vector<std::string>{"2020-01-03", "4", "rh_above_100", "corrected", "100.100", "100.000",
+                                             "100.000", "%"}));
+  EXPECT_EQ(qc[11], (std::vector<std::string>{"2020-02-09", "41", "rh_above_100", "dropped", "110.000", "103.000", "",
+                                              "%"}));
+  // February without its dropped day, against the fit with it.
+  const auto a = block_coefficients(r.out), b = block_coefficients(kept.out);
+  const std::string row = section_of(r.out, "Every computable day")[3];
+  EXPECT_EQ(row.substr(0, 3), "Feb");
+  EXPECT_NEAR(std::stod(row.substr(row.find('%') - 7, 7)), (b[1][1] / a[1][1] - 1) * 100, 0.1 + 0.05 / a[1][1]) << row;
 }
 
 }  // namespace
