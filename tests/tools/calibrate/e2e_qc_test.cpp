@@ -243,5 +243,45 @@ TEST(CalibrateQc, HumidityOvershootIsCappedNotDropped) {
   EXPECT_NEAR(std::stod(row.substr(row.find('%') - 7, 7)), (b[1][1] / a[1][1] - 1) * 100, 0.1 + 0.05 / a[1][1]) << row;
 }
 
+// Fallon's pyranometer made to read 15 % high (SR x 1.15, one thing changed):
+// the clear-day envelope rises from the record's own to 1.15 times it, above
+// 1.10, so every Rs is corrected by 1 / envelope before the ASCE terms, and
+// the export's Rs/Rso is the record's own over its envelope; no day is
+// dropped.
+TEST(CalibrateQc, PyranometerReadingHighIsCorrected) {
+  Scratch s;
+  const RunResult real = calibrate_fallon(s);
+  ASSERT_EQ(real.status, 0) << real.err;
+  const auto real_rows = csv_cells(slurp(s / "asce.csv"));
+  const std::string at = "Clear-day Rs/Rso envelope ";
+  ASSERT_NE(real.out.find(at), std::string::npos);
+  const double envelope = std::stod(real.out.substr(real.out.find(at) + at.size(), 5));
+  EXPECT_NE(real.out.find(": at most 1.10, Rs as measured\n"), std::string::npos);
+  // SR, the sixth column, times 1.15.
+  std::string high;
+  for (const std::vector<std::string>& c : csv_cells(slurp(s / "FALN_Agrimet_daily_raw_2015.csv"))) {
+    std::string line;
+    for (std::size_t k = 0; k < c.size(); ++k)
+      line += (k ? "," : "") + (k == 5 && c[0] != "YEAR" ? num(std::stod(c[k]) * 1.15, 2) : c[k]);
+    high += line + "\n";
+  }
+  spit(s / "FALN_Agrimet_daily_raw_2015.csv", high);
+  const RunResult r = s.calibrate(with(fallon_args(), {"--export-asce", "asce.csv", "FALN_Agrimet_daily_raw_2015.csv"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const double shown = std::stod(r.out.substr(r.out.find(at) + at.size(), 5));
+  EXPECT_NEAR(shown, 1.15 * envelope, 0.002);
+  const std::string factor = "the pyranometer reads high: every Rs x ";
+  ASSERT_NE(r.out.find(factor), std::string::npos) << r.out;
+  EXPECT_NEAR(std::stod(r.out.substr(r.out.find(factor) + factor.size(), 6)), 1 / (1.15 * envelope), 0.0005);
+  EXPECT_NE(r.out.find("365 days kept with a value corrected\n"), std::string::npos) << r.out;
+  const auto rows = csv_cells(slurp(s / "asce.csv"));
+  ASSERT_EQ(rows.size(), real_rows.size());
+  ASSERT_EQ(rows[0][4], "rs_rso");
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i][4].empty()) continue;
+    EXPECT_NEAR(std::stod(rows[i][4]), std::stod(real_rows[i][4]) / envelope, 0.0015) << rows[i][0];
+  }
+}
+
 }  // namespace
 }  // namespace hgrvet::calibrate
