@@ -59,13 +59,21 @@ Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
 An empty cell or one of the --missing texts is a missing value: a day without a
 value its computation needs is left out of the fit.
 
-Quality control flags a day, leaves it out of the fit and counts it in the
-report when Rs is above 1.03 x the clear-sky Rso, the dew point is above tmax,
-ea is above es(tmax), the humidity is above saturation (ea above the day's es),
-relative humidity is above 100 %, tmax is below tmin, or Rs, wind or humidity
-holds one value five or more days in a row (nights at saturation, RH 100 % or
-a dew point at tmin, are not a stuck sensor). A vapour pressure deficit below
-zero counts as zero in the ASCE computation.
+Quality control corrects what can be corrected and drops only what cannot be
+used; the report counts both per month and shows what the dropped days do to
+each coefficient. Corrected: relative humidity above 100 % up to 103 % (taken
+as 100 %), ea above the day's es (the deficit counts as zero), and Rs when the
+station's clear-day envelope of Rs/Rso (the median over the months of the mean
+of each month's 3 clearest days) is above 1.10: the pyranometer reads high and
+every Rs is multiplied by 1/envelope. Dropped: Rs above 1.10 x that envelope
+(at least 1.10 x Rso), RH above 103 %, a dew point above tmax, ea above
+es(tmax), tmax below tmin, and a run of one value of Rs, wind or humidity that
+the sensor's own habit cannot explain: with p the share of consecutive days on
+which the column's value changes, a run of L >= 5 days is stuck when pairs x
+(1-p)^(L-1) < 0.01; runs at the sensor's extremes (humidity at or above its
+95th percentile, wind at or below its 5th) are saturation or calm. A series
+of fewer than 30 pairs of days takes 5 equal days as stuck, unless they are
+saturation (RH 100 %, or a dew point at tmin).
 
 Options:
   --name TEXT         station name, at most 28 characters: the description record
@@ -108,11 +116,13 @@ Options:
                       whose mean Rs/Rso is below 0.3 or above 1.1, a year whose
                       ASCE ETos is outside 400 to 3,000 mm); without it each is
                       listed with its likely mend and the run stops
-  --keep-flagged      fit with the days quality control flags (a day with tmax
+  --keep-flagged      fit with the days quality control drops (a day with tmax
                       below tmin still stays out: hgrvet cannot compute it)
   --qc-skip LIST      turn single quality checks off, comma-separated, by the
-                      names of the --qc-report file (flat_humidity,rs_above_rso)
-  --qc-report FILE.csv  write each flagged day with its check and values
+                      names of the --qc-report file (flat_humidity,rs_above_rso;
+                      rs_reads_high keeps Rs as measured)
+  --qc-report FILE.csv  write each correction and dropped day: its check,
+                      action, value, limit and the value used
   --chart FILE.svg    write an SVG chart of monthly mean ASCE, raw and
                       calibrated Hargreaves ET for both references
   --export-daily FILE write hgrvet's daily weather input file for the whole
@@ -380,6 +390,7 @@ Days check_days(const Settings& s, const Inputs& in) {
     // hgrvet's Hargreaves value needs tmax >= tmin (its square root of the range).
     const bool computable = lacking == Quantity::kCount && r.TMX >= r.TMN;
     out.computable.push_back(computable);
+    f.computable = computable;
     f.usable = computable && (!out.qc.flagged[i] || s.keep_flagged);
     float other = 0;
     if (computable) {
@@ -401,7 +412,7 @@ Days check_days(const Settings& s, const Inputs& in) {
     a.tmax_c = d.tmax_c;
     a.tmin_c = d.tmin_c;
     a.ea_kpa = d.ea_kpa;
-    a.rs_mj = d.rs_mj;
+    a.rs_mj = d.rs_mj * out.qc.rs_factor;  // a pyranometer that reads high, corrected
     a.u2_ms = wind_at_2m(d.uz_ms);
     a.elevation_m = st.elevation_m;
     a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
@@ -502,7 +513,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       deliver(t, report_svg(st, fitted.fit), "Chart: " + t.name + "\n");
     } else if (opt == "qc-report") {
       deliver(t, qc_report_csv(series, days.qc),
-              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " flags)\n");
+              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings)\n");
     } else if (opt == "export-daily") {
       const DailyExport x = export_daily(st, series, cols, s.fill_run);
       std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +
@@ -542,7 +553,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
           row.put(',');
           row.fixed(tm.rso, kCsvDecimals);
           row.put(',');
-          value(w, d.rs_mj / tm.rso);
+          value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
           row.put(',');
           value(w, tm.es);
           row.put(',');
