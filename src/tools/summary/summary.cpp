@@ -283,9 +283,7 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
     in_use.output(a.get(k), std::string("--") + k);
     check_target(a.get(k));
   }
-  const LineFile lines(read_existing_file(file, "output file"));
-  const OutputFile f = read_output_file(lines, file);
-  if (f.days.empty()) throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+  const OutputFile f = read_whole_output(LineFile(read_unchanging_file(file, "output file", kRunAgain)), file, kRunAgain);
   RunResult res;
   std::string report = table(f, file, mm);
   // Each text is made only when its option asks for it.
