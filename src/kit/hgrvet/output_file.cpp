@@ -201,7 +201,9 @@ OutputFile read_whole_output(const LineFile& file, const std::string& name, cons
           fail(d, kDoyColumn, days_name(d.year, 1, d.doy - 1) + " missing" + after);
         if (y && d.year > next_year)
           fail(d, kYearColumn,
-               "the years " + std::to_string(next_year) + " to " + std::to_string(d.year - 1) + " missing" + after);
+               (d.year - 1 == next_year ? "the year " + std::to_string(next_year)
+                                        : "the years " + std::to_string(next_year) + " to " + std::to_string(d.year - 1)) +
+                   " missing" + after);
         fail(d, kYearColumn, day_name(d.year, d.doy) + " does not follow " + day_name(p.year, p.doy) +
                                  " (line " + std::to_string(p.line) + "); hgrvet writes " +
                                  day_name(next_year, next_doy) + " next");
