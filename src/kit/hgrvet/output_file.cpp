@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "files/output_file.h"
 #include "kit/cli/tool.h"
@@ -160,24 +161,27 @@ OutputFile read_whole_output(const LineFile& file, const std::string& name, cons
     fail(first, kDoyColumn,
          "the first daily line is " + day_name(first.year, first.doy) +
              "; hgrvet starts its output with day 1 of the study period's first year");
-  // The years from the first line's to the latest one met, as hgrvet's year
-  // loop sets them up (I4 bounds them); a line of a year before them cannot
-  // follow the line before it.
-  int latest = first.year;
-  for (const OutputLine& d : days) latest = std::max(latest, static_cast<int>(d.year));
-  const std::vector<YearDays> years = study_years(first.year, latest);
-  auto year_of = [&](int year) -> const YearDays* {
-    if (year < first.year || year > latest) return nullptr;
-    return &years[static_cast<std::size_t>(year - first.year)];
+  // The years from the first line's on, as hgrvet's year loop sets them up,
+  // made as the walk reaches them (so a run of lines makes them, never a year
+  // field alone): a line is held against its year when that is a year the
+  // walk has reached or the one after.
+  std::vector<YearDays> years = study_years(first.year, first.year);
+  auto year_of = [&](int year) -> std::optional<YearDays> {
+    if (year < first.year) return std::nullopt;
+    const std::size_t k = static_cast<std::size_t>(year - first.year);
+    if (k >= years.size()) years = study_years(first.year, first.year + static_cast<int>(2 * k + 1));
+    return years[k];
   };
   std::vector<int> year_start;  // the line of day 1 of each year met, from the first
   year_start.push_back(first.line);
   for (std::size_t i = 0; i < days.size(); ++i) {
     const OutputLine& d = days[i];
-    const YearDays* y = year_of(d.year);
+    std::optional<YearDays> y;
+    if (i == 0) y = year_of(d.year);
     if (i > 0) {
       const OutputLine& p = days[i - 1];
-      const YearDays& py = *year_of(p.year);  // met in order: within the years
+      const YearDays py = *year_of(p.year);  // a year the walk has reached
+      if (d.year <= p.year + 1) y = year_of(d.year);
       const bool year_ended = p.doy == py.days;
       const int next_year = year_ended ? p.year + 1 : p.year, next_doy = year_ended ? 1 : p.doy + 1;
       if (d.year != next_year || d.doy != next_doy) {
@@ -199,7 +203,7 @@ OutputFile read_whole_output(const LineFile& file, const std::string& name, cons
                    std::to_string(py.days) + " days" + after);
         if (d.year == next_year)
           fail(d, kDoyColumn, days_name(d.year, 1, d.doy - 1) + " missing" + after);
-        if (y && d.year > next_year)
+        if (d.year > next_year)
           fail(d, kYearColumn,
                (d.year - 1 == next_year ? "the year " + std::to_string(next_year)
                                         : "the years " + std::to_string(next_year) + " to " + std::to_string(d.year - 1)) +
@@ -218,7 +222,7 @@ OutputFile read_whole_output(const LineFile& file, const std::string& name, cons
                ", which hgrvet's calendar makes month " + std::to_string(month) + " day " + std::to_string(day) +
                " (hgrvet copies them from the input's record of that day)");
   }
-  const YearDays& ly = *year_of(last.year);
+  const YearDays ly = *year_of(last.year);
   if (last.doy != ly.days)
     fail(last, kDoyColumn,
          "the file ends with " + day_name(last.year, last.doy) + " of the " + std::to_string(ly.days) + " days of " +
