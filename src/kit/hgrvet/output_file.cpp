@@ -146,9 +146,16 @@ void check_last_line_end(const LineFile& file, const std::string& name, const st
 }  // namespace
 
 OutputFile read_whole_output(const LineFile& file, const std::string& name, const std::string& mend) {
-  // Without its header lines the file is named as read_output_file names it.
+  // Without its header lines the file is named as read_output_file names it,
+  // with the mend: an output that hgrvet has only just begun, or none at all.
   if (file.lines() > 2) check_last_line_end(file, name, mend);
-  OutputFile f = read_output_file(file, name);
+  OutputFile f;
+  try {
+    f = read_output_file(file, name);
+  } catch (const Failure& e) {
+    if (file.lines() >= 2) throw;
+    throw Failure(std::string(e.what()) + "; " + mend, e.status);
+  }
   if (f.days.empty())
     throw Failure(name + ": holds no daily line (only the header lines of a run that wrote no day); " + mend);
   const std::vector<OutputLine>& days = f.days;

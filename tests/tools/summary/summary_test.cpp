@@ -151,7 +151,8 @@ TEST(Summary, FilesThatAreNotHgrvetsOutput) {
       {"header only", kHeader,
        out + ": holds no daily line (only the header lines of a run that wrote no day); run hgrvet again for this "
              "output"},
-      {"no header", "NAME\r\n", out + ":2:1: ends before the two header lines of hgrvet's output file"},
+      {"no header", "NAME\r\n",
+       out + ":2:1: ends before the two header lines of hgrvet's output file; run hgrvet again for this output"},
   };
   for (const Case& c : cases) {
     test::spit(out, c.text);
