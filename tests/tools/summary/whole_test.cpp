@@ -235,9 +235,13 @@ TEST(SummaryWhole, OneOutputUnderTwoNamesIsRefused) {
   const fs::path dir = test::scratch();
   const std::string a = (dir / "a.txt").string(), csv = (dir / "t.csv").string();
   test::spit(a, kHeader + test::output_years(1991, 1991));
+  // Hard links on every system these tests run on; symbolic links where the
+  // system makes them (not under wine).
   fs::create_hard_link(a, dir / "hard.txt");
-  fs::create_symlink(a, dir / "soft.txt");
+  std::error_code no_links;
+  fs::create_symlink(a, dir / "soft.txt", no_links);
   for (const char* other : {"hard.txt", "soft.txt"}) {
+    if (no_links && std::string(other) == "soft.txt") continue;
     const std::string b = (dir / other).string();
     const RunResult r = run({a, b, "--csv", csv});
     EXPECT_EQ(r.status, kBadData) << other;
