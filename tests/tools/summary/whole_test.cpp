@@ -235,13 +235,13 @@ TEST(SummaryWhole, OneOutputUnderTwoNamesIsRefused) {
   const fs::path dir = test::scratch();
   const std::string a = (dir / "a.txt").string(), csv = (dir / "t.csv").string();
   test::spit(a, kHeader + test::output_years(1991, 1991));
-  // Hard links on every system these tests run on; symbolic links where the
-  // system makes them (not under wine).
-  fs::create_hard_link(a, dir / "hard.txt");
-  std::error_code no_links;
-  fs::create_symlink(a, dir / "soft.txt", no_links);
+  // Links where the system makes them (no symbolic links under wine).
+  std::error_code no_hard, no_soft;
+  fs::create_hard_link(a, dir / "hard.txt", no_hard);
+  fs::create_symlink(a, dir / "soft.txt", no_soft);
+  ASSERT_FALSE(no_hard && no_soft) << "no link of either kind could be made";
   for (const char* other : {"hard.txt", "soft.txt"}) {
-    if (no_links && std::string(other) == "soft.txt") continue;
+    if ((no_hard && std::string(other) == "hard.txt") || (no_soft && std::string(other) == "soft.txt")) continue;
     const std::string b = (dir / other).string();
     const RunResult r = run({a, b, "--csv", csv});
     EXPECT_EQ(r.status, kBadData) << other;
@@ -250,6 +250,7 @@ TEST(SummaryWhole, OneOutputUnderTwoNamesIsRefused) {
         << other;
     EXPECT_FALSE(fs::exists(csv)) << other;
   }
+  if (no_hard) return;
   // Through a manifest too: two rows, one file.
   test::spit(dir / "in.txt", input_header(1991, 1991));
   test::spit(dir / "m.csv", "station,input,output\n1,in.txt,a.txt\n2,in.txt,hard.txt\n");
@@ -270,7 +271,8 @@ TEST(SummaryWhole, ItsOwnFilesAreNoneTheManifestNames) {
   test::spit(dir / "st1.txt", kHeader + test::output_years(1991, 1991));
   test::spit(dir / "st2.txt", kHeader + test::output_years(1991, 1991));
   test::spit(m, "station,input,output,coef\n1,daily.txt,st1.txt,\n2,daily.txt,st2.txt,other.dat\n");
-  fs::create_hard_link(dir / "daily.txt", dir / "daily-link.txt");
+  std::error_code no_hard;
+  fs::create_hard_link(dir / "daily.txt", dir / "daily-link.txt", no_hard);
   const auto d = [&](const char* name) { return (dir / name).string(); };
   struct Case {
     const char* option;
@@ -286,6 +288,7 @@ TEST(SummaryWhole, ItsOwnFilesAreNoneTheManifestNames) {
       {"--chart", m, "the manifest " + m},
   };
   for (const Case& c : cases) {
+    if (no_hard && c.target == d("daily-link.txt")) continue;
     const std::string before = test::slurp(c.target);
     const std::vector<std::string> args = std::string(c.option) == "--csv"
                                               ? std::vector<std::string>{"--manifest", m, "--csv", c.target}
