@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 
@@ -208,23 +209,22 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
   // it, or two hard links of one file) would count its years twice in the
   // table: each is refused, told by the name its links lead to and by the
   // file's identity.
-  struct Seen {
-    std::string real;
-    platform::FileIdentity id;
-    std::string name;
-  };
-  std::vector<Seen> seen;
+  std::map<std::string, std::string> by_real;                            // resolved name -> as named
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> by_id;  // device, file -> as named
   for (const Source& s : sources) {
     if (s.file == "-") continue;
     std::string real;
     platform::SysError e;
     if (!platform::file_ops().resolve(s.file.c_str(), &real, &e)) real.clear();
     const platform::FileIdentity id = platform::file_identity(s.file);
-    for (const Seen& other : seen)
-      if ((!real.empty() && other.real == real) || other.id == id)
-        throw Failure(s.file + ": the same output file as " + other.name +
-                      ", named twice; its years would be counted twice");
-    seen.push_back(Seen{real, id, s.file});
+    const std::string* other = nullptr;
+    if (!real.empty() && by_real.count(real)) other = &by_real[real];
+    if (!other && id.known && by_id.count({id.device, id.file})) other = &by_id[{id.device, id.file}];
+    if (other)
+      throw Failure(s.file + ": the same output file as " + *other +
+                    ", named twice; its years would be counted twice (name each output once)");
+    if (!real.empty()) by_real.emplace(real, s.file);
+    if (id.known) by_id.emplace(std::make_pair(id.device, id.file), s.file);
   }
   // Every output file that is not there, in one message with what mends it
   // ("-" is standard input).

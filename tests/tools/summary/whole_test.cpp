@@ -246,7 +246,7 @@ TEST(SummaryWhole, OneOutputUnderTwoNamesIsRefused) {
     const RunResult r = run({a, b, "--csv", csv});
     EXPECT_EQ(r.status, kBadData) << other;
     EXPECT_EQ(r.err, "hgrvet-summary: " + b + ": the same output file as " + a +
-                         ", named twice; its years would be counted twice\n")
+                         ", named twice; its years would be counted twice (name each output once)\n")
         << other;
     EXPECT_FALSE(fs::exists(csv)) << other;
   }
@@ -256,7 +256,7 @@ TEST(SummaryWhole, OneOutputUnderTwoNamesIsRefused) {
   test::spit(dir / "m.csv", "station,input,output\n1,in.txt,a.txt\n2,in.txt,hard.txt\n");
   const RunResult r = run({"--manifest", (dir / "m.csv").string(), "--csv", csv});
   EXPECT_EQ(r.err, "hgrvet-summary: " + (dir / "hard.txt").string() + ": the same output file as " + a +
-                       ", named twice; its years would be counted twice\n");
+                       ", named twice; its years would be counted twice (name each output once)\n");
 }
 
 // The summary's own files are never a file the manifest names: a row's
