@@ -19,8 +19,9 @@ DailyHeader DailyInput::read_header() {
   rt::Var<std::int32_t> I{"I"};
   blk2.NAME.mark();
   LLAT.mark();
-  h.name_lat = read_statement(file_, next_, files::kInputUnit,
-                              [&] { files::read_station_header(blk2, LLAT, I, site::kReadHeader); });
+  // (A28 / 3I2): two records.
+  h.name_lat = read_statement(
+      file_, next_, files::kInputUnit, [&] { files::read_station_header(blk2, LLAT, I, site::kReadHeader); }, 2);
   next_ = h.name_lat.last_line + 1;
   h.name = std::string(blk2.NAME.unchecked().trimmed());
   for (int i = 0; i < 3; ++i) h.lat[static_cast<std::size_t>(i)] = LLAT.raw(i + 1);

@@ -68,18 +68,26 @@ printed one and the --into file, is read back with hgrvet's READs and compared
 before it is written. A fitted coefficient outside 0.3 to 3.0 (ETos) or 0.3 to
 4.0 (ETrs), 1.6 to 2.6 times as far out as windy, calm or humid months of
 calibrated stations go (Hargreaves follows Penman-type ET within about 25 % on
-monthly totals in most climates), is a finding of implausible data, as a unit mistake
-gives: the month is fitted again with wind, humidity, radiation or the reference
-ET column 10 % higher and the average temperature 1 C higher, and the inputs
-that move it most are named.
+monthly totals in most climates), is a finding of implausible data, as a unit
+mistake gives: the month is fitted again with wind, humidity, radiation or the
+reference ET column 10 % higher and the average temperature 1 C higher, and
+the inputs that move it most are named.
 
-Quality control flags a day, leaves it out of the fit and counts it in the
-report when Rs is above 1.03 x the clear-sky Rso, the dew point is above tmax,
-ea is above es(tmax), the humidity is above saturation (ea above the day's es),
-relative humidity is above 100 %, tmax is below tmin, or Rs, wind or humidity
-holds one value five or more days in a row (nights at saturation, RH 100 % or
-a dew point at tmin, are not a stuck sensor). A vapour pressure deficit below
-zero counts as zero in the ASCE computation.
+Quality control corrects what can be corrected and drops only what cannot be
+used; the report counts both per month and shows what the dropped days do to
+each coefficient. Corrected: relative humidity above 100 % up to 103 % (taken
+as 100 %), ea above the day's es (the deficit counts as zero), and Rs when the
+station's clear-day envelope of Rs/Rso (the median over the months of the mean
+of each month's 3 clearest days) is above 1.10: the pyranometer reads high and
+every Rs is multiplied by 1/envelope. Dropped: Rs above 1.10 x that envelope
+(at least 1.10 x Rso), RH above 103 %, a dew point above tmax, ea above
+es(tmax), tmax below tmin, and a run of one value of Rs, wind or humidity that
+the sensor's own habit cannot explain: with p the share of consecutive days on
+which the column's value changes, a run of L >= 5 days is stuck when pairs x
+(1-p)^(L-1) < 0.01; runs at the sensor's extremes (humidity at or above its
+95th percentile, wind at or below its 5th) are saturation or calm. A series
+of fewer than 30 pairs of days takes 5 equal days as stuck, unless they are
+saturation (RH 100 %, or a dew point at tmin).
 
 Options:
   --name TEXT         station name, at most 28 characters: the description record
@@ -125,11 +133,13 @@ Options:
                       outside 0.3 to 3.0 for ETos or 0.3 to 4.0 for ETrs, with
                       the inputs that move it most); without it each is listed
                       with its likely mend and the run stops
-  --keep-flagged      fit with the days quality control flags (a day with tmax
+  --keep-flagged      fit with the days quality control drops (a day with tmax
                       below tmin still stays out: hgrvet cannot compute it)
   --qc-skip LIST      turn single quality checks off, comma-separated, by the
-                      names of the --qc-report file (flat_humidity,rs_above_rso)
-  --qc-report FILE.csv  write each flagged day with its check and values
+                      names of the --qc-report file (flat_humidity,rs_above_rso;
+                      rs_reads_high keeps Rs as measured)
+  --qc-report FILE.csv  write each correction and dropped day: its check,
+                      action, value, limit and the value used
   --chart FILE.svg    write an SVG chart of monthly mean ASCE, raw and
                       calibrated Hargreaves ET for both references
   --export-daily FILE write hgrvet's daily weather input file for the whole
@@ -377,7 +387,9 @@ Days check_days(const Settings& s, const Inputs& in) {
   out.terms.reserve(series.days.size());
   std::vector<double> etos_of_day;  // the reference ETos of each day, -1 when it has none
   etos_of_day.reserve(series.days.size());
-  DayValues values(st);  // RA once a year, the station's sun terms once a day of the year
+  // RA once a year, the station's sun terms once a day of the year, Rs by the
+  // correction of a pyranometer that reads high.
+  DayValues values(st, out.qc.rs_factor);
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
     out.records.push_back(values.record(d));
@@ -391,6 +403,7 @@ Days check_days(const Settings& s, const Inputs& in) {
     // hgrvet's Hargreaves value needs tmax >= tmin (its square root of the range).
     const bool computable = lacking == Quantity::kCount && r.TMX >= r.TMN;
     out.computable.push_back(computable);
+    f.computable = computable;
     f.usable = computable && (!out.qc.flagged[i] || s.keep_flagged);
     float other = 0;
     const float ra_day = values.ra(d);
@@ -408,7 +421,7 @@ Days check_days(const Settings& s, const Inputs& in) {
       }
     }
     out.other_etohgrv.push_back(other);
-    const AsceTerms terms = values.terms(d);
+    const AsceTerms terms = values.terms(d);  // Rs corrected for a pyranometer that reads high
     out.terms.push_back(terms);
     for (int k = 0; k < kReferences; ++k)
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;
@@ -420,7 +433,7 @@ Days check_days(const Settings& s, const Inputs& in) {
   std::vector<Implausible> implausible = implausible_columns(series, in.columns, st);
   for (const Implausible& x : implausible_years(series, in.columns, etos_of_day)) implausible.push_back(x);
   // The fitted coefficients themselves, against the range calibrated stations show.
-  for (const Implausible& x : implausible_coefficients(series, in.columns, st, out.fit, s.min_days))
+  for (const Implausible& x : implausible_coefficients(series, in.columns, st, out.qc.rs_factor, out.fit, s.min_days))
     implausible.push_back(x);
   refuse_implausible(implausible, s.accept_implausible, "hgrvet-calibrate", &out.implausible_notes);
   return out;
@@ -506,7 +519,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       deliver(t, report_svg(st, fitted.fit), "Chart: " + t.name + "\n");
     } else if (opt == "qc-report") {
       deliver(t, qc_report_csv(series, days.qc),
-              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " flags)\n");
+              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings)\n");
     } else if (opt == "export-daily") {
       const DailyExport x = export_daily(st, series, cols, s.fill_run);
       std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +
@@ -546,7 +559,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
           row.put(',');
           row.fixed(tm.rso, kCsvDecimals);
           row.put(',');
-          value(w, d.rs_mj / tm.rso);
+          value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
           row.put(',');
           value(w, tm.es);
           row.put(',');

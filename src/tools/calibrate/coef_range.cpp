@@ -28,9 +28,9 @@ constexpr Move kMoves[] = {{Input::Wind, "+10 %"},
                            {Input::Tavg, "+1 C"}};
 
 // The month's ratio of sums for reference `ref` with one input moved.
-double moved_ratio(const WeatherSeries& series, const Station& st, const std::vector<FitDay>& days, int month,
-                   int ref, Input input) {
-  DayValues values(st);
+double moved_ratio(const WeatherSeries& series, const Station& st, double rs_factor, const std::vector<FitDay>& days,
+                   int month, int ref, Input input) {
+  DayValues values(st, rs_factor);
   std::vector<FitDay> moved;
   for (std::size_t i = 0; i < days.size(); ++i) {
     if (days[i].month != month || !days[i].usable) continue;
@@ -102,7 +102,7 @@ double outside_by(double ratio, const double range[2]) {
 }  // namespace
 
 std::vector<Implausible> implausible_coefficients(const WeatherSeries& series, const Columns& cols, const Station& st,
-                                                  const std::vector<FitDay>& days, int min_days) {
+                                                  double rs_factor, const std::vector<FitDay>& days, int min_days) {
   std::vector<Implausible> found;
   const std::array<MonthSums, 12> sums = month_sums(days);
   for (int ref = kReferences - 1; ref >= 0; --ref) {  // ETrs first, as the block's rows
@@ -142,7 +142,7 @@ std::vector<Implausible> implausible_coefficients(const WeatherSeries& series, c
       if (mv.input == Input::Reference ? !given
                                        : mv.input != Input::Tavg && (given || !series.weather))
         continue;
-      effects.push_back({mv.input, mv.step, (moved_ratio(series, st, days, worst, ref, mv.input) / ratio - 1) * 100});
+      effects.push_back({mv.input, mv.step, (moved_ratio(series, st, rs_factor, days, worst, ref, mv.input) / ratio - 1) * 100});
     }
     std::stable_sort(effects.begin(), effects.end(),
                      [](const Effect& a, const Effect& b) { return std::fabs(a.percent) > std::fabs(b.percent); });

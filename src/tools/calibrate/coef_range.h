@@ -33,8 +33,9 @@ inline constexpr double kPlausibleCoefficient[kReferences][2] = {{0.3, 3.0}, {0.
 // computed, the reference ET column +10 % where it is given, the average
 // temperature of hgrvet's daily file +1 C) and the inputs are named in the
 // order of their effect on the coefficient, the first with its likely mend.
-// `days` are the fit's days, one for each day of the series.
+// `days` are the fit's days, one for each day of the series; `rs_factor` is
+// quality control's correction of Rs, as the fit used it.
 std::vector<Implausible> implausible_coefficients(const WeatherSeries& series, const Columns& cols, const Station& st,
-                                                  const std::vector<FitDay>& days, int min_days);
+                                                  double rs_factor, const std::vector<FitDay>& days, int min_days);
 
 }  // namespace hgrvet::calibrate

@@ -5,7 +5,8 @@
 
 namespace hgrvet::calibrate {
 
-DayValues::DayValues(const Station& st) : st_(st), wind_at_2m_(st.wind_height_m) {}
+DayValues::DayValues(const Station& st, double rs_factor)
+    : st_(st), rs_factor_(rs_factor), wind_at_2m_(st.wind_height_m) {}
 
 float DayValues::ra(const WeatherDay& d) {
   if (d.date.year != ra_year_) {
@@ -20,7 +21,7 @@ AsceTerms DayValues::terms(const WeatherDay& d) {
   a.tmax_c = d.tmax_c;
   a.tmin_c = d.tmin_c;
   a.ea_kpa = d.ea_kpa;
-  a.rs_mj = d.rs_mj;
+  a.rs_mj = d.rs_mj * rs_factor_;
   a.u2_ms = wind_at_2m_(d.uz_ms);
   a.elevation_m = st_.elevation_m;
   a.latitude_rad = st_.latitude_deg * 3.14159265358979323846 / 180.0;

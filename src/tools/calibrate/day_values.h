@@ -18,15 +18,19 @@ using namespace kit;
 
 class DayValues {
  public:
-  explicit DayValues(const Station& st);
+  // `rs_factor` multiplies every Rs: quality control's correction of a
+  // pyranometer that reads high (1 when it does not).
+  explicit DayValues(const Station& st, double rs_factor = 1.0);
   DailyRecord record(const WeatherDay& d) { return record_(d); }
   // RA of the day from DAYLIT's table of its year.
   float ra(const WeatherDay& d);
-  // The ASCE terms of the day (wind brought to 2 m, the station's clear sky).
+  // The ASCE terms of the day (wind brought to 2 m, Rs corrected, the
+  // station's clear sky).
   AsceTerms terms(const WeatherDay& d);
 
  private:
   const Station& st_;
+  const double rs_factor_;
   const WindAt2m wind_at_2m_;
   AscePlaceDays sun_;
   DailyRecords record_;

@@ -20,6 +20,13 @@ double calibrated_mm(float coef, float etohgrv) {
   return et::zero_unless_positive(etohgrv, et::times_coefficient(coef, etohgrv)) * kMmPerInch;
 }
 
+double dropped_shift_pct(const Fit& f, int reference, int month_index) {
+  const MonthFit& mf = f.month[reference][month_index];
+  const double all = f.all[month_index].ratio[reference];
+  if (mf.filled != nullptr || !(mf.ratio > 0) || !(all > 0)) return 0.0;
+  return (all / mf.ratio - 1.0) * 100.0;
+}
+
 namespace {
 // R2 = 1 - residual / total sum of squares. Where the values do not vary (a
 // total that is rounding noise against the values' own size), there is
@@ -210,6 +217,23 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       mf.r2 = r_squared(sr[r][m], tot, squares);
     }
   }
+  // Every computable day, against the coefficients fitted.
+  double all_base[12] = {}, all_asce[kReferences][12] = {};
+  for (const FitDay& d : days) {
+    if (!d.computable) continue;
+    MonthAllDays& a = f.all[d.month - 1];
+    ++a.days;
+    for (int r = 0; r < kReferences; ++r) {
+      a.asce_mm[r] += d.asce_mm[r];
+      a.cal_mm[r] += calibrated_mm(f.month[r][d.month - 1].coef, d.etohgrv);
+    }
+    if (!(d.etohgrv > 0)) continue;
+    all_base[d.month - 1] += d.etohgrv * kMmPerInch;
+    for (int r = 0; r < kReferences; ++r) all_asce[r][d.month - 1] += d.asce_mm[r];
+  }
+  for (int m = 0; m < 12; ++m)
+    for (int r = 0; r < kReferences; ++r)
+      f.all[m].ratio[r] = all_base[m] > 0 ? all_asce[r][m] / all_base[m] : 0.0;
   for (const FitDay& d : days) {
     if (!d.usable) continue;
     if (f.years.empty() || f.years.back().year != d.year) f.years.push_back(YearTotals{d.year, 0, {0, 0}, 0, {0, 0}});

@@ -26,13 +26,15 @@ std::vector<std::string> network_args() {
 }
 
 // The lines of a report from the monthly table on, with the column of days
-// present (the one thing the flagged days change) taken out of the month rows.
+// present (the one thing the flagged days change) taken out of the month rows,
+// and without the table over every computable day (the flagged ones included).
 std::vector<std::string> fit_lines(const std::string& out) {
   std::vector<std::string> v;
-  bool on = false;
+  bool on = false, all_days = false;
   for (const std::string& l : lines_of(out)) {
     on = on || l.rfind("Monthly coefficients", 0) == 0;
-    if (!on || l.empty() || l.rfind("Quality-control report:", 0) == 0) continue;
+    all_days = l.empty() ? false : all_days || l.rfind("Every computable day", 0) == 0;
+    if (!on || all_days || l.empty() || l.rfind("Quality-control report:", 0) == 0) continue;
     bool month = false;
     for (int m = 1; m <= 12; ++m) month = month || l.rfind(month_abbrev(m), 0) == 0;
     v.push_back(month ? l.substr(0, 11) + l.substr(17) : l);
@@ -77,11 +79,11 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
 
   // Counts per check and month, and each flagged day in the QC report.
   EXPECT_NE(net.out.find("10 days flagged, left out of the fit\n"), std::string::npos);
-  EXPECT_NE(net.out.find("\nflat_wind            0   5   0   0   0   0   0   0   0   0   0   0      5  "), std::string::npos);
+  EXPECT_NE(net.out.find("\nflat_wind                 dropped     0   5   0   0   0   0   0   0   0   0   0   0      5  "), std::string::npos);
   const std::vector<std::string> qc = lines_of(slurp(s / "qc.csv"));
   // A dew point above tmax is above the day's saturation as well: two checks, one day.
   ASSERT_EQ(qc.size(), 13u);
-  EXPECT_EQ(qc[0], "date,line,check,value,limit,unit");
+  EXPECT_EQ(qc[0], "date,line,check,action,value,limit,corrected,unit");
   const char* const expected[12][2] = {
       {"2019-06-15", "rs_above_rso"},    {"2019-09-20", "tdew_above_tmax"},
       {"2019-09-20", "humidity_above_saturation"},                          {"2019-11-05", "tmax_below_tmin"},
@@ -95,9 +97,10 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
     EXPECT_NE(l.find(std::string(",") + expected[i][1] + ","), std::string::npos) << l;
   }
   // 7 mph is 3.129 m/s, five days in a row; the dew point 3 F above tmax.
-  EXPECT_EQ(qc[5], "2020-02-10,404,flat_wind,3.129,5,m/s");
-  EXPECT_EQ(qc[2].substr(0, 31), "2019-09-20,261,tdew_above_tmax,");
-  const double dew = std::stod(qc[2].substr(31)), tmax = std::stod(qc[2].substr(qc[2].find(',', 31) + 1));
+  EXPECT_EQ(qc[5], "2020-02-10,404,flat_wind,dropped,3.129,5,,m/s");
+  EXPECT_EQ(qc[2].substr(0, 39), "2019-09-20,261,tdew_above_tmax,dropped,");
+  EXPECT_EQ(qc[3].substr(0, 51), "2019-09-20,261,humidity_above_saturation,corrected,");
+  const double dew = std::stod(qc[2].substr(39)), tmax = std::stod(qc[2].substr(qc[2].find(',', 39) + 1));
   EXPECT_NEAR(dew - tmax, 3 / 1.8, 0.002);
 
   // --keep-flagged fits with them, except the day whose maximum is below the
@@ -108,6 +111,34 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
   EXPECT_NE(kept.out.find("\nFeb      57    57 |"), std::string::npos);
   EXPECT_NE(kept.out.find("\nNov      59    60 |"), std::string::npos);
   EXPECT_NE(kept.out.find("Days with tmax below tmin stay out"), std::string::npos);
+}
+
+// The two-year network fixture's five flat-lined February wind days are
+// left out; the shift the report gives for February is the coefficient
+// fitted with them (--keep-flagged) against the one without, in %.
+TEST(CalibrateNetwork, ShiftIsTheFitWithTheDroppedDays) {
+  Scratch s;
+  const fs::path csv = kData / "network_2019_2020.csv";
+  const std::vector<std::string> net = network_args();
+  const RunResult def = s.calibrate(with(net, {csv.string()}));
+  const RunResult all = s.calibrate(with(net, {"--keep-flagged", csv.string()}));
+  ASSERT_EQ(def.status, 0) << def.err;
+  ASSERT_EQ(all.status, 0) << all.err;
+  const auto a = block_coefficients(def.out), b = block_coefficients(all.out);
+  const std::vector<std::string> rows = section_of(def.out, "Every computable day");
+  ASSERT_EQ(rows.size(), 14u);
+  int moved = 0;
+  for (int m = 0; m < 12; ++m) {
+    const std::string& row = rows[static_cast<std::size_t>(m) + 2];
+    const std::size_t first = row.find('%'), second = row.find('%', first + 1);
+    const double shift[2] = {std::stod(row.substr(first - 7, 7)), std::stod(row.substr(second - 7, 7))};
+    for (int k = 0; k < 2; ++k) {
+      const int block_row = k == 0 ? 1 : 0;  // ETos is the block's second row
+      EXPECT_NEAR(shift[k], (b[block_row][m] / a[block_row][m] - 1) * 100, 0.1) << row;
+    }
+    moved += shift[0] != 0 || shift[1] != 0;
+  }
+  EXPECT_GT(moved, 0);  // the fixture's dropped days do move some month
 }
 
 // --export-daily refuses a series with absent days or missing temperatures
@@ -465,29 +496,14 @@ TEST(CalibrateNetwork, MessagesOnHostileInput) {
 // prints two decimals, one from 10 mm up; the export three).
 TEST(CalibrateNetwork, FallonExportAgreesWithRefEt) {
   Scratch s;
-  const fs::path data = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data" / "fallon-2015";
-  spit(s / "FALN_Agrimet_daily_raw_2015.csv", slurp(data / "FALN_Agrimet_daily_raw_2015.csv"));
-  const RunResult r = s.calibrate(
-      {"--name", "FALLON AGRIMET", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--rso", "full",
-       "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column", "tdew_f=YM",
-       "--column", "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing", "NA,NO RECORD",
-       "--export-asce", "asce.csv", "FALN_Agrimet_daily_raw_2015.csv"});
+  const fs::path data = kNetworkData / "fallon-2015";
+  const RunResult r = calibrate_fallon(s);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Weather   FALN_Agrimet_daily_raw_2015.csv: 365 days, 2015-01-01 to 2015-12-31\n"),
             std::string::npos)
       << r.out;
-  // REF-ET's rows: "Mo Day Yr Tmax Tmin Rs Wind DewP ETr ETo ...".
-  std::map<std::string, std::array<double, 4>> published;
-  for (const std::string& line : lines_of(slurp(data / "FALN_Agrimet_daily_raw_2015.out"))) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string word; in >> word;) w.push_back(word);
-    if (w.size() < 10 || w[2] != "2015") continue;
-    char date[16];
-    std::snprintf(date, sizeof date, "2015-%02d-%02d", std::stoi(w[0]), std::stoi(w[1]));
-    const auto unit = [](const std::string& t) { return t.size() - t.find('.') == 2 ? 0.1 : 0.01; };
-    published[date] = {std::stod(w[8]), std::stod(w[9]), unit(w[8]), unit(w[9])};
-  }
+  const std::map<std::string, RefEtDay> published =
+      refet_published(data / "FALN_Agrimet_daily_raw_2015.out", "2015");
   ASSERT_EQ(published.size(), 365u);
   int compared = 0;
   const std::vector<std::string> rows = lines_of(slurp(s / "asce.csv"));
@@ -498,9 +514,9 @@ TEST(CalibrateNetwork, FallonExportAgreesWithRefEt) {
     for (std::string cell; std::getline(in, cell, ',');) c.push_back(cell);
     ASSERT_GE(c.size(), 10u) << rows[i];
     if (c[8].empty()) continue;  // 22 April: no wind, no ASCE value
-    const auto& p = published.at(c[0]);
-    EXPECT_NEAR(std::stod(c[9]), p[0], 0.02 + p[2] / 2 + 0.0005) << c[0] << " ETrs";
-    EXPECT_NEAR(std::stod(c[8]), p[1], 0.02 + p[3] / 2 + 0.0005) << c[0] << " ETos";
+    const RefEtDay& p = published.at(c[0]);
+    EXPECT_NEAR(std::stod(c[9]), p.etr, 0.02 + p.etr_digit / 2 + 0.0005) << c[0] << " ETrs";
+    EXPECT_NEAR(std::stod(c[8]), p.eto, 0.02 + p.eto_digit / 2 + 0.0005) << c[0] << " ETos";
     ++compared;
   }
   EXPECT_EQ(compared, 364);
@@ -553,7 +569,7 @@ TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
                "most: etos_mm (+10 %: +10.0 %), tavg_f (+1 C: -";
   spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
   // The README's command for the record, on the planted file.
-  const std::vector<std::string> fallon_args = {
+  const std::vector<std::string> planted_args = {
       "--name", "FALLON NV (AGRIMET)", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--rso",
       "full", "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column",
       "tdew_f=YM", "--column", "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing",
@@ -566,17 +582,17 @@ TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
     std::vector<std::string> named;  // texts the refusal holds
   } const cases[] = {
       {"tavg in C under tavg_f",
-       with(fallon_args, {"fallon.csv"}),
+       with(planted_args, {"fallon.csv"}),
        {"hgrvet-calibrate: fallon.csv:1:11: tavg_f: the ETrs coefficients of ",
         " lie outside 0.3 to 4.0, the range of calibrated stations; in ",
         ", the inputs that move it most: tavg_f (+1 C: -", "check the unit of tavg_f (an average temperature in "
         "degrees C under a _f header, or the reverse)\n",
         "hgrvet-calibrate: fallon.csv:1:11: tavg_f: the ETos coefficients of ", "give --accept-implausible"}},
       // Accepted as plausible, a coefficient of 10 or more still cannot be
-      // written (December's, fitted from 15 days).
+      // written; it is named before December's too few days.
       {"tavg in C under tavg_f, accepted",
-       with(fallon_args, {"--accept-implausible", "--min-days", "15", "fallon.csv"}),
-       {"hgrvet-calibrate: fallon.csv: month 12 (December): the ETos coefficient 10.31",  // as the README says
+       with(planted_args, {"--accept-implausible", "fallon.csv"}),
+       {"hgrvet-calibrate: fallon.csv: month 11 (November): the ETrs coefficient 10.56",  // as the README says
         " is not one the (12F6.3) layout holds (0 to 9.999): a month's ASCE total ten or more times hgrvet's "
         "Hargreaves total: most likely an input in another unit (an average temperature in degrees C under a tavg_f "
         "header", "give --missing-months keep, nearest or a value for"}},
@@ -603,8 +619,8 @@ TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
   // from the one beside it, write a block that hgrvet reads back in its layout.
   const std::string original = slurp(kExamples / "COEFHGRV.DAT");
   for (const std::vector<std::string>& mended :
-       {with(fallon_args, {"--column", "tavg_c=tavg_f", "fallon.csv"}),
-        with(fallon_args, {"--accept-implausible", "--min-days", "15", "--missing-months", "nearest", "fallon.csv"})}) {
+       {with(planted_args, {"--column", "tavg_c=tavg_f", "fallon.csv"}),
+        with(planted_args, {"--accept-implausible", "--missing-months", "nearest", "fallon.csv"})}) {
     spit(s / "COEFHGRV.DAT", original);
     const RunResult r = s.calibrate(mended);
     ASSERT_EQ(r.status, 0) << r.err;

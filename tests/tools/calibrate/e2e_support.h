@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,84 @@ inline void expect_block_read_back(const std::string& before, const std::string&
       }
     }
   }
+}
+
+// The cells of each line of a CSV text without quotes.
+inline std::vector<std::vector<std::string>> csv_cells(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines_of(text)) {
+    std::vector<std::string> c;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) c.push_back(cell);
+    if (!line.empty() && line.back() == ',') c.emplace_back();
+    rows.push_back(c);
+  }
+  return rows;
+}
+
+// The published daily ETr and ETo of a REF-ET output file, by date
+// (YYYY-MM-DD), each with the unit of its last printed digit: its rows are
+// "Mo Day Yr Tmax Tmin Rs Wind DewP ETr ETo ...", two decimals, one from 10 mm up.
+struct RefEtDay {
+  double etr = 0, eto = 0, etr_digit = 0, eto_digit = 0;
+};
+inline std::map<std::string, RefEtDay> refet_published(const fs::path& out, const std::string& year) {
+  std::map<std::string, RefEtDay> published;
+  for (const std::string& line : lines_of(slurp(out))) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    if (w.size() < 10 || w[2] != year) continue;
+    char date[32];
+    std::snprintf(date, sizeof date, "%s-%02d-%02d", year.c_str(), std::stoi(w[0]), std::stoi(w[1]));
+    const auto digit = [](const std::string& t) { return t.size() - t.find('.') == 2 ? 0.1 : 0.01; };
+    published[date] = {std::stod(w[8]), std::stod(w[9]), digit(w[8]), digit(w[9])};
+  }
+  return published;
+}
+
+// The real networks' records (tests/kit/weather/data, see its README).
+inline const fs::path kNetworkData = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data";
+
+// The 2015 record of the Fallon, NV AgriMet station read as the network
+// exports it (YEAR, MONTH, DAY columns, its own header names, "NO RECORD"
+// for a missing wind, its own ETRS and ETOS passed over), with the full
+// clear-sky radiation REF-ET uses; the CSV file's name comes last.
+inline std::vector<std::string> fallon_args() {
+  return {"--name", "FALLON AGRIMET", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--rso", "full",
+          "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column", "tdew_f=YM",
+          "--column", "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing",
+          "NA,NO RECORD"};
+}
+
+// Fallon's record copied into the scratch folder and calibrated as above
+// with the daily ASCE export written to asce.csv.
+inline RunResult calibrate_fallon(Scratch& s) {
+  spit(s / "FALN_Agrimet_daily_raw_2015.csv", slurp(kNetworkData / "fallon-2015" / "FALN_Agrimet_daily_raw_2015.csv"));
+  return s.calibrate(with(fallon_args(), {"--export-asce", "asce.csv", "FALN_Agrimet_daily_raw_2015.csv"}));
+}
+
+// The ETrs and ETos rows of the block printed at the end of a report, as
+// numbers: [0] ETrs, [1] ETos.
+inline std::array<std::array<double, 12>, 2> block_coefficients(const std::string& report) {
+  const std::vector<std::string> l = lines_of(report);
+  std::array<std::array<double, 12>, 2> c{};
+  for (int r = 0; r < 2 && l.size() >= 2; ++r)
+    for (int m = 0; m < 12; ++m) c[r][m] = std::stod(l[l.size() - 2 + r].substr(static_cast<std::size_t>(6 * m), 6));
+  return c;
+}
+
+// The lines of one table of a report: from the line starting with `heading`
+// to the blank line after it.
+inline std::vector<std::string> section_of(const std::string& report, const std::string& heading) {
+  std::vector<std::string> v;
+  bool on = false;
+  for (const std::string& l : lines_of(report)) {
+    if (!on && l.rfind(heading, 0) == 0) on = true;
+    if (on && l.empty()) break;
+    if (on) v.push_back(l);
+  }
+  return v;
 }
 
 }  // namespace hgrvet::calibrate::e2e

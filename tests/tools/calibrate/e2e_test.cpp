@@ -24,7 +24,7 @@ TEST(CalibrateE2E, ExactMultiplesGiveBackTheirFactors) {
   // Every month: all its days used, no bias, no error, a perfect fit.
   const int days[12] = {62, 57, 62, 60, 62, 60, 62, 62, 60, 62, 60, 62};
   int months = 0;
-  for (const std::string& l : out) {
+  for (const std::string& l : section_of(r.out, "Monthly coefficients")) {
     for (int m = 1; m <= 12; ++m) {
       if (l.rfind(month_abbrev(m), 0) != 0) continue;
       char expect[160];
@@ -109,7 +109,7 @@ TEST(CalibrateE2E, SeasonalStationWithEachMissingMonthsChoice) {
     if (into) expect_block_read_back(slurp(kExamples / "COEFHGRV.DAT"), slurp(s / "COEFHGRV.DAT"), 7, kName,
                                      want_etrs, want_etos);
     int marked = 0;
-    for (const std::string& l : lines_of(r.out)) {
+    for (const std::string& l : section_of(r.out, "Monthly coefficients")) {
       for (int m = 1; m <= 12; ++m) {
         if (l.rfind(month_abbrev(m), 0) != 0 || l.find(" |") == std::string::npos) continue;
         EXPECT_EQ(l.find(c.note) != std::string::npos, m < 4 || m > 10) << l;
@@ -278,7 +278,7 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"unknown option", good, {"--bogus"}, 2, "unknown option --bogus (see --help)"},
       {"unknown clear-sky form", good, {"--rso", "partial"}, 2, "--rso \"partial\": give simple or full (see --help)"},
       {"unknown quality check", good, {"--qc-skip", "flat_wind,flat"}, 2,
-       "--qc-skip \"flat\": not a check; give one or more of rs_above_rso, tdew_above_tmax, ea_above_es, "
+       "--qc-skip \"flat\": not a check; give one or more of rs_above_rso, rs_reads_high, tdew_above_tmax, ea_above_es, "
        "rh_above_100, tmax_below_tmin, flat_rs, flat_wind, flat_humidity, humidity_above_saturation (see --help)"},
   };
   for (const Case& c : cases) {
