@@ -10,6 +10,7 @@
 #include "kit/hgrvet/et_calls.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/library_call.h"
+#include "kit/weather/placeholders.h"
 
 namespace hgrvet::kit {
 
@@ -64,11 +65,15 @@ int value_at(const std::vector<ListValue>& items, int line, int column) {
 }
 
 bool is_placeholder(float v) {
-  // Missing-value codes of weather records, as the REAL values hgrvet reads;
-  // every one is -99 or below, or 999 or above.
-  if (v > -99.0f && v < 999.0f) return false;
-  static const float kCodes[] = {-99.0f, -99.9f, -999.0f, -999.9f, -9999.0f, -9999.9f, 999.0f, 9999.0f};
-  return std::any_of(std::begin(kCodes), std::end(kCodes), [v](float c) { return v == c; });
+  // The numbers of the weather reader's default --missing list, as the REAL
+  // values hgrvet reads (-99.00 and -99 alike): what the companion programs
+  // take for no value is what the check calls a placeholder.
+  static const std::vector<float> codes = [] {
+    std::vector<float> c;
+    for (const double d : default_placeholder_values()) c.push_back(static_cast<float>(d));
+    return c;
+  }();
+  return std::find(codes.begin(), codes.end(), v) != codes.end();
 }
 
 const char* field_words(int field) {

@@ -15,19 +15,14 @@
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/faults.h"
+#include "kit/weather/placeholders.h"
 
 namespace hgrvet::kit {
 
-// "a,b,,c" as {"a", "b", "c"}: the items of a comma-separated list.
-std::vector<std::string> split_list(const std::string& list);
-
-// The texts that mean a missing value unless --missing says otherwise, in
-// every program: the usual codes of weather networks' exports.
-inline constexpr const char* kDefaultMissing = "NA,N/A,NaN,null,M,-99,-99.0,-99.9,-999,-999.0,-999.9,-9999,-9999.0";
-
 struct WeatherOptions {
-  // Cell texts that mean "no value", compared without regard to case (an
-  // empty cell always is one).
+  // Cell texts that mean "no value": a text that is not a number compared
+  // without regard to case, a number by its value (an empty cell always is
+  // one).
   std::vector<std::string> missing = split_list(kDefaultMissing);
   // The date column's form: %Y (four digits), %m, %d, %j (day of the year)
   // and literal characters; "%Y-%m-%d", "%m/%d/%Y", "%d.%m.%Y", "%Y%m%d", "%Y-%j".
@@ -65,6 +60,15 @@ struct MissingCount {
 // "40 empty cells, 12 "NA", 3 "-9999""; "" when there were none.
 std::string missing_counts_text(const std::vector<MissingCount>& counts);
 
+// Cells that hold a value of the default --missing list which the --missing
+// given leaves out, read as data: per column, the first place and text.
+struct SuspectPlaceholder {
+  Quantity quantity = Quantity::kCount;
+  int first_line = 0;
+  std::string text;  // as the first such cell spells it
+  int cells = 0;
+};
+
 struct WeatherSeries {
   std::string file;
   int header_line = 1;  // the line of the file's header row
@@ -76,7 +80,15 @@ struct WeatherSeries {
   std::string humidity_source;               // the column(s) ea comes from
   Quantity humidity[2] = {Quantity::kCount, Quantity::kCount};  // those columns' quantities
   bool has_tavg = false, has_precip = false;
+  std::vector<SuspectPlaceholder> suspects;  // in the order first met
 };
+
+// The physical limits of a quantity's daily value, in working units: beyond
+// them a cell is refused as it is read.
+struct Limits {
+  double lo, hi;
+};
+Limits physical_limits(Quantity q);
 
 // Read and check every row. Throws Failure naming the columns that are
 // missing, or, after the whole file was read, every bad cell, unreadable
