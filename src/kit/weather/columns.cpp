@@ -38,7 +38,7 @@ const QuantityDef kDefs[] = {
     {Quantity::RhMax, "rhmax", {{"pct", 1, 0}, {"frac", 100, 0}, {}}},
     {Quantity::RhMin, "rhmin", {{"pct", 1, 0}, {"frac", 100, 0}, {}}},
     {Quantity::Rs, "rs", {{"mj", 1, 0}, {"langley", kMjPerLangley, 0}, {"wm2", kMjPerWm2Day, 0}}},
-    {Quantity::Wind, "wind", {{"ms", 1, 0}, {"mph", kMsPerMph, 0}, {}}},
+    {Quantity::Wind, "wind", {{"ms", 1, 0}, {"mph", kMsPerMph, 0}, {"kmday", kMsPerKmDay, 0}}},
     {Quantity::Etos, "etos", {{"mm", 1, 0}, {"in", kMmPerInch, 0}, {}}},
     {Quantity::Etrs, "etrs", {{"mm", 1, 0}, {"in", kMmPerInch, 0}, {}}},
 };
@@ -72,7 +72,8 @@ const char* ColumnUse::unit_label() const {
   static const char* const kLabels[][2] = {{"f", "degrees F"}, {"c", "degrees C"}, {"in", "inches"},
                                            {"mm", "mm"},       {"kpa", "kPa"},      {"pct", "percent"}, {"frac", "fractions"},
                                            {"mj", "MJ/m2"},    {"langley", "langleys"}, {"wm2", "W/m2"},
-                                           {"ms", "m/s"},      {"mph", "mph"}};
+                                           {"ms", "m/s"},      {"mph", "mph"},
+                                           {"kmday", "km/day"}};
   for (const auto& l : kLabels)
     if (suffix == l[0]) return l[1];
   return "";
@@ -102,7 +103,10 @@ struct ReadingsOf {
 // Per quantity and unit the readings of numbers beyond the limits, the wider
 // unit first: degrees F read as C before tenths (a C maximum in tenths reaches
 // 400, past what F brings in), W/m2 before langleys before J/cm2 (a summer's
-// langleys, about 700, are past the W/m2 limit; J/cm2, about 3,000, past both).
+// langleys, about 800, are past what W/m2 bring in; J/cm2, about 3,000, past
+// both). A reading must bring the numbers within the quantity's likely
+// limits (weather.h), narrower than its physical ones: a wind run of 300
+// km/day is no daily mean of 30 m/s.
 constexpr Quantity kNone = Quantity::kCount;
 const ReadingsOf kReadings[] = {
     {{Quantity::Tmax, Quantity::Tmin, Quantity::Tavg, Quantity::Tdew},
@@ -118,7 +122,7 @@ const ReadingsOf kReadings[] = {
      {{"W/m2", 1, "wm2"}, {"langleys", 1, "langley"}, {"J/cm2", 100, nullptr}, {"kJ/m2", 1000, nullptr}}},
     {{Quantity::Rs, kNone}, "langley", {{"J/cm2", 100, "mj"}, {"kJ/m2", 1000, "mj"}}},
     {{Quantity::Rs, kNone}, "wm2", {{"langleys", 1, "langley"}, {"J/cm2", 100, "mj"}, {"kJ/m2", 1000, "mj"}}},
-    {{Quantity::Wind, kNone}, "ms", {{"tenths of a m/s", 10, nullptr}, {"a wind run in km/day", 86.4, nullptr}}},
+    {{Quantity::Wind, kNone}, "ms", {{"tenths of a m/s", 10, nullptr}, {"a wind run in km/day", 1, "kmday"}}},
     {{Quantity::Wind, kNone}, "mph", {{"tenths of a mph", 10, nullptr}, {"a wind run in miles/day", 24, nullptr}}},
     {{Quantity::Etos, Quantity::Etrs, kNone},
      "mm",

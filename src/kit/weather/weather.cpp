@@ -44,6 +44,20 @@ Limits physical_limits(Quantity q) {
   }
 }
 
+Limits likely_limits(Quantity q) {
+  switch (q) {
+    case Quantity::Precip: return {0, 1000};
+    case Quantity::Ea: return {0.001, 8};
+    case Quantity::RhMax:
+    case Quantity::RhMin: return {0, 105};
+    case Quantity::Rs: return {0, 40};
+    case Quantity::Wind: return {0, 25};
+    case Quantity::Etos:
+    case Quantity::Etrs: return {-5, 20};
+    default: return physical_limits(q);
+  }
+}
+
 char* put_unusual_date_text(char* at, Date d) {
   char buf[48];
   const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
@@ -548,7 +562,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     const OutOfRange& x = out_of_range[static_cast<std::size_t>(q)];
     if (!x.any) continue;
     const Quantity qq = static_cast<Quantity>(q);
-    const Limits l = physical_limits(qq);
+    const Limits l = likely_limits(qq);
     const std::string hint = range_hint(qq, cols[qq], x.lo, x.hi, l.lo, l.hi);
     if (!hint.empty()) faults.set_hint("range:" + cols[qq].name, hint);
   }

@@ -89,6 +89,11 @@ struct Limits {
   double lo, hi;
 };
 Limits physical_limits(Quantity q);
+// The limits within which a station's daily values lie: a number beyond the
+// physical limits is named with the unit or scale that brings it within
+// these (a daily mean wind within 25 m/s, Rs within 40 MJ/m2, above the
+// clear sky of any station, ea within 8 kPa, a dew point of 41 C).
+Limits likely_limits(Quantity q);
 
 // Read and check every row. Throws Failure naming the columns that are
 // missing, or, after the whole file was read, every bad cell, unreadable

@@ -80,7 +80,7 @@ TEST(ColumnsTest, HeaderErrors) {
        "computation (humidity: tdew_f, tdew_c, ea_kpa, or rhmax_pct with rhmin_pct)"},
       {"date,tmax_f,tmin_f,tdew_f",
        "w.csv:1: missing columns: ETos needs a column etos_mm or etos_in, or the weather columns of the ASCE "
-       "computation (solar radiation: rs_mj, rs_langley or rs_wm2; wind: wind_ms or wind_mph)"},
+       "computation (solar radiation: rs_mj, rs_langley or rs_wm2; wind: wind_ms, wind_mph or wind_kmday)"},
   };
   for (const Case& c : cases) {
     std::string row = "2019-01-01";
@@ -496,9 +496,12 @@ TEST(WeatherTest, RangeErrorsNameTheLikelyUnit) {
       {{"rs_mj", "rs_langley", {"1500", "2900"}}, nullptr, {},
        "w.csv:2:5: rs_langley: 1500 is outside 0..1194 langleys",
        "it looks like J/cm2: divide the column's values by 100 and name the column rs_mj"},
-      // 1,000 W/m2 are 86.4 MJ/m2; as langleys 41.9.
-      {{"rs_mj", "rs_wm2", {"1000"}}, nullptr, {}, "w.csv:2:5: rs_wm2: 1000 is outside 0..578.7 W/m2",
+      // 900 W/m2 are 77.8 MJ/m2; as langleys 37.7, within 40.
+      {{"rs_mj", "rs_wm2", {"900"}}, nullptr, {}, "w.csv:2:5: rs_wm2: 900 is outside 0..578.7 W/m2",
        "it looks like langleys: name the column rs_langley"},
+      // 1,000 langleys would be 41.9 MJ/m2, past 40; as J/cm2 10.
+      {{"rs_mj", "rs_wm2", {"1000"}}, nullptr, {}, "w.csv:2:5: rs_wm2: 1000 is outside 0..578.7 W/m2",
+       "it looks like J/cm2: divide the column's values by 100 and name the column rs_mj"},
       {{"precip_in", "precip_in", {"25.4", "120"}}, nullptr, {},
        "w.csv:3:7: precip_in: 120 is outside 0..78.74 inches", "it looks like mm: name the column precip_mm"},
       {{"precip_in", "precip_mm", {"2500"}}, nullptr, {}, "w.csv:2:7: precip_mm: 2500 is outside 0..2000 mm",
@@ -511,9 +514,12 @@ TEST(WeatherTest, RangeErrorsNameTheLikelyUnit) {
        "it looks like tenths of a percent: divide the column's values by 10"},
       {{"wind_ms", "wind_ms", {"150"}}, nullptr, {}, "w.csv:2:6: wind_ms: 150 is outside 0..100 m/s",
        "it looks like tenths of a m/s: divide the column's values by 10"},
-      // 1,500 tenths of a m/s are 150 m/s; a wind run of 1,500 km/day is 17.4 m/s.
-      {{"wind_ms", "wind_ms", {"1500"}}, nullptr, {}, "w.csv:2:6: wind_ms: 1500 is outside 0..100 m/s",
-       "it looks like a wind run in km/day: divide the column's values by 86.4"},
+      // 314.7 tenths of a m/s would be a daily mean of 31.5 m/s, past 25; a
+      // wind run of 314.7 km/day is 3.6 m/s.
+      {{"wind_ms", "wind_ms", {"314.7"}}, nullptr, {}, "w.csv:2:6: wind_ms: 314.7 is outside 0..100 m/s",
+       "it looks like a wind run in km/day: name the column wind_kmday"},
+      {{"wind_ms", "windrun", {"314.7"}}, nullptr, {{"wind_ms", "windrun"}},
+       "w.csv:2:6: windrun: 314.7 is outside 0..100 m/s", "it looks like a wind run in km/day: give --column wind_kmday=windrun"},
       // Placeholders: a value of the default list left out of --missing, and
       // one of nines.
       {{"tdew_f", "tdew_f", {"-999.00"}}, "NA", {}, "w.csv:2:4: tdew_f: -999.00 is outside -130..140 degrees F",
