@@ -159,6 +159,51 @@ TEST(PlantedMistakes, TheMendsAreTaken) {
   EXPECT_NE(r.out.find("\nNo value  1 \"NO RECORD\", 3 \"-99.00\" (--missing)\n"), std::string::npos) << r.out;
 }
 
+// The same mistakes in hgrvet's daily file, which convert writes when they
+// are accepted: hgrvet-check names them (status 1), and calibrate and
+// convert refuse the CSV. A year of 2.30 "inches" a day comes to 839.50 in,
+// 21,323 mm, past the wettest stations' 12,000 mm.
+TEST(PlantedMistakes, TheDailyFileCheckAgrees) {
+  Scratch s;
+  const auto average_c = [](auto& c) { c.push_back(two(((std::stod(c[3]) + std::stod(c[4])) / 2 - 32) / 1.8)); };
+  const struct {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> columns;
+    std::string csv_mend, daily_finding;
+  } cases[] = {
+      {"average in C", fallon(average_c, "TA"), {"--column", "tavg_f=TA"},
+       "it looks like degrees C: give --column tavg_c=TA",
+       "in 12 months the mean average temperature lies more than 5.4 F (3 C) outside the mean minimum to maximum "
+       "(January: "},
+      {"precipitation in mm", fallon([](auto& c) { c.push_back("2.30"); }, "PP"), {"--column", "precip_in=PP"},
+       "2015: the precipitation of the year comes to 21323 mm (839.5 in), more than the wettest stations' yearly "
+       "12,000 mm; it looks like mm: give --column precip_mm=PP",
+       "2015: the precipitation of the year comes to 839.50 in (21323 mm), more than the wettest stations' yearly "
+       "12,000 mm: it looks like mm; hgrvet's daily file holds inches"},
+  };
+  for (const auto& c : cases) {
+    spit(s / kFallon, c.csv);
+    const std::vector<std::string> args = with(fallon_args(kColumns), c.columns);
+    const auto before = s.snapshot();
+    for (const char* exe : {HGRVET_CONVERT_EXE, HGRVET_CALIBRATE_EXE}) {
+      const std::vector<std::string> out =
+          std::string(exe) == HGRVET_CONVERT_EXE ? std::vector<std::string>{"-o", "F.DAT"}
+                                                 : std::vector<std::string>{"--wind-height", "3", "--export-daily", "F.DAT"};
+      const RunResult r = s.run(exe, with(with(args, out), {kFallon}));
+      EXPECT_EQ(r.status, 1) << c.what << " " << exe << "\n" << r.err;
+      EXPECT_NE(r.err.find(c.csv_mend), std::string::npos) << c.what << " " << exe << "\n" << r.err;
+      EXPECT_EQ(s.snapshot(), before) << c.what;
+    }
+    const RunResult accepted = s.run(HGRVET_CONVERT_EXE, with(with(args, {"-o", "F.DAT", "--accept-implausible"}), {kFallon}));
+    ASSERT_EQ(accepted.status, 0) << c.what << "\n" << accepted.err;
+    const RunResult check = s.run(HGRVET_CHECK_EXE, {"F.DAT"});
+    EXPECT_EQ(check.status, 1) << c.what << "\n" << check.out;
+    EXPECT_NE(check.out.find(c.daily_finding), std::string::npos) << c.what << "\n" << check.out;
+    fs::remove(s / "F.DAT");
+  }
+}
+
 // CoAgMET's relative humidity as fractions (0.929 for 92.9 %): under a %
 // header refused with the mend, taken under rhmax_frac and rhmin_frac.
 TEST(PlantedMistakes, HumidityAsFractions) {
