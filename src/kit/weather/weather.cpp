@@ -46,6 +46,10 @@ Limits physical_limits(Quantity q) {
 
 Limits likely_limits(Quantity q) {
   switch (q) {
+    case Quantity::Tmax:
+    case Quantity::Tmin:
+    case Quantity::Tavg:
+    case Quantity::Tdew: return {-60, 60};
     case Quantity::Precip: return {0, 1000};
     case Quantity::Ea: return {0.001, 8};
     case Quantity::RhMax:

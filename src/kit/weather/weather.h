@@ -91,8 +91,10 @@ struct Limits {
 Limits physical_limits(Quantity q);
 // The limits within which a station's daily values lie: a number beyond the
 // physical limits is named with the unit or scale that brings it within
-// these (a daily mean wind within 25 m/s, Rs within 40 MJ/m2, above the
-// clear sky of any station, ea within 8 kPa, a dew point of 41 C).
+// these (a temperature within -60 to 60 C, colder only in the Antarctic and
+// at Oymyakon, so -100 in tenths is no -100 F; a daily mean wind within 25
+// m/s; Rs within 40 MJ/m2, above the clear sky of any station; ea within 8
+// kPa, a dew point of 41 C).
 Limits likely_limits(Quantity q);
 
 // Read and check every row. Throws Failure naming the columns that are

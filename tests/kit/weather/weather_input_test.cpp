@@ -485,6 +485,10 @@ TEST(WeatherTest, RangeErrorsNameTheLikelyUnit) {
       // 352 F is 177.8 C, past 60 C; 35.2 C is in.
       {{"tmax_f", "tmax_c", {"285", "352"}}, nullptr, {}, "w.csv:2:2: tmax_c: 285 is outside -90..60 degrees C",
        "it looks like tenths of a degree: divide the column's values by 10"},
+      // KNMI's minima in tenths: -100 F would be -73.3 C, colder than a
+      // station's -60; -10 C is in.
+      {{"tmin_f", "tmin_c", {"-100", "-35"}}, nullptr, {}, "w.csv:2:3: tmin_c: -100 is outside -90..60 degrees C",
+       "it looks like tenths of a degree: divide the column's values by 10"},
       // 750 W/m2 would be 64.8 MJ/m2, past 50; 750 langleys are 31.4.
       {{"rs_mj", "rs_mj", {"224.76", "750"}}, nullptr, {}, "w.csv:2:5: rs_mj: 224.76 is outside 0..50 MJ/m2",
        "it looks like langleys: name the column rs_langley"},
