@@ -120,7 +120,9 @@ TEST(CheckDaily, PlaceholdersAreTheWeatherReadersNumbers) {
   for (const std::string& t : texts) cases.push_back({t, true});
   for (const auto& m : more) cases.push_back({m.text, m.placeholder});
   ASSERT_EQ(texts.size(), 8u);
-  for (const auto& [text, placeholder] : cases) {
+  for (const auto& c : cases) {
+    const std::string& text = c.first;
+    const bool placeholder = c.second;
     const Written w = written(head, 1991, 1991, [&](Record& r) { if (r.doy == 30) r.tmn = text; });
     bool warned = false;
     for (const std::string& line : lines_of(check_daily("d.txt", w.text)))
