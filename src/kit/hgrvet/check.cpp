@@ -66,16 +66,29 @@ int value_at(const std::vector<ListValue>& items, int line, int column) {
   return found;
 }
 
+// The numbers of the weather reader's default --missing list, as the REAL
+// values hgrvet reads (-99.00 and -99 alike): what the companion programs
+// take for no value is what the check calls a placeholder.
+struct PlaceholderCodes {
+  std::vector<float> values;
+  float below = 0, above = 0;  // the codes nearest zero on either side: none lies between
+};
+PlaceholderCodes placeholder_codes() {
+  PlaceholderCodes c;
+  for (const double d : default_placeholder_values()) {
+    const float f = static_cast<float>(d);
+    c.values.push_back(f);
+    if (f < 0 && (c.below == 0 || f > c.below)) c.below = f;
+    if (f > 0 && (c.above == 0 || f < c.above)) c.above = f;
+  }
+  return c;
+}
+const PlaceholderCodes kPlaceholderCodes = placeholder_codes();
+
 bool is_placeholder(float v) {
-  // The numbers of the weather reader's default --missing list, as the REAL
-  // values hgrvet reads (-99.00 and -99 alike): what the companion programs
-  // take for no value is what the check calls a placeholder.
-  static const std::vector<float> codes = [] {
-    std::vector<float> c;
-    for (const double d : default_placeholder_values()) c.push_back(static_cast<float>(d));
-    return c;
-  }();
-  return std::find(codes.begin(), codes.end(), v) != codes.end();
+  if (v > kPlaceholderCodes.below && v < kPlaceholderCodes.above) return false;
+  return std::find(kPlaceholderCodes.values.begin(), kPlaceholderCodes.values.end(), v) !=
+         kPlaceholderCodes.values.end();
 }
 
 const char* field_words(int field) {
@@ -406,15 +419,15 @@ class DailyCheck {
     int first = -1, months = 0, below = 0;
     for (int m = 0; m < 12; ++m) {
       if (trio_days_[m] < 10) continue;
-      const double tav = trio_sum_[2][m] / trio_days_[m];
-      const bool low = tav < trio_sum_[1][m] / trio_days_[m] - margin;
-      if (!low && !(tav > trio_sum_[0][m] / trio_days_[m] + margin)) continue;
+      const double tav = trio_sum_[m][2] / trio_days_[m];
+      const bool low = tav < trio_sum_[m][1] / trio_days_[m] - margin;
+      if (!low && !(tav > trio_sum_[m][0] / trio_days_[m] + margin)) continue;
       if (first < 0) first = m;
       ++months;
       below += low;
     }
     if (first < 0) return;
-    const auto mean = [&](int k) { return number(static_cast<float>(trio_sum_[k][first] / trio_days_[first]), 1); };
+    const auto mean = [&](int k) { return number(static_cast<float>(trio_sum_[first][k] / trio_days_[first]), 1); };
     add(first_tav_.first, first_tav_.second, false,
         "in " + std::to_string(months) + (months == 1 ? " month" : " months") +
             " the mean average temperature lies more than 5.4 F (3 C) outside the mean minimum to maximum (" +
@@ -527,7 +540,7 @@ class DailyCheck {
     const int value_fields[4] = {kPCP, kTMX, kTMN, kTAV};
     const float values[4] = {r.PCP, r.TMX, r.TMN, r.TAV};
     bool not_finite = false;  // a value already named as NaN or infinite
-    bool usable[4] = {false, false, false, false};  // within the limits, no placeholder
+    unsigned usable = 0;  // one bit per value within the limits and no placeholder
     for (int k = 0; k < 4; ++k) {
       if (!r.given[static_cast<std::size_t>(value_fields[k])]) continue;
       const float v = values[k];
@@ -557,7 +570,7 @@ class DailyCheck {
                                                              : "") +
                   " " + when());
       } else {
-        usable[k] = true;
+        usable |= 1u << k;
         if (k == 1) {
           tmax_sum_[month - 1] += v;
           ++tmax_days_[month - 1];
@@ -565,18 +578,22 @@ class DailyCheck {
         }
       }
     }
-    if (usable[1] && usable[2] && usable[3]) {
-      for (int k = 0; k < 3; ++k) trio_sum_[k][month - 1] += values[k + 1];
-      ++trio_days_[month - 1];
-      if (first_tav_.first == 0) first_tav_ = where(kTAV);
+    if ((usable & 14u) == 14u) {
+      double* sum = trio_sum_[month - 1];
+      sum[0] += values[1];
+      sum[1] += values[2];
+      sum[2] += values[3];
+      if (trio_days_[month - 1]++ == 0 && first_tav_.first == 0) first_tav_ = where(kTAV);
     }
-    if (usable[0]) {
-      if (precip_years_.empty() || precip_years_.back().year != y.year) {
+    if (usable & 1u) {
+      if (precip_year_ != &y) {
         const auto [line, col] = where(kPCP);
         precip_years_.push_back({y.year, y.days, 0, 0, line, col});
+        precip_year_ = &y;
       }
-      precip_years_.back().sum += values[0];
-      ++precip_years_.back().days;
+      PrecipYear& p = precip_years_.back();
+      p.sum += values[0];
+      ++p.days;
     }
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
     // The day's Hargreaves value as hgrvet computes it: a maximum below the
@@ -613,7 +630,7 @@ class DailyCheck {
   int tmax_days_[12] = {};
   std::pair<int, int> first_tmax_{0, 0};  // where the first maximum stands
   // Per month the maxima, minima and averages of the days that hold all three.
-  double trio_sum_[3][12] = {};
+  double trio_sum_[12][3] = {};  // per month: maximum, minimum, average
   int trio_days_[12] = {};
   std::pair<int, int> first_tav_{0, 0};
   struct PrecipYear {
@@ -622,6 +639,7 @@ class DailyCheck {
     int days, line, column;  // days with a value; where the year's first stands
   };
   std::vector<PrecipYear> precip_years_;
+  const YearDays* precip_year_ = nullptr;  // the year precip_years_.back() holds
 
   std::string name_;
   LineFile file_;

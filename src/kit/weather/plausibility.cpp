@@ -28,12 +28,6 @@ std::string fmt(const char* f, double a, double b = 0, double c = 0) {
   return buf;
 }
 
-// Whether the day holds a value of q that was read (neither missing nor a fault).
-bool holds(const WeatherDay& d, Quantity q) {
-  const unsigned bit = 1u << static_cast<int>(q);
-  return !((d.missing | d.bad) & bit);
-}
-
 // A temperature in degrees C shown in the column's unit, with C beside F.
 std::string degrees(double c, const ColumnUse& col) {
   if (col.suffix == "f") return fmt("%.1f F (%.1f C)", c * 1.8 + 32.0, c);
@@ -42,23 +36,72 @@ std::string degrees(double c, const ColumnUse& col) {
 
 // Monthly means of the temperatures, over the days that hold every one asked for.
 struct MonthMeans {
-  double sum[4][12] = {};
+  double sum[12][3] = {};
   int n[12] = {};
-  double mean(int k, int m) const { return sum[k][m] / n[m]; }
+  double mean(int k, int m) const { return sum[m][k] / n[m]; }
+  void add(int m, double a, double b, double c) {
+    double* at = sum[m];
+    at[0] += a;
+    at[1] += b;
+    at[2] += c;
+    ++n[m];
+  }
+};
+
+constexpr unsigned bit(Quantity q) { return 1u << static_cast<int>(q); }
+
+// What the month and year checks need of the days, gathered in one pass.
+struct Gathered {
+  MonthMeans average;  // tavg (F), tmin, tmax (C) of the days that hold all three
+  MonthMeans dew;      // tdew, tmin, tmax (C) of the days that hold all three
+  double rh_most = 0;  // the highest relative humidity read, and how many were
+  int rh_n = 0;
+  struct Year {
+    int year;
+    double sum;  // mm
+    int n;       // days with a value
+  };
+  std::vector<Year> precip;
+  int precip_year = 0;  // the year of precip.back()
+  // Which of them the series has to give.
+  bool with_average, with_dew, with_rh, with_precip;
+  Gathered(const WeatherSeries& s, bool rh)
+      : with_average(s.has_tavg),
+        with_dew(s.weather && s.humidity[0] == Quantity::Tdew),
+        with_rh(rh),
+        with_precip(s.has_precip) {}
+
+  void add(const WeatherSeries& s, const WeatherDay& d) {
+    const unsigned gone = d.missing | d.bad;
+    const int m = d.date.month - 1;
+    constexpr unsigned extremes = bit(Quantity::Tmin) | bit(Quantity::Tmax);
+    if (with_average && !(gone & (extremes | bit(Quantity::Tavg)))) average.add(m, d.tavg_f, d.tmin_c, d.tmax_c);
+    if (with_dew && !(gone & (extremes | bit(Quantity::Tdew)))) dew.add(m, d.humidity[0], d.tmin_c, d.tmax_c);
+    if (with_rh)
+      for (int k = 0; k < 2; ++k)
+        if (!(gone & bit(s.humidity[k]))) rh_most = rh_n++ == 0 ? d.humidity[k] : std::fmax(rh_most, d.humidity[k]);
+    if (with_precip && !(gone & bit(Quantity::Precip))) {
+      if (d.date.year != precip_year) {
+        precip.push_back({d.date.year, 0, 0});
+        precip_year = d.date.year;
+      }
+      Year& y = precip.back();
+      y.sum += d.precip_mm;
+      ++y.n;
+    }
+  }
 };
 
 // Relative humidity that never exceeds 1.5 % is a fraction: the driest
 // desert air reaches more than 1.5 % every night.
-void humidity_as_fraction(const WeatherSeries& s, const Columns& cols, std::vector<Implausible>* found) {
-  if (!s.weather || s.humidity[0] != Quantity::RhMax || cols[Quantity::RhMax].suffix != "pct") return;
-  double most = 0;
-  int n = 0;
-  for (const WeatherDay& d : s.days)
-    for (int k = 0; k < 2; ++k)
-      if (holds(d, s.humidity[k])) {
-        most = n++ == 0 ? d.humidity[k] : std::fmax(most, d.humidity[k]);
-      }
-  if (n < kMonthDays || most > 1.5) return;
+bool reads_percent_rh(const WeatherSeries& s, const Columns& cols) {
+  return s.weather && s.humidity[0] == Quantity::RhMax && cols[Quantity::RhMax].suffix == "pct";
+}
+void humidity_as_fraction(const WeatherSeries& s, const Columns& cols, const Gathered& g,
+                          std::vector<Implausible>* found) {
+  const double most = g.rh_most;
+  const int n = g.rh_n;
+  if (!reads_percent_rh(s, cols) || n < kMonthDays || most > 1.5) return;
   const ColumnUse& hi = cols[Quantity::RhMax];
   const ColumnUse& lo = cols[Quantity::RhMin];
   found->push_back({header_place(s, hi),
@@ -73,17 +116,9 @@ void humidity_as_fraction(const WeatherSeries& s, const Columns& cols, std::vect
 // station's summer has such a gap (Phoenix in June: 28 C), but its humid
 // season brings a month's mean dew point above 0 C. A dew point in F under a C
 // header lies above the day's maximum, where no air holds it.
-void dew_point_unit(const WeatherSeries& s, const Columns& cols, std::vector<Implausible>* found) {
+void dew_point_unit(const WeatherSeries& s, const Columns& cols, const Gathered& g, std::vector<Implausible>* found) {
   if (!s.weather || s.humidity[0] != Quantity::Tdew) return;
-  MonthMeans t;  // 0 tdew, 1 tmin, 2 tmax
-  for (const WeatherDay& d : s.days) {
-    if (!holds(d, Quantity::Tdew) || !holds(d, Quantity::Tmin) || !holds(d, Quantity::Tmax)) continue;
-    const int m = d.date.month - 1;
-    t.sum[0][m] += d.humidity[0];
-    t.sum[1][m] += d.tmin_c;
-    t.sum[2][m] += d.tmax_c;
-    ++t.n[m];
-  }
+  const MonthMeans& t = g.dew;
   const ColumnUse& c = cols[Quantity::Tdew];
   int widest = -1, above = -1;
   double highest = -1e300;
@@ -112,22 +147,16 @@ void dew_point_unit(const WeatherSeries& s, const Columns& cols, std::vector<Imp
 
 // An average temperature far outside its days' extremes: degrees C under an
 // F header with the maximum and minimum right (or the other way round).
-void average_outside_extremes(const WeatherSeries& s, const Columns& cols, std::vector<Implausible>* found) {
+void average_outside_extremes(const WeatherSeries& s, const Columns& cols, const Gathered& g,
+                              std::vector<Implausible>* found) {
   if (!s.has_tavg) return;
-  MonthMeans t;  // 0 tavg, 1 tmin, 2 tmax
-  for (const WeatherDay& d : s.days) {
-    if (!holds(d, Quantity::Tavg) || !holds(d, Quantity::Tmin) || !holds(d, Quantity::Tmax)) continue;
-    const int m = d.date.month - 1;
-    t.sum[0][m] += (d.tavg_f - 32.0) / 1.8;
-    t.sum[1][m] += d.tmin_c;
-    t.sum[2][m] += d.tmax_c;
-    ++t.n[m];
-  }
+  const MonthMeans& t = g.average;
   int first = -1, months = 0, below = 0;
   for (int m = 0; m < 12; ++m) {
     if (t.n[m] < kMonthDays) continue;
-    const bool low = t.mean(0, m) < t.mean(1, m) - kAverageMarginC;
-    if (!low && !(t.mean(0, m) > t.mean(2, m) + kAverageMarginC)) continue;
+    const double average = fahrenheit_to_celsius(t.mean(0, m));
+    const bool low = average < t.mean(1, m) - kAverageMarginC;
+    if (!low && !(average > t.mean(2, m) + kAverageMarginC)) continue;
     if (first < 0) first = m;
     ++months;
     below += low;
@@ -143,25 +172,19 @@ void average_outside_extremes(const WeatherSeries& s, const Columns& cols, std::
       {header_place(s, c),
        "in " + std::to_string(months) + (months == 1 ? " month" : " months") +
            " the mean average temperature lies more than 3 C outside the mean minimum to maximum (" +
-           month_name(first + 1) + ": average " + degrees(t.mean(0, first), c) +
+           month_name(first + 1) + ": average " + degrees(fahrenheit_to_celsius(t.mean(0, first)), c) +
            ", minimum " + degrees(t.mean(1, first), tx) + ", maximum " + degrees(t.mean(2, first), tx) + ")",
        mend});
 }
 
 // A year's precipitation beyond the wettest stations' (plausible_limits.h).
-void precipitation_years(const WeatherSeries& s, const Columns& cols, std::vector<Implausible>* found) {
+void precipitation_years(const WeatherSeries& s, const Columns& cols, const Gathered& g,
+                         std::vector<Implausible>* found) {
   if (!s.has_precip) return;
   const ColumnUse& c = cols[Quantity::Precip];
-  std::size_t i = 0;
-  while (i < s.days.size()) {
-    const int year = s.days[i].date.year;
-    double sum = 0;
-    int n = 0;
-    for (; i < s.days.size() && s.days[i].date.year == year; ++i)
-      if (holds(s.days[i], Quantity::Precip)) {
-        sum += s.days[i].precip_mm;
-        ++n;
-      }
+  for (const Gathered::Year& y : g.precip) {
+    const int year = y.year, n = y.n;
+    const double sum = y.sum;
     if (n < kYearDays) continue;
     const double total = sum / n * days_in_year(year);
     if (total <= kWettestYearMm) continue;
@@ -202,7 +225,9 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
   AsceDay a;
   a.elevation_m = st.elevation_m;
   a.latitude_rad = st.latitude_deg * kPi / 180.0;
+  Gathered g(s, reads_percent_rh(s, cols));
   for (const WeatherDay& d : s.days) {
+    g.add(s, d);
     const int m = d.date.month - 1;
     if (!d.lacks(Quantity::Tmax) && !(d.bad & (1u << static_cast<int>(Quantity::Tmax)))) {
       sum[m] += d.tmax_c;
@@ -254,10 +279,10 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
            mend});
     }
   }
-  average_outside_extremes(s, cols, &found);
-  dew_point_unit(s, cols, &found);
-  humidity_as_fraction(s, cols, &found);
-  precipitation_years(s, cols, &found);
+  average_outside_extremes(s, cols, g, &found);
+  dew_point_unit(s, cols, g, &found);
+  humidity_as_fraction(s, cols, g, &found);
+  precipitation_years(s, cols, g, &found);
   placeholders_read_as_data(s, cols, &found);
   return found;
 }

@@ -26,24 +26,6 @@ std::string missing_counts_text(const std::vector<MissingCount>& counts) {
   return t;
 }
 
-Limits physical_limits(Quantity q) {
-  switch (q) {
-    case Quantity::Tmax:
-    case Quantity::Tmin:
-    case Quantity::Tavg:
-    case Quantity::Tdew: return {-90, 60};
-    case Quantity::Precip: return {0, 2000};
-    case Quantity::Ea: return {0.001, 10};
-    case Quantity::RhMax:
-    case Quantity::RhMin: return {0, 110};
-    case Quantity::Rs: return {0, 50};
-    case Quantity::Wind: return {0, 100};
-    case Quantity::Etos:
-    case Quantity::Etrs: return {-5, 50};
-    default: return {-1e300, 1e300};
-  }
-}
-
 Limits likely_limits(Quantity q) {
   switch (q) {
     case Quantity::Tmax:
@@ -191,8 +173,11 @@ class NumberTexts {
     }
     const auto size = static_cast<std::uint8_t>(text.size());
     Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> shift_)];
-    if (!k.known || k.chars != chars || k.size != size) k = Known{chars, classify(parse_number(text)), size, true};
-    return k.reading;
+    if (!k.known || k.chars != chars || k.size != size) {
+      const Reading r = classify(parse_number(text));
+      k = Known{chars, r.value, size, true, r.kind};
+    }
+    return Reading{k.kind, k.value};
   }
   // A number's kind: the placeholders are compared by value, so -99.00 and
   // -9.9e1 are the -99 of the list.
@@ -208,9 +193,10 @@ class NumberTexts {
   int shift_ = 64 - 6;                   // at least 64
   struct Known {
     std::uint64_t chars = 0;
-    Reading reading;
+    double value = 0;
     std::uint8_t size = 0;
     bool known = false;
+    Kind kind = Kind::None;
   };
   std::vector<Known> known_;
   const Placeholders& missing_;

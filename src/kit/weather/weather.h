@@ -88,7 +88,22 @@ struct WeatherSeries {
 struct Limits {
   double lo, hi;
 };
-Limits physical_limits(Quantity q);
+inline constexpr Limits kPhysicalLimits[static_cast<int>(Quantity::kCount)] = {
+    {0, 0},         // date
+    {-90, 60},      // tmax, C
+    {-90, 60},      // tmin
+    {-90, 60},      // tavg
+    {0, 2000},      // precipitation, mm
+    {-90, 60},      // dew point, C
+    {0.001, 10},    // ea, kPa
+    {0, 110},       // rhmax, %
+    {0, 110},       // rhmin
+    {0, 50},        // Rs, MJ/m2
+    {0, 100},       // wind, m/s
+    {-5, 50},       // ETos, mm
+    {-5, 50},       // ETrs
+};
+constexpr Limits physical_limits(Quantity q) { return kPhysicalLimits[static_cast<int>(q)]; }
 // The limits within which a station's daily values lie: a number beyond the
 // physical limits is named with the unit or scale that brings it within
 // these (a temperature within -60 to 60 C, colder only in the Antarctic and
