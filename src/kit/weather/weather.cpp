@@ -554,7 +554,9 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     const Quantity qq = static_cast<Quantity>(q);
     const Limits l = likely_limits(qq);
     const std::string hint = range_hint(qq, cols[qq], x.lo, x.hi, l.lo, l.hi);
-    if (!hint.empty()) faults.set_hint("range:" + cols[qq].name, hint);
+    faults.set_hint("range:" + cols[qq].name,
+                    hint.empty() ? "check the column's unit, or add the value to --missing if it stands for no value"
+                                 : hint);
   }
   return s;
 }

@@ -98,7 +98,9 @@ TEST(WeatherTest, BadRows) {
       {"2019-12-31,4O.1,20,0,1,1", "w.csv:3:2: tmax_f: \"4O.1\" is not a number"},
       {"2019-12-31,inf,20,0,1,1",
        "w.csv:3:2: tmax_f: \"inf\" is not a number; if it stands for no value, add it to --missing"},
-      {"2019-12-31,40,20,-0.1,1,1", "w.csv:3:4: precip_in: -0.1 is outside 0..78.74 inches"},
+      {"2019-12-31,40,20,-0.1,1,1",
+       "w.csv:3:4: precip_in: -0.1 is outside 0..78.74 inches; check the column's unit, or add the value to --missing "
+       "if it stands for no value"},
       {"2019-12-31,400,20,0,1,1",
        "w.csv:3:2: tmax_f: 400 is outside -130..140 degrees F; it looks like tenths of a degree: divide the column's "
        "values by 10"},
@@ -531,7 +533,8 @@ TEST(WeatherTest, RangeErrorsNameTheLikelyUnit) {
       {{"tdew_f", "tdew_f", {"-99999"}}, nullptr, {}, "w.csv:2:4: tdew_f: -99999 is outside -130..140 degrees F",
        "it looks like a missing-value placeholder: add -99999 to --missing"},
       // No reading brings a negative precipitation in.
-      {{"precip_in", "precip_in", {"-0.5"}}, nullptr, {}, "w.csv:2:7: precip_in: -0.5 is outside 0..78.74 inches", ""},
+      {{"precip_in", "precip_in", {"-0.5"}}, nullptr, {}, "w.csv:2:7: precip_in: -0.5 is outside 0..78.74 inches",
+       "check the column's unit, or add the value to --missing if it stands for no value"},
   };
   for (const Case& c : cases) {
     const CsvTable t = parse_csv(planted_csv(c.planted), "w.csv");
