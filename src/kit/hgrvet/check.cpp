@@ -10,6 +10,9 @@
 #include "kit/hgrvet/et_calls.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/library_call.h"
+#include "kit/weather/placeholders.h"
+#include "kit/weather/plausible_limits.h"
+#include "kit/weather/units.h"
 
 namespace hgrvet::kit {
 
@@ -63,12 +66,29 @@ int value_at(const std::vector<ListValue>& items, int line, int column) {
   return found;
 }
 
+// The numbers of the weather reader's default --missing list, as the REAL
+// values hgrvet reads (-99.00 and -99 alike): what the companion programs
+// take for no value is what the check calls a placeholder.
+struct PlaceholderCodes {
+  std::vector<float> values;
+  float below = 0, above = 0;  // the codes nearest zero on either side: none lies between
+};
+PlaceholderCodes placeholder_codes() {
+  PlaceholderCodes c;
+  for (const double d : default_placeholder_values()) {
+    const float f = static_cast<float>(d);
+    c.values.push_back(f);
+    if (f < 0 && (c.below == 0 || f > c.below)) c.below = f;
+    if (f > 0 && (c.above == 0 || f < c.above)) c.above = f;
+  }
+  return c;
+}
+const PlaceholderCodes kPlaceholderCodes = placeholder_codes();
+
 bool is_placeholder(float v) {
-  // Missing-value codes of weather records, as the REAL values hgrvet reads;
-  // every one is -99 or below, or 999 or above.
-  if (v > -99.0f && v < 999.0f) return false;
-  static const float kCodes[] = {-99.0f, -99.9f, -999.0f, -999.9f, -9999.0f, -9999.9f, 999.0f, 9999.0f};
-  return std::any_of(std::begin(kCodes), std::end(kCodes), [v](float c) { return v == c; });
+  if (v > kPlaceholderCodes.below && v < kPlaceholderCodes.above) return false;
+  return std::find(kPlaceholderCodes.values.begin(), kPlaceholderCodes.values.end(), v) !=
+         kPlaceholderCodes.values.end();
 }
 
 const char* field_words(int field) {
@@ -386,6 +406,51 @@ class DailyCheck {
                " after the last day of the study period (" + std::to_string(h.end1) +
                ") are never read: is the header's last year right?");
     warmest_month();
+    average_outside_extremes();
+    wettest_years();
+  }
+
+  // The plausibility of the averages and the precipitation, by the weather
+  // reader's bounds (plausible_limits.h): degrees C under the file's F put a
+  // month's mean average below its mean minimum; mm under its inches a year
+  // above the wettest stations' 12,000 mm.
+  void average_outside_extremes() {
+    const double margin = kAverageMarginC * 1.8;
+    int first = -1, months = 0, below = 0;
+    for (int m = 0; m < 12; ++m) {
+      if (trio_days_[m] < 10) continue;
+      const double tav = trio_sum_[m][2] / trio_days_[m];
+      const bool low = tav < trio_sum_[m][1] / trio_days_[m] - margin;
+      if (!low && !(tav > trio_sum_[m][0] / trio_days_[m] + margin)) continue;
+      if (first < 0) first = m;
+      ++months;
+      below += low;
+    }
+    if (first < 0) return;
+    const auto mean = [&](int k) { return number(static_cast<float>(trio_sum_[first][k] / trio_days_[first]), 1); };
+    add(first_tav_.first, first_tav_.second, false,
+        "in " + std::to_string(months) + (months == 1 ? " month" : " months") +
+            " the mean average temperature lies more than 5.4 F (3 C) outside the mean minimum to maximum (" +
+            month_name(first + 1) + ": average " + mean(2) + " F, minimum " + mean(1) + " F, maximum " + mean(0) +
+            " F): " +
+            (below == months ? "the averages look like degrees C; hgrvet's daily file holds degrees F"
+                             : "check the average temperatures"));
+    found_.back().implausible = true;
+  }
+
+  void wettest_years() {
+    for (const PrecipYear& y : precip_years_) {
+      if (y.days < 330) continue;
+      const double total_in = y.sum / y.days * y.length;
+      if (!(total_in * kMmPerInch > kWettestYearMm)) continue;
+      char text[64];
+      std::snprintf(text, sizeof text, "%.2f in (%.0f mm)", total_in, total_in * kMmPerInch);
+      add(y.line, y.column, false,
+          std::to_string(y.year) + ": the precipitation of the year comes to " + text +
+              ", more than the wettest stations' yearly 12,000 mm: it looks like mm; hgrvet's daily file holds "
+              "inches");
+      found_.back().implausible = true;
+    }
   }
 
   // Degrees C in a file that must hold degrees F pass every daily limit, yet
@@ -475,6 +540,7 @@ class DailyCheck {
     const int value_fields[4] = {kPCP, kTMX, kTMN, kTAV};
     const float values[4] = {r.PCP, r.TMX, r.TMN, r.TAV};
     bool not_finite = false;  // a value already named as NaN or infinite
+    unsigned usable = 0;  // one bit per value within the limits and no placeholder
     for (int k = 0; k < 4; ++k) {
       if (!r.given[static_cast<std::size_t>(value_fields[k])]) continue;
       const float v = values[k];
@@ -503,11 +569,31 @@ class DailyCheck {
                                                                "writes ******)"
                                                              : "") +
                   " " + when());
-      } else if (k == 1) {
-        tmax_sum_[month - 1] += v;
-        ++tmax_days_[month - 1];
-        if (first_tmax_.first == 0) first_tmax_ = where(kTMX);
+      } else {
+        usable |= 1u << k;
+        if (k == 1) {
+          tmax_sum_[month - 1] += v;
+          ++tmax_days_[month - 1];
+          if (first_tmax_.first == 0) first_tmax_ = where(kTMX);
+        }
       }
+    }
+    if ((usable & 14u) == 14u) {
+      double* sum = trio_sum_[month - 1];
+      sum[0] += values[1];
+      sum[1] += values[2];
+      sum[2] += values[3];
+      if (trio_days_[month - 1]++ == 0 && first_tav_.first == 0) first_tav_ = where(kTAV);
+    }
+    if (usable & 1u) {
+      if (precip_year_ != &y) {
+        const auto [line, col] = where(kPCP);
+        precip_years_.push_back({y.year, y.days, 0, 0, line, col});
+        precip_year_ = &y;
+      }
+      PrecipYear& p = precip_years_.back();
+      p.sum += values[0];
+      ++p.days;
     }
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
     // The day's Hargreaves value as hgrvet computes it: a maximum below the
@@ -543,6 +629,17 @@ class DailyCheck {
   double tmax_sum_[12] = {};
   int tmax_days_[12] = {};
   std::pair<int, int> first_tmax_{0, 0};  // where the first maximum stands
+  // Per month the maxima, minima and averages of the days that hold all three.
+  double trio_sum_[12][3] = {};  // per month: maximum, minimum, average
+  int trio_days_[12] = {};
+  std::pair<int, int> first_tav_{0, 0};
+  struct PrecipYear {
+    int year, length;
+    double sum;
+    int days, line, column;  // days with a value; where the year's first stands
+  };
+  std::vector<PrecipYear> precip_years_;
+  const YearDays* precip_year_ = nullptr;  // the year precip_years_.back() holds
 
   std::string name_;
   LineFile file_;

@@ -54,12 +54,16 @@ and either reference ET computed elsewhere:
   etos_mm | etos_in         short (grass) reference ET
   etrs_mm | etrs_in         tall (alfalfa) reference ET
 or the weather for the ASCE computation:
-  tdew_f | tdew_c | ea_kpa | rhmax_pct with rhmin_pct    humidity
+  tdew_f | tdew_c | ea_kpa | rhmax_pct with rhmin_pct    humidity (rhmax_frac with
+                                                         rhmin_frac: fractions, 0.93 for 93 %)
   rs_mj | rs_langley | rs_wm2                            solar radiation (daily total or mean)
-  wind_ms | wind_mph                                     wind speed at --wind-height
+  wind_ms | wind_mph | wind_kmday                        wind speed at --wind-height (or its
+                                                         daily run)
 Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
-An empty cell or one of the --missing texts is a missing value: a day without a
-value its computation needs is left out of the fit.
+An empty cell or one of --missing is a missing value (a number of the list by
+its value: -99 also takes -99.00): a day without a value its computation needs
+is left out of the fit. A value beyond its quantity's limits is refused with the
+unit, scale or placeholder it looks like.
 
 The coefficients. hgrvet reads each row of 12F6.3 fields list-directed, so a
 field needs a blank before its digits: the block holds 0 to 9.999 (F6.3 writes
@@ -116,10 +120,11 @@ Options:
                       of the nearest fitted month (nearest; the earlier on a
                       tie) or VALUE (0 to 9.999). Without it such a month is an
                       error naming every one; the report marks them
-  --missing LIST      the texts that mean a missing value, comma-separated,
-                      without regard to case (default NA,N/A,NaN,null,M,-99,
-                      -99.0,-99.9,-999,-999.0,-999.9,-9999,-9999.0; an empty
-                      cell always is one); T in a precipitation column is a trace
+  --missing LIST      what means a missing value, comma-separated: texts without
+                      regard to case, numbers by their value (default NA,N/A,
+                      NaN,null,M,-99,-99.9,-999,-999.9,-9999,-9999.9,999,9999;
+                      an empty cell always is one); T in a precipitation column
+                      is a trace
   --column NAME=HEADER  take the column headed HEADER as NAME (tmax_f="Max Air Temp");
                       give it once per column; ignore=HEADER passes the column over
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
@@ -128,11 +133,16 @@ Options:
                       anyway when the delimiter is ; and no number holds a period
   --accept-implausible  go on with data that look mislabelled (a warmest month
                       whose mean maximum is below 50 F or above 130 F, a month
-                      whose mean Rs/Rso is below 0.3 or above 1.1, a year whose
-                      ASCE ETos is outside 400 to 3,000 mm, a fitted coefficient
-                      outside 0.3 to 3.0 for ETos or 0.3 to 4.0 for ETrs, with
-                      the inputs that move it most); without it each is listed
-                      with its likely mend and the run stops
+                      whose mean average lies 3 C outside its mean minimum to
+                      maximum, a month whose mean Rs/Rso is below 0.3 or above
+                      1.1, dew points of no month above 0 C and of one 20 C
+                      below its minimum, or above its maximum, humidity never
+                      above 1.5 %, a year's precipitation above 12,000 mm, a
+                      year whose ETos is outside 400 to 3,000 mm, a number of
+                      the default --missing list read as data, a fitted
+                      coefficient outside 0.3 to 3.0 for ETos or 0.3 to 4.0
+                      for ETrs, with the inputs that move it most); without it
+                      each is listed with its likely mend and the run stops
   --keep-flagged      fit with the days quality control drops (a day with tmax
                       below tmin still stays out: hgrvet cannot compute it)
   --qc-skip LIST      turn single quality checks off, comma-separated, by the

@@ -22,11 +22,15 @@ It goes on past each problem, so one check finds them all:
   - values hgrvet cannot read (NA, text, a quoted value);
   - values beyond the weather of the earth (temperatures outside -130 to
     140 F, precipitation outside 0 to 78.74 in), a day whose reference ET or
-    precipitation the output's fields cannot hold, and temperatures that look
-    like degrees C (the warmest month's mean maximum below 50 F);
-  - warnings: placeholders such as -99 or -999 that hgrvet would take as real
-    temperatures or precipitation, values left out with a slash or null value
-    (hgrvet keeps the previous day's), records it never reads.
+    precipitation the output's fields cannot hold, temperatures that look
+    like degrees C (the warmest month's mean maximum below 50 F), a month's
+    mean average more than 5.4 F outside its mean minimum to maximum, and a
+    year's precipitation above 472.44 in (12,000 mm);
+  - warnings: placeholders that hgrvet would take as real temperatures or
+    precipitation (the numbers of the weather reader's default --missing
+    list, however written: -99, -99.00, -999.9, 9999), values left out with a
+    slash or null value (hgrvet keeps the previous day's), records it never
+    reads.
 With --coef it also reads the coefficient file as hgrvet loads it (15 station
 blocks), and with --station N the twelve ETrs and ETos coefficients of that
 station.

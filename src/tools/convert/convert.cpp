@@ -40,12 +40,13 @@ divisible by 4 a 29 February. The file written covers the whole calendar years
 of the CSV file (days of a partial first or last year are left out, and
 listed).
 
-A day with no row, an empty cell and one of the --missing texts are missing.
-Missing days, unreadable cells and impossible days (a date that does not
-exist, a day out of order or twice, a maximum below the minimum, a temperature
-outside -90..60 C, precipitation outside 0..2000 mm) are refused, each kind on
-one line with its count, its first places and the option that would mend it,
-and nothing is written. --fill N fills each run of at most N missing days with
+A day with no row, an empty cell and one of --missing are missing (a number of
+the list by its value: -99 also takes -99.00). Missing days, unreadable cells
+and impossible days (a date that does not exist, a day out of order or twice, a
+maximum below the minimum, a temperature outside -90..60 C, precipitation
+outside 0..2000 mm, each with the unit or placeholder it looks like) are
+refused, each kind on one line with its count, its first places and the option
+that would mend it, and nothing is written. --fill N fills each run of at most N missing days with
 what can be inferred, and lists every filled day: the extremes linearly
 between the days on either side, the average as the midpoint of the day's
 extremes, never any rain (0.00, listed as not measured).
@@ -67,12 +68,15 @@ Options:
                   %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
   --decimal-comma numbers are written with a decimal comma (34,6); taken
                   anyway when the delimiter is ; and no number holds a period
-  --accept-implausible  go on with temperatures that look mislabelled (the
-                  warmest month's mean maximum below 50 F or above 130 F);
-                  without it the finding and its likely mend stop the run
-  --missing LIST  the texts that mean a missing value, comma-separated, without
-                  regard to case (default NA,N/A,NaN,null,M,-99,-99.0,-99.9,
-                  -999,-999.0,-999.9,-9999,-9999.0)
+  --accept-implausible  go on with data that look mislabelled (the warmest
+                  month's mean maximum below 50 F or above 130 F, a month's
+                  mean average 3 C outside its mean minimum to maximum, a
+                  year's precipitation above 12,000 mm, a number of the
+                  default --missing list read as data); without it each
+                  finding and its likely mend stop the run
+  --missing LIST  what means a missing value, comma-separated: texts without
+                  regard to case, numbers by their value (default NA,N/A,NaN,
+                  null,M,-99,-99.9,-999,-999.9,-9999,-9999.9,999,9999)
   --help          show this text
   --version       show the version
 

@@ -94,7 +94,8 @@ TEST(Convert, EveryProblemIsListedAndNothingIsWritten) {
                        "hgrvet's run\n" +
                        p + ":50:2: tmax_f: \"abc\" is not a number; if it stands for no value, add it to --missing\n" +
                        p + ":60:3: tmin_f: no value on 1991-03-02; --fill 1 would fill it\n" + p +
-                       ":70:4: precip_in: -1.00 is outside 0..78.74 inches\n" + "hgrvet-convert: 6 problems; " + out +
+                       ":70:4: precip_in: -1.00 is outside 0..78.74 inches; check the column's unit, or add the value to "
+                       "--missing if it stands for no value\n" + "hgrvet-convert: 6 problems; " + out +
                        " was not written\n");
   EXPECT_EQ(test::slurp(out), "keep me");
 }
