@@ -45,10 +45,12 @@ Missing days, unreadable cells and impossible days (a date that does not
 exist, a day out of order or twice, a maximum below the minimum, a temperature
 outside -90..60 C, precipitation outside 0..2000 mm) are refused, each kind on
 one line with its count, its first places and the option that would mend it,
-and nothing is written. --fill N fills each run of at most N missing days with
-what can be inferred, and lists every filled day: the extremes linearly
-between the days on either side, the average as the midpoint of the day's
-extremes, never any rain (0.00, listed as not measured).
+and nothing is written. --fill N (0 to 7) fills each run of at most N missing
+days with what can be inferred, and lists every filled day: the extremes
+linearly between the days on either side, the average as the midpoint of the
+day's extremes, never any rain (0.00, listed as not measured). Filling is for
+gaps of up to a week: a longer gap is refused with its dates and the whole
+years that have no such gap, whose rows alone make a daily file.
 
 Options:
   --name TEXT     station name, at most 28 characters (line 1)
@@ -59,7 +61,7 @@ Options:
   --elev VALUE    elevation with its unit, 1500ft or 457.2m (written in feet)
   -o, --output DAILY  the daily input file to write (- for standard output,
                   and the report then goes to standard error)
-  --fill N        fill runs of at most N missing days (default 0: none)
+  --fill N        fill runs of at most N missing days, 0 to 7 (default 0: none)
   --column NAME=HEADER  take the column headed HEADER as NAME
                   (tmax_f="Max Air Temp (F)"); give it once per column;
                   ignore=HEADER passes the column over
@@ -100,7 +102,7 @@ RunResult convert(const Args& a, OutputSet& files) {
   if (!a.has("output")) usage("missing option -o DAILY (the daily input file to write)");
   LatitudeFields lat;
   const Station st = station_options(a, &lat);
-  const int fill = a.has("fill") ? static_cast<int>(option_integer(a, "fill", 0, 366)) : 0;
+  const int fill = fill_option(a);
   WeatherOptions reading = weather_options(a);
   reading.references = false;  // the daily file needs temperatures only
   const std::vector<ColumnAlias> aliases = column_aliases(a);

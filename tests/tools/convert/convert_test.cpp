@@ -91,7 +91,8 @@ TEST(Convert, EveryProblemIsListedAndNothingIsWritten) {
                        ":21:1: date: 1991-01-20 to 1991-01-21 (2 days) are not in the file; --fill 2 would fill them\n" +
                        p +
                        ":40:2: tmax_f: the maximum 30.0 F is below the minimum 40.0 F on 1991-02-10, which ends "
-                       "hgrvet's run\n" +
+                       "hgrvet's run; correct the day in the CSV file, or see that --column gives tmax and tmin their "
+                       "own headers\n" +
                        p + ":50:2: tmax_f: \"abc\" is not a number; if it stands for no value, add it to --missing\n" +
                        p + ":60:3: tmin_f: no value on 1991-03-02; --fill 1 would fill it\n" + p +
                        ":70:4: precip_in: -1.00 is outside 0..78.74 inches\n" + "hgrvet-convert: 6 problems; " + out +
@@ -142,6 +143,53 @@ TEST(Convert, FillInterpolatesShortRunsAndListsEveryFilledDay) {
 // midpoint of the filled extremes; a precipitation missing on 1 January,
 // with no day before it, is 0.00 as well. A file without a precipitation
 // column says so.
+// Filling is for gaps of up to a week: a month without rows is refused with
+// its dates and the whole years free of such gaps, whatever --fill says, and
+// no message offers a --fill beyond 7.
+TEST(Convert, AGapLongerThanAWeekIsRefusedWithTheYearsThatAreWhole) {
+  const fs::path dir = test::scratch();
+  const std::string csv = (dir / "w.csv").string(), out = (dir / "D.DAT").string();
+  auto without = [](int from, int to) {
+    return [=](int doy, const std::string& row) -> std::string { return doy >= from && doy <= to ? "" : row; };
+  };
+  auto rows = [](const std::string& text) { return text.substr(text.find('\n') + 1); };
+  struct Case {
+    std::string text;
+    std::string fill;
+    std::string message;
+  } const cases[] = {
+      // March 1992 (days 61 to 91 of a leap year) absent, between two whole years.
+      {csv_year(1991) + rows(csv_year(1992, without(61, 91))) + rows(csv_year(1993)), "7",
+       ":427:1: date: 1992-03-01 to 1992-03-31 (31 days) are not in the file; --fill fills only gaps of up to 7 days "
+       "between days that are there; the whole years free of them are 1991 and 1993: keep only the rows of one run "
+       "of them in the CSV file"},
+      // Eight days of 1993 absent: one day more than --fill reaches.
+      {csv_year(1991) + rows(csv_year(1992)) + rows(csv_year(1993, without(100, 107))), "0",
+       ":832:1: date: 1993-04-10 to 1993-04-17 (8 days) are not in the file; --fill fills only gaps of up to 7 days "
+       "between days that are there; the whole years free of them are 1991 to 1992: keep only the rows of those "
+       "years in the CSV file"},
+      // A season only: no whole year, each partial year named with the days it lacks.
+      {csv_year(1991, [](int doy, const std::string& row) { return doy < 91 || doy > 304 ? std::string() : row; }),
+       "3",
+       ":2: the file holds no whole calendar year (1 January to 31 December), so there is no daily file to write: "
+       "1991 has 214 of its 365 days (1991-04-01 to 1991-10-31), 151 lacking; add the rows of the days a year lacks "
+       "to the CSV file (--fill fills only gaps of up to 7 days between days that are there)"},
+  };
+  for (const Case& c : cases) {
+    test::spit(csv, c.text);
+    test::spit(out, "keep me");
+    const RunResult r = run(args(csv, out, {"--fill", c.fill}));
+    EXPECT_EQ(r.status, kBadData) << c.message;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "hgrvet-convert: " + csv + c.message);
+    EXPECT_EQ(r.err.find("--fill 8"), std::string::npos) << r.err;
+    EXPECT_EQ(test::slurp(out), "keep me");
+  }
+  // The same week and a day is not within reach of any --fill.
+  const RunResult eight = run(args(csv, out, {"--fill", "8"}));
+  EXPECT_EQ(eight.status, kUsage);
+  EXPECT_NE(eight.err.find("--fill 8: give a whole number 0..7"), std::string::npos) << eight.err;
+}
+
 TEST(Convert, FillInfersOnlyWhatCanBeInferred) {
   const fs::path dir = test::scratch();
   const std::string csv = (dir / "w.csv").string(), out = (dir / "D.DAT").string();
@@ -234,7 +282,8 @@ TEST(Convert, CommandLine) {
        "hgrvet-convert: --name \"A NAME LONGER THAN TWENTY-EIGHT\": give 1 to 28 characters (hgrvet reads the name "
        "with A28) (see --help)\n"},
       {{csv, "-o", "x", "--name", "N", "--lat", "40", "--elev", "1m", "--fill", "-1"},
-       "hgrvet-convert: --fill -1: give a whole number 0..366 (see --help)\n"},
+       "hgrvet-convert: --fill -1: give a whole number 0..7 (gaps of up to a week: a straight line across a "
+       "longer one is not the station's weather) (see --help)\n"},
   };
   for (const auto& [a, err] : cases) {
     const RunResult r = run(a);
