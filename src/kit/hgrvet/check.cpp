@@ -98,6 +98,61 @@ std::string missing_days(int year, int first, int last) {
   return day_range(year, first, last) + (first == last ? " is missing" : " are missing");
 }
 
+// A run of consecutive daily values on one straight line, within one unit of
+// the last decimal (the daily file's 0.01): what an interpolation across a
+// gap leaves. The values are taken in hundredths; a line through the run's
+// first value stays possible while the slopes its later values allow (each
+// value within one hundredth) still overlap, so every value is looked at once.
+struct LinePoint {
+  Statement st;
+  int year = 0, month = 0, day = 0;
+  long long hundredths = 0;
+};
+struct StraightRun {
+  LinePoint first, last;
+  int days = 0;
+};
+class StraightLine {
+ public:
+  // The next day's value; a finished run of at least kStraightLineDays days
+  // goes to `runs`.
+  void add(const LinePoint& p, std::vector<StraightRun>* runs) {
+    if (run_.days > 0) {
+      const double dv = static_cast<double>(p.hundredths - run_.first.hundredths);
+      const double k = run_.days;
+      const double lo = std::max(lo_, (dv - 1) / k), hi = std::min(hi_, (dv + 1) / k);
+      if (lo <= hi + 1e-9) {
+        lo_ = lo;
+        hi_ = hi;
+        run_.last = p;
+        ++run_.days;
+        return;
+      }
+      // The line breaks here; the last day on it may start the next one.
+      const LinePoint before = run_.last;
+      end(runs);
+      start(before);
+      add(p, runs);
+      return;
+    }
+    start(p);
+  }
+  void end(std::vector<StraightRun>* runs) {
+    if (run_.days >= kStraightLineDays) runs->push_back(run_);
+    run_.days = 0;
+  }
+
+ private:
+  void start(const LinePoint& p) {
+    run_.first = run_.last = p;
+    run_.days = 1;
+    lo_ = -1e300;
+    hi_ = 1e300;
+  }
+  StraightRun run_;
+  double lo_ = 0, hi_ = 0;
+};
+
 class DailyCheck {
  public:
   DailyCheck(const std::string& name, std::string bytes, const std::vector<WrittenDay>* written = nullptr)
@@ -386,6 +441,7 @@ class DailyCheck {
                " after the last day of the study period (" + std::to_string(h.end1) +
                ") are never read: is the header's last year right?");
     warmest_month();
+    straight_lines();
   }
 
   // Degrees C in a file that must hold degrees F pass every daily limit, yet
@@ -405,6 +461,47 @@ class DailyCheck {
                                                                : "above 130 F: the temperatures are not degrees F") +
               "; hgrvet's daily file holds degrees F");
     found_.back().implausible = true;
+  }
+
+  // A week or more of temperatures on a straight line looks filled, not
+  // measured: one warning per run of days, naming every field on that line
+  // over the same days.
+  void straight_lines() {
+    static const char* const kNames[3] = {"maximum", "minimum", "average"};
+    for (std::size_t t = 0; t < 3; ++t) lines_[t].end(&straight_[t]);
+    std::vector<bool> told[3];
+    for (std::size_t t = 0; t < 3; ++t) told[t].assign(straight_[t].size(), false);
+    for (std::size_t t = 0; t < 3; ++t) {
+      for (std::size_t i = 0; i < straight_[t].size(); ++i) {
+        if (told[t][i]) continue;
+        const StraightRun& run = straight_[t][i];
+        std::vector<const char*> fields{kNames[t]};
+        for (std::size_t u = t + 1; u < 3; ++u)
+          for (std::size_t j = 0; j < straight_[u].size(); ++j)
+            if (!told[u][j] && straight_[u][j].first.st.first_line == run.first.st.first_line &&
+                straight_[u][j].last.st.first_line == run.last.st.first_line) {
+              told[u][j] = true;
+              fields.push_back(kNames[u]);
+            }
+        std::string which;
+        for (std::size_t k = 0; k < fields.size(); ++k)
+          which += std::string(k == 0 ? "" : k + 1 == fields.size() ? " and " : ", ") + fields[k];
+        auto date = [](const LinePoint& p) {
+          char b[32];
+          std::snprintf(b, sizeof b, "%04d-%02d-%02d", p.year, p.month, p.day);
+          return std::string(b);
+        };
+        const auto [line, col] = locate_value(file_, run.first.st, kTMX + static_cast<int>(t));
+        warn(line, col,
+             "the " + which + " temperature" + (fields.size() > 1 ? "s lie" : " lies") + " on a straight line for " +
+                 std::to_string(run.days) + " days, " + date(run.first) + " to " + date(run.last) +
+                 " (lines " + std::to_string(run.first.st.first_line) + " to " +
+                 std::to_string(run.last.st.first_line) +
+                 "): that looks filled, not measured, and hgrvet takes it as the weather; give those days measured "
+                 "values, or leave their years out of the file");
+        found_.back().straight_line = true;
+      }
+    }
   }
 
   void day_values(const DayRecord& r, const YearDays& y, int doy, bool first) {
@@ -509,6 +606,20 @@ class DailyCheck {
         if (first_tmax_.first == 0) first_tmax_ = where(kTMX);
       }
     }
+    // The temperatures of consecutive records, for runs on a straight line.
+    const bool follows = extent_.days == line_index_ + 1;
+    line_index_ = extent_.days;
+    for (int k = 1; k < 4; ++k) {
+      const std::size_t t = static_cast<std::size_t>(k - 1);
+      const float v = values[k];
+      // A placeholder or a value left out is no day of the line.
+      const bool on = r.given[static_cast<std::size_t>(value_fields[k])] && std::isfinite(v) &&
+                      std::fabs(v) < 1e6f && !is_placeholder(v);
+      if (!follows || !on) lines_[t].end(&straight_[t]);
+      if (on)
+        lines_[t].add(LinePoint{r.st, y.year, month, day, std::llround(static_cast<double>(v) * 100.0)},
+                      &straight_[t]);
+    }
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
     // The day's Hargreaves value as hgrvet computes it: a maximum below the
     // minimum stops at the square root of the range.
@@ -540,6 +651,11 @@ class DailyCheck {
   // -90 to 60 C.
   static constexpr float kMaxPrecipIn = 78.74f;
   static constexpr float kMinTempF = -130.0f, kMaxTempF = 140.0f;
+  // Runs of temperatures on a straight line, per field (maximum, minimum,
+  // average), and the index of the last record fed to them.
+  StraightLine lines_[3];
+  std::vector<StraightRun> straight_[3];
+  int line_index_ = -2;
   double tmax_sum_[12] = {};
   int tmax_days_[12] = {};
   std::pair<int, int> first_tmax_{0, 0};  // where the first maximum stands

@@ -18,7 +18,13 @@ struct Finding {
   bool warning = false;
   std::string text;
   bool implausible = false;  // data that look mislabelled, not a fault of the file's form
+  bool straight_line = false;  // a warning of temperatures that look filled, not measured
 };
+
+// The fewest consecutive days whose temperatures lie on one straight line
+// (within the daily file's 0.01) that hgrvet-check warns of: a week, as a gap
+// filled by interpolation leaves it.
+constexpr int kStraightLineDays = 7;
 
 // What hgrvet will read from a daily input file: its station, study period
 // and the daily records of that period.

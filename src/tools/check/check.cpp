@@ -26,7 +26,9 @@ It goes on past each problem, so one check finds them all:
     like degrees C (the warmest month's mean maximum below 50 F);
   - warnings: placeholders such as -99 or -999 that hgrvet would take as real
     temperatures or precipitation, values left out with a slash or null value
-    (hgrvet keeps the previous day's), records it never reads.
+    (hgrvet keeps the previous day's), records it never reads, and a week or
+    more of temperatures on one straight line (within the file's 0.01), which
+    looks filled by interpolation, not measured.
 With --coef it also reads the coefficient file as hgrvet loads it (15 station
 blocks), and with --station N the twelve ETrs and ETos coefficients of that
 station.

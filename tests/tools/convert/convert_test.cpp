@@ -54,12 +54,15 @@ TEST(Convert, TemperatureCsvBecomesADailyFileHgrvetReadsCleanly) {
   EXPECT_EQ(lines[0], "TEMPS ONLY");
   EXPECT_EQ(lines[1], "403512");
   EXPECT_EQ(lines[2], "1500.0 1991 1992");
-  // Day 1 of the fixture: 60 + 25 sin(2 pi (1 - 105)/365) = 35.597 -> 35.6;
-  // minimum 35.6 - 22 - 4 cos(2 pi/365) = 9.6; average the mean, 22.6.
-  EXPECT_EQ(lines[3], "1991 1 1 1 0.00 35.60 9.60 22.60");
-  // hgrvet's 29 February, day 60: 60 + 25 sin(2 pi (60 - 105)/365) = 42.51 -> 42.5;
-  // 42.51 - 22 - 4 cos(2 pi 60/365) = 18.46 -> 18.5.
-  EXPECT_EQ(lines[3 + 365 + 59], "1992 2 29 60 0.00 42.50 18.50 30.50");
+  // Day 1 of the fixture: the season 60 + 25 sin(2 pi (1 - 105)/365) = 35.600,
+  // the maximum 35.600 + 3 sin(2.3) = 37.837 -> 37.8; the minimum
+  // 35.600 - 22 - 4 cos(2 pi/365) + 2 sin(1.7) = 11.584 -> 11.6; the average the
+  // mean, 24.7.
+  EXPECT_EQ(lines[3], "1991 1 1 1 0.00 37.80 11.60 24.70");
+  // hgrvet's 29 February, day 60: the season 60 + 25 sin(2 pi (60 - 105)/365) =
+  // 42.514, the maximum 42.514 + 3 sin(138) = 41.829 -> 41.8; the minimum
+  // 42.514 - 22 - 4 cos(2 pi 60/365) + 2 sin(102) = 20.454 -> 20.5; the mean 31.15.
+  EXPECT_EQ(lines[3 + 365 + 59], "1992 2 29 60 0.00 41.80 20.50 31.15");
   EXPECT_EQ(lines.back().substr(0, 16), "1992 12 31 366 0");
   EXPECT_TRUE(kit::check_daily(out, test::slurp(out)).empty());
   // Written through a temporary file: nothing else is left in the folder.
