@@ -10,6 +10,7 @@
 #include "kit/hgrvet/et_calls.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/library_call.h"
+#include "kit/hgrvet/station.h"
 
 namespace hgrvet::kit {
 
@@ -754,6 +755,47 @@ std::vector<Finding> check_coefficients(const std::string& name, const std::stri
     }
   }
   return out;
+}
+
+namespace {
+std::string trimmed(const std::string& t) {
+  const std::size_t e = t.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : t.substr(0, e + 1);
+}
+}  // namespace
+
+std::string station_block_mismatch(const std::vector<std::string>& descriptions, int station,
+                                   const std::string& daily_name) {
+  if (station < 1 || station > static_cast<int>(descriptions.size())) return {};
+  const std::string chosen = trimmed(descriptions[static_cast<std::size_t>(station - 1)]);
+  const std::string name = trimmed(daily_name);
+  if (same_station_name(chosen, name)) return {};
+  std::string matches;
+  int count = 0, first = 0;
+  for (std::size_t i = 0; i < descriptions.size(); ++i) {
+    const std::string d = trimmed(descriptions[i]);
+    if (station_name_words(d).empty() || !same_station_name(d, name)) continue;
+    if (count++ == 0) first = static_cast<int>(i) + 1;
+    matches += (matches.empty() ? "" : ", ") + std::to_string(i + 1) + " (\"" + d + "\")";
+  }
+  return "block " + std::to_string(station) + " is \"" + chosen + "\", which shares no word with the daily file's station \"" +
+         name + "\": hgrvet would give it that block's coefficients; " +
+         (count == 0 ? std::string("no block's description shares a word with it: give --station the block calibrated "
+                                   "for it, or calibrate one (hgrvet-calibrate --into --station)")
+                     : std::string(count == 1 ? "block " : "blocks ") + matches + (count == 1 ? " shares" : " share") +
+                           " one: give --station " + std::to_string(first) +
+                           (count == 1 ? std::string() : " or another of them"));
+}
+
+std::vector<Finding> check_station_block(const std::string& name, const std::string& bytes, int station,
+                                         const std::string& daily_name) {
+  const LineFile file(bytes);
+  const CoefFile c = read_coefficient_file(file);
+  std::vector<std::string> descriptions;
+  for (const CoefBlock& b : c.blocks) descriptions.push_back(b.text);
+  const std::string text = station_block_mismatch(descriptions, station, daily_name);
+  if (text.empty()) return {};
+  return {Finding{name, c.blocks[static_cast<std::size_t>(station - 1)].description.first_line, 1, true, text}};
 }
 
 std::string finding_line(const Finding& f) {

@@ -56,6 +56,17 @@ std::vector<Finding> check_written_daily(const std::string& file, std::string& b
 // coefficients of that station (0: none chosen).
 std::vector<Finding> check_coefficients(const std::string& file, const std::string& bytes, int station);
 
+// A warning when the daily file's station `daily_name` and the description of
+// block `station` of the coefficient file share no word (same_station_name in
+// station.h): hgrvet would give that station another station's coefficients.
+// It names the blocks whose descriptions do share one. None when they match,
+// when no station is chosen, or when the file does not hold that block.
+std::vector<Finding> check_station_block(const std::string& file, const std::string& bytes, int station,
+                                         const std::string& daily_name);
+// The same for blocks already read: the warning's text, or "" when they match.
+std::string station_block_mismatch(const std::vector<std::string>& descriptions, int station,
+                                   const std::string& daily_name);
+
 // The line a finding is printed as: "FILE:LINE:COLUMN: [warning: ]TEXT".
 std::string finding_line(const Finding& f);
 

@@ -31,7 +31,9 @@ It goes on past each problem, so one check finds them all:
     looks filled by interpolation, not measured.
 With --coef it also reads the coefficient file as hgrvet loads it (15 station
 blocks), and with --station N the twelve ETrs and ETos coefficients of that
-station.
+station, and warns when that block's description and the daily file's
+station name share no word (compared without regard to case or punctuation,
+leaving out words such as SAMPLE and STATION), naming the blocks that do.
 
 Options:
   --coef FILE     the coefficient file hgrvet will read (COEFHGRV.DAT)
@@ -62,14 +64,20 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         }
         const std::string& daily = a.positional[0];
         std::vector<Finding> found;
+        std::string coef_bytes;
         if (a.has("coef")) {
           const std::string& coef = a.get("coef");
-          const std::vector<Finding> c =
-              check_coefficients(coef, read_existing_file(coef, "coefficient file"), station);
+          coef_bytes = read_existing_file(coef, "coefficient file");
+          const std::vector<Finding> c = check_coefficients(coef, coef_bytes, station);
           found.insert(found.end(), c.begin(), c.end());
         }
         DailyExtent extent;
         const std::vector<Finding> d = check_daily(daily, read_existing_file(daily, "daily input file"), &extent);
+        // The block chosen for the daily file's station, by their names.
+        if (station > 0) {
+          const std::vector<Finding> n = check_station_block(a.get("coef"), coef_bytes, station, extent.name);
+          found.insert(found.end(), n.begin(), n.end());
+        }
         found.insert(found.end(), d.begin(), d.end());
         RunResult res;
         int warnings = 0;
