@@ -22,6 +22,14 @@ if "$bin/hgrvet-check" daily.txt --coef COEFHGRV.DAT --station 3 > check3.log; t
 grep -q '^COEFHGRV.DAT:7:1: warning: block 3 is "EAST BENCH (SAMPLE)", which shares no word with the daily file.s station "NORTH VALLEY TEMPS".*block 1 ("NORTH VALLEY (SAMPLE)") shares one: give --station 1$' check3.log || fail "check of block 3: $(cat check3.log)"
 
 printf 'station,input,output\n1,daily.txt,out/station1.txt\n3,daily.txt,out/station3.txt\n' > manifest.csv
+# --check judges each row as hgrvet-check does: row 2 gives the station block 3.
+if "$bin/hgrvet-batch" manifest.csv --check > batch-check.log; then fail "batch --check passed"; fi
+grep -q '^row 2: .*COEFHGRV.DAT:7:1: warning: block 3 is "EAST BENCH (SAMPLE)", which shares no word.*set the row.s station to 1$' batch-check.log ||
+  fail "batch --check: $(cat batch-check.log)"
+[ "$(grep -c '^row ' batch-check.log)" -eq 1 ] || fail "batch --check: $(cat batch-check.log)"
+"$bin/hgrvet-batch" manifest.csv --check --rows 1 > batch-check1.log || fail "batch --check --rows 1: $(cat batch-check1.log)"
+[ "$(cat batch-check1.log)" = "1 row of 2 checked: no problems found" ] || fail "batch --check --rows 1: $(cat batch-check1.log)"
+[ ! -e out/station1.txt ] || fail "batch --check wrote an output"
 "$bin/hgrvet-batch" manifest.csv -j 2 > batch.log || fail "batch: $(cat batch.log)"
 [ "$(tail -n 1 batch.log)" = "2 rows: 2 done, 0 failed" ] || fail "batch: $(cat batch.log)"
 

@@ -765,7 +765,7 @@ std::string trimmed(const std::string& t) {
 }  // namespace
 
 std::string station_block_mismatch(const std::vector<std::string>& descriptions, int station,
-                                   const std::string& daily_name) {
+                                   const std::string& daily_name, const std::string& choose) {
   if (station < 1 || station > static_cast<int>(descriptions.size())) return {};
   const std::string chosen = trimmed(descriptions[static_cast<std::size_t>(station - 1)]);
   const std::string name = trimmed(daily_name);
@@ -780,20 +780,20 @@ std::string station_block_mismatch(const std::vector<std::string>& descriptions,
   }
   return "block " + std::to_string(station) + " is \"" + chosen + "\", which shares no word with the daily file's station \"" +
          name + "\": hgrvet would give it that block's coefficients; " +
-         (count == 0 ? std::string("no block's description shares a word with it: give --station the block calibrated "
-                                   "for it, or calibrate one (hgrvet-calibrate --into --station)")
+         (count == 0 ? "no block's description shares a word with it: " + choose +
+                           " the block calibrated for it, or calibrate one (hgrvet-calibrate --into --station)"
                      : std::string(count == 1 ? "block " : "blocks ") + matches + (count == 1 ? " shares" : " share") +
-                           " one: give --station " + std::to_string(first) +
+                           " one: " + choose + " " + std::to_string(first) +
                            (count == 1 ? std::string() : " or another of them"));
 }
 
 std::vector<Finding> check_station_block(const std::string& name, const std::string& bytes, int station,
-                                         const std::string& daily_name) {
+                                         const std::string& daily_name, const std::string& choose) {
   const LineFile file(bytes);
   const CoefFile c = read_coefficient_file(file);
   std::vector<std::string> descriptions;
   for (const CoefBlock& b : c.blocks) descriptions.push_back(b.text);
-  const std::string text = station_block_mismatch(descriptions, station, daily_name);
+  const std::string text = station_block_mismatch(descriptions, station, daily_name, choose);
   if (text.empty()) return {};
   return {Finding{name, c.blocks[static_cast<std::size_t>(station - 1)].description.first_line, 1, true, text}};
 }

@@ -59,13 +59,15 @@ std::vector<Finding> check_coefficients(const std::string& file, const std::stri
 // A warning when the daily file's station `daily_name` and the description of
 // block `station` of the coefficient file share no word (same_station_name in
 // station.h): hgrvet would give that station another station's coefficients.
-// It names the blocks whose descriptions do share one. None when they match,
-// when no station is chosen, or when the file does not hold that block.
+// It names the blocks whose descriptions do share one, each a choice for
+// `choose` ("give --station"; hgrvet-batch's "set the row's station to").
+// None when they match, when no station is chosen, or when the file does not
+// hold that block.
 std::vector<Finding> check_station_block(const std::string& file, const std::string& bytes, int station,
-                                         const std::string& daily_name);
+                                         const std::string& daily_name, const std::string& choose = "give --station");
 // The same for blocks already read: the warning's text, or "" when they match.
 std::string station_block_mismatch(const std::vector<std::string>& descriptions, int station,
-                                   const std::string& daily_name);
+                                   const std::string& daily_name, const std::string& choose = "give --station");
 
 // The line a finding is printed as: "FILE:LINE:COLUMN: [warning: ]TEXT".
 std::string finding_line(const Finding& f);
