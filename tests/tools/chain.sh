@@ -59,7 +59,9 @@ for st in 1 3; do
   for year in 1991 1992; do
     want=$(awk -v y="$year" 'NR > 2 && $1 == y { n++; e += $5; r += $6; p += $7 }
       END { printf "%s,%d,%.3f,%.3f,%.2f", y, n, e, r, p }' "out/station$st.txt")
-    got=$(grep "^NORTH VALLEY TEMPS,out/station$st.txt,$year," stations.csv | cut -d, -f3-)
+    label="NORTH VALLEY TEMPS"
+    [ "$st" = 1 ] || label="NORTH VALLEY TEMPS [block 3: EAST BENCH (SAMPLE)]"
+    got=$(grep -F "$label,out/station$st.txt,$year," stations.csv | cut -d, -f3-)
     [ "$got" = "$want" ] || fail "across stations, station $st, $year: '$got', sums of the lines '$want'"
   done
 done

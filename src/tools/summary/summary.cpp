@@ -31,7 +31,10 @@ Given more than one output file, or the outputs of a batch's manifest
 (on standard output, or in --csv FILE): a row per output file and year,
   station,output,year,days,etos_in,etrs_in,precip_in
 with the station name of the output's first line and the sums of that year's
-printed values; --chart draws annual ETos per station.
+printed values; --chart draws annual ETos per station. With --manifest, a row
+whose coefficient block's description shares no word with that name (as
+hgrvet-check compares them) is labelled "NAME [block N: DESCRIPTION]", and a
+warning names the blocks that match.
 
 Options:
   --units in|mm    unit of the table and the CSV file (default in)

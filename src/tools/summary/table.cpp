@@ -6,10 +6,13 @@
 #include <map>
 
 #include "kit/cli/text_out.h"
+#include "kit/hgrvet/check.h"
+#include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/manifest.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
+#include "kit/weather/units.h"
 #include "runtime/platform.h"
 
 namespace hgrvet::tools::summary {
@@ -131,8 +134,13 @@ std::string stations_chart(const std::vector<StationYear>& rows, bool mm) {
 RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
   std::vector<std::string> files = a.positional;
   std::string mend = "name only hgrvet's output files";
+  // A manifest row's station block, by the output file's place in `files`.
+  std::map<std::size_t, kit::ManifestRow> row_of;
   if (a.has("manifest")) {
-    for (const std::string& f : manifest_outputs(a.get("manifest"))) files.push_back(f);
+    for (const kit::ManifestRow& r : kit::read_manifest(a.get("manifest")).rows) {
+      row_of[files.size()] = r;
+      files.push_back(kit::name_of(r.output));
+    }
     mend = "hgrvet-batch " + a.get("manifest") + " --status shows each row's state, --only-missing runs the rest";
   }
   // The table goes to standard output unless --csv names a file; at most one
@@ -178,18 +186,39 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
                   " output files are not there (" + missing.front() + (missing.size() > 1 ? ", ..." : "") + "); " +
                   mend);
   std::vector<StationYear> rows;
-  for (const std::string& file : files) {
+  std::string report;
+  std::map<std::string, std::vector<std::string>> descriptions;  // each coefficient file's blocks, read once
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
     const LineFile lines(read_existing_file(file, "output file"));
-    const OutputFile f = read_output_file(lines, file);
+    OutputFile f = read_output_file(lines, file);
     if (f.days.empty())
       throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+    // A manifest row whose block is not the output's station, by the kit's
+    // comparison of names: its label carries the block, and a note says so.
+    if (const auto row = row_of.find(i); row != row_of.end()) {
+      const std::string coef = kit::name_of(row->second.coef);
+      if (!descriptions.count(coef)) {
+        const LineFile c(read_existing_file(coef, "coefficient file"));
+        std::vector<std::string>& d = descriptions[coef];
+        for (const kit::CoefBlock& b : kit::read_coefficient_file(c).blocks) d.push_back(b.text);
+      }
+      const int station = static_cast<int>(kit::parse_integer(row->second.station).value_or(0));
+      const std::vector<std::string>& d = descriptions[coef];
+      const std::string mismatch = kit::station_block_mismatch(d, station, f.name, "set the row's station to");
+      if (!mismatch.empty()) {
+        std::string block = d[static_cast<std::size_t>(station - 1)];
+        block.erase(block.find_last_not_of(' ') + 1);
+        f.name += " [block " + std::to_string(station) + ": " + block + "]";
+        report += "warning: " + file + ": " + mismatch + "\n";
+      }
+    }
     for (StationYear& r : station_years(f, file)) rows.push_back(std::move(r));
   }
   RunResult res;
   const std::string table = stations_csv(rows, mm);
   const std::string what = std::to_string(files.size()) + " output files, " + std::to_string(rows.size()) +
                            " station-years";
-  std::string report;
   if (table_on_stdout) {
     res.out = table;
   } else {
