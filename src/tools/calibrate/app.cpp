@@ -277,7 +277,7 @@ constexpr int kCsvDecimals = 3;
 Settings parse_settings(const Args& o) {
   Settings s;
   s.csv = o.positional.empty() ? std::string() : o.positional[0];
-  if (s.csv.empty()) usage("no weather file named");
+  if (s.csv.empty()) usage("no weather file named: hgrvet-calibrate --name TEXT --lat LAT --elev VALUE WEATHER.csv");
   s.station = station_from(o);
   s.reading = weather_options(o);
   s.aliases = column_aliases(o);

@@ -54,7 +54,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
   return run_program(
       program, args,
       [](const Args& a, OutputSet&) {
-        if (a.positional.empty()) usage("no daily input file named");
+        if (a.positional.empty()) usage("no daily input file named: hgrvet-check DAILY [--coef COEFHGRV.DAT --station N]");
         if (a.positional.size() > 1)
           usage("one daily input file at a time: " + a.positional[0] + " and " + a.positional[1]);
         int station = 0;

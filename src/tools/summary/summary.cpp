@@ -265,7 +265,7 @@ std::string chart_svg(const OutputFile& f, bool mm) {
 namespace {
 
 RunResult summarize(const Args& a, OutputSet& outputs) {
-  if (a.positional.empty() && !a.has("manifest")) usage("no output file named");
+  if (a.positional.empty() && !a.has("manifest")) usage("no output file named: hgrvet-summary OUTPUT..., or --manifest MANIFEST.csv");
   bool mm = false;
   if (a.has("units")) {
     if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
@@ -288,7 +288,8 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
   }
   const LineFile lines(read_existing_file(file, "output file"));
   const OutputFile f = read_output_file(lines, file);
-  if (f.days.empty()) throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+  if (f.days.empty()) throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day): run hgrvet "
+                                              "again on a daily file with days in its study period, or leave the file out");
   RunResult res;
   std::string report = table(f, file, mm);
   // Each text is made only when its option asks for it.

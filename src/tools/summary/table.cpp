@@ -168,7 +168,8 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     if (!platform::file_ops().resolve(f.c_str(), &real, &e)) continue;
     for (const auto& [other_real, other] : seen)
       if (other_real == real)
-        throw Failure(f + ": the same output file as " + other + ", named twice; its years would be counted twice");
+        throw Failure(f + ": the same output file as " + other +
+                      ", named twice; its years would be counted twice: remove one of the two names");
     seen.emplace_back(real, f);
   }
   // Every output file that is not there, in one message with what mends it
@@ -193,7 +194,8 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     const LineFile lines(read_existing_file(file, "output file"));
     OutputFile f = read_output_file(lines, file);
     if (f.days.empty())
-      throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+      throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day): run hgrvet "
+                    "again on a daily file with days in its study period, or leave the file out");
     // A manifest row whose block is not the output's station, by the kit's
     // comparison of names: its label carries the block, and a note says so.
     if (const auto row = row_of.find(i); row != row_of.end()) {

@@ -246,11 +246,13 @@ TEST(Batch, RefusedManifestsAndCommandLines) {
   const std::string m = (dir / "m.csv").string();
   const std::vector<std::pair<std::string, std::string>> manifests = {
       {"station,input\n1,a.txt\n", m + ":1:1: missing column output (the header names station, input, output and "
-                                       "optionally coef)"},
-      {"station,input,output\n16,a.txt,b.txt\n", m + ":2:1: station \"16\" is not a station number 1..15"},
+                                       "optionally coef): add the column to the header row"},
+      {"station,input,output\n16,a.txt,b.txt\n",
+       m + ":2:1: station \"16\" is not a station number 1..15: correct the cell to the coefficient block of the "
+           "row's station"},
       {"station,input,output\n1,a.txt,b.txt\n2,c.txt,./b.txt\n",
        m + ":3:3: output ./b.txt names the same file as the output of line 2, b.txt; nothing was written"},
-      {"station,input,output\n1,,b.txt\n", m + ":2:2: empty input cell"},
+      {"station,input,output\n1,,b.txt\n", m + ":2:2: empty input cell: fill in the row's input"},
   };
   for (const auto& [text, err] : manifests) {
     test::spit(m, text);

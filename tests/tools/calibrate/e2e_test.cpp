@@ -331,7 +331,8 @@ TEST(CalibrateE2E, HelpDocumentsEveryOption) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   const RunResult none = s.calibrate({});
   EXPECT_EQ(none.status, 2);
-  EXPECT_EQ(none.err, "hgrvet-calibrate: no weather file named (see --help)\n");
+  EXPECT_EQ(none.err, "hgrvet-calibrate: no weather file named: hgrvet-calibrate --name TEXT --lat LAT --elev VALUE WEATHER.csv (see "
+            "--help)\n");
 }
 
 // hgrvet run on the exported daily file with the block just written prints

@@ -126,7 +126,8 @@ TEST(Summary, FilesThatAreNotHgrvetsOutput) {
        out + ":3:18: the ETos field \"   0.04\" is not one hgrvet writes (columns 18-24)"},
       {"a letter in the year", kHeader + "199x    1   1   1  0.042  0.058  0.00\r\n",
        out + ":3:1: the year field \"199x\" is not one hgrvet writes (columns 1-4)"},
-      {"header only", kHeader, out + ": holds no daily line (only the header lines of a run that wrote no day)"},
+      {"header only", kHeader, out + ": holds no daily line (only the header lines of a run that wrote no day): run hgrvet again on a daily "
+                    "file with days in its study period, or leave the file out"},
       {"no header", "NAME\r\n", out + ":2:1: ends before the two header lines of hgrvet's output file"},
   };
   for (const Case& c : cases) {

@@ -145,7 +145,8 @@ TEST(StationTable, RefusedRuns) {
       {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once (see --help)"},
       // One output named twice, as two manifest rows or a name and its ./ form.
       {{"--manifest", (dir / "twice.csv").string(), "--csv", csv}, kBadData,
-       (dir / "./a.txt").string() + ": the same output file as " + a + ", named twice; its years would be counted twice"},
+       (dir / "./a.txt").string() + ": the same output file as " + a +
+           ", named twice; its years would be counted twice: remove one of the two names"},
       {{a, a, "--chart", "-"}, kUsage,
        "only one of the table and --chart may go to standard output (give --csv FILE) (see --help)"},
       {{a, (dir / "bad.txt").string(), "--csv", a}, kUsage,
