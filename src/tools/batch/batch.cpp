@@ -540,7 +540,7 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows) {
 // done. `moved`: the outputs moved into place by this run.
 bool run_batch(const Args& a, std::string* table, int* moved) {
   if (a.positional.empty()) usage("no manifest named: hgrvet-batch MANIFEST.csv");
-  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
+  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1] + ": hgrvet-batch MANIFEST.csv");
   for (const char* k : {"rows", "tasks"})
     if (a.has("sbatch") && a.has(k))
       usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");

@@ -314,14 +314,15 @@ Settings parse_settings(const Args& o) {
   for (const Target& t : s.targets) {
     if (t.to_stdout()) {
       if (std::string(t.option) == "into") usage("--into needs a coefficient file, not standard output");
-      if (++to_stdout > 1) usage("only one output may go to standard output (-)");
+      if (++to_stdout > 1) usage("only one output may go to standard output (-): write the others to files");
       continue;
     }
     if (std::string(t.option) == "into") {
       platform::FileInfo info;
       platform::SysError e;
       if (platform::file_ops().info(t.name.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
-        throw Failure(t.name + ": no such coefficient file");
+        throw Failure(t.name + ": no such coefficient file: --into replaces a block of an existing one, so "
+                      "correct the name or copy a coefficient file (COEFHGRV.DAT) there first");
     }
     // --into is read and replaced by design; every other clash is refused.
     files.output(t.name, std::string("--") + t.option);
@@ -597,7 +598,9 @@ namespace {
 // The whole run: parse → read → check → fit → write, every target and input
 // checked before anything is staged.
 RunResult run_checked(const Args& o, OutputSet& outputs) {
-  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1]);
+  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1] +
+                                      ": give one, and quote a value that holds blanks (--name \"FALLON NV\", "
+                                      "--missing \"NA,NO RECORD\")");
   if (o.has("list")) {
     for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "validate"})
       if (o.has(k)) usage(std::string("--list shows a file; it does not go with --") + k);

@@ -56,7 +56,8 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
       [](const Args& a, OutputSet&) {
         if (a.positional.empty()) usage("no daily input file named: hgrvet-check DAILY [--coef COEFHGRV.DAT --station N]");
         if (a.positional.size() > 1)
-          usage("one daily input file at a time: " + a.positional[0] + " and " + a.positional[1]);
+          usage("one daily input file at a time: " + a.positional[0] + " and " + a.positional[1] +
+                ": hgrvet-check DAILY [--coef COEFHGRV.DAT --station N]");
         int station = 0;
         if (a.has("station")) {
           if (!a.has("coef")) usage("--station needs --coef FILE");

@@ -98,7 +98,8 @@ std::string span_text(Date a, Date b) {
 
 RunResult convert(const Args& a, OutputSet& files) {
   if (a.positional.empty()) usage("no weather CSV file named: hgrvet-convert WEATHER.csv --name TEXT --lat LAT --elev VALUE -o DAILY");
-  if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1]);
+  if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1] +
+          ": give one, and quote a value that holds blanks (--name \"NORTH VALLEY\")");
   if (!a.has("output")) usage("missing option -o DAILY (the daily input file to write)");
   LatitudeFields lat;
   const Station st = station_options(a, &lat);

@@ -384,7 +384,8 @@ TEST(CalibrateNetwork, LeaveOneYearOutOnTheExample) {
   spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
   const RunResult y1 = s.calibrate(with(station_args(), {"--validate", "leave-one-year-out", "syn.csv"}));
   EXPECT_EQ(y1.status, 1);
-  EXPECT_EQ(y1.err, "hgrvet-calibrate: syn.csv: --validate leave-one-year-out needs usable days in at least two years\n");
+  EXPECT_EQ(y1.err, "hgrvet-calibrate: syn.csv: --validate leave-one-year-out needs usable days in at least two years: "
+                     "leave out --validate, or add the rows of another year to the CSV file\n");
   const RunResult bad = s.calibrate(with(station_args(), {"--validate", "k-fold", "syn.csv"}));
   EXPECT_EQ(bad.status, 2);
 }

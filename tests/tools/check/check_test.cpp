@@ -321,7 +321,8 @@ TEST(Check, CommandLineAndMissingFiles) {
 
   const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
       {{}, "hgrvet-check: no daily input file named: hgrvet-check DAILY [--coef COEFHGRV.DAT --station N] (see --help)\n"},
-      {{"a", "b"}, "hgrvet-check: one daily input file at a time: a and b (see --help)\n"},
+      {{"a", "b"}, "hgrvet-check: one daily input file at a time: a and b: hgrvet-check DAILY [--coef COEFHGRV.DAT --station N] "
+       "(see --help)\n"},
       {{"a", "--station", "3"}, "hgrvet-check: --station needs --coef FILE (see --help)\n"},
       {{"a", "--coef", "c", "--station", "16"}, "hgrvet-check: --station 16: give a whole number 1..15 (see --help)\n"},
       {{"a", "--frob"}, "hgrvet-check: unknown option --frob (see --help)\n"},
