@@ -157,7 +157,7 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     in_use.output(a.get(k), std::string("--") + k);
     check_target(a.get(k));
   }
-  if (std::count(files.begin(), files.end(), "-") > 1) usage("standard input (-) can be read only once");
+  if (std::count(files.begin(), files.end(), "-") > 1) usage("standard input (-) can be read only once: name the other output files by their names");
   // One output named twice (two manifest rows, or a name and a link to it)
   // would count its years twice in the table.
   std::vector<std::pair<std::string, std::string>> seen;  // resolved name, as given

@@ -67,10 +67,11 @@ std::set<std::string> column_names() {
   return out;
 }
 
-// The words of a change to a file: what to do to it.
+// The words of a change to a file, or to the files named: what to do.
 const char* const kFileChanges[] = {"add the", "add it to", "correct the", "remove ", "keep only", "save it",
                                     "set the row's", "delete ", "replace ", "write the", "fill in", "name the column",
-                                    "give the column", "run hgrvet again", "leave it out", "leave the file out"};
+                                    "give the column", "run hgrvet again", "leave it out", "leave the file out",
+                                    "name the other output files"};
 
 std::string way_forward_in(const std::string& message, const Program& p) {
   static const std::regex token(R"((--[a-z][a-z0-9-]*|-[a-zA-Z])\b)");
@@ -176,6 +177,7 @@ std::vector<Refusal> refusals() {
       {"no output file named", "summary", {}, {}, 2, "no output file named"},
       {"an output without daily lines", "summary", {{"o.txt", test::output_header("TEST STATION")}}, {"{}/o.txt"},
        1, "holds no daily line"},
+      {"standard input twice", "summary", {}, {"-", "-"}, 2, "can be read only once"},
       {"one output named twice", "summary",
        {{"o.txt", test::output_header("TEST STATION") + test::output_day(1991, 1, 1, 1, "0.042", "0.058", "0.10")}},
        {"{}/o.txt", "{}/o.txt"}, 1, "named twice"},

@@ -142,7 +142,7 @@ TEST(StationTable, RefusedRuns) {
            " --status shows each row's state, --only-missing runs the rest"},
       {{a, (dir / "bad.txt").string(), "--csv", csv}, kBadData,
        (dir / "bad.txt").string() + ":3:1: not a daily line of hgrvet's output file (23 characters; hgrvet writes 37)"},
-      {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once (see --help)"},
+      {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once: name the other output files by their names (see --help)"},
       // One output named twice, as two manifest rows or a name and its ./ form.
       {{"--manifest", (dir / "twice.csv").string(), "--csv", csv}, kBadData,
        (dir / "./a.txt").string() + ": the same output file as " + a +
