@@ -193,6 +193,67 @@ TEST(Convert, AGapLongerThanAWeekIsRefusedWithTheYearsThatAreWhole) {
   EXPECT_NE(eight.err.find("--fill 8: give a whole number 0..7"), std::string::npos) << eight.err;
 }
 
+// The real 2015 record of Fallon, NV (AgriMet): its daily file has no week on
+// a straight line; with March deleted no --fill makes a month of it; with
+// March drawn as a straight line from 28 February to 1 April, as a
+// spreadsheet's fill would draw it, hgrvet-check's warning names those days
+// and both temperatures.
+TEST(Convert, RealRecordHasNoStraightLineAndAFilledMarchIsNamed) {
+  const fs::path dir = test::scratch();
+  const fs::path data = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data" / "fallon-2015";
+  const std::string record = test::slurp(data / "FALN_Agrimet_daily_raw_2015.csv");
+  const std::vector<std::string> rows = lines_of(record);  // header, then 1 January on line 2
+  const std::string csv = (dir / "f.csv").string(), out = (dir / "F.DAT").string();
+  auto convert = [&](const std::string& text, const std::vector<std::string>& more) {
+    test::spit(csv, text);
+    std::vector<std::string> a = {csv, "-o", out, "--name", "FALLON NV", "--lat", "39.4575", "--elev", "1208.5m",
+                                  "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--missing", "NA,NO RECORD"};
+    for (const char* h : {"SR", "YM", "UA", "ETRS", "ETOS"}) {
+      a.push_back("--column");
+      a.push_back(std::string("ignore=") + h);
+    }
+    a.insert(a.end(), more.begin(), more.end());
+    return run(a);
+  };
+  const RunResult real = convert(record, {});
+  ASSERT_EQ(real.status, kOk) << real.err;
+  EXPECT_TRUE(kit::check_daily(out, test::slurp(out)).empty());
+
+  std::string no_march = rows[0] + "\n";
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i].compare(0, 8, "2015,03,") != 0) no_march += rows[i] + "\n";
+  const RunResult gap = convert(no_march, {"--fill", "7"});
+  EXPECT_EQ(gap.status, kBadData);
+  EXPECT_NE(gap.err.find(":61:1: YEAR: 2015-03-01 to 2015-03-31 (31 days) are not in the file; --fill fills only "
+                         "gaps of up to 7 days"),
+            std::string::npos)
+      << gap.err;
+
+  // 28 February (row 59, line 60): MN 29.69, MX 43.18; 1 April (row 91): MN 23.58, MX 55.72.
+  std::string line_march = rows[0] + "\n";
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].compare(0, 8, "2015,03,") != 0) {
+      line_march += rows[i] + "\n";
+      continue;
+    }
+    const double k = static_cast<double>(i - 59) / 32.0;
+    char row[96];
+    std::snprintf(row, sizeof row, "%s,%.2f,%.2f,,,,,", rows[i].substr(0, 10).c_str(), 29.69 + (23.58 - 29.69) * k,
+                  43.18 + (55.72 - 43.18) * k);
+    line_march += row + std::string("\n");
+  }
+  const RunResult drawn = convert(line_march, {});
+  ASSERT_EQ(drawn.status, kOk) << drawn.err;
+  const std::vector<kit::Finding> found = kit::check_daily(out, test::slurp(out));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(found[0].warning && found[0].straight_line);
+  EXPECT_EQ(found[0].line, 3 + 59);
+  EXPECT_NE(found[0].text.find("the maximum, minimum and average temperatures lie on a straight line for 33 days, "
+                               "2015-02-28 to 2015-04-01"),
+            std::string::npos)
+      << found[0].text;
+}
+
 TEST(Convert, FillInfersOnlyWhatCanBeInferred) {
   const fs::path dir = test::scratch();
   const std::string csv = (dir / "w.csv").string(), out = (dir / "D.DAT").string();
