@@ -315,7 +315,7 @@ TEST(Check, CommandLineAndMissingFiles) {
   const std::string missing = (dir / "mistyped.txt").string();
   const RunResult r = run({missing});
   EXPECT_EQ(r.status, kBadData);
-  EXPECT_EQ(r.err, "hgrvet-check: " + missing + ": no such daily input file\n");
+  EXPECT_EQ(r.err, "hgrvet-check: " + missing + ": no such daily input file: correct the name\n");
   EXPECT_FALSE(fs::exists(missing));  // hgrvet would have created it; the check does not
   EXPECT_TRUE(fs::is_empty(dir));
 

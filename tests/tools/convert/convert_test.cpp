@@ -356,7 +356,7 @@ TEST(Convert, CommandLine) {
   }
   const RunResult missing = run({"nosuch.csv", "-o", "x", "--name", "N", "--lat", "40", "--elev", "1m"});
   EXPECT_EQ(missing.status, kBadData);
-  EXPECT_EQ(missing.err, "hgrvet-convert: nosuch.csv: no such weather CSV file\n");
+  EXPECT_EQ(missing.err, "hgrvet-convert: nosuch.csv: no such weather CSV file: correct the name\n");
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ std::set<std::string> column_names() {
 const char* const kFileChanges[] = {"add the", "add it to", "correct the", "remove ", "keep only", "save it",
                                     "set the row's", "delete ", "replace ", "write the", "fill in", "name the column",
                                     "give the column", "run hgrvet again", "leave it out", "leave the file out",
-                                    "name the other output files"};
+                                    "name the other output files", "correct the name", "name the file in it"};
 
 std::string way_forward_in(const std::string& message, const Program& p) {
   static const std::regex token(R"((--[a-z][a-z0-9-]*|-[a-zA-Z])\b)");
@@ -170,6 +170,8 @@ std::vector<Refusal> refusals() {
        with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "add it to --missing"},
       // hgrvet-check
       {"no daily file named", "check", {}, {}, 2, "no daily input file named"},
+      {"a daily file that is not there", "check", {}, {"{}/nothing.txt"}, 1, "no such daily input file"},
+      {"a folder for the daily file", "check", {}, {"{}"}, 1, "is a folder"},
       {"two daily files", "check", {}, {"{}/a.txt", "{}/b.txt"}, 2, "one daily input file at a time"},
       {"--station without --coef", "check", {{"d.txt", daily}}, {"{}/d.txt", "--station", "1"}, 2,
        "--station needs --coef"},
