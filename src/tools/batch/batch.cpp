@@ -387,11 +387,11 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   auto prepare_and_start = [&](std::size_t i) {
     const Row& r = rows[i];
     if (!is_file(r.input)) {
-      outcomes[i] = refuse(kit::name_of(r.input) + ": no such input file");
+      outcomes[i] = refuse(kit::name_of(r.input) + ": no such input file: correct the row's input cell");
       return false;
     }
     if (!is_file(r.coef)) {
-      outcomes[i] = refuse(kit::name_of(r.coef) + ": no such coefficient file");
+      outcomes[i] = refuse(kit::name_of(r.coef) + ": no such coefficient file: correct the row's coef cell");
       return false;
     }
     const fs::path dir = folder_of_row(i);

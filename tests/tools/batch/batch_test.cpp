@@ -128,7 +128,7 @@ TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {
           "Calculated:  YEAR = 1991  DAY =    2 Input Data:  YEAR = 1991  DAY =    3\n"
           "   4     5        1  not run       0  " +
           (dir / "nosuch.txt").string() +
-          ": no such input file\n"
+          ": no such input file: correct the row's input cell\n"
           "4 rows: 1 done, 3 failed\n");
   EXPECT_EQ(test::slurp(dir / "out" / "good.out"), expected);
   EXPECT_EQ(test::slurp(dir / "out" / "short.out"), "an older result");
@@ -182,7 +182,7 @@ TEST(Batch, RowsSliceAndCoefficientColumn) {
   // Row 3 takes COEFHGRV.DAT beside the manifest, which is not there.
   const RunResult c = batch(dir / "m.csv", {"--rows", "3-"});
   EXPECT_EQ(c.status, kBadData);
-  EXPECT_NE(c.out.find("not run       0  " + (dir / "COEFHGRV.DAT").string() + ": no such coefficient file"),
+  EXPECT_NE(c.out.find("not run       0  " + (dir / "COEFHGRV.DAT").string() + ": no such coefficient file: correct the row's coef cell"),
             std::string::npos)
       << c.out;
   const RunResult none = batch(dir / "m.csv", {"--rows", "7-9"});
