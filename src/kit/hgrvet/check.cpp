@@ -125,14 +125,19 @@ class StraightLine {
       if (lo <= hi + 1e-9) {
         lo_ = lo;
         hi_ = hi;
+        before_last_ = run_.last;
         run_.last = p;
         ++run_.days;
         return;
       }
-      // The line breaks here; the last day on it may start the next one.
-      const LinePoint before = run_.last;
+      // The line breaks here; the next one may start at the last day on it,
+      // or at the one before when the run held more than two days (that day
+      // may have fitted this line by chance and belong to the next).
+      const bool back = run_.days > 2;
+      const LinePoint first = back ? before_last_ : run_.last, second = run_.last;
       end(runs);
-      start(before);
+      start(first);
+      if (back) add(second, runs);
       add(p, runs);
       return;
     }
@@ -151,6 +156,7 @@ class StraightLine {
     hi_ = 1e300;
   }
   StraightRun run_;
+  LinePoint before_last_;
   double lo_ = 0, hi_ = 0;
 };
 
