@@ -74,7 +74,7 @@ def rows():
         ("check", ["-", "<daily.txt"], False, 0, "", []),
         ("convert", STATION + ["-", "-o", "out.dat", "<temps.csv"], False, 0, "", []),
         ("summary", ["-"], False, 1, "hgrvet-summary: -:1:1: ends before the two header lines of hgrvet's output "
-                                     "file", []),
+                                     "file; run hgrvet again for this output", []),
         ("calibrate", STATION + ["--wind-height", "2", "--export-daily", "out.dat", "north_valley.csv"], True, 1, f"hgrvet-calibrate: {NO_STDOUT}",
          ["out.dat"]),
     ]

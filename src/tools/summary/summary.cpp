@@ -48,6 +48,18 @@ Options:
   --help           show this text
   --version        show the version
 
+Only the output of a whole run of hgrvet is summed: the first daily line is
+day 1 of its year, each line the day after the line before (every year its
+365 or 366 days by hgrvet's leap-year rule, each line's month and day those
+of its day of the year), the last line the last day of its year, and the file
+ends with CR LF; a file that changed while it was read (its size or its time
+of last change) is refused. With --manifest each output also covers the study
+period of its row's input (BEGIN and END1 of the input's header). One output
+named twice (two rows, a symbolic or a hard link) is refused, and --csv and
+--chart may name no file the manifest names (inputs, outputs, coefficient
+files). A refusal names the line and the mend: run hgrvet again for that
+output (for a manifest's row: hgrvet-batch MANIFEST --only-missing).
+
 Files are written through a temporary file renamed into place, and only when
 every output file was read whole. Exit status: 0 done; 1 a file that is not
 hgrvet's output or cannot be read or written; 2 a usage error.
@@ -286,10 +298,7 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
     in_use.output(a.get(k), std::string("--") + k);
     check_target(a.get(k));
   }
-  const LineFile lines(read_existing_file(file, "output file"));
-  const OutputFile f = read_output_file(lines, file);
-  if (f.days.empty()) throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day): run hgrvet "
-                                              "again on a daily file with days in its study period, or leave the file out");
+  const OutputFile f = read_whole_output(LineFile(read_unchanging_file(file, "output file", kRunAgain)), file, kRunAgain);
   RunResult res;
   std::string report = table(f, file, mm);
   // Each text is made only when its option asks for it.

@@ -71,7 +71,8 @@ std::set<std::string> column_names() {
 const char* const kFileChanges[] = {"add the", "add it to", "correct the", "remove ", "keep only", "save it",
                                     "set the row's", "delete ", "replace ", "write the", "fill in", "name the column",
                                     "give the column", "run hgrvet again", "leave it out", "leave the file out",
-                                    "name the other output files", "correct the name", "name the file in it"};
+                                    "name the other output files", "correct the name", "name the file in it",
+                                    "name each output once"};
 
 std::string way_forward_in(const std::string& message, const Program& p) {
   static const std::regex token(R"((--[a-z][a-z0-9-]*|-[a-zA-Z])\b)");

@@ -34,21 +34,23 @@ std::vector<std::string> cells(const std::string& line) {
 TEST(StationTable, RowsPerOutputAndYear) {
   const fs::path dir = test::scratch();
   const std::string a = (dir / "a.txt").string(), b = (dir / "b, 2.txt").string();
-  test::spit(a, test::output_header("NORTH VALLEY (SAMPLE)") + output_day(1991, 1, 1, 1, "0.042", "0.058", "0.10") +
-                    output_day(1991, 2, 1, 2, "0.008", "0.012", "0.00") +
-                    output_day(1992, 1, 1, 1, "0.100", "0.125", "1.05"));
-  test::spit(b, test::output_header("SOUTH MESA") + output_day(1992, 1, 1, 1, "0.001", "0.000", "0.01"));
+  test::spit(a, test::output_header("NORTH VALLEY (SAMPLE)") +
+                    test::output_years(1991, 1992,
+                                       {{{1991, 1}, {"0.042", "0.058", "0.10"}},
+                                        {{1991, 365}, {"0.008", "0.012", "0.00"}},
+                                        {{1992, 60}, {"0.100", "0.125", "1.05"}}}));
+  test::spit(b, test::output_header("SOUTH MESA") + test::output_years(1992, 1992, {{{1992, 366}, {"0.001", "0.000", "0.01"}}}));
   const RunResult r = run({a, b});
   ASSERT_EQ(r.status, kOk) << r.err;
   EXPECT_EQ(r.out,
             "station,output,year,days,etos_in,etrs_in,precip_in\n"
-            "NORTH VALLEY (SAMPLE)," + a + ",1991,2,0.050,0.070,0.10\n" +
-            "NORTH VALLEY (SAMPLE)," + a + ",1992,1,0.100,0.125,1.05\n" +
-            "SOUTH MESA,\"" + b + "\",1992,1,0.001,0.000,0.01\n");
+            "NORTH VALLEY (SAMPLE)," + a + ",1991,365,0.050,0.070,0.10\n" +
+            "NORTH VALLEY (SAMPLE)," + a + ",1992,366,0.100,0.125,1.05\n" +
+            "SOUTH MESA,\"" + b + "\",1992,366,0.001,0.000,0.01\n");
   // In mm, 25.4 times the inch sums, exactly: 0.050 in = 1.2700 mm, 0.10 in = 2.540 mm.
   const RunResult mm = run({a, b, "--units", "mm"});
   EXPECT_EQ(lines_of(mm.out)[0], "station,output,year,days,etos_mm,etrs_mm,precip_mm");
-  EXPECT_EQ(lines_of(mm.out)[1], "NORTH VALLEY (SAMPLE)," + a + ",1991,2,1.2700,1.7780,2.540");
+  EXPECT_EQ(lines_of(mm.out)[1], "NORTH VALLEY (SAMPLE)," + a + ",1991,365,1.2700,1.7780,2.540");
 }
 
 // hgrvet's own outputs, two stations' coefficients over two years, through a
@@ -127,7 +129,7 @@ TEST(StationTable, HeldAgainstSumsOfTheOutputLines) {
 TEST(StationTable, RefusedRuns) {
   const fs::path dir = test::scratch();
   const std::string a = (dir / "a.txt").string(), m = (dir / "m.csv").string(), csv = (dir / "t.csv").string();
-  test::spit(a, test::output_header("A") + output_day(1991, 1, 1, 1, "0.042", "0.058", "0.10"));
+  test::spit(a, test::output_header("A") + test::output_years(1991, 1991));
   test::spit(dir / "bad.txt", test::output_header("B") + "1991    1   1   1  0.04\r\n");
   test::spit(m, "station,input,output\n1,x.txt,a.txt\n1,y.txt,gone1.txt\n1,z.txt,gone2.txt\n");
   test::spit(dir / "twice.csv", "station,input,output\n1,x.txt,a.txt\n2,x.txt,./a.txt\n");
@@ -146,7 +148,7 @@ TEST(StationTable, RefusedRuns) {
       // One output named twice, as two manifest rows or a name and its ./ form.
       {{"--manifest", (dir / "twice.csv").string(), "--csv", csv}, kBadData,
        (dir / "./a.txt").string() + ": the same output file as " + a +
-           ", named twice; its years would be counted twice: remove one of the two names"},
+           ", named twice; its years would be counted twice (name each output once)"},
       {{a, a, "--chart", "-"}, kUsage,
        "only one of the table and --chart may go to standard output (give --csv FILE) (see --help)"},
       {{a, (dir / "bad.txt").string(), "--csv", a}, kUsage,
