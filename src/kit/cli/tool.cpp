@@ -111,11 +111,12 @@ void put_report(RunResult* res, const char* program, const std::string& report, 
     res->out += report;
 }
 
-long option_integer(const Args& a, const std::string& key, long lo, long hi) {
+long option_integer(const Args& a, const std::string& key, long lo, long hi, const std::string& why) {
   const std::string& text = a.get(key);
   const auto v = parse_integer(text);
   if (!v || *v < lo || *v > hi)
-    usage("--" + key + " " + text + ": give a whole number " + std::to_string(lo) + ".." + std::to_string(hi));
+    usage("--" + key + " " + text + ": give a whole number " + std::to_string(lo) + ".." + std::to_string(hi) +
+          (why.empty() ? std::string() : " (" + why + ")"));
   return *v;
 }
 

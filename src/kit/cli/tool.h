@@ -72,8 +72,9 @@ std::string message_lines(const char* program, const std::string& text);
 // standard output (-), on standard error as the program's messages.
 void put_report(RunResult* res, const char* program, const std::string& report, bool file_on_stdout);
 
-// A whole number in lo..hi for an option, else a usage error naming it.
-long option_integer(const Args& a, const std::string& key, long lo, long hi);
+// A whole number in lo..hi for an option, else a usage error naming it and,
+// when given, why the range ends where it does.
+long option_integer(const Args& a, const std::string& key, long lo, long hi, const std::string& why = {});
 
 // Where the text for standard output goes; false when it could not be written
 // (an empty sink takes everything, as in-process runs do).

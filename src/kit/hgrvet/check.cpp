@@ -13,6 +13,7 @@
 #include "kit/weather/placeholders.h"
 #include "kit/weather/plausible_limits.h"
 #include "kit/weather/units.h"
+#include "kit/hgrvet/station.h"
 
 namespace hgrvet::kit {
 
@@ -117,6 +118,67 @@ std::string day_range(int year, int first, int last) {
 std::string missing_days(int year, int first, int last) {
   return day_range(year, first, last) + (first == last ? " is missing" : " are missing");
 }
+
+// A run of consecutive daily values on one straight line, within one unit of
+// the last decimal (the daily file's 0.01): what an interpolation across a
+// gap leaves. The values are taken in hundredths; a line through the run's
+// first value stays possible while the slopes its later values allow (each
+// value within one hundredth) still overlap, so every value is looked at once.
+struct LinePoint {
+  Statement st;
+  int year = 0, month = 0, day = 0;
+  long long hundredths = 0;
+};
+struct StraightRun {
+  LinePoint first, last;
+  int days = 0;
+};
+class StraightLine {
+ public:
+  // The next day's value; a finished run of at least kStraightLineDays days
+  // goes to `runs`.
+  void add(const LinePoint& p, std::vector<StraightRun>* runs) {
+    if (run_.days > 0) {
+      const double dv = static_cast<double>(p.hundredths - run_.first.hundredths);
+      const double k = run_.days;
+      const double lo = std::max(lo_, (dv - 1) / k), hi = std::min(hi_, (dv + 1) / k);
+      if (lo <= hi + 1e-9) {
+        lo_ = lo;
+        hi_ = hi;
+        before_last_ = run_.last;
+        run_.last = p;
+        ++run_.days;
+        return;
+      }
+      // The line breaks here; the next one may start at the last day on it,
+      // or at the one before when the run held more than two days (that day
+      // may have fitted this line by chance and belong to the next).
+      const bool back = run_.days > 2;
+      const LinePoint first = back ? before_last_ : run_.last, second = run_.last;
+      end(runs);
+      start(first);
+      if (back) add(second, runs);
+      add(p, runs);
+      return;
+    }
+    start(p);
+  }
+  void end(std::vector<StraightRun>* runs) {
+    if (run_.days >= kStraightLineDays) runs->push_back(run_);
+    run_.days = 0;
+  }
+
+ private:
+  void start(const LinePoint& p) {
+    run_.first = run_.last = p;
+    run_.days = 1;
+    lo_ = -1e300;
+    hi_ = 1e300;
+  }
+  StraightRun run_;
+  LinePoint before_last_;
+  double lo_ = 0, hi_ = 0;
+};
 
 class DailyCheck {
  public:
@@ -408,6 +470,7 @@ class DailyCheck {
     warmest_month();
     average_outside_extremes();
     wettest_years();
+    straight_lines();
   }
 
   // The plausibility of the averages and the precipitation, by the weather
@@ -470,6 +533,47 @@ class DailyCheck {
                                                                : "above 130 F: the temperatures are not degrees F") +
               "; hgrvet's daily file holds degrees F");
     found_.back().implausible = true;
+  }
+
+  // A week or more of temperatures on a straight line looks filled, not
+  // measured: one warning per run of days, naming every field on that line
+  // over the same days.
+  void straight_lines() {
+    static const char* const kNames[3] = {"maximum", "minimum", "average"};
+    for (std::size_t t = 0; t < 3; ++t) lines_[t].end(&straight_[t]);
+    std::vector<bool> told[3];
+    for (std::size_t t = 0; t < 3; ++t) told[t].assign(straight_[t].size(), false);
+    for (std::size_t t = 0; t < 3; ++t) {
+      for (std::size_t i = 0; i < straight_[t].size(); ++i) {
+        if (told[t][i]) continue;
+        const StraightRun& run = straight_[t][i];
+        std::vector<const char*> fields{kNames[t]};
+        for (std::size_t u = t + 1; u < 3; ++u)
+          for (std::size_t j = 0; j < straight_[u].size(); ++j)
+            if (!told[u][j] && straight_[u][j].first.st.first_line == run.first.st.first_line &&
+                straight_[u][j].last.st.first_line == run.last.st.first_line) {
+              told[u][j] = true;
+              fields.push_back(kNames[u]);
+            }
+        std::string which;
+        for (std::size_t k = 0; k < fields.size(); ++k)
+          which += std::string(k == 0 ? "" : k + 1 == fields.size() ? " and " : ", ") + fields[k];
+        auto date = [](const LinePoint& p) {
+          char b[32];
+          std::snprintf(b, sizeof b, "%04d-%02d-%02d", p.year, p.month, p.day);
+          return std::string(b);
+        };
+        const auto [line, col] = locate_value(file_, run.first.st, kTMX + static_cast<int>(t));
+        warn(line, col,
+             "the " + which + " temperature" + (fields.size() > 1 ? "s lie" : " lies") + " on a straight line for " +
+                 std::to_string(run.days) + " days, " + date(run.first) + " to " + date(run.last) +
+                 " (lines " + std::to_string(run.first.st.first_line) + " to " +
+                 std::to_string(run.last.st.first_line) +
+                 "): that looks filled, not measured, and hgrvet takes it as the weather; give those days measured "
+                 "values, or leave their years out of the file");
+        found_.back().straight_line = true;
+      }
+    }
   }
 
   void day_values(const DayRecord& r, const YearDays& y, int doy, bool first) {
@@ -595,6 +699,20 @@ class DailyCheck {
       p.sum += values[0];
       ++p.days;
     }
+    // The temperatures of consecutive records, for runs on a straight line.
+    const bool follows = extent_.days == line_index_ + 1;
+    line_index_ = extent_.days;
+    for (int k = 1; k < 4; ++k) {
+      const std::size_t t = static_cast<std::size_t>(k - 1);
+      const float v = values[k];
+      // A placeholder or a value left out is no day of the line.
+      const bool on = r.given[static_cast<std::size_t>(value_fields[k])] && std::isfinite(v) &&
+                      std::fabs(v) < 1e6f && !is_placeholder(v);
+      if (!follows || !on) lines_[t].end(&straight_[t]);
+      if (on)
+        lines_[t].add(LinePoint{r.st, y.year, month, day, std::llround(static_cast<double>(v) * 100.0)},
+                      &straight_[t]);
+    }
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
     // The day's Hargreaves value as hgrvet computes it: a maximum below the
     // minimum stops at the square root of the range.
@@ -626,6 +744,11 @@ class DailyCheck {
   // -90 to 60 C.
   static constexpr float kMaxPrecipIn = 78.74f;
   static constexpr float kMinTempF = -130.0f, kMaxTempF = 140.0f;
+  // Runs of temperatures on a straight line, per field (maximum, minimum,
+  // average), and the index of the last record fed to them.
+  StraightLine lines_[3];
+  std::vector<StraightRun> straight_[3];
+  int line_index_ = -2;
   double tmax_sum_[12] = {};
   int tmax_days_[12] = {};
   std::pair<int, int> first_tmax_{0, 0};  // where the first maximum stands
@@ -735,6 +858,47 @@ std::vector<Finding> check_coefficients(const std::string& name, const std::stri
     }
   }
   return out;
+}
+
+namespace {
+std::string trimmed(const std::string& t) {
+  const std::size_t e = t.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : t.substr(0, e + 1);
+}
+}  // namespace
+
+std::string station_block_mismatch(const std::vector<std::string>& descriptions, int station,
+                                   const std::string& daily_name, const std::string& choose) {
+  if (station < 1 || station > static_cast<int>(descriptions.size())) return {};
+  const std::string chosen = trimmed(descriptions[static_cast<std::size_t>(station - 1)]);
+  const std::string name = trimmed(daily_name);
+  if (same_station_name(chosen, name)) return {};
+  std::string matches;
+  int count = 0, first = 0;
+  for (std::size_t i = 0; i < descriptions.size(); ++i) {
+    const std::string d = trimmed(descriptions[i]);
+    if (station_name_words(d).empty() || !same_station_name(d, name)) continue;
+    if (count++ == 0) first = static_cast<int>(i) + 1;
+    matches += (matches.empty() ? "" : ", ") + std::to_string(i + 1) + " (\"" + d + "\")";
+  }
+  return "block " + std::to_string(station) + " is \"" + chosen + "\", which shares no word with the daily file's station \"" +
+         name + "\": hgrvet would give it that block's coefficients; " +
+         (count == 0 ? "no block's description shares a word with it: " + choose +
+                           " the block calibrated for it, or calibrate one (hgrvet-calibrate --into --station)"
+                     : std::string(count == 1 ? "block " : "blocks ") + matches + (count == 1 ? " shares" : " share") +
+                           " one: " + choose + " " + std::to_string(first) +
+                           (count == 1 ? std::string() : " or another of them"));
+}
+
+std::vector<Finding> check_station_block(const std::string& name, const std::string& bytes, int station,
+                                         const std::string& daily_name, const std::string& choose) {
+  const LineFile file(bytes);
+  const CoefFile c = read_coefficient_file(file);
+  std::vector<std::string> descriptions;
+  for (const CoefBlock& b : c.blocks) descriptions.push_back(b.text);
+  const std::string text = station_block_mismatch(descriptions, station, daily_name, choose);
+  if (text.empty()) return {};
+  return {Finding{name, c.blocks[static_cast<std::size_t>(station - 1)].description.first_line, 1, true, text}};
 }
 
 std::string finding_line(const Finding& f) {

@@ -157,13 +157,16 @@ Options:
                       precipitation in inches, temperatures in degrees F); every
                       day of those years needs its temperatures (and its
                       precipitation when the file has that column), unless --fill
-  --fill N            with --export-daily: fill each run of at most N days that
-                      lack a daily-file value (no row, or a missing cell) with
-                      what can be inferred: the extremes by linear interpolation
+  --fill N            with --export-daily: fill each run of at most N days (N is
+                      0 to 7: filling is for gaps of up to a week) that lack a
+                      daily-file value (no row, or a missing cell) with what
+                      can be inferred: the extremes by linear interpolation
                       between the days on either side, the average as the
                       midpoint of the day's extremes, no rain (0.00, listed as
                       not measured); every filled day is listed. The fit never
-                      uses them
+                      uses them. A longer gap is refused with its dates and the
+                      whole years without one; --missing-months, not --fill,
+                      is the way for a month the fit lacks
   --export-asce FILE.csv  write per day the ASCE ETos and ETrs with their terms
                       (Ra, Rso, Rs/Rso, es, ea, u2) and the raw and calibrated
                       Hargreaves values
@@ -313,7 +316,7 @@ constexpr int kCsvDecimals = 3;
 Settings parse_settings(const Args& o) {
   Settings s;
   s.csv = o.positional.empty() ? std::string() : o.positional[0];
-  if (s.csv.empty()) usage("no weather file named");
+  if (s.csv.empty()) usage("no weather file named: hgrvet-calibrate --name TEXT --lat LAT --elev VALUE WEATHER.csv");
   s.station = station_from(o);
   s.reading = weather_options(o);
   s.aliases = column_aliases(o);
@@ -322,12 +325,9 @@ Settings parse_settings(const Args& o) {
     if (!n || *n < 0 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 0");
     s.min_days = static_cast<int>(*n);
   }
-  if (o.has("fill")) {
-    const auto n = parse_integer(o.get("fill"));
-    if (!n || *n < 1 || *n > 366) usage("--fill " + o.get("fill") + ": give the longest run of days to fill, 1 to 366");
-    if (!o.has("export-daily")) usage("--fill fills the gaps of the daily file: it goes with --export-daily");
-    s.fill_run = static_cast<int>(*n);
-  }
+  s.fill_run = fill_option(o);
+  if (o.has("fill") && !o.has("export-daily"))
+    usage("--fill fills the gaps of the daily file: it goes with --export-daily");
   if (o.has("validate") && o.get("validate") != "leave-one-year-out")
     usage("--validate " + quote_text(o.get("validate")) + ": the one method is leave-one-year-out");
   s.validate = o.has("validate");
@@ -353,14 +353,15 @@ Settings parse_settings(const Args& o) {
   for (const Target& t : s.targets) {
     if (t.to_stdout()) {
       if (std::string(t.option) == "into") usage("--into needs a coefficient file, not standard output");
-      if (++to_stdout > 1) usage("only one output may go to standard output (-)");
+      if (++to_stdout > 1) usage("only one output may go to standard output (-): write the others to files");
       continue;
     }
     if (std::string(t.option) == "into") {
       platform::FileInfo info;
       platform::SysError e;
       if (platform::file_ops().info(t.name.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
-        throw Failure(t.name + ": no such coefficient file");
+        throw Failure(t.name + ": no such coefficient file: --into replaces a block of an existing one, so "
+                      "correct the name or copy a coefficient file (COEFHGRV.DAT) there first");
     }
     // --into is read and replaced by design; every other clash is refused.
     files.output(t.name, std::string("--") + t.option);
@@ -531,7 +532,11 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       deliver(t, qc_report_csv(series, days.qc),
               "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings)\n");
     } else if (opt == "export-daily") {
-      const DailyExport x = export_daily(st, series, cols, s.fill_run);
+      // The coefficients need no daily file: leaving it out is always a way on.
+      const DailyExport x =
+          export_daily(st, series, cols, s.fill_run,
+                       "; or leave out --export-daily: the coefficients are fitted without the daily file "
+                       "(--missing-months for a month they lack)");
       std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +
                          std::to_string(x.last);
       if (s.fill_run > 0) {
@@ -620,7 +625,9 @@ namespace {
 // The whole run: parse → read → check → fit → write, every target and input
 // checked before anything is staged.
 RunResult run_checked(const Args& o, OutputSet& outputs) {
-  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1]);
+  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1] +
+                                      ": give one, and quote a value that holds blanks (--name \"FALLON NV\", "
+                                      "--missing \"NA,NO RECORD\")");
   if (o.has("list")) {
     for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "validate"})
       if (o.has(k)) usage(std::string("--list shows a file; it does not go with --") + k);

@@ -46,10 +46,12 @@ and impossible days (a date that does not exist, a day out of order or twice, a
 maximum below the minimum, a temperature outside -90..60 C, precipitation
 outside 0..2000 mm, each with the unit or placeholder it looks like) are
 refused, each kind on one line with its count, its first places and the option
-that would mend it, and nothing is written. --fill N fills each run of at most N missing days with
-what can be inferred, and lists every filled day: the extremes linearly
-between the days on either side, the average as the midpoint of the day's
-extremes, never any rain (0.00, listed as not measured).
+that would mend it, and nothing is written. --fill N (0 to 7) fills each run of
+at most N missing days with what can be inferred, and lists every filled day:
+the extremes linearly between the days on either side, the average as the
+midpoint of the day's extremes, never any rain (0.00, listed as not measured).
+Filling is for gaps of up to a week: a longer gap is refused with its dates and
+the whole years that have no such gap, whose rows alone make a daily file.
 
 Options:
   --name TEXT     station name, at most 28 characters (line 1)
@@ -60,7 +62,7 @@ Options:
   --elev VALUE    elevation with its unit, 1500ft or 457.2m (written in feet)
   -o, --output DAILY  the daily input file to write (- for standard output,
                   and the report then goes to standard error)
-  --fill N        fill runs of at most N missing days (default 0: none)
+  --fill N        fill runs of at most N missing days, 0 to 7 (default 0: none)
   --column NAME=HEADER  take the column headed HEADER as NAME
                   (tmax_f="Max Air Temp (F)"); give it once per column;
                   ignore=HEADER passes the column over
@@ -99,12 +101,13 @@ std::string span_text(Date a, Date b) {
 }
 
 RunResult convert(const Args& a, OutputSet& files) {
-  if (a.positional.empty()) usage("no weather CSV file named");
-  if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1]);
+  if (a.positional.empty()) usage("no weather CSV file named: hgrvet-convert WEATHER.csv --name TEXT --lat LAT --elev VALUE -o DAILY");
+  if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1] +
+          ": give one, and quote a value that holds blanks (--name \"NORTH VALLEY\")");
   if (!a.has("output")) usage("missing option -o DAILY (the daily input file to write)");
   LatitudeFields lat;
   const Station st = station_options(a, &lat);
-  const int fill = a.has("fill") ? static_cast<int>(option_integer(a, "fill", 0, 366)) : 0;
+  const int fill = fill_option(a);
   WeatherOptions reading = weather_options(a);
   reading.references = false;  // the daily file needs temperatures only
   const std::vector<ColumnAlias> aliases = column_aliases(a);
@@ -142,6 +145,11 @@ RunResult convert(const Args& a, OutputSet& files) {
   std::vector<Finding> found = check_written_daily(to_stdout ? std::string("-") : out, x.text, x.records);
   if (a.has("accept-implausible"))  // told above, and accepted
     found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.implausible; }), found.end());
+  // Temperatures on a straight line for a week or more are hgrvet-check's
+  // warning to the user of a daily file: the days --fill filled are listed
+  // below, and the CSV file's own values are what they are.
+  found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.straight_line; }),
+              found.end());
   if (!found.empty())
     throw Failure("the daily file made from " + csv + " does not pass the check: " + finding_line(found[0]));
   RunResult res;

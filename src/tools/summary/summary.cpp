@@ -31,7 +31,10 @@ Given more than one output file, or the outputs of a batch's manifest
 (on standard output, or in --csv FILE): a row per output file and year,
   station,output,year,days,etos_in,etrs_in,precip_in
 with the station name of the output's first line and the sums of that year's
-printed values; --chart draws annual ETos per station.
+printed values; --chart draws annual ETos per station. With --manifest, a row
+whose coefficient block's description shares no word with that name (as
+hgrvet-check compares them) is labelled "NAME [block N: DESCRIPTION]", and a
+warning names the blocks that match.
 
 Options:
   --units in|mm    unit of the table and the CSV file (default in)
@@ -274,7 +277,7 @@ std::string chart_svg(const OutputFile& f, bool mm) {
 namespace {
 
 RunResult summarize(const Args& a, OutputSet& outputs) {
-  if (a.positional.empty() && !a.has("manifest")) usage("no output file named");
+  if (a.positional.empty() && !a.has("manifest")) usage("no output file named: hgrvet-summary OUTPUT..., or --manifest MANIFEST.csv");
   bool mm = false;
   if (a.has("units")) {
     if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");

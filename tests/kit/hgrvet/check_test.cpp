@@ -35,7 +35,10 @@ Written written(const std::string& header, int first, int last, const std::funct
     int doy = 0;
     for (int m = 1; m <= 12; ++m)
       for (int d = 1; d <= (m == 2 && y % 4 == 0 ? 29 : kDays[m - 1]); ++d) {
-        Record r{y, m, d, ++doy, "0.00", "70.00", "40.00", "55.00"};
+        // Every other day 2 F warmer, so that no week lies on a straight line.
+        ++doy;
+        const bool odd = doy % 2 != 0;
+        Record r{y, m, d, doy, "0.00", odd ? "70.00" : "72.00", odd ? "40.00" : "42.00", odd ? "55.00" : "57.00"};
         if (edit) edit(r);
         if (r.year == 0) continue;
         w.text += std::to_string(r.year) + " " + std::to_string(r.month) + " " + std::to_string(r.day) + " " +

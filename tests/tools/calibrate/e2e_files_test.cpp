@@ -129,7 +129,8 @@ TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
   EXPECT_EQ(r.err.rfind("Station   SYNTHETIC STATION (SAMPLE)\n", 0), 0u);
   const RunResult two = s.calibrate(with(station_args(), {"--chart", "-", "--qc-report", "-", "syn.csv"}));
   EXPECT_EQ(two.status, 2);
-  EXPECT_EQ(two.err, "hgrvet-calibrate: only one output may go to standard output (-) (see --help)\n");
+  EXPECT_EQ(two.err, "hgrvet-calibrate: only one output may go to standard output (-): write the others to files (see "
+                     "--help)\n");
 }
 
 // A read-only target and a file with a second hard link are refused, and
