@@ -566,15 +566,20 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       }
       deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
     } else if (opt == "into") {
-      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), true);
+      // Renamed after every other output: a run ended part way never leaves
+      // a new block beside the old files it was fitted with.
+      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), Rename::Last);
       notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
                quote_text(trimmed(in.replaced.description)) + ")\n";
     }
   }
-  if (!notes.empty()) report += "\n" + notes;
+  // The lines naming the files are said once the files are in place (after
+  // the renames), and what follows them in the report with them.
+  std::string done = notes.empty() ? std::string() : "\n" + notes;
   if (s.into.empty()) {
-    report += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
-    report += block_text(st.name, etrs, etos, "\n");
+    std::string& tail = notes.empty() ? report : done;
+    tail += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
+    tail += block_text(st.name, etrs, etos, "\n");
   }
   if (series.weather && !st.wind_height_given)
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
@@ -585,6 +590,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       std::any_of(s.targets.begin(), s.targets.end(), [](const Target& t) { return t.to_stdout(); });
   res.out = export_on_stdout ? stdout_export : report;
   if (export_on_stdout) res.err = report + res.err;
+  (export_on_stdout ? res.done_err : res.done_out) = done;
   return res;
 }
 
@@ -603,6 +609,9 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     return res;
   }
   const Settings settings = parse_settings(o);
+  // The coefficient file of --into is read, changed and renamed back under
+  // its lock, so that runs changing other blocks at once each keep theirs.
+  if (!settings.into.empty()) outputs.lock(settings.into);
   const Inputs inputs = read_inputs(settings);
   const Days days = check_days(settings, inputs);
   const Fitted fitted = fit_days(settings, days);

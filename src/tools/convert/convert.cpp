@@ -160,9 +160,10 @@ RunResult convert(const Args& a, OutputSet& files) {
     report += "Left out (not whole calendar years):\n";
     for (const auto& [from, to] : x.left_out) report += "  " + span_text(from, to) + "\n";
   }
-  report += "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(x.first) + " to " +
+  // Said once the file is in place.
+  const std::string wrote = "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(x.first) + " to " +
             std::to_string(x.last) + ", " + std::to_string(x.days) + " days\n";
-  put_report(&res, "hgrvet-convert", report, to_stdout);
+  put_report(&res, "hgrvet-convert", report, to_stdout, wrote);
   res.err += implausible;
   return res;
 }
