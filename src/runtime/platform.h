@@ -147,6 +147,10 @@ struct FileOps {
   // request would have. The handler may only call `remove`. A signal the
   // process was started with ignored stays ignored.
   void (*on_termination)(void (*handler)());
+  // The identity of the file (or folder) a name designates, symbolic links
+  // followed: device and inode, or volume serial and file index. False when
+  // the name designates nothing (yet).
+  bool (*identity)(const char* name, FileId* id);
   // An exclusive lock that every process asking for it through `lock`
   // respects, held on a lock file of its own (made when missing) for as long
   // as the handle is open: on POSIX an advisory lock (flock) on the file the

@@ -414,6 +414,14 @@ void posix_on_termination(void (*handler)()) {
   }
 }
 
+bool posix_name_identity(const char* name, FileId* id) {
+  struct stat st {};
+  if (::stat(name, &st) != 0) return false;
+  id->volume = static_cast<std::uint64_t>(st.st_dev);
+  id->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 bool posix_lock(const char* name, Handle* h, bool* taken, SysError* e) {
   *taken = false;
   for (;;) {
@@ -499,6 +507,7 @@ constexpr FileOps kSystemFileOps = {
     .rename = posix_rename,
     .remove = posix_remove,
     .on_termination = posix_on_termination,
+    .identity = posix_name_identity,
     .lock = posix_lock,
     .unlock = posix_unlock,
     .hold_termination = posix_hold_termination,

@@ -94,7 +94,15 @@ struct FileIdentity {
   bool known = false;
   bool operator==(const FileIdentity& o) const { return known && o.known && device == o.device && file == o.file; }
 };
-FileIdentity file_identity(const std::string& name);
+inline FileIdentity file_identity(const std::string& name) {
+  FileId found;
+  FileIdentity id;
+  if (!file_ops().identity(name.c_str(), &found)) return id;
+  id.device = found.volume;
+  id.file = found.index;
+  id.known = true;
+  return id;
+}
 // The identity of the file a standard stream (0 in, 1 out, 2 error) is
 // connected to when that is a file on disk; unknown for a terminal, a pipe or
 // a device, which no output of a run can be.

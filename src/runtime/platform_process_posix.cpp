@@ -173,16 +173,6 @@ std::string host_name() {
   return buf;
 }
 
-FileIdentity file_identity(const std::string& name) {
-  struct stat st {};
-  FileIdentity id;
-  if (::stat(name.c_str(), &st) != 0) return id;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.file = static_cast<std::uint64_t>(st.st_ino);
-  id.known = true;
-  return id;
-}
-
 FileIdentity std_file_identity(int stream) {
   struct stat st {};
   FileIdentity id;

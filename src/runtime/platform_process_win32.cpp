@@ -232,21 +232,6 @@ FolderOps g_folder_ops = kSystemFolderOps;
 FolderOps& folder_ops() { return g_folder_ops; }
 const FolderOps& system_folder_ops() { return kSystemFolderOps; }
 
-FileIdentity file_identity(const std::string& name) {
-  FileIdentity id;
-  HANDLE h = CreateFileW(win32::wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return id;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(h, &info)) {
-    id.device = info.dwVolumeSerialNumber;
-    id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    id.known = true;
-  }
-  CloseHandle(h);
-  return id;
-}
-
 FileIdentity std_file_identity(int stream) {
   static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   FileIdentity id;

@@ -595,6 +595,15 @@ bool win_rename(const char* from, const char* to, SysError* e) {
   return false;
 }
 
+bool win_name_identity(const char* name, FileId* id) {
+  HANDLE h = CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool known = sys_identity(as_id(h), id);
+  CloseHandle(h);
+  return known;
+}
+
 // The lock file opened for writing and deletion, sharing only its reading (the
 // holder's description is read by the process that waits): a second open for
 // writing fails with a sharing violation while the first is open, and the
@@ -677,6 +686,7 @@ constexpr FileOps kSystemFileOps = {
     .rename = win_rename,
     .remove = win_remove,
     .on_termination = win_on_termination,
+    .identity = win_name_identity,
     .lock = win_lock,
     .unlock = win_unlock,
     .hold_termination = win_hold_termination,

@@ -183,10 +183,10 @@ std::string lock_holder(const std::string& lock_name) {
 }
 }  // namespace
 
-void OutputSet::lock(const std::string& target) {
+void OutputSet::lock(const std::string& target, int wait_ms) {
   const std::string file = resolved_name(target);
   const std::string name = folder_of(file) + "/." + base_of(file) + ".lock";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   bool told = false;
   for (;;) {
     pf::Handle h = pf::kNoHandle;
@@ -207,7 +207,8 @@ void OutputSet::lock(const std::string& target) {
     }
     if (!taken) throw Failure(target + ": cannot take the lock " + name + ": " + e.text + "; nothing was changed");
     const std::string holder = lock_holder(name);
-    const std::string wait = std::to_string(kLockWaitSeconds) + " s";
+    const std::string wait =
+        wait_ms % 1000 == 0 ? std::to_string(wait_ms / 1000) + " s" : std::to_string(wait_ms) + " ms";
     if (std::chrono::steady_clock::now() >= deadline)
       throw Failure(target + ": " + holder + " is changing it and has not finished within " + wait + " (lock " +
                     name + "); nothing was changed: run again once it has ended");

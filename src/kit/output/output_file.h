@@ -79,8 +79,11 @@ class FilesInUse {
 // that a run ended part way never has it new beside old companions.
 enum class Rename : std::uint8_t { InOrder, Last };
 
-// How long a run waits for another run's lock on a file it changes in place.
-constexpr int kLockWaitSeconds = 60;
+// How long a run waits for another run's lock on a file it changes in place:
+// a calibration's read, fit and rename take well under a second, so a minute
+// covers a dozen runs queued on one file and still ends a wait on a run that
+// hangs.
+constexpr int kLockWaitMs = 60000;
 
 class OutputSet {
  public:
@@ -96,10 +99,10 @@ class OutputSet {
   // platform, holds the lock until the set is done with. The lock is on a file
   // of its own because the rename gives the target a new file, on which a lock
   // taken on the old one would not be. A run that finds the lock held says so
-  // on standard error, with the holder, and waits up to kLockWaitSeconds;
-  // then a Failure names the holder. Throws Failure when the lock file cannot
-  // be made.
-  void lock(const std::string& target);
+  // on standard error, with the holder, and waits up to `wait_ms`; then a
+  // Failure names the holder. Throws Failure when the lock file cannot be
+  // made.
+  void lock(const std::string& target, int wait_ms = kLockWaitMs);
   // Write `text` to a temporary file beside `target`, after check_target, and
   // compare the file just made, its folder and the target with every other
   // output's: two outputs that are one file under names that cannot be told
