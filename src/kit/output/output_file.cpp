@@ -185,7 +185,10 @@ std::string lock_holder(const std::string& lock_name) {
 
 void OutputSet::lock(const std::string& target, int wait_ms) {
   const std::string file = resolved_name(target);
-  const std::string name = folder_of(file) + "/." + base_of(file) + ".lock";
+  // Beside the file, with the separator its name uses.
+  const std::size_t slash = file.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? "." + file + ".lock"
+                                                      : file.substr(0, slash + 1) + "." + base_of(file) + ".lock";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   bool told = false;
   for (;;) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/cli/tool.h"
+#include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
@@ -330,7 +331,8 @@ TEST_F(Commit, AHeldLockIsWaitedForThenItsHolderNamed) {
   {
     OutputSet next("prog");
     next.lock(coef, 200);
-    EXPECT_EQ(slurp(lock_file).rfind("process " + std::to_string(pf::own_process_id()), 0), 0u);
+    // Read as a run that waits reads it (shared with the holder's deletion on Windows).
+    EXPECT_EQ(read_file_bytes(lock_file, "lock file").rfind("process " + std::to_string(pf::own_process_id()), 0), 0u);
     OutputSet third("prog");
     EXPECT_THROW(third.lock(coef, 0), Failure);  // one holder at a time, within one process too
   }
