@@ -149,11 +149,17 @@ by the block unless --into is given. "-" as the file of --chart, --qc-report or
 an export sends that output to standard output, and the report to standard error.
 
 Files: an output is a regular file or a new name. A device, FIFO or folder is
-refused (status 2), as are a read-only file and a file with more than one hard
-link; a symbolic link is followed and stays. Every file is written to a
-temporary file beside it; the report is written to standard output and checked,
-and only then are the files renamed into place, keeping their permissions. A
-failed or interrupted run changes no file.
+refused (status 2), as are a read-only file, a file with more than one hard
+link, a file the run reads under any name (the weather file given as - too) and
+the file standard output or error goes to (- writes there, adding to a file
+opened with >>); a symbolic link is followed and stays. Every file is written
+to a temporary file beside it; the report is written to standard output and
+checked, and only then are the files renamed into place, keeping their
+permissions, the --into file last; the lines naming the files follow the
+renames. --into locks the coefficient file (.FILE.lock beside it) from its
+reading to its rename: another run waits up to 60 s, then fails naming the
+holder. A failed or interrupted run changes no file; a run killed between its
+renames is finished by the next run of any companion program.
 
 Exit status: 0 done; 1 bad data or a file that cannot be read or written;
 2 a usage error. Each failure is one message line on standard error naming the

@@ -77,8 +77,10 @@ Options:
   --version       show the version
 
 The file is written through a temporary file renamed into place, and only when
-every check has passed. Exit status: 0 written; 1 bad data (nothing written);
-2 a usage error.
+every check has passed; the Wrote line follows the rename. It is never the CSV
+read (given as - too) nor the file standard output goes to: -o - writes there,
+adding to a file opened with >>. Exit status: 0 written; 1 bad data (nothing
+written); 2 a usage error.
 
 Example:
   hgrvet-convert temps.csv --name "NORTH VALLEY (SAMPLE)" --lat 40.5867 \
