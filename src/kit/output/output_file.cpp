@@ -196,7 +196,7 @@ void OutputSet::lock(const std::string& target, int wait_ms) {
     bool taken = false;
     pf::SysError e;
     if (pf::file_ops().lock(name.c_str(), &h, &taken, &e)) {
-      locks_.push_back({name, h});
+      locks_.push_back({name, file, h});
       // A run ended by a signal takes its lock file with its temporary files
       // (the system gives the lock itself back).
       remember(name);
@@ -376,6 +376,7 @@ std::string journal_name(const std::string& folder, long long pid, const std::st
 struct JournalEntry {
   std::string temp, target;
   pf::FileIdentity before;
+  bool locked;  // renamed under the target's lock, which the run finishing it takes too
 };
 
 // Reads a journal's text; false when it was cut short (no "end").
@@ -404,11 +405,13 @@ bool parse_journal(const std::string& text, std::string* host, std::vector<Journ
   for (;;) {
     if (word("end\n")) return true;
     JournalEntry e;
-    std::uint64_t known = 0;
+    std::uint64_t known = 0, locked = 0;
     if (!word("file ") || !field(&e.temp) || !word(" ") || !field(&e.target) || !word(" ") || !number(&known) ||
-        !word(" ") || !number(&e.before.device) || !word(" ") || !number(&e.before.file) || !word("\n"))
+        !word(" ") || !number(&e.before.device) || !word(" ") || !number(&e.before.file) || !word(" ") ||
+        !number(&locked) || !word("\n"))
       return false;
     e.before.known = known == 1;
+    e.locked = locked == 1;
     entries->push_back(e);
   }
 }
@@ -431,7 +434,7 @@ std::string write_journal(const std::vector<JournalEntry>& entries) {
     text += std::to_string(j.before.device);
     text += ' ';
     text += std::to_string(j.before.file);
-    text += '\n';
+    text += j.locked ? " 1\n" : " 0\n";
   }
   text += "end\n";
   std::random_device rd;
@@ -455,12 +458,22 @@ int OutputSet::commit() {
   std::string journal;
   if (staged_.size() > 1) {
     std::vector<JournalEntry> entries;
-    for (const Staged& s : staged_) entries.push_back({s.temp, s.file, pf::file_identity(s.file)});
+    for (const Staged& s : staged_) {
+      const bool locked = std::any_of(locks_.begin(), locks_.end(), [&](const Lock& l) { return l.file == s.file; });
+      entries.push_back({s.temp, s.file, pf::file_identity(s.file), locked});
+    }
     journal = write_journal(entries);
   }
   auto finish = [&] {
     if (!journal.empty()) pf::file_ops().remove(journal.c_str(), nullptr);
-    return pf::file_ops().release_termination();
+    const int held = pf::file_ops().release_termination();
+    // A program that polls its requests to stop (hgrvet-batch) is handed the
+    // request as if it had come just after the renames.
+    if (held != 0 && pf::stop_requests_polled()) {
+      std::raise(held);
+      return 0;
+    }
+    return held;
   };
   std::string done;
   for (std::size_t i = 0; i < staged_.size(); ++i) {
@@ -521,10 +534,22 @@ std::string finish_interrupted_commits() {
       pf::FileInfo info;
       pf::SysError ie;
       if (!pf::file_ops().info(j.temp.c_str(), &info, &ie) || info.kind != pf::FileKind::Regular) continue;
+      // A file changed in place under its lock is finished under it too: a
+      // run changing it now keeps what it wrote.
+      OutputSet guard;
+      bool held = !j.locked;
+      if (!held) {
+        try {
+          guard.lock(j.target);
+          held = true;
+        } catch (const Failure&) {
+          // not had within the wait: the new text is removed and the target named
+        }
+      }
       const pf::FileIdentity now = pf::file_identity(j.target);
       const bool unchanged = j.before.known ? now == j.before : !now.known;
       pf::SysError re;
-      if (whole && unchanged && pf::file_ops().rename(j.temp.c_str(), j.target.c_str(), &re)) {
+      if (whole && held && unchanged && pf::file_ops().rename(j.temp.c_str(), j.target.c_str(), &re)) {
         replaced += (replaced.empty() ? "" : ", ") + j.target;
       } else {
         pf::file_ops().remove(j.temp.c_str(), nullptr);

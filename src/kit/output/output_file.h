@@ -134,7 +134,7 @@ class OutputSet {
     bool folds_case;                                    // the folder's file system folds letter case
   };
   struct Lock {
-    std::string name;
+    std::string name, file;  // the lock file; the file it guards (links followed)
     platform::Handle handle;
   };
   std::string program_;

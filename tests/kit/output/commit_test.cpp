@@ -181,7 +181,8 @@ TEST_F(Commit, ARequestToStopBetweenRenamesWaitsForTheLast) {
 
 // A run killed (SIGKILL: nothing of it runs) after its first rename leaves
 // its journal; the next run finishes the renames it lists, except over a
-// target that was changed since, which stays as it is.
+// target that was changed since, which stays as it is. The killed run's lock
+// file is taken and given back by the run that finishes.
 bool rename_then_die(const char* from, const char* to, pf::SysError* e) {
   if (++g_rename_calls == 2) std::_Exit(137);
   return pf::system_file_ops().rename(from, to, e);
@@ -196,6 +197,7 @@ TEST_F(Commit, ARunKilledBetweenRenamesIsFinishedByTheNext) {
           g_rename_calls = 0;
           pf::file_ops().rename = rename_then_die;
           OutputSet set;
+          set.lock(path("c.txt"));  // finished under the lock it was changed under
           set.stage(path("a.txt"), "new a");
           set.stage(path("b.txt"), "new b");
           set.stage(path("c.txt"), "new c", Rename::Last);
@@ -232,7 +234,7 @@ TEST_F(Commit, AJournalCutShortChangesNoFile) {
   const std::string temp = path(".hgrvet-00000001.tmp"), target = path("a.txt");
   const std::string entry = "hgrvet commit journal\nhost " + std::to_string(pf::host_name().size()) + ":" +
                             pf::host_name() + "\nfile " + std::to_string(temp.size()) + ":" + temp + " " +
-                            std::to_string(target.size()) + ":" + target + " 0 0 0\n";
+                            std::to_string(target.size()) + ":" + target + " 0 0 0 0\n";
   // Above the largest process id the systems give.
   spit(dir_ / "journals" / "hgrvet-commit-4999999-0000abcd.journal", entry);
   const std::string live = "hgrvet-commit-" + std::to_string(pf::own_process_id()) + "-0000beef.journal";
@@ -252,7 +254,7 @@ std::string g_folded;  // the folder whose file system folds case
 std::string g_bound, g_bound_to;
 bool identity_seen(const char* name, pf::FileId* id) {
   std::string n = name;
-  const std::size_t slash = n.find_last_of('/');
+  const std::size_t slash = n.find_last_of("/\\");
   if (!g_folded.empty() && slash != std::string::npos && n.substr(0, slash) == g_folded)
     for (std::size_t i = slash + 1; i < n.size(); ++i)
       if (n[i] >= 'A' && n[i] <= 'Z') n[i] = static_cast<char>(n[i] - 'A' + 'a');
@@ -297,11 +299,14 @@ TEST_F(Commit, OutputsThatAreOneFileAreCaughtOnceTheyExist) {
     EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"a", "a.txt", "b", "b.txt", "c.txt", "journals"}));
     EXPECT_EQ(names_in(dir_ / "a"), std::vector<std::string>{});
   }
-  // Without the made-up identities the two are two files.
+  // Without the made-up identities the two are two files, but where the
+  // system folds case (Windows) as it is.
   OutputSet set;
   set.stage(path("Daily.csv"), "first");
-  set.stage(path("DAILY.CSV"), "second");
-  if (!pf::file_names_ignore_case()) {
+  if (pf::file_names_ignore_case()) {
+    EXPECT_THROW(set.stage(path("DAILY.CSV"), "second"), Failure);
+  } else {
+    set.stage(path("DAILY.CSV"), "second");
     EXPECT_EQ(set.commit(), 0);
   }
 }
