@@ -127,8 +127,9 @@ RunResult run_program(const Program& program, const std::vector<std::string>& ar
                       const StdoutSink& emit) {
   const std::string prefix = std::string(program.name) + ": ";
   // What was done for an earlier run killed in its renames comes first, on
-  // whichever road this run ends.
-  const std::string finished = message_lines(program.name, finish_interrupted_commits());
+  // whichever road this run ends (a run that only answers --help or
+  // --version, or stops at its command line, touches no file).
+  std::string finished;
   // A Failure may hold several lines (the grouped faults of a file): each is
   // a message line of the program.
   auto failed = [&](int status, const std::string& message) {
@@ -142,8 +143,10 @@ RunResult run_program(const Program& program, const std::vector<std::string>& ar
       res.out = program.help;
     else if (a.version)
       res.out = std::string(program.name) + " " + kVersion + "\n";
-    else
+    else {
+      finished = message_lines(program.name, finish_interrupted_commits());
       res = body(a, outputs);
+    }
     res.err = finished + res.err;
     // Standard output first: a report that cannot be delivered leaves every
     // file as it was (the staged files are removed with `outputs`).

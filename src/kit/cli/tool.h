@@ -105,9 +105,9 @@ struct Program {
 // fault is thrown as a Failure.
 using RunBody = std::function<RunResult(const Args&, OutputSet& outputs)>;
 
-// Runs a program: the commits of earlier runs that were killed part way
-// finished (finish_interrupted_commits, told on standard error), the line
-// parsed, --help and --version answered, the body run, its standard output
+// Runs a program: the line parsed, --help and --version answered, else the
+// commits of earlier runs that were killed part way finished
+// (finish_interrupted_commits, told on standard error) and the body run, its standard output
 // delivered through `emit`, and only then the files the body staged renamed
 // into place (a body that fails stages none, or throws), and then the lines
 // about them delivered. A Failure (or running out of memory) becomes one
