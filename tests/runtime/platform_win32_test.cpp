@@ -134,6 +134,11 @@ TEST_F(Win32Files, AFileHeldOpenByAnotherProgramIsNamedAsInUse) {
   SysError oe;
   EXPECT_FALSE(file_ops().open_existing(target.c_str(), &h, &oe));
   EXPECT_EQ(oe.text, "in use by another program: close it and run again");
+  // hgrvet's own open keeps the system's words for the sharing violation (its 0022 text).
+  SysError he;
+  EXPECT_FALSE(system_ops().open(target.c_str(), Access::Read, &h, &he));
+  EXPECT_EQ(he.number, ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(he.text, win32::system_text(ERROR_SHARING_VIOLATION));
   CloseHandle(exclusive);
   SysError re;
   EXPECT_TRUE(file_ops().rename(temp.c_str(), target.c_str(), &re)) << re.text;

@@ -205,7 +205,8 @@ void OutputSet::lock(const std::string& target, int wait_ms) {
           "process " + std::to_string(pf::own_process_id()) + (pf::host_name().empty() ? "" : " on " + pf::host_name());
       pf::SysError we;
       std::size_t done = 0;
-      pf::ops().write(h, me.data(), me.size(), &done, &we);
+      // Over what a run killed while it held the lock left there.
+      if (pf::ops().truncate(h, 0, &we)) pf::ops().write(h, me.data(), me.size(), &done, &we);
       return;
     }
     if (!taken) throw Failure(target + ": cannot take the lock " + name + ": " + e.text + "; nothing was changed");

@@ -333,11 +333,17 @@ TEST_F(Commit, AHeldLockIsWaitedForThenItsHolderNamed) {
   EXPECT_EQ(message, coef + ": process 1 on elsewhere is changing it and has not finished within 200 ms (lock " +
                          lock_file + "); nothing was changed: run again once it has ended");
   pf::file_ops().unlock(lock_file.c_str(), held);
+  // A lock file a killed holder left behind (SIGKILL gives the lock back and
+  // leaves the name) is taken, and its old words written over.
+  spit(lock_file, "process 123456789 on a host long gone");
   {
     OutputSet next("prog");
     next.lock(coef, 200);
     // Read as a run that waits reads it (shared with the holder's deletion on Windows).
-    EXPECT_EQ(read_file_bytes(lock_file, "lock file").rfind("process " + std::to_string(pf::own_process_id()), 0), 0u);
+    const std::string me = "process " + std::to_string(pf::own_process_id());
+    const std::string said = read_file_bytes(lock_file, "lock file");
+    EXPECT_EQ(said.substr(0, me.size() + 1), me + (pf::host_name().empty() ? "" : " "));
+    EXPECT_EQ(said.find("long gone"), std::string::npos);
     OutputSet third("prog");
     EXPECT_THROW(third.lock(coef, 0), Failure);  // one holder at a time, within one process too
   }
