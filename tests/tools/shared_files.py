@@ -99,7 +99,12 @@ def shell_rows():
          "is the file standard output goes to"),
         ("summary --csv log 2>> log", "hgrvet-summary r.txt --csv log.txt 2>> log.txt", 2,
          "is the file standard error goes to"),
-        ("convert -o - >> log when the log is the input", convert + " log.csv -o - >> log.csv", 2, same),
+        ("convert -o - >> log when the log is the input", convert + " log.csv -o - >> log.csv", 2,
+         "is the file standard output goes to"),
+        ("calibrate --export-daily - >> the weather file",
+         calibrate + " log.csv --export-daily - >> log.csv", 2, "is the file standard output goes to"),
+        ("summary's table >> the output file", "hgrvet-summary r.txt >> r.txt", 2,
+         "is the file standard output goes to"),
     ]
 
 

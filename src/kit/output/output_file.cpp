@@ -116,15 +116,18 @@ constexpr int kStdIn = 0, kStdOut = 1, kStdErr = 2;
 }  // namespace
 
 void FilesInUse::input(const std::string& name, const std::string& role, const std::string& shown) {
-  if (name == "-") {
-    // Standard input by the file it is connected to: known by its identity
-    // only (a terminal or a pipe is no file an output could name).
-    const pf::FileIdentity id = pf::std_file_identity(kStdIn);
-    if (id.known) uses_.push_back({{}, shown.empty() ? "- (standard input)" : shown, role, false, id});
-    return;
-  }
-  const std::string file = resolved_name(name);
-  uses_.push_back({file, shown.empty() ? name : shown, role, false, pf::file_identity(file)});
+  // Standard input by the file it is connected to: known by its identity
+  // only (a terminal or a pipe is no file an output could name).
+  const bool from_stdin = name == "-";
+  const std::string file = from_stdin ? std::string() : resolved_name(name);
+  const pf::FileIdentity id = from_stdin ? pf::std_file_identity(kStdIn) : pf::file_identity(file);
+  const std::string as_shown = shown.empty() ? (from_stdin ? "- (standard input)" : name) : shown;
+  // What the run writes on standard output (its report, or a file given as
+  // -) would be added to the file it reads.
+  if (id == pf::std_file_identity(kStdOut))
+    usage(role + " " + as_shown +
+          " is the file standard output goes to; nothing was written: send standard output to another file");
+  if (id.known || !from_stdin) uses_.push_back({file, as_shown, role, false, id});
 }
 
 void FilesInUse::output(const std::string& name, const std::string& role, int status, const std::string& shown,

@@ -53,7 +53,8 @@ bool write_new_file_unless_taken(const std::string& path, const std::string& tex
 // (`/dev/stdout`, `/dev/fd/1`, the `log.txt` of `>> log.txt`): replacing it
 // would cut what the stream had written; "-" writes on the stream itself, an
 // append where the stream was opened for one. "-" as an output is the file
-// standard output is connected to, compared with the inputs.
+// standard output is connected to, compared with the inputs, and an input
+// that is that file is refused (the run's report would be added to it).
 class FilesInUse {
  public:
   // A file the run reads; `role` names it in a message ("the weather file"),
