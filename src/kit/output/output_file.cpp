@@ -445,9 +445,13 @@ std::string write_journal(const std::vector<JournalEntry>& entries) {
   char tag[16];
   std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(rd()));
   const std::string name = journal_name(folder, pf::own_process_id(), tag);
+  // The owner's only (its names are nobody else's business in a shared /tmp).
+  pf::Handle h = pf::kNoHandle;
+  if (!pf::file_ops().create_new(name.c_str(), 0600, &h, &e)) return {};
   try {
-    write_new_file(name, text);
+    write_and_close(h, text, name);
   } catch (const Failure&) {
+    pf::file_ops().remove(name.c_str(), nullptr);
     return {};
   }
   return name;
