@@ -13,14 +13,21 @@
 3. Two outputs that are one file through a folder bound under a second name
    (a bind mount in a user namespace, where the system allows one) are
    refused before anything is renamed.
+4. A signal between two renames of one run (the second rename held back by
+   strace, where the system lets it trace): SIGTERM waits for the last rename,
+   the lines about the files are written and the run ends by the signal, with
+   every file new; SIGKILL leaves the journal, and the next run of another
+   program finishes the renames and says so.
 
     shared_files.py BIN_DIR SOURCE_DIR SCRATCH_DIR
 """
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 from program_tables import Tally, copy_weather, folders
 
@@ -184,6 +191,80 @@ def bind_mount(bin_dir, source, scratch, tally):
     tally.add("two outputs through a bind mount", problems)
 
 
+def signal_between_renames(bin_dir, source, scratch, tally):
+    """A request to stop, and a kill, while the second of four renames is held back."""
+    if shutil.which("strace") is None or subprocess.run(["strace", "-o", os.devnull, "true"],
+                                                        capture_output=True).returncode:
+        print("skipped: strace cannot trace here")
+        return
+    calls = "rename,renameat,renameat2"
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        folder = os.path.join(scratch, f"signal-{sig.name}")
+        journals = os.path.join(scratch, f"journals-{sig.name}")
+        for f in (folder, journals):
+            shutil.rmtree(f, ignore_errors=True)
+            os.makedirs(f)
+        copy_weather(source, folder)
+        shutil.copy(os.path.join(source, "examples", "COEFHGRV.DAT"), folder)
+        old_coef = open(os.path.join(folder, "COEFHGRV.DAT"), "rb").read()
+        env = dict(os.environ, TMPDIR=journals)
+        args = ["strace", "-f", "-o", os.devnull, "-e", "trace=" + calls, "-e",
+                f"inject={calls}:delay_enter=3000000:when=2", os.path.join(bin_dir, "hgrvet-calibrate"), "--name",
+                "SIGNALLED", "--wind-height", "2"] + STATION + [
+                    "north_valley.csv", "--chart", "c.svg", "--qc-report", "q.csv", "--export-daily", "NV.DAT",
+                    "--into", "COEFHGRV.DAT", "--station", "15"]
+        p = subprocess.Popen(args, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        problems = []
+        for _ in range(500):  # the first rename done: the second is being held
+            if os.path.exists(os.path.join(folder, "c.svg")):
+                break
+            time.sleep(0.01)
+        children = open(f"/proc/{p.pid}/task/{p.pid}/children").read().split()
+        if not children:
+            problems.append("no traced process")
+        else:
+            os.kill(int(children[0]), sig)
+        out, err = p.communicate(timeout=60)
+        out, err = out.decode(errors="replace"), err.decode(errors="replace")
+        new = {n: os.path.exists(os.path.join(folder, n)) for n in ("c.svg", "q.csv", "NV.DAT")}
+        coef_new = open(os.path.join(folder, "COEFHGRV.DAT"), "rb").read() != old_coef
+        if sig == signal.SIGTERM:
+            if p.returncode != -signal.SIGTERM:
+                problems.append(f"status {p.returncode}, expected the end by SIGTERM")
+            if not all(new.values()) or not coef_new:
+                problems.append(f"not every file new: {new}, coefficient file new {coef_new}")
+            if "Block 15 of COEFHGRV.DAT replaced" not in out:
+                problems.append("standard output does not name the block")
+            if "stopped by signal 15 once every file was in place" not in err:
+                problems.append(f"standard error {err!r}")
+        else:
+            if new != {"c.svg": True, "q.csv": False, "NV.DAT": False} or coef_new:
+                problems.append(f"after the kill: {new}, coefficient file new {coef_new}")
+            if "replaced" in out:
+                problems.append("a line claims a file before its rename")
+            if len(os.listdir(journals)) != 1:
+                problems.append(f"journals: {os.listdir(journals)}")
+            # The next run of another program, in another folder, finishes the renames.
+            other = os.path.join(scratch, "other")
+            shutil.rmtree(other, ignore_errors=True)
+            os.makedirs(other)
+            copy_weather(source, other)
+            r = subprocess.run([os.path.join(bin_dir, "hgrvet-convert"), "--name", "NV"] + STATION +
+                               ["temps.csv", "-o", "T.DAT"], cwd=other, env=env, capture_output=True, text=True)
+            new = {n: os.path.exists(os.path.join(folder, n)) for n in ("c.svg", "q.csv", "NV.DAT")}
+            coef_new = open(os.path.join(folder, "COEFHGRV.DAT"), "rb").read() != old_coef
+            if r.returncode != 0 or "was ended while it replaced its files; finished: replaced" not in r.stderr:
+                problems.append(f"the next run: status {r.returncode}, {r.stderr!r}")
+            if not all(new.values()) or not coef_new:
+                problems.append(f"not finished: {new}, coefficient file new {coef_new}")
+            if os.listdir(journals):
+                problems.append(f"journals left: {os.listdir(journals)}")
+        left = [n for n in os.listdir(folder) if n.startswith(".")]
+        if left:
+            problems.append(f"left in the folder: {left}")
+        tally.add(f"{sig.name} while the second of four renames is held back", problems)
+
+
 def main(argv):
     paths = folders(argv, 3, __doc__)
     if paths is None:
@@ -193,6 +274,7 @@ def main(argv):
     concurrent_into(bin_dir, source, scratch, tally)
     standard_streams(bin_dir, source, scratch, tally)
     bind_mount(bin_dir, source, scratch, tally)
+    signal_between_renames(bin_dir, source, scratch, tally)
     return tally.finish()
 
 
