@@ -12,7 +12,7 @@
    written to a log opened for append adds to it.
 3. Two outputs that are one file through a folder bound under a second name
    (a bind mount in a user namespace, where the system allows one) are
-   refused before anything is renamed.
+   refused before anything is written, by the folder's identity.
 4. A signal between two renames of one run (the second rename held back by
    strace, where the system lets it trace): SIGTERM waits for the last rename,
    the lines about the files are written and the run ends by the signal, with
@@ -184,7 +184,7 @@ def bind_mount(bin_dir, source, scratch, tally):
     problems = []
     if "status 2" not in r.stdout:
         problems.append(f"stdout {r.stdout!r}")
-    if "are one file on this system" not in r.stderr:
+    if "--chart b/x.csv names the same file as --csv a/x.csv" not in r.stderr:
         problems.append(f"stderr {r.stderr!r}")
     if os.listdir(os.path.join(folder, "a")):
         problems.append(f"left in the folder: {os.listdir(os.path.join(folder, 'a'))}")

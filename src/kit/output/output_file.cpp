@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "kit/cli/failure.h"
 #include "kit/output/input_file.h"
@@ -107,7 +108,56 @@ std::string check_target(const std::string& target) {
 }
 
 namespace {
+std::string base_of(const std::string& p) {
+  const std::size_t slash = p.find_last_of("/\\");
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// A name with its ASCII letters in the other case: the temporary file looked
+// up under it tells whether its folder's file system folds letter case.
+std::string other_case(const std::string& name) {
+  std::string s = name;
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  if (pf::same_file_name(a, b)) return true;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+}  // namespace
+
+namespace {
 constexpr int kStdIn = 0, kStdOut = 1, kStdErr = 2;
+
+// The identity of a name's folder, and whether the folder's name is found
+// under its other-case spelling (its file system folds case).
+std::pair<pf::FileIdentity, bool> folder_seen(const std::string& file) {
+  const std::string folder = folder_of(file);
+  const pf::FileIdentity id = pf::file_identity(folder);
+  const std::string last = base_of(folder), other = other_case(last);
+  const bool folds = id.known && other != last &&
+                     pf::file_identity(folder.substr(0, folder.size() - last.size()) + other) == id;
+  return {id, folds};
+}
+
+// Two names, not made yet, that are one file: their folders one folder (a
+// bind mount gives one folder two names) and their last parts the same, or
+// the same but for case where the folder folds case.
+bool one_name_in_one_folder(const std::string& a, const pf::FileIdentity& folder_a, bool folds_a,
+                            const std::string& b, const pf::FileIdentity& folder_b, bool folds_b) {
+  if (!(folder_a == folder_b)) return false;
+  return base_of(a) == base_of(b) || ((folds_a || folds_b) && same_ignoring_case(base_of(a), base_of(b)));
+}
 
 [[noreturn]] void refuse_use(const std::string& what, int status) {
   if (status == kUsage) usage(what);
@@ -127,7 +177,7 @@ void FilesInUse::input(const std::string& name, const std::string& role, const s
   if (id == pf::std_file_identity(kStdOut))
     usage(role + " " + as_shown +
           " is the file standard output goes to; nothing was written: send standard output to another file");
-  if (id.known || !from_stdin) uses_.push_back({file, as_shown, role, false, id});
+  if (id.known || !from_stdin) uses_.push_back({file, as_shown, role, false, id, {}, false});
 }
 
 void FilesInUse::output(const std::string& name, const std::string& role, int status, const std::string& shown,
@@ -136,10 +186,14 @@ void FilesInUse::output(const std::string& name, const std::string& role, int st
   const std::string file = to_stdout ? std::string() : resolved_name(name);
   const pf::FileIdentity id = to_stdout ? pf::std_file_identity(kStdOut) : pf::file_identity(file);
   const std::string as_shown = shown.empty() ? (to_stdout ? "- (standard output)" : name) : shown;
+  const auto [folder, folds] = to_stdout ? std::pair<pf::FileIdentity, bool>{} : folder_seen(file);
   for (const Use& u : uses_) {
     // Two outputs not made yet have no identity to compare: their full names
-    // are, as the system compares names (case folded on Windows).
-    const bool same_name = !file.empty() && !u.file.empty() && pf::same_file_name(u.file, file);
+    // are, as the system compares names (case folded on Windows), and their
+    // folders by identity.
+    const bool same_name = !file.empty() && !u.file.empty() &&
+                           (pf::same_file_name(u.file, file) ||
+                            (u.output && one_name_in_one_folder(u.file, u.folder, u.folds_case, file, folder, folds)));
     if (!same_name && !(u.id == id)) continue;
     refuse_use(role + " " + as_shown + " names the same file as " + u.role + " " + u.name +
                    (u.output ? "" : ", which the run reads") + "; nothing was written",
@@ -156,7 +210,7 @@ void FilesInUse::output(const std::string& name, const std::string& role, int st
   if (id == pf::std_file_identity(kStdErr))
     refuse_use(role + " " + as_shown + " is the file standard error goes to; nothing was written: name another file",
                status);
-  uses_.push_back({file, as_shown, later_role.empty() ? role : later_role, true, id});
+  uses_.push_back({file, as_shown, later_role.empty() ? role : later_role, true, id, folder, folds});
 }
 
 OutputSet::~OutputSet() {
@@ -168,11 +222,6 @@ OutputSet::~OutputSet() {
 }
 
 namespace {
-std::string base_of(const std::string& p) {
-  const std::size_t slash = p.find_last_of("/\\");
-  return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
 // Who holds a lock, as the holder wrote it into the lock file.
 std::string lock_holder(const std::string& lock_name) {
   std::string text;
@@ -282,29 +331,6 @@ std::vector<std::string> OutputSet::targets() const {
   return v;
 }
 
-namespace {
-// A name with its ASCII letters in the other case: the temporary file looked
-// up under it tells whether its folder's file system folds letter case.
-std::string other_case(const std::string& name) {
-  std::string s = name;
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-    else if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-  if (pf::same_file_name(a, b)) return true;
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-}  // namespace
 
 void OutputSet::stage(const std::string& target, const std::string& text, Rename order) {
   const std::string file = check_target(target);
@@ -347,10 +373,8 @@ void OutputSet::stage(const std::string& target, const std::string& text, Rename
   made.folds_case = other != temp && pf::file_identity(other) == made.temp_id;
   for (std::size_t i = 0; i + 1 < staged_.size(); ++i) {
     const Staged& s = staged_[i];
-    const bool one_folder = made.folder == s.folder;
-    const bool one_name = one_folder && (base_of(made.file) == base_of(s.file) ||
-                                         ((made.folds_case || s.folds_case) &&
-                                          same_ignoring_case(base_of(made.file), base_of(s.file))));
+    const bool one_name =
+        one_name_in_one_folder(made.file, made.folder, made.folds_case, s.file, s.folder, s.folds_case);
     if (!(made.target_id == s.target_id) && !(made.temp_id == s.target_id) && !one_name) continue;
     usage(target + " and " + s.target + " are one file on this system (" +
           (one_name && base_of(made.file) != base_of(s.file) ? "its file system does not tell letter case apart"

@@ -71,6 +71,12 @@ class FilesInUse {
     std::string file, name, role;
     bool output;
     platform::FileIdentity id;
+    // The folder the file is (or will be) in, by identity, and whether the
+    // folder's name is found under its other-case spelling (its file system
+    // folds case): two names not made yet in one folder under two names (a
+    // bind mount) are one file when their last parts are.
+    platform::FileIdentity folder;
+    bool folds_case;
   };
   std::vector<Use> uses_;
 };

@@ -311,6 +311,30 @@ TEST_F(Commit, OutputsThatAreOneFileAreCaughtOnceTheyExist) {
   }
 }
 
+// Before anything is made (a batch names every row's output first): two
+// outputs in one folder under two names are one file by the folder's
+// identity; an input of that name is no clash, being a file of its own.
+TEST_F(Commit, OutputsInOneFolderUnderTwoNamesAreOneFileBeforeTheyExist) {
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  g_folded.clear();
+  g_bound = path("b");
+  g_bound_to = path("a");
+  pf::file_ops().identity = identity_seen;
+  FilesInUse files;
+  files.output(path("a/x.csv"), "--csv");
+  files.output(path("a/y.csv"), "--chart");
+  std::string message;
+  try {
+    files.output(path("b/x.csv"), "output");
+  } catch (const Failure& f) {
+    message = f.what();
+  }
+  pf::file_ops() = pf::system_file_ops();
+  EXPECT_EQ(message, "output " + path("b/x.csv") + " names the same file as --csv " + path("a/x.csv") +
+                         "; nothing was written (see --help)");
+}
+
 // The lock of a file changed in place: a run that finds it held waits, then
 // names the holder; once it is given back, the next run takes it, says who
 // holds it, and leaves no lock file when it is done.
