@@ -190,11 +190,17 @@ by the block unless --into is given. "-" as the file of --chart, --qc-report or
 an export sends that output to standard output, and the report to standard error.
 
 Files: an output is a regular file or a new name. A device, FIFO or folder is
-refused (status 2), as are a read-only file and a file with more than one hard
-link; a symbolic link is followed and stays. Every file is written to a
-temporary file beside it; the report is written to standard output and checked,
-and only then are the files renamed into place, keeping their permissions. A
-failed or interrupted run changes no file.
+refused (status 2), as are a read-only file, a file with more than one hard
+link, a file the run reads under any name (the weather file given as - too) and
+the file standard output or error goes to (- writes there, adding to a file
+opened with >>); a symbolic link is followed and stays. Every file is written
+to a temporary file beside it; the report is written to standard output and
+checked, and only then are the files renamed into place, keeping their
+permissions, the --into file last; the lines naming the files follow the
+renames. --into locks the coefficient file (.FILE.lock beside it) from its
+reading to its rename: another run waits up to 60 s, then fails naming the
+holder. A failed or interrupted run changes no file; a run killed between its
+renames is finished by the next run of any companion program.
 
 Exit status: 0 done; 1 bad data or a file that cannot be read or written;
 2 a usage error. Each failure is one message line on standard error naming the
@@ -598,15 +604,20 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       }
       deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
     } else if (opt == "into") {
-      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), true);
+      // Renamed after every other output: a run ended part way never leaves
+      // a new block beside the old files it was fitted with.
+      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), Rename::Last);
       notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
                quote_text(trimmed(in.replaced.description)) + ")\n";
     }
   }
-  if (!notes.empty()) report += "\n" + notes;
+  // The lines naming the files are said once the files are in place (after
+  // the renames), and what follows them in the report with them.
+  std::string done = notes.empty() ? std::string() : "\n" + notes;
   if (s.into.empty()) {
-    report += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
-    report += block_text(st.name, etrs, etos, "\n");
+    std::string& tail = notes.empty() ? report : done;
+    tail += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
+    tail += block_text(st.name, etrs, etos, "\n");
   }
   if (series.weather && !st.wind_height_given)
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
@@ -617,6 +628,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       std::any_of(s.targets.begin(), s.targets.end(), [](const Target& t) { return t.to_stdout(); });
   res.out = export_on_stdout ? stdout_export : report;
   if (export_on_stdout) res.err = report + res.err;
+  (export_on_stdout ? res.done_err : res.done_out) = done;
   return res;
 }
 
@@ -637,6 +649,9 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     return res;
   }
   const Settings settings = parse_settings(o);
+  // The coefficient file of --into is read, changed and renamed back under
+  // its lock, so that runs changing other blocks at once each keep theirs.
+  if (!settings.into.empty()) outputs.lock(settings.into);
   const Inputs inputs = read_inputs(settings);
   const Days days = check_days(settings, inputs);
   const Fitted fitted = fit_days(settings, days);

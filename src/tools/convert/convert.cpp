@@ -83,8 +83,10 @@ Options:
   --version       show the version
 
 The file is written through a temporary file renamed into place, and only when
-every check has passed. Exit status: 0 written; 1 bad data (nothing written);
-2 a usage error.
+every check has passed; the Wrote line follows the rename. It is never the CSV
+read (given as - too) nor the file standard output goes to: -o - writes there,
+adding to a file opened with >>. Exit status: 0 written; 1 bad data (nothing
+written); 2 a usage error.
 
 Example:
   hgrvet-convert temps.csv --name "NORTH VALLEY (SAMPLE)" --lat 40.5867 \
@@ -172,9 +174,10 @@ RunResult convert(const Args& a, OutputSet& files) {
     report += "Left out (not whole calendar years):\n";
     for (const auto& [from, to] : x.left_out) report += "  " + span_text(from, to) + "\n";
   }
-  report += "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(x.first) + " to " +
+  // Said once the file is in place.
+  const std::string wrote = "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(x.first) + " to " +
             std::to_string(x.last) + ", " + std::to_string(x.days) + " days\n";
-  put_report(&res, "hgrvet-convert", report, to_stdout);
+  put_report(&res, "hgrvet-convert", report, to_stdout, wrote);
   res.err += implausible;
   return res;
 }

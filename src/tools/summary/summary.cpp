@@ -300,7 +300,7 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
   }
   const OutputFile f = read_whole_output(LineFile(read_unchanging_file(file, "output file", kRunAgain)), file, kRunAgain);
   RunResult res;
-  std::string report = table(f, file, mm);
+  std::string report = table(f, file, mm), written;  // the files' lines are said after the renames
   // Each text is made only when its option asks for it.
   auto deliver = [&](const char* k, std::string (*make)(const OutputFile&, bool), const char* note) {
     if (!a.has(k)) return;
@@ -309,11 +309,11 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
       return;
     }
     outputs.stage(a.get(k), make(f, mm));
-    report += note + a.get(k) + "\n";
+    written += note + a.get(k) + "\n";
   };
   deliver("csv", daily_csv, "Daily series written to ");
   deliver("chart", chart_svg, "Chart written to ");
-  put_report(&res, "hgrvet-summary", report, to_stdout > 0);
+  put_report(&res, "hgrvet-summary", report, to_stdout > 0, written);
   return res;
 }
 

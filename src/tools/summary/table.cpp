@@ -297,7 +297,7 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     report += "Chart of " + what + " written to " + a.get("chart") + "\n";
   }
   // With the table or the chart on standard output, the notes are messages.
-  put_report(&res, "hgrvet-summary", report, table_on_stdout || chart_on_stdout);
+  put_report(&res, "hgrvet-summary", {}, table_on_stdout || chart_on_stdout, report);  // said after the renames
   return res;
 }
 
