@@ -1,5 +1,6 @@
 #include "kit/cli/tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -25,6 +26,46 @@ std::vector<std::string> Args::all(const std::string& k) const {
   const auto it = lists.find(k);
   return it == lists.end() ? std::vector<std::string>{} : it->second;
 }
+
+namespace {
+// The edits (a letter added, left out or changed) that make one name the
+// other, counted up to 3.
+int edits_between(const std::string& a, const std::string& b) {
+  std::vector<int> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const int above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return std::min(row[b.size()], 3);
+}
+
+// What to do with an option the program does not have: the one option whose
+// name it begins or is at most two edits from, else leave it out.
+std::string unknown_option_mend(const std::string& key, const std::vector<OptionDef>& options) {
+  const OptionDef* best = nullptr;
+  int best_edits = 3;
+  bool tie = false;
+  for (const OptionDef& o : options) {
+    const std::string name = o.name;
+    const int e = name.compare(0, key.size(), key) == 0 && key.size() >= 3 ? 1 : edits_between(key, name);
+    if (e < best_edits) {
+      best = &o;
+      best_edits = e;
+      tie = false;
+    } else if (e == best_edits) {
+      tie = true;
+    }
+  }
+  if (best != nullptr && !tie) return "did you mean --" + std::string(best->name) + "?";
+  return "leave it out or correct it";
+}
+}  // namespace
 
 Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDef>& options) {
   // --help, -h and --version, known to every program, take no value.
@@ -60,12 +101,13 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
         inline_value = true;
       }
       opt = find(key, 0);
-      if (opt == nullptr) usage("unknown option --" + key);
+      if (opt == nullptr) usage("unknown option --" + key + ": " + unknown_option_mend(key, options));
     } else {
       opt = find({}, arg[1]);
-      if (opt == nullptr) usage("unknown option -" + std::string(1, arg[1]));
+      if (opt == nullptr) usage("unknown option -" + std::string(1, arg[1]) + ": leave it out or correct it");
       if (arg.size() > 2) {
-        if (!opt->takes_value) usage("option -" + std::string(1, arg[1]) + " takes no value");
+        if (!opt->takes_value)
+          usage("option -" + std::string(1, arg[1]) + " takes no value: give it alone, as -" + std::string(1, arg[1]));
         value = arg.substr(2);
         inline_value = true;
       }
@@ -75,7 +117,7 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
       if (i + 1 >= args.size()) usage("option " + shown + " needs a value");
       value = args[++i];
     } else if (!opt->takes_value && inline_value) {
-      usage("option " + shown + " takes no value");
+      usage("option " + shown + " takes no value: give it alone, as " + shown);
     }
     if (opt == &kHelp) {
       a.help = true;
@@ -85,7 +127,7 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
       a.version = true;
       continue;
     }
-    if (a.has(opt->name) && !opt->repeated) usage("option " + shown + " given twice");
+    if (a.has(opt->name) && !opt->repeated) usage("option " + shown + " given twice: leave one out");
     a.values[opt->name] = value;
     a.lists[opt->name].push_back(value);
   }

@@ -29,7 +29,8 @@ std::string read_all(const std::string& path, bool limit_lines, const char* kind
     const std::size_t count = static_cast<std::size_t>(n);
     const std::size_t at = bytes.size();
     if (at + count > kMaxInputBytes)
-      throw Failure(path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB; this is not a " + kind);
+      throw Failure(path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB; this is not a " + kind +
+                    ": correct the name");
     bytes.append(buf, count);
     if (!limit_lines) continue;
     // The block's last line feed, looked for from its end: the line being
@@ -43,7 +44,7 @@ std::string read_all(const std::string& path, bool limit_lines, const char* kind
     if (bytes.size() - line_start > kMaxLineBytes) {
       const auto line = 1 + std::count(base, base + line_start, '\n');
       throw Failure(place(path, static_cast<int>(line)) + ": line longer than 1 MiB (1048576 bytes); this is not a " +
-                    kind);
+                    kind + ": correct the name");
     }
   }
   if (n < 0) throw Failure(path + ": cannot read: " + error);

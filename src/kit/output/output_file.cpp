@@ -77,7 +77,8 @@ std::string check_target(const std::string& target) {
     pf::FileInfo folder;
     pf::SysError fe;
     if (pf::file_ops().info(folder_of(target).c_str(), &folder, &fe) && folder.kind == pf::FileKind::Missing)
-      throw Failure(target + ": cannot write: folder " + folder_of(target) + " does not exist");
+      throw Failure(target + ": cannot write: folder " + folder_of(target) +
+                    " does not exist: make the folder, or name another file");
     throw Failure(target + ": cannot find its folder: " + e.text);
   }
   pf::FileInfo info;
@@ -87,23 +88,26 @@ std::string check_target(const std::string& target) {
       pf::FileInfo folder;
       const std::string dir = folder_of(file);
       if (!pf::file_ops().info(dir.c_str(), &folder, &e) || folder.kind != pf::FileKind::Directory)
-        throw Failure(target + ": cannot write: folder " + folder_of(target) + " does not exist");
+        throw Failure(target + ": cannot write: folder " + folder_of(target) +
+                      " does not exist: make the folder, or name another file");
       return file;
     }
     case pf::FileKind::Directory:
-      throw Failure(target + ": is a folder, not a file", kUsage);
+      throw Failure(target + ": is a folder, not a file: name a file in it", kUsage);
     case pf::FileKind::Other:
       throw Failure(target +
-                        ": is not a regular file (a device, FIFO or socket); it was not replaced (give - for "
-                        "standard output)",
+                        ": is not a regular file (a device, FIFO or socket); it was not replaced: name another "
+                        "file, or give - for standard output",
                     kUsage);
     case pf::FileKind::Regular:
       break;
   }
-  if (!info.writable) throw Failure(target + ": the file is read-only; it was not changed");
+  if (!info.writable)
+    throw Failure(target + ": the file is read-only; it was not changed: make it writable, or name another file");
   if (info.links > 1)
     throw Failure(target + ": the file has " + std::to_string(info.links) +
-                  " hard links; replacing it would leave the other names on the old text, so it was not changed");
+                  " hard links; replacing it would leave the other names on the old text, so it was not changed: "
+                  "name another file, or remove its other names");
   return file;
 }
 
@@ -196,7 +200,8 @@ void FilesInUse::output(const std::string& name, const std::string& role, int st
                             (u.output && one_name_in_one_folder(u.file, u.folder, u.folds_case, file, folder, folds)));
     if (!same_name && !(u.id == id)) continue;
     refuse_use(role + " " + as_shown + " names the same file as " + u.role + " " + u.name +
-                   (u.output ? "" : ", which the run reads") + "; nothing was written",
+                   (u.output ? "" : ", which the run reads") + "; nothing was written: name another file for " +
+                   (role.rfind('-', 0) == 0 ? role : "the " + role),
                status);
   }
   if (to_stdout) return;  // written on the stream as it is: a file opened for append is added to

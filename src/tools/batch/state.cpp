@@ -110,7 +110,7 @@ OutputCheck check_output(const ManifestRow& row) {
   }
   const std::optional<std::string> input = bytes_of(row.input);
   if (!input) {
-    c.why = name_of(row.input) + ": no such input file";
+    c.why = name_of(row.input) + ": no such input file: correct the row's input cell";
     return c;
   }
   DailyHeader header;

@@ -221,7 +221,7 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
       EXPECT_EQ(f.status, kUsage);
       EXPECT_EQ(std::string(f.what()), std::string("--out ") + c.name +
                                            " names the same file as the input r.txt, which the run reads; nothing "
-                                           "was written (see --help)");
+                                           "was written: name another file for --out (see --help)");
     }
     EXPECT_EQ(refused, c.clash);
   }
@@ -255,8 +255,8 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
       in_use.output("SUB/DUP.TXT", "--b");
     } catch (const Failure& f) {
       refused = true;
-      EXPECT_EQ(std::string(f.what()), "--b SUB/DUP.TXT names the same file as --a sub/Dup.txt; nothing was written "
-                                       "(see --help)");
+      EXPECT_EQ(std::string(f.what()), "--b SUB/DUP.TXT names the same file as --a sub/Dup.txt; nothing was written: "
+                                       "name another file for --b (see --help)");
     }
     EXPECT_EQ(refused, platform::file_names_ignore_case());
   }
@@ -312,7 +312,7 @@ TEST(FileRoad, ALineOverOneMiBIsNamedByItsLine) {
     } catch (const Failure& f) {
       EXPECT_TRUE(c.refused) << f.what();
       EXPECT_EQ(std::string(f.what()), file.string() + ":" + std::to_string(c.lines_before + 1) +
-                                           ": line longer than 1 MiB (1048576 bytes); this is not a weather file");
+                                           ": line longer than 1 MiB (1048576 bytes); this is not a weather file: correct the name");
     }
   }
 }

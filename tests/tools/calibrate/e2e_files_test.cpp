@@ -102,12 +102,15 @@ TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
     const char* message;
   } const cases[] = {
       {"--chart", "/dev/null",
-       "/dev/null: is not a regular file (a device, FIFO or socket); it was not replaced (give - for standard output)"},
+       "/dev/null: is not a regular file (a device, FIFO or socket); it was not replaced: name another file, or give - for "
+       "standard output"},
       {"--export-daily", "pipe.fifo",
-       "pipe.fifo: is not a regular file (a device, FIFO or socket); it was not replaced (give - for standard output)"},
+       "pipe.fifo: is not a regular file (a device, FIFO or socket); it was not replaced: name another file, or give - for "
+       "standard output"},
       {"--export-asce", "/dev/zero",
-       "/dev/zero: is not a regular file (a device, FIFO or socket); it was not replaced (give - for standard output)"},
-      {"--qc-report", ".", ".: is a folder, not a file"},
+       "/dev/zero: is not a regular file (a device, FIFO or socket); it was not replaced: name another file, or give - for "
+       "standard output"},
+      {"--qc-report", ".", ".: is a folder, not a file: name a file in it"},
   };
   for (const Case& c : cases) {
     const std::string cmd = user.prefix() + command(with(station_args(), {c.option, c.target, "syn.csv"}), user.exe());
@@ -143,7 +146,7 @@ TEST(CalibrateFiles, ReadOnlyHardLinksAndModes) {
   fs::permissions(s / "syn.svg", fs::perms::owner_read | fs::perms::group_read);
   RunResult r = s.calibrate(outputs_of("syn.csv"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hgrvet-calibrate: syn.svg: the file is read-only; it was not changed\n");
+  EXPECT_EQ(r.err, "hgrvet-calibrate: syn.svg: the file is read-only; it was not changed: make it writable, or name another file\n");
   EXPECT_EQ(slurp(s / "SYN.DAT"), "old daily file\r\n");
 
   fs::permissions(s / "syn.svg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -153,7 +156,7 @@ TEST(CalibrateFiles, ReadOnlyHardLinksAndModes) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "hgrvet-calibrate: SYN.DAT: the file has 2 hard links; replacing it would leave the other names on the old "
-            "text, so it was not changed\n");
+            "text, so it was not changed: name another file, or remove its other names\n");
   EXPECT_EQ(s.snapshot(), before);
 
   fs::remove(s / "backup.DAT");
@@ -196,7 +199,7 @@ TEST(CalibrateFiles, SymlinksAreFollowed) {
   const RunResult same = s.calibrate(with(station_args(), {"--chart", "chart.svg", "--export-daily", "data/old.svg", "syn.csv"}));
   EXPECT_EQ(same.status, 2);
   EXPECT_EQ(same.err, "hgrvet-calibrate: --export-daily data/old.svg names the same file as --chart chart.svg; nothing was "
-            "written (see --help)\n");
+            "written: name another file for --export-daily (see --help)\n");
 }
 
 // Standard output that cannot be written (closed, or a full device) fails the
@@ -268,10 +271,10 @@ TEST(CalibrateFiles, IntoNeedsAWholeCoefficientFile) {
   } const cases[] = {
       {"daily.txt",
        "daily.txt:2: ETrs value 1 of block 1 \"403512\" is outside 0..10; this is not a coefficient file (15 "
-       "blocks of a description and two rows of 12 values 0..10)"},
+       "blocks of a description and two rows of 12 values 0..10): correct the line, or the name of the file"},
       {"BAD.DAT",
        "BAD.DAT:26: ETrs value 2 of block 9 \"12.50\" is outside 0..10; this is not a coefficient file (15 "
-       "blocks of a description and two rows of 12 values 0..10)"},
+       "blocks of a description and two rows of 12 values 0..10): correct the line, or the name of the file"},
   };
   for (const Case& c : cases) {
     const RunResult r = s.calibrate(with(station_args(), {"--into", c.file, "--station", "15", "syn.csv"}));

@@ -325,7 +325,7 @@ TEST(Check, CommandLineAndMissingFiles) {
        "(see --help)\n"},
       {{"a", "--station", "3"}, "hgrvet-check: --station needs --coef FILE (see --help)\n"},
       {{"a", "--coef", "c", "--station", "16"}, "hgrvet-check: --station 16: give a whole number 1..15 (see --help)\n"},
-      {{"a", "--frob"}, "hgrvet-check: unknown option --frob (see --help)\n"},
+      {{"a", "--frob"}, "hgrvet-check: unknown option --frob: leave it out or correct it (see --help)\n"},
       {{"a", "--coef"}, "hgrvet-check: option --coef needs a value (see --help)\n"},
   };
   for (const auto& [args, err] : usage) {

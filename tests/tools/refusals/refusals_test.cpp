@@ -72,7 +72,8 @@ const char* const kFileChanges[] = {"add the", "add it to", "correct the", "remo
                                     "set the row's", "delete ", "replace ", "write the", "fill in", "name the column",
                                     "give the column", "run hgrvet again", "leave it out", "leave the file out",
                                     "name the other output files", "correct the name", "name the file in it",
-                                    "name each output once"};
+                                    "name each output once", "sort the rows", "name another file", "name a file in it",
+                                    "divide the column's values"};
 
 std::string way_forward_in(const std::string& message, const Program& p) {
   static const std::regex token(R"((--[a-z][a-z0-9-]*|-[a-zA-Z])\b)");
@@ -95,6 +96,8 @@ struct Refusal {
   std::vector<std::string> args;             // "{}" stands for the scratch folder
   int status;
   const char* mend;  // a piece of the first message line
+  // Done to the scratch folder after the files are written, when given.
+  std::function<void(const fs::path&)> prepare = {};
 };
 
 // Rows of a weather CSV file: date,tmax_f,tmin_f for the days from..to of
@@ -156,6 +159,33 @@ std::vector<Refusal> refusals() {
       {"--validate over one year", "calibrate", {{"w.csv", no_march}},
        with_station({"{}/w.csv", "--missing-months", "nearest", "--validate", "leave-one-year-out"}), 1,
        "leave out --validate"},
+      {"a mean relative humidity for the humidity", "calibrate",
+       {{"w.csv", "date,tmax_f,tmin_f,rhmean_pct,rs_mj,wind_ms\n2019-01-01,40.0,20.0,70,8.0,2.0\n"}},
+       with_station({"{}/w.csv"}), 1, "humidity: tdew_f, tdew_c, ea_kpa"},
+      {"one extreme of relative humidity", "calibrate",
+       {{"w.csv", "date,tmax_f,tmin_f,rhmax_pct,rs_mj,wind_ms\n2019-01-01,40.0,20.0,90,8.0,2.0\n"}},
+       with_station({"{}/w.csv"}), 1, "else give the humidity as ea_kpa"},
+      {"langleys under an MJ header", "calibrate",
+       {{"w.csv", "date,tmax_f,tmin_f,tdew_f,rs_mj,wind_ms\n2019-07-01,90.0,60.0,45.0,700,2.0\n"}},
+       with_station({"{}/w.csv"}), 1, "name the column rs_langley"},
+      {"--missing-months nearest with no month fitted", "calibrate", {{"w.csv", temps(1, 365, ref.c_str(), true)}},
+       with_station({"{}/w.csv", "--min-days", "40", "--missing-months", "nearest"}), 1,
+       "give --missing-months a coefficient"},
+      {"a daily file for --into", "calibrate", {{"w.csv", no_march}, {"C.DAT", daily}},
+       with_station({"{}/w.csv", "--into", "{}/C.DAT", "--station", "3"}), 1, "correct the line, or the name"},
+      {"two outputs in one file", "calibrate", {{"w.csv", no_march}},
+       with_station({"{}/w.csv", "--chart", "{}/x.svg", "--qc-report", "{}/x.svg"}), 2,
+       "name another file for --qc-report"},
+      {"a read-only output", "calibrate", {{"w.csv", ref_season}, {"x.svg", "<svg/>"}},
+       with_station({"{}/w.csv", "--chart", "{}/x.svg", "--missing-months", "nearest"}), 1, "make it writable",
+       [](const fs::path& d) { fs::permissions(d / "x.svg", fs::perms::owner_read); }},
+      {"an output with a second hard link", "calibrate", {{"w.csv", ref_season}, {"x.svg", "<svg/>"}},
+       with_station({"{}/w.csv", "--chart", "{}/x.svg", "--missing-months", "nearest"}), 1, "remove its other names",
+       [](const fs::path& d) { fs::create_hard_link(d / "x.svg", d / "y.svg"); }},
+      {"an option misspelt", "calibrate", {}, with_station({"{}/w.csv", "--exprot-daily", "{}/D.DAT"}), 2,
+       "did you mean --export-daily?"},
+      {"a value given to an option that takes none", "calibrate", {}, with_station({"{}/w.csv", "--keep-flagged=yes"}),
+       2, "give it alone, as --keep-flagged"},
       {"a header without units", "calibrate", {{"w.csv", temps(1, 365, "date,tmax,tmin_f", true)}},
        with_station({"{}/w.csv"}), 1, "tmax"},
       // hgrvet-convert
@@ -166,6 +196,34 @@ std::vector<Refusal> refusals() {
       {"two weather files", "convert", {}, with_station({"{}/a.csv", "{}/b.csv", "-o", "{}/D.DAT"}), 2,
        "one weather CSV file at a time"},
       {"no -o", "convert", {{"w.csv", season}}, with_station({"{}/w.csv"}), 2, "-o DAILY"},
+      {"a day twice", "convert", {{"w.csv", temps(1, 10) + rows(temps(10, 365))}},
+       with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "remove one of the two rows for 2019-01-10"},
+      {"days out of order", "convert",
+       {{"w.csv", temps(1, 10) + rows(temps(5, 5)) + rows(temps(11, 365))}},
+       with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "sort the rows of the CSV file by date"},
+      {"a maximum in tenths of a degree", "convert",
+       {{"w.csv", temps(1, 99) + "2019-04-10,650,40.0\n" + rows(temps(101, 365))}},
+       with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "divide the column's values by 10"},
+      {"two columns for one quantity", "convert", {{"w.csv", "date,tmax_f,tmin_f,TMAX_C\n2019-01-01,40,20,4\n"}},
+       with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "pass this one over with --column ignore=TMAX_C"},
+      {"a row short of a cell", "convert", {{"w.csv", "date,tmax_f,tmin_f\n2019-01-01,40\n"}},
+       with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "correct the row in the file to one cell per column"},
+      {"a quoted cell not closed", "convert", {{"w.csv", "date,tmax_f,tmin_f\n2019-01-01,\"40,20\n"}},
+       with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "add the closing quotation mark"},
+      {"text after a closing quote", "convert", {{"w.csv", "date,tmax_f,tmin_f\n2019-01-01,\"40\"x,20\n"}},
+       with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "correct the cell in the file"},
+      {"an empty weather file", "convert", {{"w.csv", ""}}, with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1,
+       "write the header row"},
+      {"a header and no rows", "convert", {{"w.csv", "date,tmax_f,tmin_f\n"}},
+       with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "add the rows of the days"},
+      {"the output is the input", "convert", {{"w.csv", season}}, with_station({"{}/w.csv", "-o", "{}/w.csv"}), 2,
+       "name another file for -o"},
+      {"a folder as the output", "convert", {{"w.csv", season}}, with_station({"{}/w.csv", "-o", "{}"}), 2,
+       "name a file in it"},
+      {"a device as the output", "convert", {{"w.csv", season}}, with_station({"{}/w.csv", "-o", "/dev/null"}), 2,
+       "name another file, or give -"},
+      {"an output in a folder that is not there", "convert", {{"w.csv", season}},
+       with_station({"{}/w.csv", "-o", "{}/nowhere/D.DAT"}), 1, "make the folder, or name another file"},
       {"not a number", "convert",
        {{"w.csv", temps(1, 99) + "2019-04-10,abc,40.0\n" + rows(temps(101, 365))}},
        with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "add it to --missing"},
@@ -174,6 +232,8 @@ std::vector<Refusal> refusals() {
       {"a daily file that is not there", "check", {}, {"{}/nothing.txt"}, 1, "no such daily input file"},
       {"a folder for the daily file", "check", {}, {"{}"}, 1, "is a folder"},
       {"two daily files", "check", {}, {"{}/a.txt", "{}/b.txt"}, 2, "one daily input file at a time"},
+      {"an unknown option", "check", {}, {"{}/d.txt", "--frobnicate"}, 2, "leave it out or correct it"},
+      {"an option given twice", "check", {}, {"--coef=a", "--coef", "b", "{}/d.txt"}, 2, "given twice: leave one out"},
       {"--station without --coef", "check", {{"d.txt", daily}}, {"{}/d.txt", "--station", "1"}, 2,
        "--station needs --coef"},
       // hgrvet-summary
@@ -201,6 +261,7 @@ TEST(Refusals, EachNamesAWayForward) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const auto& [name, text] : r.files) test::spit(dir / name, text);
+    if (r.prepare) r.prepare(dir);
     std::vector<std::string> args;
     for (std::string a : r.args) {
       if (const std::size_t p = a.find("{}"); p != std::string::npos) a.replace(p, 2, dir.string());
@@ -223,6 +284,23 @@ TEST(Refusals, EachNamesAWayForward) {
     // Nothing was written where a refusal stood.
     EXPECT_FALSE(fs::exists(dir / "D.DAT")) << r.what;
   }
+}
+
+// hgrvet-batch --status names what a row lacks in its table on standard
+// output: an output whose input file is gone names the cell to correct.
+TEST(Refusals, BatchStatusNamesTheCellOfAMissingInput) {
+  const fs::path dir = test::scratch();
+  test::spit(dir / "m.csv", "station,input,output\n1,gone.txt,o.txt\n");
+  test::spit(dir / "o.txt", test::output_header("TEST STATION"));
+  const Program& p = programs().at("batch");
+  const RunResult res = p.run({(dir / "m.csv").string(), "--status"});
+  EXPECT_EQ(res.status, 1) << res.out << res.err;
+  std::string row;
+  for (const std::string& line : test::lines_of(res.out))
+    if (line.find("no such input file") != std::string::npos) row = line;
+  ASSERT_NE(row, "") << res.out;
+  EXPECT_NE(row.find("gone.txt: no such input file: correct the row's input cell"), std::string::npos) << row;
+  EXPECT_NE(way_forward_in(row, p), "") << row;
 }
 
 // The judge itself: a message without any way forward is told as such.

@@ -153,7 +153,7 @@ TEST(StationTable, RefusedRuns) {
        "only one of the table and --chart may go to standard output (give --csv FILE) (see --help)"},
       {{a, (dir / "bad.txt").string(), "--csv", a}, kUsage,
        "--csv " + a + " names the same file as the output file " + a +
-           ", which the run reads; nothing was written (see --help)"},
+           ", which the run reads; nothing was written: name another file for --csv (see --help)"},
   };
   for (const Case& c : cases) {
     const RunResult r = run(c.args);
