@@ -360,14 +360,15 @@ void OutputSet::stage(const std::string& target, const std::string& text, Rename
     pf::SysError te;
     if (!pf::file_ops().info(temp.c_str(), &taken, &te) || taken.kind == pf::FileKind::Missing) break;
   }
-  if (h == pf::kNoHandle) throw Failure(target + ": cannot write in its folder: " + e.text);
+  if (h == pf::kNoHandle)
+    throw Failure(target + ": cannot write in its folder: " + e.text + "; name a file in another folder");
   remember(temp);
   staged_.push_back({target, file, temp, order, {}, {}, {}, false});
   write_and_close(h, text, target);
   std::string owner_error;
   if (replaces && !pf::keep_owner(file, temp, &owner_error))
     throw Failure(target + ": cannot give the new text the file's owner and group (" + owner_error +
-                  "); it was not changed");
+                  "); it was not changed: run as the file's owner, or name another file");
   // Now that a file exists in the target's folder, the outputs are compared
   // by what the system says they are, not by their names.
   Staged& made = staged_.back();

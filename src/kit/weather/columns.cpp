@@ -216,7 +216,7 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
       }
     if (!found)
       throw Failure(place(t.file, t.header_line) + ": no column " + quote_text(a.header) + " for --column " + a.name +
-                        "=" + a.header,
+                        "=" + a.header + ": give the header as the file's header row spells it",
                     kUsage);
   }
   Columns cols;

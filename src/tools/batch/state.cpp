@@ -120,7 +120,8 @@ OutputCheck check_output(const ManifestRow& row) {
     header = daily.read_header();
   }
   if (!header.period_read()) {
-    c.why = name_of(row.input) + ": the study period cannot be read";
+    c.why = name_of(row.input) + ": the study period cannot be read; hgrvet-check " + name_of(row.input) +
+            " names the fault";
     return c;
   }
   const std::optional<std::string> out = bytes_of(row.output);

@@ -78,7 +78,7 @@ TEST(FileRoad, EveryFaultChangesNoFile) {
       {"the target's folder", [] { pf::file_ops().resolve = resolve_fails; }, false,
        "a.txt: cannot find its folder: Injected fault"},
       {"a new temporary file", [] { pf::file_ops().create_new = create_fails; }, false,
-       "a.txt: cannot write in its folder: Injected fault"},
+       "a.txt: cannot write in its folder: Injected fault; name a file in another folder"},
       {"writing it", [] { pf::ops().write = write_fails; }, false, "a.txt: cannot write: Injected fault"},
       {"closing it", [] { pf::ops().close = close_fails; }, false, "a.txt: cannot write: Injected fault"},
       {"the rename", [] { pf::file_ops().rename = rename_fails; }, false,

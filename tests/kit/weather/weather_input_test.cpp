@@ -367,7 +367,8 @@ TEST(ColumnsTest, Aliases) {
   };
   EXPECT_EQ(failure({{"tmax_k", "Max Temp (F)"}}),
             "--column tmax_k=Max Temp (F): \"tmax_k\" is not a column name of this tool (see --help)");
-  EXPECT_EQ(failure({{"tmax_f", "Tmax"}}), "w.csv:1: no column \"Tmax\" for --column tmax_f=Tmax");
+  EXPECT_EQ(failure({{"tmax_f", "Tmax"}}), "w.csv:1: no column \"Tmax\" for --column tmax_f=Tmax: give the header as the "
+                                                "file's header row spells it");
 }
 
 // Messages quote a cell with its control bytes escaped and cut after 40

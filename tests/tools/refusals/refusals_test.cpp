@@ -3,8 +3,9 @@
 // row holds the program, its files and arguments, the exit status and a
 // piece of the first message line; every message must also pass
 // names_a_way_forward: an option of that program (other than --help), a
-// column name the weather reader takes, a change to a file, or the program's
-// command form. To add a refusal, add a row.
+// column name the weather reader takes, a change to a file, or the command
+// form of the program or of another companion program that finds the fault
+// (hgrvet-check DAILY). To add a refusal, add a row.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -73,7 +74,7 @@ const char* const kFileChanges[] = {"add the", "add it to", "correct the", "remo
                                     "give the column", "run hgrvet again", "leave it out", "leave the file out",
                                     "name the other output files", "correct the name", "name the file in it",
                                     "name each output once", "sort the rows", "name another file", "name a file in it",
-                                    "divide the column's values"};
+                                    "divide the column's values", "name a file in another folder"};
 
 std::string way_forward_in(const std::string& message, const Program& p) {
   static const std::regex token(R"((--[a-z][a-z0-9-]*|-[a-zA-Z])\b)");
@@ -85,7 +86,9 @@ std::string way_forward_in(const std::string& message, const Program& p) {
     if (std::regex_search(message, std::regex("\\b" + c + "\\b"))) return "column " + c;
   for (const char* w : kFileChanges)
     if (message.find(w) != std::string::npos) return std::string("file change \"") + w + "\"";
-  if (message.find(std::string(p.name) + " ") != std::string::npos) return "command form";
+  for (const auto& [key, other] : programs())
+    if (message.find(std::string(other.name) + " ") != std::string::npos)
+      return other.name == p.name ? "command form" : std::string("command form of ") + other.name;
   return {};
 }
 
@@ -201,6 +204,11 @@ std::vector<Refusal> refusals() {
       {"days out of order", "convert",
        {{"w.csv", temps(1, 10) + rows(temps(5, 5)) + rows(temps(11, 365))}},
        with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "sort the rows of the CSV file by date"},
+      {"degrees F under a C header", "convert", {{"w.csv", temps(1, 365, "date,tmax_c,tmin_c")}},
+       with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "it looks like degrees F: name the column tmax_f"},
+      {"--column naming a header the file lacks", "convert", {{"w.csv", season}},
+       with_station({"{}/w.csv", "--column", "tavg_f=Mean", "-o", "{}/D.DAT"}), 2,
+       "give the header as the file's header row spells it"},
       {"a maximum in tenths of a degree", "convert",
        {{"w.csv", temps(1, 99) + "2019-04-10,650,40.0\n" + rows(temps(101, 365))}},
        with_station({"{}/w.csv", "-o", "{}/D.DAT"}), 1, "divide the column's values by 10"},
@@ -287,20 +295,31 @@ TEST(Refusals, EachNamesAWayForward) {
 }
 
 // hgrvet-batch --status names what a row lacks in its table on standard
-// output: an output whose input file is gone names the cell to correct.
+// output: an output whose input file is gone names the cell to correct, one
+// whose input has no study period hgrvet reads names the check that finds why.
 TEST(Refusals, BatchStatusNamesTheCellOfAMissingInput) {
   const fs::path dir = test::scratch();
-  test::spit(dir / "m.csv", "station,input,output\n1,gone.txt,o.txt\n");
+  test::spit(dir / "m.csv", "station,input,output\n1,gone.txt,o.txt\n1,bad.txt,o2.txt\n");
   test::spit(dir / "o.txt", test::output_header("TEST STATION"));
+  test::spit(dir / "o2.txt", test::output_header("TEST STATION"));
+  test::spit(dir / "bad.txt", "NOT A DAILY FILE\r\n");
   const Program& p = programs().at("batch");
   const RunResult res = p.run({(dir / "m.csv").string(), "--status"});
   EXPECT_EQ(res.status, 1) << res.out << res.err;
-  std::string row;
-  for (const std::string& line : test::lines_of(res.out))
-    if (line.find("no such input file") != std::string::npos) row = line;
-  ASSERT_NE(row, "") << res.out;
-  EXPECT_NE(row.find("gone.txt: no such input file: correct the row's input cell"), std::string::npos) << row;
-  EXPECT_NE(way_forward_in(row, p), "") << row;
+  const std::string bad = (dir / "bad.txt").string();
+  const struct {
+    const char* what;
+    std::string mend;
+  } cases[] = {{"no such input file", "gone.txt: no such input file: correct the row's input cell"},
+               {"study period", bad + ": the study period cannot be read; hgrvet-check " + bad + " names the fault"}};
+  for (const auto& c : cases) {
+    std::string row;
+    for (const std::string& line : test::lines_of(res.out))
+      if (line.find(c.what) != std::string::npos) row = line;
+    ASSERT_NE(row, "") << res.out;
+    EXPECT_NE(row.find(c.mend), std::string::npos) << row;
+    EXPECT_NE(way_forward_in(row, p), "") << row;
+  }
 }
 
 // The judge itself: a message without any way forward is told as such.
@@ -312,6 +331,8 @@ TEST(Refusals, AMessageWithoutAWayForwardIsFound) {
   EXPECT_EQ(way_forward_in("name it tmax_c", p), "column tmax_c");
   EXPECT_EQ(way_forward_in("keep only the rows of 2019 in the CSV file", p), "file change \"keep only\"");
   EXPECT_EQ(way_forward_in("--frobnicate is not an option", p), "");
+  EXPECT_EQ(way_forward_in("hgrvet-check d.txt names the fault", p), "command form of hgrvet-check");
+  EXPECT_EQ(way_forward_in("hgrvet says so", p), "");
 }
 
 }  // namespace
