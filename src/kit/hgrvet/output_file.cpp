@@ -71,7 +71,8 @@ bool fixed_value(std::string_view text, int decimals, std::int64_t* value) {
 }
 }  // namespace
 
-OutputFile read_output_file(const LineFile& file, const std::string& name) {
+OutputFile read_output_file(const LineFile& file, const std::string& name, const std::string& mend) {
+  const std::string then = mend.empty() ? std::string() : "; " + mend;
   OutputFile out;
   if (file.lines() < 2) {
     // The end of the file: the line after the last line end, or just past
@@ -80,20 +81,20 @@ OutputFile read_output_file(const LineFile& file, const std::string& name) {
     const bool ends_line = b.empty() || b.back() == '\n';
     const int line = ends_line ? file.lines() + 1 : file.lines();
     const std::size_t column = ends_line ? 1 : file.span(line, line).size() + 1;
-    not_output(name, line, column, "ends before the two header lines of hgrvet's output file");
+    not_output(name, line, column, "ends before the two header lines of hgrvet's output file" + then);
   }
   out.name = std::string(file.record(1).substr(0, 28));
   while (!out.name.empty() && out.name.back() == ' ') out.name.pop_back();
   if (file.record(2).size() != kCoefLineWidth)
     not_output(name, 2, 1,
                "not the coefficient line of hgrvet's output file (" + std::to_string(file.record(2).size()) +
-                   " characters; hgrvet writes 12 fields of 6)");
+                   " characters; hgrvet writes 12 fields of 6)" + then);
   for (int n = 3; n <= file.lines(); ++n) {
     const std::string_view rec = file.record(n);
     if (rec.size() != files::kDayLine)
       not_output(name, n, 1,
                  "not a daily line of hgrvet's output file (" + std::to_string(rec.size()) +
-                     " characters; hgrvet writes " + std::to_string(files::kDayLine) + ")");
+                     " characters; hgrvet writes " + std::to_string(files::kDayLine) + ")" + then);
     OutputLine d;
     d.line = n;
     std::int32_t* ints[4] = {&d.year, &d.doy, &d.month, &d.day};
@@ -104,14 +105,15 @@ OutputFile read_output_file(const LineFile& file, const std::string& name) {
       if (text.find('*') != std::string_view::npos)
         not_output(name, n, f.start + 1,
                    std::string("hgrvet printed asterisks for the ") + f.what +
-                       ": the value was too large for its field, so it cannot be summed");
+                       ": the value was too large for its field, so it cannot be summed; correct the day in the "
+                       "daily input file and run hgrvet again");
       const bool ok = f.decimals == 0 ? rt::convert_integer(text, ints[k]).status == rt::ConvStatus::Ok
                                       : fixed_value(text, f.decimals, fixeds[k - 4]);
       if (!ok)
         not_output(name, n, f.start + 1,
                    std::string("the ") + f.what + " field \"" + std::string(text) +
                        "\" is not one hgrvet writes (columns " + std::to_string(f.start + 1) + "-" +
-                       std::to_string(f.start + f.width) + ")");
+                       std::to_string(f.start + f.width) + ")" + then);
     }
     out.days.push_back(d);
   }
@@ -146,16 +148,10 @@ void check_last_line_end(const LineFile& file, const std::string& name, const st
 }  // namespace
 
 OutputFile read_whole_output(const LineFile& file, const std::string& name, const std::string& mend) {
-  // Without its header lines the file is named as read_output_file names it,
-  // with the mend: an output that hgrvet has only just begun, or none at all.
+  // A line that is not hgrvet's is named as read_output_file names it, with
+  // the mend: a file hgrvet has only just begun, none at all, or another file.
   if (file.lines() > 2) check_last_line_end(file, name, mend);
-  OutputFile f;
-  try {
-    f = read_output_file(file, name);
-  } catch (const Failure& e) {
-    if (file.lines() >= 2) throw;
-    throw Failure(std::string(e.what()) + "; " + mend, e.status);
-  }
+  OutputFile f = read_output_file(file, name, mend);
   if (f.days.empty())
     throw Failure(name + ": holds no daily line (only the header lines of a run that wrote no day); " + mend);
   const std::vector<OutputLine>& days = f.days;
