@@ -66,6 +66,17 @@ def rows():
         ("batch", ["-j"], False, 2, f"hgrvet-batch: option --jobs needs a value{USAGE}", []),
         ("batch", ["-j4", "-j4", "m.csv"], False, 2, f"hgrvet-batch: option --jobs given twice: leave one out{USAGE}", []),
         ("check", ["--coef=a", "--coef", "b", "d"], False, 2, f"hgrvet-check: option --coef given twice: leave one out{USAGE}", []),
+        # An unknown option is named with the one option it is at most two
+        # edits from, or the one it begins; two such options name neither.
+        ("calibrate", ["--exprot-daily", "x"], False, 2,
+         f"hgrvet-calibrate: unknown option --exprot-daily: did you mean --export-daily?{USAGE}", []),
+        ("calibrate", ["--keep"], False, 2, f"hgrvet-calibrate: unknown option --keep: did you mean --keep-flagged?{USAGE}", []),
+        ("calibrate", ["--mising", "NA"], False, 2, f"hgrvet-calibrate: unknown option --mising: did you mean --missing?{USAGE}", []),
+        ("check", ["--coeff", "C.DAT"], False, 2, f"hgrvet-check: unknown option --coeff: did you mean --coef?{USAGE}", []),
+        ("calibrate", ["--export", "x"], False, 2, f"hgrvet-calibrate: unknown option --export: leave it out or correct it{USAGE}", []),
+        ("calibrate", ["--lst", "x"], False, 2, f"hgrvet-calibrate: unknown option --lst: leave it out or correct it{USAGE}", []),
+        ("calibrate", ["--keep-flagged=yes"], False, 2,
+         f"hgrvet-calibrate: option --keep-flagged takes no value: give it alone, as --keep-flagged{USAGE}", []),
         # A run that would write a file, with standard output on /dev/full:
         # nothing written.
         ("convert", STATION + ["-o", "out.dat", "temps.csv"], True, 1, f"hgrvet-convert: {NO_STDOUT}", ["out.dat"]),
