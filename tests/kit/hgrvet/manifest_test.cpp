@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/cli/failure.h"
 #include "kit/output/file_names.h"
 
 namespace hgrvet::kit {
@@ -41,6 +42,25 @@ TEST(Manifest, RowsFromItsText) {
   const std::vector<ManifestRow> plain = read_manifest_text("station,input,output\n3,a.txt,b.txt\n", name).rows;
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(plain[0].coef, base / "COEFHGRV.DAT");
+}
+
+// The empty rows a spreadsheet saves under the table (";;;;") are blank
+// lines: the rows before them are read, with their lines, and an empty cell
+// in a row that holds a value is still refused.
+TEST(Manifest, RowsOfEmptyCellsAreBlankLines) {
+  const std::string text = "station;input;output;coef\r\n1;a.txt;b.txt;\r\n;;;\r\n2;c.txt;d.txt;\r\n;;;\r\n;;;\r\n";
+  const std::vector<ManifestRow> rows = read_manifest_text(text, "m.csv").rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].line, 2);
+  EXPECT_EQ(rows[1].number, 2);
+  EXPECT_EQ(rows[1].line, 4);
+  EXPECT_EQ(rows[1].output_cell, "d.txt");
+  try {
+    read_manifest_text("station,input,output\n1,a.txt,b.txt\n,,x.txt\n", "m.csv");
+    ADD_FAILURE() << "a row with an output and no station was read";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), "m.csv:3:1: empty station cell");
+  }
 }
 
 // Names in any language: a manifest in a folder outside code page 1252, cells
