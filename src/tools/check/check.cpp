@@ -63,11 +63,11 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         if (a.has("coef")) {
           const std::string& coef = a.get("coef");
           const std::vector<Finding> c =
-              check_coefficients(coef, read_existing_file(coef, "coefficient file"), station);
+              check_coefficients(coef, read_existing_bytes(coef, "coefficient file"), station);
           found.insert(found.end(), c.begin(), c.end());
         }
         DailyExtent extent;
-        const std::vector<Finding> d = check_daily(daily, read_existing_file(daily, "daily input file"), &extent);
+        const std::vector<Finding> d = check_daily(daily, read_existing_bytes(daily, "daily input file"), &extent);
         found.insert(found.end(), d.begin(), d.end());
         RunResult res;
         int warnings = 0;
