@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/platform.h"
@@ -64,6 +65,14 @@ bool write_standard(int stream, const std::string& text);
 // UTF-8 (Windows, where Excel and Notepad save either); on POSIX the bytes as
 // they are, as names there are bytes.
 std::string utf8_or_ansi(const std::string& text);
+
+// A text read from a file, for a report, a table or a chart, which are UTF-8
+// (a station name as hgrvet copies it from the daily file): UTF-8 kept (in a
+// field of `width` bytes filled to its end, a character cut there U+FFFD),
+// else the ANSI code page's characters: on Windows the system's ANSI code
+// page, on POSIX code page 1252, as Windows programs in Western Europe and
+// the Americas save text (`utf8_text`).
+std::string text_utf8(std::string_view text, std::size_t width = 0);
 
 // The folder holding the running executable, or "" when the system cannot say.
 std::string own_folder();

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "runtime/platform_process.h"
+#include "runtime/platform_text.h"
 
 namespace hgrvet::platform {
 
@@ -104,6 +105,8 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 std::string utf8_or_ansi(const std::string& text) { return text; }
+
+std::string text_utf8(std::string_view text, std::size_t width) { return utf8_text(text, width); }
 
 bool write_standard(int stream, const std::string& text) {
   std::FILE* f = stream == 1 ? stdout : stderr;

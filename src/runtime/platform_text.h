@@ -18,4 +18,16 @@ std::u16string utf16_from_utf8(std::string_view utf8);
 // UTF-16 to UTF-8; a surrogate without its partner becomes U+FFFD.
 std::string utf8_from_utf16(std::u16string_view utf16);
 
+// Code page 1252 (Windows' Western European ANSI code page) to UTF-8; its
+// five bytes that stand for no character (81 8D 8F 90 9D) become U+FFFD.
+std::string utf8_from_cp1252(std::string_view bytes);
+
+// A text read from a file, in UTF-8, judged as a whole: UTF-8 is kept, and
+// kept too when it fills a fixed-width field of `width` bytes (a 28-character
+// name) and only its last character is cut short, that character then U+FFFD;
+// any other text is a code page's: `ansi` gives its UTF-8 (the system's ANSI
+// code page) or "" when it cannot, and then code page 1252 is taken.
+std::string utf8_text(std::string_view bytes, std::size_t width = 0,
+                      std::string (*ansi)(std::string_view) = nullptr);
+
 }  // namespace hgrvet::platform

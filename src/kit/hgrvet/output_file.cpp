@@ -5,6 +5,7 @@
 #include "files/output_file.h"
 #include "kit/cli/tool.h"
 #include "runtime/number_in.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
 
@@ -77,8 +78,11 @@ OutputFile read_output_file(const LineFile& file, const std::string& name) {
     const std::size_t column = ends_line ? 1 : file.span(line, line).size() + 1;
     not_output(name, line, column, "ends before the two header lines of hgrvet's output file");
   }
-  out.name = std::string(file.record(1).substr(0, 28));
-  while (!out.name.empty() && out.name.back() == ' ') out.name.pop_back();
+  // The name as hgrvet copied it from the daily file, in whatever code page
+  // that was saved in: in UTF-8 for the reports, tables and charts it goes to.
+  std::string_view name_field = file.record(1).substr(0, 28);
+  while (!name_field.empty() && name_field.back() == ' ') name_field.remove_suffix(1);
+  out.name = platform::text_utf8(name_field, 28);
   if (file.record(2).size() != kCoefLineWidth)
     not_output(name, 2, 1,
                "not the coefficient line of hgrvet's output file (" + std::to_string(file.record(2).size()) +

@@ -3,6 +3,7 @@
 #include "kit/hgrvet/check.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/output/input_file.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::tools::check {
 
@@ -78,7 +79,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         const int errors = static_cast<int>(found.size()) - warnings;
         if (found.empty()) {
           res.out += daily + ": no problems found: hgrvet will read " + std::to_string(extent.days) + " days of " +
-                     extent.name + ", " + std::to_string(extent.begin) + " to " + std::to_string(extent.end1) + "\n";
+                     platform::text_utf8(extent.name) + ", " + std::to_string(extent.begin) + " to " + std::to_string(extent.end1) + "\n";
         } else {
           res.out += std::to_string(found.size()) + (found.size() == 1 ? " problem" : " problems") + ": " +
                      std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
