@@ -66,6 +66,11 @@ bool write_standard(int stream, const std::string& text);
 // they are, as names there are bytes.
 std::string utf8_or_ansi(const std::string& text);
 
+// True on Windows for a name whose last part is a device name (CON, NUL,
+// COM1.txt: `is_windows_device_name`), which no program may take for a file
+// to write; false on POSIX, where such names are files like any other.
+bool is_device_name(const std::string& name);
+
 // A text read from a file, for a report, a table or a chart, which are UTF-8
 // (a station name as hgrvet copies it from the daily file): UTF-8 kept (in a
 // field of `width` bytes filled to its end, a character cut there U+FFFD),

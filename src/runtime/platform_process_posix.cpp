@@ -108,6 +108,8 @@ std::string utf8_or_ansi(const std::string& text) { return text; }
 
 std::string text_utf8(std::string_view text, std::size_t width) { return utf8_text(text, width); }
 
+bool is_device_name(const std::string&) { return false; }
+
 bool write_standard(int stream, const std::string& text) {
   std::FILE* f = stream == 1 ? stdout : stderr;
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();

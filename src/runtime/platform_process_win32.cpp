@@ -134,6 +134,8 @@ std::string utf8_or_ansi(const std::string& text) {
   return win32::utf8(w.data(), w.size());
 }
 
+bool is_device_name(const std::string& name) { return is_windows_device_name(name); }
+
 std::string text_utf8(std::string_view text, std::size_t width) {
   return utf8_text(text, width, [](std::string_view bytes) -> std::string {
     const int size = static_cast<int>(bytes.size());

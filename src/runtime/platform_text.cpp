@@ -154,4 +154,18 @@ std::string utf8_text(std::string_view bytes, std::size_t width, std::string (*a
   return utf8_from_cp1252(bytes);
 }
 
+bool is_windows_device_name(std::string_view name) {
+  const std::size_t cut = name.find_last_of("/\\:");
+  std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  last = last.substr(0, last.find('.'));  // the extension, and dots at the end
+  while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+  if (last.size() != 3 && last.size() != 4) return false;
+  char up[4] = {};
+  for (std::size_t i = 0; i < last.size(); ++i)
+    up[i] = last[i] >= 'a' && last[i] <= 'z' ? static_cast<char>(last[i] - 'a' + 'A') : last[i];
+  const std::string_view stem(up, last.size());
+  if (stem.size() == 3) return stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL";
+  return (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
+}
+
 }  // namespace hgrvet::platform

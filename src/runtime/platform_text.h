@@ -18,6 +18,13 @@ std::u16string utf16_from_utf8(std::string_view utf8);
 // UTF-16 to UTF-8; a surrogate without its partner becomes U+FFFD.
 std::string utf8_from_utf16(std::u16string_view utf16);
 
+// True when the last part of a file name (after its last slash, backslash or
+// drive colon) is one of Windows' device names, CON, PRN, AUX, NUL, COM1 to
+// COM9 and LPT1 to LPT9, in any case, with any extension and with blanks or
+// dots after it: Windows opens the device for such a name in any folder
+// ("out\\aux.txt" is the AUX device), so it never names a file there.
+bool is_windows_device_name(std::string_view name);
+
 // Code page 1252 (Windows' Western European ANSI code page) to UTF-8; its
 // five bytes that stand for no character (81 8D 8F 90 9D) become U+FFFD.
 std::string utf8_from_cp1252(std::string_view bytes);

@@ -116,7 +116,26 @@ bool sys_is_read_only(const char* name) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// A name whose last part is a device name (aux.txt, COM1.txt, NUL), taken by
+// its characters.
+bool device_name(const char* name) {
+  const std::wstring w = wide_name(name);
+  return is_windows_device_name(utf8_from_utf16(std::u16string(w.begin(), w.end())));
+}
+
 bool sys_open(const char* name, Access access, Handle* h, SysError* e) {
+  // Such a name written to reaches the device, not a file, and the output is
+  // lost: refused as the system refuses a device it does not know
+  // (ERROR_BAD_DEVICE, "The specified device name is invalid").
+  if (access == Access::Write && device_name(name)) {
+    if (e != nullptr) {
+      e->text = system_message(ERROR_BAD_DEVICE);
+      if (e->text.empty()) e->text = "The specified device name is invalid";
+      e->call = "CreateFile";
+      e->number = ERROR_BAD_DEVICE;
+    }
+    return false;
+  }
   DWORD desired = GENERIC_READ | GENERIC_WRITE;
   if (access == Access::Read) desired = GENERIC_READ;
   if (access == Access::Write) desired = GENERIC_WRITE;
@@ -225,8 +244,9 @@ bool sys_identity(Handle h, FileId* id) {
 }
 
 // A pipe opened for reading and writing does not make the run its own reader
-// here (the other end is a pipe server), so every name keeps that open.
-bool sys_is_stream(const char*) { return false; }
+// here (the other end is a pipe server), so every name keeps that open; a
+// device name is a device, opened for writing only, which sys_open refuses.
+bool sys_is_stream(const char* name) { return device_name(name); }
 
 // Only a standard stream redirected to a file on disk has an identity that a
 // file unit could share; the console, NUL and pipes have none.

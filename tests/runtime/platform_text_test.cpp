@@ -134,5 +134,18 @@ TEST(PlatformText, TextsFromFilesBecomeUtf8) {
   EXPECT_EQ(utf8_text("\xE4", 0, cannot), "\xC3\xA4");
 }
 
+// Windows' device names as the last part of a name, in any case, with any
+// extension and with blanks or dots after them; the rule is the same text
+// function on every system (only the Windows side refuses them).
+TEST(PlatformText, WindowsDeviceNames) {
+  for (const char* name : {"CON", "con", "Prn", "AUX", "nul", "COM1", "com9", "LPT1", "lpt9", "aux.txt", "COM1.txt",
+                           "con.tar.gz", "NUL.", "nul...", "CON ", "AUX .txt", "lpt3  .log", "out\\aux.txt",
+                           "out/COM1.txt", "C:\\data\\nul", "C:nul", "\\\\?\\C:\\x\\con.txt"})
+    EXPECT_TRUE(is_windows_device_name(name)) << name;
+  for (const char* name : {"", "CO", "CONS", "console.txt", "aux1.txt", "COM0", "COM10", "LPT", "LPTX", "xnul",
+                           "nul_.txt", "a.con", "con\\file.txt", "aux/out.txt", "COM1x.txt", " CON", "x.txt"})
+    EXPECT_FALSE(is_windows_device_name(name)) << name;
+}
+
 }  // namespace
 }  // namespace hgrvet::platform

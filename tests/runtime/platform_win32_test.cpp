@@ -112,6 +112,29 @@ TEST_F(Win32Files, OpenInAMissingDirectoryEndsTheRunWithTheCreateFileFormOf0022)
   EXPECT_NE(cap.err.find("\n Error occurs at or near line 27 of _MAIN__   \n"), std::string::npos);
 }
 
+// An output whose last part is a device name reaches the device and no file:
+// the OPEN of the output unit fails with 0022, the system's text for an
+// unknown device (ERROR_BAD_DEVICE, 1200), which names it a device name, and
+// nothing is made in the folder. A name that only starts like one is a file.
+TEST_F(Win32Files, AnOutputNamedAsADeviceFailsItsOpenWith0022) {
+  test::WorkDir work;
+  for (const char* name : {"aux.txt", "COM1.txt", "con.txt", "NUL", "Lpt9 .log", "sub\\prn.dat."}) {
+    test::Capture cap;
+    const rt::Site site{rt::ProgUnit::Main, 29};
+    const int status = cap.run([&] { rt::units().open(15, test::field80(name), site, rt::UnitUse::Output); });
+    EXPECT_EQ(status, 12) << name;
+    const std::string line = cap.err.substr(0, cap.err.find('\n'));
+    EXPECT_NE(line.find("device name"), std::string::npos) << name << ": " << line;
+    EXPECT_TRUE(line.ends_with(" (CreateFile, errno=1200, unit=15).")) << name << ": " << line;
+    EXPECT_TRUE(fs::is_empty(work.path())) << name;
+  }
+  Handle h = kNoHandle;
+  SysError e;
+  ASSERT_TRUE(system_ops().open("aux1.txt", Access::Write, &h, &e)) << e.number;
+  close_ok(h);
+  EXPECT_TRUE(fs::exists(work.path() / "aux1.txt"));
+}
+
 TEST_F(Win32Files, FailedReadAndWriteNameTheirCalls) {
   const std::string name = path("one.dat");
   write_file(name, "record\r\n");
