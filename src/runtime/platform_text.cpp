@@ -168,4 +168,21 @@ bool is_windows_device_name(std::string_view name) {
   return (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
 }
 
+std::string cmd_syntax(std::string_view help) {
+  std::string out;
+  out.reserve(help.size());
+  for (std::size_t at = 0; at < help.size();) {
+    std::size_t end = help.find('\n', at);
+    if (end == std::string_view::npos) end = help.size();
+    std::string_view line = help.substr(at, end - at);
+    const bool continued = line.ends_with(" \\");
+    if (continued) line.remove_suffix(1);
+    out.append(line);
+    if (continued) out.push_back('^');
+    if (end < help.size()) out.push_back('\n');
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace hgrvet::platform

@@ -18,6 +18,18 @@ std::u16string utf16_from_utf8(std::string_view utf8);
 // UTF-16 to UTF-8; a surrogate without its partner becomes U+FFFD.
 std::string utf8_from_utf16(std::u16string_view utf16);
 
+// True in the Windows build, whose programs follow cmd's conventions: "/?"
+// asks for the help text, and help texts show cmd's syntax.
+#ifdef _WIN32
+inline constexpr bool kWindowsConventions = true;
+#else
+inline constexpr bool kWindowsConventions = false;
+#endif
+
+// A help text's command examples in cmd's syntax: a line continued with a
+// backslash at its end (" \\") is continued with a caret (" ^").
+std::string cmd_syntax(std::string_view help);
+
 // True when the last part of a file name (after its last slash, backslash or
 // drive colon) is one of Windows' device names, CON, PRN, AUX, NUL, COM1 to
 // COM9 and LPT1 to LPT9, in any case, with any extension and with blanks or

@@ -147,5 +147,14 @@ TEST(PlatformText, WindowsDeviceNames) {
     EXPECT_FALSE(is_windows_device_name(name)) << name;
 }
 
+// A help text in cmd's syntax: only a backslash that continues a line (after
+// a blank, at the line's end) becomes a caret; other backslashes stay.
+TEST(PlatformText, CmdSyntax) {
+  EXPECT_EQ(cmd_syntax("Example:\n  prog --a 1 \\\n      --b 2 \\\n      in.csv\nDone\n"),
+            "Example:\n  prog --a 1 ^\n      --b 2 ^\n      in.csv\nDone\n");
+  EXPECT_EQ(cmd_syntax("C:\\data\\in.csv\nprintf 'a\\n'\nx\\\nlast \\"), "C:\\data\\in.csv\nprintf 'a\\n'\nx\\\nlast ^");
+  EXPECT_EQ(cmd_syntax(""), "");
+}
+
 }  // namespace
 }  // namespace hgrvet::platform

@@ -36,6 +36,7 @@ LODZ = "\u0141\u00f3d\u017a"
 MULLER = "M\u00fcller"
 WINE = os.environ.get("WINE", "wine")
 STATION = ["--name", "TEMPS ONLY", "--lat", "40:35:12", "--elev", "1500ft"]
+PROGRAMS = ["hgrvet", "hgrvet-calibrate", "hgrvet-check", "hgrvet-convert", "hgrvet-summary", "hgrvet-batch"]
 
 
 def win(path):
@@ -186,6 +187,9 @@ class Names:
         rows.append(("a console shows a message naming " + LODZ + " and " + MULLER, self.row_console()))
         rows.append(("convert in " + LODZ, self.row_convert()))
         rows.append(("calibrate in " + JURGEN + " and " + LODZ, self.row_calibrate()))
+        for program in PROGRAMS:
+            rows.append(("/? of " + program, self.row_slash_help(program)))
+        rows.append(("device names refused as outputs", self.row_device_names()))
         return rows
 
     # ---------------------------------------------------------------- checks
@@ -293,6 +297,53 @@ class Names:
             if status != 0 or ("Wrote " + win(out) + ": 1991 to 1992, 731 days") not in said:
                 problems.append("exit status %d: %s" % (status, said.strip()))
             return problems + self.expect_names(work, [MULLER + " temps.csv", JURGEN + " daily.txt"])
+        return row
+
+    def row_slash_help(self, program):
+        """cmd's /? is --help: the same text, status 0, no file made (hgrvet
+        would otherwise make COEFHGRV.DAT in an empty folder), the examples in
+        cmd's syntax (no printf, no backslash continuations)."""
+        def row(folder):
+            problems = []
+            texts = {}
+            for word in ("/?", "--help"):
+                status, said = run(self.exe(program), [word], folder)
+                texts[word] = said
+                if status != 0:
+                    problems.append("%s: exit status %d: %s" % (word, status, said.strip()[:200]))
+            if texts["/?"] != texts["--help"]:
+                problems.append("/? is not the text of --help")
+            text = texts["/?"]
+            if not text.startswith("Usage: " + program):
+                problems.append("no usage line: " + text[:80])
+            for line in text.splitlines():
+                if line.endswith(" \\") or "printf" in line:
+                    problems.append("not cmd's syntax: " + line)
+            if program == "hgrvet" and "type answers.txt | hgrvet" not in text:
+                problems.append("no scripted run in cmd's syntax")
+            if program in ("hgrvet-calibrate", "hgrvet-convert") and not any(
+                    line.endswith(" ^") for line in text.splitlines()):
+                problems.append("no example continued with ^")
+            return problems + self.expect_names(folder, [])
+        return row
+
+    def row_device_names(self):
+        """An output whose last part is a device name is refused with status 2,
+        naming it, and nothing changes in the folder."""
+        def row(folder):
+            write(os.path.join(folder, "temps.csv"), self.temps)
+            write(os.path.join(folder, "weather.csv"), self.weather)
+            problems = []
+            calibrate = ["--name", "NORTH VALLEY NEW", "--lat", "40:35:12", "--elev", "1500ft", "--wind-height", "3"]
+            for program, args, name in (
+                    ("hgrvet-convert", ["temps.csv"] + STATION + ["-o", "aux.txt"], "aux.txt"),
+                    ("hgrvet-convert", ["temps.csv"] + STATION + ["-o", "sub\\Con .dat"], "sub\\Con .dat"),
+                    ("hgrvet-calibrate", calibrate + ["--chart", "COM1.svg", "weather.csv"], "COM1.svg"),
+                    ("hgrvet-calibrate", calibrate + ["--qc-report", "nul", "weather.csv"], "nul")):
+                status, said = run(self.exe(program), args, folder)
+                if status != 2 or (name + ": is a Windows device name") not in said:
+                    problems.append("%s %s: exit status %d: %s" % (program, name, status, said.strip()[:300]))
+            return problems + self.expect_names(folder, ["temps.csv", "weather.csv"])
         return row
 
     def row_calibrate(self):

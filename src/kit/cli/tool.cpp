@@ -7,6 +7,7 @@
 #include "kit/weather/units.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
+#include "runtime/platform_text.h"
 
 namespace hgrvet::kit {
 
@@ -43,6 +44,11 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
     const OptionDef* opt = nullptr;
     std::string value;
     bool inline_value = false;
+    // "/?" is cmd's --help on Windows (no file name there holds a '?').
+    if (platform::kWindowsConventions && !operands_only && arg == "/?") {
+      a.help = true;
+      continue;
+    }
     if (operands_only || arg == "-" || arg.empty() || arg[0] != '-') {
       a.positional.push_back(arg);
       continue;
@@ -132,7 +138,7 @@ RunResult run_program(const Program& program, const std::vector<std::string>& ar
     RunResult res;
     const Args a = parse_args(args, program.options);
     if (a.help)
-      res.out = program.help;
+      res.out = platform::kWindowsConventions ? platform::cmd_syntax(program.help) : program.help;
     else if (a.version)
       res.out = std::string(program.name) + " " + kVersion + "\n";
     else
