@@ -22,11 +22,13 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #if defined(_M_X64) || defined(_M_IX86) || defined(__x86_64__) || defined(__i386__)
 #define HGRVET_X86 1
@@ -92,15 +94,28 @@ unsigned console_or_ansi_code_page() {
   return std_is_console(STD_INPUT_HANDLE) ? GetConsoleCP() : static_cast<unsigned>(CP_ACP);
 }
 
-// A file name's characters, from its bytes in the code page names arrive in.
-// A name of plain ASCII is the same in every code page.
+// A file name's characters, from its bytes in the code page names arrive in;
+// a name read from a redirected input (the ANSI code page's) that is UTF-8
+// and not plain ASCII is UTF-8, as Notepad saves an answer file. A name of
+// plain ASCII is the same in every code page. False (and no name) when a byte
+// stands for no character there: no other name than the one given is opened.
+bool wide_name(const char* name, std::wstring* w) {
+  w->clear();
+  UINT cp = static_cast<UINT>(win32::name_code_page());
+  const std::string_view bytes(name);
+  if (cp == CP_ACP && is_utf8(bytes) && std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }))
+    cp = CP_UTF8;
+  const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+  if (n <= 0) return false;
+  w->assign(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, name, -1, w->data(), n);
+  w->pop_back();  // the terminating NUL
+  return true;
+}
+
 std::wstring wide_name(const char* name) {
-  const UINT cp = static_cast<UINT>(win32::name_code_page());
-  const int n = MultiByteToWideChar(cp, 0, name, -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(cp, 0, name, -1, w.data(), n);
-  w.pop_back();  // the terminating NUL
+  std::wstring w;
+  wide_name(name, &w);
   return w;
 }
 
@@ -139,7 +154,13 @@ bool sys_open(const char* name, Access access, Handle* h, SysError* e) {
   DWORD desired = GENERIC_READ | GENERIC_WRITE;
   if (access == Access::Read) desired = GENERIC_READ;
   if (access == Access::Write) desired = GENERIC_WRITE;
-  HANDLE f = CreateFileW(wide_name(name).c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+  std::wstring w;
+  if (!wide_name(name, &w)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);  // "No mapping for the Unicode character exists ..."
+    fail(e, "CreateFile");
+    return false;
+  }
+  HANDLE f = CreateFileW(w.c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     fail(e, "CreateFile");
@@ -475,6 +496,7 @@ const Ops& system_ops() { return kSystemOps; }
 // language reaches the system as its characters; hgrvet itself never comes
 // this way.
 #include <string>
+#include <string_view>
 
 namespace hgrvet::platform {
 

@@ -205,6 +205,11 @@ TEST_F(Win32Files, NamesAreOpenedByTheirCharactersInTheCodePageTheyArriveIn) {
       {1252, "M\xfcller.txt", L"M\u00fcller.txt"},
       {852, "\x9d\xa2" "d\xab.txt", L"\u0141\u00f3d\u017a.txt"},
       {65001, "\xc5\x81\xc3\xb3" "d\xc5\xba.txt", L"\u0141\u00f3d\u017a.txt"},
+      // A redirected answer (the ANSI code page, 1252 where the suite runs):
+      // UTF-8 when it is UTF-8 and not plain ASCII, else the code page's.
+      {CP_ACP, "\xc5\x81\xc3\xb3" "d\xc5\xba.txt", L"\u0141\u00f3d\u017a.txt"},
+      {CP_ACP, "M\xc3\xbcller.txt", L"M\u00fcller.txt"},
+      {CP_ACP, "M\xfcller.txt", L"M\u00fcller.txt"},
   };
   static unsigned code_page = 0;
   unsigned (*const saved)() = win32::name_code_page;
@@ -229,6 +234,32 @@ TEST_F(Win32Files, NamesAreOpenedByTheirCharactersInTheCodePageTheyArriveIn) {
     EXPECT_TRUE(DeleteFileW(wide.c_str())) << c.code_page;
   }
   win32::name_code_page = saved;
+}
+
+// A name whose bytes stand for no character in their code page (a UTF-8
+// sequence cut short, a Shift-JIS lead byte without its trail) is no name:
+// the open fails with the system's text for it and no file is made.
+TEST_F(Win32Files, ANameWithoutItsCharactersFailsItsOpen) {
+  struct Case {
+    unsigned code_page;
+    const char* bytes;
+  } const cases[] = {{65001, "M\xc3(ller.txt"}, {932, "x\x81"}};
+  static unsigned code_page = 0;
+  unsigned (*const saved)() = win32::name_code_page;
+  win32::name_code_page = [] { return code_page; };
+  for (const Case& c : cases) {
+    code_page = c.code_page;
+    const std::string name = dir_.path().string() + "\\" + c.bytes;
+    for (Access a : {Access::ReadWrite, Access::Read, Access::Write}) {
+      Handle h = kNoHandle;
+      SysError e;
+      EXPECT_FALSE(system_ops().open(name.c_str(), a, &h, &e)) << c.code_page;
+      EXPECT_STREQ(e.call, "CreateFile");
+      EXPECT_EQ(e.number, 1113) << c.code_page;  // ERROR_NO_UNICODE_TRANSLATION
+    }
+  }
+  win32::name_code_page = saved;
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 
 TEST_F(Win32Files, OneFileOpenedTwiceHasOneIdentityAndOtherFilesAnother) {
