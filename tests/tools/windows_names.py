@@ -59,16 +59,22 @@ def run(exe, args, cwd, temp=None):
     return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace")
 
 
-def run_on_console(exe, args, cwd):
+def run_on_console(exe, args, cwd, typed=b"", code_page=None):
     """EXE ARGS under wine with a console: standard input, output and error on
     a pseudo-terminal 250 columns wide, which wine's console host serves as a
-    Windows console and renders in UTF-8. (exit status, the text shown with
+    Windows console and renders in UTF-8, `typed` (UTF-8) typed at it, and its
+    code page set first with chcp when given. (exit status, the text shown with
     the console host's control sequences and line ends taken out)."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 250, 0, 0))
-    p = subprocess.Popen([WINE, exe] + args, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
-                         start_new_session=True)
+    command = [WINE, exe] + args
+    if code_page is not None:
+        command = [WINE, "cmd.exe", "/c", "chcp", str(code_page), "&", win(exe)] + args
+    p = subprocess.Popen(command, cwd=cwd, stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
     os.close(slave)
+    if typed:
+        time.sleep(1)  # the console host up; what is typed before the read waits for it
+        os.write(master, typed)
     shown, deadline, quiet_since = b"", time.monotonic() + 300, None
     while time.monotonic() < deadline:
         ready, _, _ = select.select([master], [], [], 0.2)
@@ -185,6 +191,9 @@ class Names:
         for place in (JURGEN, LODZ):
             rows.append(("check of a file in " + place, self.row_check(place)))
         rows.append(("a console shows a message naming " + LODZ + " and " + MULLER, self.row_console()))
+        for code_page in (437, 850, 1252, 65001):
+            rows.append(("hgrvet takes names typed at a console in code page %d" % code_page,
+                         self.row_typed_names(code_page)))
         rows.append(("convert in " + LODZ, self.row_convert()))
         rows.append(("calibrate in " + JURGEN + " and " + LODZ, self.row_calibrate()))
         for program in PROGRAMS:
@@ -284,6 +293,34 @@ class Names:
             if status != 1 or want.replace(" ", "") not in shown.replace(" ", ""):
                 return ["exit status %d, the console showed %r; want status 1 and %r" % (status, shown, want)]
             return self.expect_names(folder, [LODZ + "/"])
+        return row
+
+    def row_typed_names(self, code_page):
+        """hgrvet.exe's answers typed at a console whose code page spells
+        neither Łódź nor 東京 (but 65001): the input and output named are the
+        files used, not a look-alike of the code page (Lódz.txt, a different
+        file, is not read; Lódz Bericht.txt, an unrelated file, is left as it
+        was), and the echo shows the output's name as typed."""
+        def row(folder):
+            write(os.path.join(folder, "COEFHGRV.DAT"), self.coef)
+            write(os.path.join(folder, LODZ + ".txt"), self.daily)
+            write(os.path.join(folder, "L\u00f3dz.txt"), b"NOT THIS FILE\r\n")
+            write(os.path.join(folder, "L\u00f3dz Bericht.txt"), b"unrelated\r\n")
+            out = LODZ + " Bericht \u6771\u4eac.txt"
+            typed = ("1\r'%s.txt'\r'%s'\r\r" % (LODZ, out)).encode()
+            status, shown = run_on_console(self.exe("hgrvet"), [], folder, typed, code_page)
+            problems = []
+            if status != 0:
+                problems.append("exit status %d, the console showed %r" % (status, shown[-600:]))
+            if ("The Output file is:" + out).replace(" ", "") not in shown.replace(" ", ""):
+                problems.append("the echo does not show %r: %r" % (out, shown[-600:]))
+            made = os.path.join(folder, out)
+            if not os.path.exists(made) or read(made) != self.hgrvet_output():
+                problems.append("%s is not hgrvet's output for %s.txt" % (out, LODZ))
+            if read(os.path.join(folder, "L\u00f3dz Bericht.txt")) != b"unrelated\r\n":
+                problems.append("the unrelated L\u00f3dz Bericht.txt was changed")
+            return problems + self.expect_names(folder, ["COEFHGRV.DAT", LODZ + ".txt", "L\u00f3dz.txt",
+                                                         "L\u00f3dz Bericht.txt", out])
         return row
 
     def row_convert(self):
