@@ -66,6 +66,12 @@ bool write_standard(int stream, const std::string& text);
 // they are, as names there are bytes.
 std::string utf8_or_ansi(const std::string& text);
 
+// True on Windows when the program's console was made for it as it started
+// (a double-click in Explorer: its input is a console that no other process
+// shares, and the window closes as the program ends); false on POSIX, and
+// when it was started from a console window or with its input redirected.
+bool console_of_its_own();
+
 // True on Windows for a name whose last part is a device name (CON, NUL,
 // COM1.txt: `is_windows_device_name`), which no program may take for a file
 // to write; false on POSIX, where such names are files like any other.

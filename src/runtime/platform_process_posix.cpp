@@ -110,6 +110,8 @@ std::string text_utf8(std::string_view text, std::size_t width) { return utf8_te
 
 bool is_device_name(const std::string&) { return false; }
 
+bool console_of_its_own() { return false; }
+
 bool write_standard(int stream, const std::string& text) {
   std::FILE* f = stream == 1 ? stdout : stderr;
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -136,6 +136,14 @@ std::string utf8_or_ansi(const std::string& text) {
 
 bool is_device_name(const std::string& name) { return is_windows_device_name(name); }
 
+bool console_of_its_own() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (in == nullptr || in == INVALID_HANDLE_VALUE || GetConsoleMode(in, &mode) == 0) return false;
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
 std::string text_utf8(std::string_view text, std::size_t width) {
   return utf8_text(text, width, [](std::string_view bytes) -> std::string {
     const int size = static_cast<int>(bytes.size());

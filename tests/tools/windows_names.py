@@ -59,7 +59,7 @@ def run(exe, args, cwd, temp=None):
     return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace")
 
 
-def run_on_console(exe, args, cwd, typed=b"", code_page=None):
+def run_on_console(exe, args, cwd, typed=b"", code_page=None, type_after=1.0):
     """EXE ARGS under wine with a console: standard input, output and error on
     a pseudo-terminal 250 columns wide, which wine's console host serves as a
     Windows console and renders in UTF-8, `typed` (UTF-8) typed at it, and its
@@ -73,7 +73,7 @@ def run_on_console(exe, args, cwd, typed=b"", code_page=None):
     p = subprocess.Popen(command, cwd=cwd, stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
     os.close(slave)
     if typed:
-        time.sleep(1)  # the console host up; what is typed before the read waits for it
+        time.sleep(type_after)  # the console host up; what is typed before the read waits for it
         os.write(master, typed)
     shown, deadline, quiet_since = b"", time.monotonic() + 300, None
     while time.monotonic() < deadline:
@@ -199,6 +199,9 @@ class Names:
         for program in PROGRAMS:
             rows.append(("/? of " + program, self.row_slash_help(program)))
         rows.append(("device names refused as outputs", self.row_device_names()))
+        for program in PROGRAMS[1:]:
+            rows.append((program + " started from Explorer keeps its usage until Enter", self.row_own_console(program)))
+        rows.append(("from a console window a companion without arguments does not wait", self.row_shared_console()))
         return rows
 
     # ---------------------------------------------------------------- checks
@@ -362,6 +365,32 @@ class Names:
                     line.endswith(" ^") for line in text.splitlines()):
                 problems.append("no example continued with ^")
             return problems + self.expect_names(folder, [])
+        return row
+
+    def row_own_console(self, program):
+        """A companion started with a console of its own (as a double-click in
+        Explorer starts it) and no arguments shows its usage and waits for
+        Enter before its window closes; then ends with the usage status."""
+        def row(folder):
+            t0 = time.monotonic()
+            status, shown = run_on_console(self.exe(program), [], folder, b"\r", type_after=2.0)
+            problems = []
+            if time.monotonic() - t0 < 2.0:
+                problems.append("ended before Enter was pressed")
+            if status != 2 or "Usage: " + program not in shown or "Press Enter to Continue." not in shown:
+                problems.append("exit status %d, the console showed %r" % (status, shown[-300:]))
+            return problems + self.expect_names(folder, [])
+        return row
+
+    def row_shared_console(self):
+        """Started from cmd (another process on the console), no argument is
+        the usage error at once, without a wait."""
+        def row(folder):
+            status, shown = run_on_console(self.exe("hgrvet-check"), [], folder, code_page=437)
+            if status != 2 or "hgrvet-check: no daily input file named (see --help)" not in shown or \
+                    "Press Enter" in shown:
+                return ["exit status %d, the console showed %r" % (status, shown[-300:])]
+            return self.expect_names(folder, [])
         return row
 
     def row_device_names(self):

@@ -167,7 +167,20 @@ int tool_main(int argc, char** argv, Runner run) {
   platform::ops().ignore_file_size_signal();
   // UTF-8, the programs' names inside, whatever the system's code page.
   const std::vector<std::string> args = platform::program_arguments(argc, argv);
-  const RunResult r = run(args, [](const std::string& text) { return platform::write_standard(1, text); });
+  const StdoutSink sink = [](const std::string& text) { return platform::write_standard(1, text); };
+  if (args.empty() && platform::console_of_its_own()) {
+    // Started from Explorer, in a window made for it that closes as it ends:
+    // its usage stays there until Enter is pressed, as hgrvet's closing
+    // lines do. A run with no arguments is a usage error all the same.
+    run({"--help"}, sink);
+    platform::write_standard(1, "Press Enter to Continue.\n");
+    char c = 0;
+    platform::SysError e;
+    while (platform::ops().read_std(&c, 1, &e) == 1 && c != '\n') {
+    }
+    return kUsage;
+  }
+  const RunResult r = run(args, sink);
   platform::write_standard(2, r.err);
   return r.status;
 }
