@@ -308,11 +308,21 @@ long read_console(HANDLE h, char* buf, std::size_t n, SysError* e) {
   if (g_console_pending.empty()) {
     wchar_t w[8192];
     DWORD got = 0;
-    if (!ReadConsoleW(h, w, static_cast<DWORD>(sizeof w / sizeof w[0]), &got, nullptr)) {
+    const bool read = ReadConsoleW(h, w, static_cast<DWORD>(sizeof w / sizeof w[0]), &got, nullptr) != 0;
+    const DWORD code = GetLastError();
+    if (!read || got == 0) {
+      // Ctrl+C or Ctrl+Break cuts the read short before the handler, on a
+      // thread of its own, has set the flag the run-time looks at: a moment
+      // is left for it, so that the run ends as asked and not by a failure.
+      for (int i = 0; i < 20 && interrupt_signal.load() == 0; ++i) Sleep(10);
+      if (interrupt_signal.load() != 0) return 0;
+    }
+    if (!read) {
+      SetLastError(code);
       fail(e, "ReadConsole");
       return -1;
     }
-    if (got == 0 || w[0] == 0x1A) return 0;  // a read cut short by Ctrl+C, or Ctrl+Z
+    if (got == 0 || w[0] == 0x1A) return 0;  // nothing read, or Ctrl+Z at the start of a line
     const std::string text = utf8_from_utf16(std::u16string(w, w + got));
     for (std::size_t i = 0; i < text.size(); ++i)
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) g_console_pending.push_back(text[i]);
