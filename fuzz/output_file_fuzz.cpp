@@ -6,8 +6,8 @@
 // 37 characters, its fields what they were read from: the integers within
 // their field widths, ETos and ETrs within F7.3, the precipitation within
 // F6.2) or in a Failure naming a place inside the file; the same bytes read
-// twice give the same outcome and the same texts; the allocations stay within
-// the bound of kit_support.h.
+// twice give the same outcome and the same texts, every one of them UTF-8; the
+// allocations stay within the bound of kit_support.h.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +18,8 @@
 #include "fuzz/kit_support.h"
 #include "kit/hgrvet/output_file.h"
 #include "kit/hgrvet/records.h"
+#include "runtime/platform_process.h"
+#include "runtime/platform_text.h"
 #include "tools/summary/summary.h"
 
 namespace kit = hgrvet::kit;
@@ -37,7 +39,11 @@ constexpr std::int64_t largest(int digits) {
 }
 
 void check_days(const kit::OutputFile& f, const kit::LineFile& lines) {
-  fz::expect(f.name.size() <= 28 && (f.name.empty() || f.name.back() != ' '), "the station name is not A28 trimmed");
+  // The name: line 1's A28, trailing blanks trimmed, in UTF-8.
+  std::string_view field = lines.record(1).substr(0, 28);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  fz::expect(f.name == hgrvet::platform::text_utf8(field, 28), "the station name is not A28 trimmed in UTF-8");
+  fz::expect(hgrvet::platform::is_utf8(f.name), "the station name is not UTF-8");
   for (std::size_t i = 0; i < f.days.size(); ++i) {
     const kit::OutputLine& d = f.days[i];
     const std::string where = "day " + std::to_string(i + 1) + " (line " + std::to_string(d.line) + ")";
@@ -70,6 +76,7 @@ std::string read_once(std::string_view text, bool metered) {
     else
       read();
     check_days(f, *lines);
+    fz::expect(hgrvet::platform::is_utf8(texts), "a table, CSV series or chart that is not UTF-8");
     std::string o = f.name + "\n";
     for (const kit::OutputLine& d : f.days)
       o += std::to_string(d.line) + " " + std::to_string(d.year) + " " + std::to_string(d.doy) + " " +
