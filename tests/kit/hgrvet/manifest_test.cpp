@@ -61,7 +61,7 @@ TEST(Manifest, RowsOfEmptyCellsAreBlankLines) {
     read_manifest_text("station,input,output\n1,a.txt,b.txt\n,,x.txt\n", "m.csv");
     ADD_FAILURE() << "a row with an output and no station was read";
   } catch (const Failure& f) {
-    EXPECT_STREQ(f.what(), "m.csv:3:1: empty station cell");
+    EXPECT_STREQ(f.what(), "m.csv:3:1: empty station cell: fill in the row's station");
   }
 }
 
