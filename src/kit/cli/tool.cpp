@@ -8,6 +8,7 @@
 #include "kit/weather/units.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
+#include "runtime/platform_text.h"
 
 namespace hgrvet::kit {
 
@@ -84,6 +85,11 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
     const OptionDef* opt = nullptr;
     std::string value;
     bool inline_value = false;
+    // "/?" is cmd's --help on Windows (no file name there holds a '?').
+    if (platform::kWindowsConventions && !operands_only && arg == "/?") {
+      a.help = true;
+      continue;
+    }
     if (operands_only || arg == "-" || arg.empty() || arg[0] != '-') {
       a.positional.push_back(arg);
       continue;
@@ -183,7 +189,7 @@ RunResult run_program(const Program& program, const std::vector<std::string>& ar
     RunResult res;
     const Args a = parse_args(args, program.options);
     if (a.help)
-      res.out = program.help;
+      res.out = platform::kWindowsConventions ? platform::cmd_syntax(program.help) : program.help;
     else if (a.version)
       res.out = std::string(program.name) + " " + kVersion + "\n";
     else {
@@ -228,7 +234,20 @@ int tool_main(int argc, char** argv, Runner run) {
   platform::ops().ignore_file_size_signal();
   // UTF-8, the programs' names inside, whatever the system's code page.
   const std::vector<std::string> args = platform::program_arguments(argc, argv);
-  const RunResult r = run(args, [](const std::string& text) { return platform::write_standard(1, text); });
+  const StdoutSink sink = [](const std::string& text) { return platform::write_standard(1, text); };
+  if (args.empty() && platform::console_of_its_own()) {
+    // Started from Explorer, in a window made for it that closes as it ends:
+    // its usage stays there until Enter is pressed, as hgrvet's closing
+    // lines do. A run with no arguments is a usage error all the same.
+    run({"--help"}, sink);
+    platform::write_standard(1, "Press Enter to Continue.\n");
+    char c = 0;
+    platform::SysError e;
+    while (platform::ops().read_std(&c, 1, &e) == 1 && c != '\n') {
+    }
+    return kUsage;
+  }
+  const RunResult r = run(args, sink);
   platform::write_standard(2, r.err);
   // A request to stop held during the renames ends the process as it would
   // have, now that the run has said what it did.

@@ -71,6 +71,11 @@ std::string resolved_name(const std::string& path) {
 }
 
 std::string check_target(const std::string& target) {
+  // Windows opens the device for such a name in any folder: what was written
+  // would be lost (or sent to a port) and no file made.
+  if (pf::is_device_name(target))
+    throw Failure(target + ": is a Windows device name, never a file in any folder: give the file another name",
+                  kUsage);
   pf::SysError e;
   std::string file;
   if (!pf::file_ops().resolve(target.c_str(), &file, &e)) {

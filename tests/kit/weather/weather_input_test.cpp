@@ -333,6 +333,38 @@ TEST(WeatherTest, DecimalCommas) {
   EXPECT_DOUBLE_EQ(b.days[0].tmin_f, 60.25);
 }
 
+// A row whose cells are all empty is a blank line, as a spreadsheet writes
+// the empty rows under its table (",,,,", ";;;;", tabs, more or fewer cells
+// than the header names, CR LF), before the header, between days and at the
+// end; line numbers still count it, and a row with one value stays a row.
+TEST(CsvTest, RowsOfEmptyCellsAreBlankLines) {
+  struct Case {
+    const char* text;
+    std::vector<int> lines;  // the rows' lines
+  } const cases[] = {
+      {"date,tmax_f,tmin_f\n2019-01-01,40,20\n,,\n,,,,,,,\n", {2}},
+      {"date;tmax_f;tmin_f\r\n2019-01-01;40;20\r\n;;\r\n;;;;\r\n", {2}},
+      {";;;;\r\n,,\r\ndate;tmax_f;tmin_f\r\n2019-01-01;40;20\r\n", {4}},
+      {"date\ttmax_f\ttmin_f\n\t\t\n2019-01-01\t40\t20\n\t\n", {3}},
+      {"date,tmax_f,tmin_f\n2019-01-01,40,20\n, ,\"\"\n2019-01-02,41,21\n,\n", {2, 4}},
+  };
+  for (const Case& c : cases) {
+    const CsvTable t = parse_csv(c.text, "w.csv");
+    std::vector<int> lines;
+    for (const CsvRow& r : t.rows) lines.push_back(r.line);
+    EXPECT_EQ(lines, c.lines) << c.text;
+    EXPECT_EQ(t.header, (std::vector<std::string>{"date", "tmax_f", "tmin_f"})) << c.text;
+    EXPECT_EQ(cells_of(t.rows[0]), (std::vector<std::string>{"2019-01-01", "40", "20"})) << c.text;
+  }
+  // One value in a row of empty cells keeps it a row, for the reader to refuse.
+  const CsvTable one = parse_csv("date,tmax_f,tmin_f\n2019-01-01,40,20\n,,\n,,20\n", "w.csv");
+  ASSERT_EQ(one.rows.size(), 2u);
+  EXPECT_EQ(one.rows[1].line, 4);
+  EXPECT_EQ(cells_of(one.rows[1]), (std::vector<std::string>{"", "", "20"}));
+  EXPECT_EQ(failure_of("date,tmax_f,tmin_f\n,,,,\n"),
+            "w.csv: no daily rows after the header on line 1: add the rows of the days to the file");
+}
+
 // The delimiter is the one the header holds most; a tab-separated file keeps
 // blank cells apart.
 TEST(CsvTest, DelimiterFromTheHeader) {

@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cctype>
+#include <cstring>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "kit/weather/columns.h"
@@ -44,13 +45,56 @@ const std::map<std::string, Program>& programs() {
   return p;
 }
 
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The option words of a text, each "--name" (lower case letters, digits and
+// dashes) or "-x", ending at a word boundary; with `after`, only those that
+// follow the text's start or one of those characters.
+std::vector<std::string> option_words(const std::string& text, const char* after = nullptr) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '-') continue;
+    if (after != nullptr && i > 0 && std::strchr(after, text[i - 1]) == nullptr) continue;
+    // A word boundary at e: a word character on one side only.
+    const auto boundary = [&text](std::size_t e) {
+      return word_char(text[e - 1]) != (e < text.size() && word_char(text[e]));
+    };
+    std::size_t end = i + 1;
+    if (text[end] == '-') {
+      ++end;
+      if (end >= text.size() || !std::islower(static_cast<unsigned char>(text[end]))) continue;
+      while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) ||
+                                   std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+        ++end;
+      // The longest name that ends at a word boundary.
+      while (end > i + 3 && !boundary(end)) --end;
+    } else if (std::isalpha(static_cast<unsigned char>(text[end]))) {
+      ++end;
+    } else {
+      continue;
+    }
+    if (!boundary(end)) continue;
+    out.push_back(text.substr(i, end - i));
+    i = end - 1;  // the next word starts after this one
+  }
+  return out;
+}
+
+// Whether `word` stands in the text as a word of its own.
+bool has_word(const std::string& text, const std::string& word) {
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const bool before = at == 0 || !word_char(text[at - 1]);
+    const bool after = at + word.size() == text.size() || !word_char(text[at + word.size()]);
+    if (before && after) return true;
+  }
+  return false;
+}
+
 // The options a program's --help lists ("--fill", "-o"), --help and
 // --version left out: they mend nothing.
 std::set<std::string> options_of(const std::string& help) {
   std::set<std::string> out;
-  static const std::regex option(R"((^|[\s\[,(|])(--[a-z][a-z0-9-]*|-[a-zA-Z])\b)");
-  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
-    out.insert((*it)[2]);
+  for (const std::string& o : option_words(help, " \t\n\r\f\v[,(|")) out.insert(o);
   out.erase("--help");
   out.erase("--version");
   return out;
@@ -59,13 +103,31 @@ std::set<std::string> options_of(const std::string& help) {
 // The column names the weather reader takes ("tmax_f", "rs_mj", ...).
 std::set<std::string> column_names() {
   std::set<std::string> out;
-  static const std::regex name(R"([a-z]+_[a-z0-9_]+|\bdate\b)");
   for (int q = 0; q < static_cast<int>(kit::Quantity::kCount); ++q) {
     const std::string names = kit::accepted_names(static_cast<kit::Quantity>(q));
-    for (auto it = std::sregex_iterator(names.begin(), names.end(), name); it != std::sregex_iterator(); ++it)
-      out.insert(it->str());
+    std::string w;
+    for (std::size_t i = 0; i <= names.size(); ++i) {
+      const char c = i < names.size() ? names[i] : ' ';
+      if (std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_') {
+        w += c;
+        continue;
+      }
+      if (w == "date" || (w.find('_') != std::string::npos && std::islower(static_cast<unsigned char>(w[0]))))
+        out.insert(w);
+      w.clear();
+    }
   }
   return out;
+}
+
+// "12 problems; D.DAT was not written": the tally after a file's faults.
+bool is_tally(const std::string& text) {
+  const std::size_t digits = text.find_first_not_of("0123456789,");
+  if (digits == 0 || digits == std::string::npos) return false;
+  const std::string rest = text.substr(digits);
+  const std::string tail = " was not written";
+  return (rest.rfind(" problem; ", 0) == 0 || rest.rfind(" problems; ", 0) == 0) && rest.size() >= tail.size() &&
+         rest.compare(rest.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The words of a change to a file, or to the files named: what to do.
@@ -77,13 +139,12 @@ const char* const kFileChanges[] = {"add the", "add it to", "correct the", "remo
                                     "divide the column's values", "name a file in another folder"};
 
 std::string way_forward_in(const std::string& message, const Program& p) {
-  static const std::regex token(R"((--[a-z][a-z0-9-]*|-[a-zA-Z])\b)");
   const std::set<std::string> options = options_of(p.help);
-  for (auto it = std::sregex_iterator(message.begin(), message.end(), token); it != std::sregex_iterator(); ++it)
-    if (options.count(it->str())) return "option " + it->str();
+  for (const std::string& o : option_words(message))
+    if (options.count(o)) return "option " + o;
   static const std::set<std::string> columns = column_names();
   for (const std::string& c : columns)
-    if (std::regex_search(message, std::regex("\\b" + c + "\\b"))) return "column " + c;
+    if (has_word(message, c)) return "column " + c;
   for (const char* w : kFileChanges)
     if (message.find(w) != std::string::npos) return std::string("file change \"") + w + "\"";
   for (const auto& [key, other] : programs())
@@ -289,10 +350,9 @@ TEST(Refusals, EachNamesAWayForward) {
     EXPECT_NE(first.find(r.mend), std::string::npos) << r.what << ": " << first;
     // Every line of the refusal (the faults of a file are one line each),
     // but the tally after them.
-    static const std::regex tally(R"(^[0-9,]+ problems?; .* was not written$)");
     for (const std::string& line : test::lines_of(res.err)) {
       const std::string text = line.substr(line.find(": ") + 2);
-      if (std::regex_search(text, tally)) continue;
+      if (is_tally(text)) continue;
       EXPECT_NE(way_forward_in(text, p), "") << r.what << ": no way forward in: " << line;
     }
     // Nothing was written where a refusal stood.
