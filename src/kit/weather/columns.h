@@ -11,7 +11,7 @@
 
 namespace hgrvet::kit {
 
-enum class Quantity : int { Date, Tmax, Tmin, Tavg, Precip, Tdew, Ea, RhMax, RhMin, Rs, Wind, Etos, Etrs, kCount };
+enum class Quantity : int { Date, Tmax, Tmin, Tavg, Precip, Tdew, Ea, RhMax, RhMin, Rs, Wind, Etos, Etrs, RhMean, kCount };
 
 struct ColumnUse {
   int index = -1;     // 0-based position in the row; -1 when the file has no such column

@@ -287,7 +287,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   if (!cols.date_in_parts()) require(Quantity::Date);
   require(Quantity::Tmax);
   require(Quantity::Tmin);
-  if (cols.has(Quantity::RhMax) != cols.has(Quantity::RhMin))
+  if (cols.has(Quantity::RhMax) != cols.has(Quantity::RhMin) && !cols.has(Quantity::RhMean))
     throw Failure(place(t.file, t.header_line) + ": missing column " +
                   accepted_names(cols.has(Quantity::RhMax) ? Quantity::RhMin : Quantity::RhMax) +
                   " (relative humidity needs both daily extremes)");
@@ -302,10 +302,13 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   } else if (cols.has(Quantity::Tdew)) {
     s.humidity[0] = Quantity::Tdew;
     s.humidity_source = cols[Quantity::Tdew].name;
-  } else if (cols.has(Quantity::RhMax)) {
+  } else if (cols.has(Quantity::RhMax) && cols.has(Quantity::RhMin)) {
     s.humidity[0] = Quantity::RhMax;
     s.humidity[1] = Quantity::RhMin;
     s.humidity_source = cols[Quantity::RhMax].name + " and " + cols[Quantity::RhMin].name;
+  } else if (cols.has(Quantity::RhMean)) {
+    s.humidity[0] = Quantity::RhMean;
+    s.humidity_source = cols[Quantity::RhMean].name + " (mean relative humidity: ea by FAO-56 eq. 19)";
   }
   if (opt.references && (!s.given[0] || !s.given[1])) {
     std::string missing;
@@ -448,6 +451,10 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
           d.ea_kpa = ea_from_rh(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0), std::fmin(d.humidity[1], 100.0));
           break;
         }
+        case Quantity::RhMean:
+          d.humidity[0] = r.value(Quantity::RhMean, cols[Quantity::RhMean], 0, 110);
+          d.ea_kpa = ea_from_rh_mean(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0));
+          break;
         default: break;
       }
       d.rs_mj = r.value(Quantity::Rs, cols[Quantity::Rs], 0, 50);
