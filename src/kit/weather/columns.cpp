@@ -62,6 +62,7 @@ const QuantityDef kDefs[] = {
     {Quantity::RhMean, "rhmean", kRelative},  {Quantity::Rs, "rs", kRadiation},
     {Quantity::Wind, "wind", kSpeed},         {Quantity::Wind, "windrun", kRun},
     {Quantity::Etos, "etos", kEt},            {Quantity::Etrs, "etrs", kEt},
+    {Quantity::EtosNet, "etos_net", kEt},     {Quantity::EtrsNet, "etrs_net", kEt},
 };
 
 const QuantityDef* find_base(std::string_view base) {
@@ -121,7 +122,9 @@ std::string lower(const std::string& s) {
 
 bool date_part(const std::string& name) { return name == "year" || name == "month" || name == "day"; }
 
-bool known_name(const std::string& name) {
+}  // namespace
+
+bool is_column_name(const std::string& name) {
   if (name == "date" || name == "ignore" || date_part(name)) return true;
   const std::size_t us = name.rfind('_');
   if (us == std::string::npos) return false;
@@ -131,7 +134,6 @@ bool known_name(const std::string& name) {
     if (name.substr(us + 1) == u.suffix) return true;
   return false;
 }
-}  // namespace
 
 Columns map_columns(const CsvTable& t) { return map_columns(t, {}); }
 
@@ -144,7 +146,7 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
   for (std::size_t i = 0; i < t.header.size(); ++i) names[i] = {lower(t.header[i])};
   for (const ColumnAlias& a : aliases) {
     const std::string name = lower(a.name);
-    if (!known_name(name))
+    if (!is_column_name(name))
       throw Failure("--column " + a.name + "=" + a.header + ": " + quote_text(a.name) +
                         " is not a column name of this tool (see --help)",
                     kUsage);

@@ -234,7 +234,9 @@ struct RowReader {
       count_missing(text);
       return 0;
     }
-    if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace"))) return 0;
+    if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace") ||
+                                  std::find(o.trace.begin(), o.trace.end(), text) != o.trace.end()))
+      return 0;
     const auto v = number(text);
     if (v && as_written != nullptr) *as_written = *v;
     if (!v) {
@@ -294,6 +296,8 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
 
   s.given[0] = cols.has(Quantity::Etos);
   s.given[1] = cols.has(Quantity::Etrs);
+  s.network[0] = cols.has(Quantity::EtosNet);
+  s.network[1] = cols.has(Quantity::EtrsNet);
   s.has_tavg = cols.has(Quantity::Tavg);
   s.has_precip = cols.has(Quantity::Precip);
   if (cols.has(Quantity::Ea)) {
@@ -462,6 +466,8 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     }
     if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos], -5, 50);
     if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs], -5, 50);
+    if (s.network[0]) d.network_mm[0] = r.value(Quantity::EtosNet, cols[Quantity::EtosNet], -5, 50);
+    if (s.network[1]) d.network_mm[1] = r.value(Quantity::EtrsNet, cols[Quantity::EtrsNet], -5, 50);
   }
   return s;
 }

@@ -8,6 +8,7 @@
 #include "kit/output/input_file.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/plausibility.h"
+#include "kit/weather/profiles.h"
 #include "tools/calibrate/coef_file.h"
 #include "tools/calibrate/coef_range.h"
 #include "tools/calibrate/day_values.h"
@@ -307,6 +308,8 @@ Settings parse_settings(const Args& o) {
   s.station = station_from(o);
   s.reading = weather_options(o);
   s.aliases = column_aliases(o);
+  if (o.has("profile")) s.profile = o.get("profile");
+  s.date_format_given = o.has("date-format");
   if (o.has("min-days")) {
     const auto n = parse_integer(o.get("min-days"));
     if (!n || *n < 0 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 0");
@@ -365,10 +368,20 @@ Inputs read_inputs(const Settings& s) {
     in.into_bytes = read_text_file(s.into, "coefficient file");
     in.replaced = read_coefficient_file(in.into_bytes, s.into)[static_cast<std::size_t>(s.station_no - 1)];
   }
-  in.table = parse_csv(read_text_file(s.csv), s.csv);
-  in.columns = map_columns(in.table, s.aliases);
-  in.series = read_weather(in.table, in.columns, s.reading);
+  ProfiledTable t = read_profiled_table(read_text_file(s.csv), s.csv, s.profile, s.date_format_given, s.aliases,
+                                        s.reading);
+  in.table = std::move(t.table);
+  in.columns = t.columns;
+  in.series = read_weather(in.table, in.columns, t.options);
+  in.series.layout = t.note;
+  in.profile = std::move(t.profile);
   return in;
+}
+
+void take_profile_wind(Settings* s, const Inputs& in) {
+  if (!in.profile || in.profile->wind_height_m <= 0 || s->station.wind_height_given) return;
+  s->station.wind_height_m = in.profile->wind_height_m;
+  s->station.wind_height_from = in.profile->title;
 }
 
 Days check_days(const Settings& s, const Inputs& in) {
@@ -593,7 +606,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
     report += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
     report += block_text(st.name, etrs, etos, "\n");
   }
-  if (series.weather && !st.wind_height_given)
+  if (series.weather && !st.wind_height_given && st.wind_height_from.empty())
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
                "measures at 3 m would change the coefficients\n";
   res.err += days.implausible_notes;
@@ -619,8 +632,14 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     res.out = list_blocks(o.get("list"));
     return res;
   }
-  const Settings settings = parse_settings(o);
+  if (o.has("profile") && o.get("profile") == "list") {
+    RunResult res;
+    res.out = profiles_listing();
+    return res;
+  }
+  Settings settings = parse_settings(o);
   const Inputs inputs = read_inputs(settings);
+  take_profile_wind(&settings, inputs);
   const Days days = check_days(settings, inputs);
   const Fitted fitted = fit_days(settings, days);
   return write_outputs(settings, inputs, days, fitted, outputs);

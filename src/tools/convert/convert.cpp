@@ -12,6 +12,7 @@
 #include "kit/weather/csv.h"
 #include "kit/weather/fill.h"
 #include "kit/weather/plausibility.h"
+#include "kit/weather/profiles.h"
 #include "kit/weather/reading_options.h"
 #include "kit/weather/weather.h"
 
@@ -95,6 +96,11 @@ std::string span_text(Date a, Date b) {
 }
 
 RunResult convert(const Args& a, OutputSet& files) {
+  if (a.has("list-profiles") || (a.has("profile") && a.get("profile") == "list")) {
+    RunResult res;
+    res.out = profiles_listing();
+    return res;
+  }
   if (a.positional.empty()) usage("no weather CSV file named");
   if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1]);
   if (!a.has("output")) usage("missing option -o DAILY (the daily input file to write)");
@@ -117,10 +123,13 @@ RunResult convert(const Args& a, OutputSet& files) {
   // The weather read and the daily file made as hgrvet-calibrate
   // --export-daily makes it: one reader, one writer. Every problem of the
   // file is listed at once, each kind on one line.
-  const CsvTable table = parse_csv(read_text_file(csv, "weather CSV file"), csv);
-  const Columns cols = map_columns(table, aliases);
+  const ProfiledTable read =
+      read_profiled_table(read_text_file(csv, "weather CSV file"), csv, a.has("profile") ? a.get("profile") : "",
+                          a.has("date-format"), aliases, reading);
+  const CsvTable& table = read.table;
+  const Columns& cols = read.columns;
   Faults faults;
-  const WeatherSeries series = read_weather(table, cols, reading, &faults);
+  const WeatherSeries series = read_weather(table, cols, read.options, &faults);
   DailyExport x = export_daily(st, series, cols, fill, &faults);
   if (!faults.empty()) {
     std::string message;
@@ -145,7 +154,8 @@ RunResult convert(const Args& a, OutputSet& files) {
     res.out = x.text;
   else
     files.stage(out, x.text);
-  std::string report = "Latitude line: " + latitude_note(lat) + "\n";
+  std::string report = read.note.empty() ? std::string() : "Layout: " + read.note + "\n";
+  report += "Latitude line: " + latitude_note(lat) + "\n";
   report += series.has_tavg ? "Average temperature: " + cols[Quantity::Tavg].name + " from the file\n"
                             : std::string("Average temperature: (max+min)/2, the file has no average temperature column\n");
   if (!x.filled.empty()) {
@@ -173,7 +183,8 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
   static const Program program{
       "hgrvet-convert", help_text(), [] {
         std::vector<OptionDef> o = {
-            {"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true}};
+            {"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true},
+            {"list-profiles", 0, false}};
         for (const OptionDef& w : weather_reading_options()) o.push_back(w);
         return o;
       }()};
