@@ -75,6 +75,8 @@ column tdew_f=YM
 column wind_mph=UA
 column etrs_net_in=ETRS
 column etos_net_in=ETOS
+; a day the station did not record
+missing NO RECORD
 wind-height 3 AgriMet's stations measure the wind at 3 m
 )",
 };
@@ -231,7 +233,8 @@ std::optional<ProfiledText> profiled_text(const std::string& text, const Profile
 
 std::string ProfileChoice::note() const {
   if (!profile) return {};
-  return "read as a " + profile->title + (chosen ? " (--profile " + profile->name + ")" : "") +
+  const bool vowel = !profile->title.empty() && std::string_view("AEIOUaeiou").find(profile->title[0]) != std::string_view::npos;
+  return std::string("read as ") + (vowel ? "an " : "a ") + profile->title + (chosen ? " (--profile " + profile->name + ")" : "") +
          "; --profile none to map the columns yourself";
 }
 

@@ -449,6 +449,7 @@ Days check_days(const Settings& s, const Inputs& in) {
   for (const Implausible& x : implausible_coefficients(series, in.columns, st, out.qc.rs_factor, out.fit, s.min_days))
     implausible.push_back(x);
   refuse_implausible(implausible, s.accept_implausible, "hgrvet-calibrate", &out.implausible_notes);
+  out.network = compare_with_network(series, in.columns, out.fit, out.computable);
   return out;
 }
 
@@ -513,6 +514,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
   extras.first_lacking = days.first_lacking;
   if (s.validate) extras.validation = &fitted.validation;
   extras.average = average_note(series, cols, days, fitted);
+  extras.network = network_report(series, days.network);
   RunResult res;
   // The texts of every output, staged; standard output is written and checked
   // by the program's road before the renames.
@@ -531,8 +533,12 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
     if (opt == "chart") {
       deliver(t, report_svg(st, fitted.fit), "Chart: " + t.name + "\n");
     } else if (opt == "qc-report") {
-      deliver(t, qc_report_csv(series, days.qc),
-              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings)\n");
+      deliver(t, qc_report_csv(series, days.qc) + network_qc_rows(series, days.network),
+              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings" +
+                  (days.network.any() ? ", " + std::to_string(days.network.beyond.size()) +
+                                            " days beyond the network's own reference ET"
+                                      : std::string()) +
+                  ")\n");
     } else if (opt == "export-daily") {
       const DailyExport x = export_daily(st, series, cols, s.fill_run);
       std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +

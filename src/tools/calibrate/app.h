@@ -16,6 +16,7 @@
 #include "kit/weather/weather.h"
 #include "tools/calibrate/coef_file.h"
 #include "tools/calibrate/fit.h"
+#include "tools/calibrate/network_check.h"
 #include "tools/calibrate/qc.h"
 
 namespace hgrvet::calibrate {
@@ -87,6 +88,7 @@ struct Days {
   MissingMonths missing;      // what a month that cannot be fitted gets, keep's values read
   std::vector<float> other_etohgrv;  // with a tavg column: each day's base value from (max+min)/2 instead
   std::string implausible_notes;  // --accept-implausible: the findings, as notes
+  NetworkComparison network;      // the ASCE values against the network's own reference ET
 };
 Days check_days(const Settings& s, const Inputs& in);
 

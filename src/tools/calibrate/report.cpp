@@ -58,6 +58,7 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
                : !st.wind_height_from.empty() ? (" from the " + st.wind_height_from + " profile; --wind-height overrides it").c_str()
                                               : " (default)");
   }
+  o += x.network;
   if (x.qc) {
     const QcResult& q = *x.qc;
     o += "\nQuality control (ASCE-EWRI 2005, Appendix D): ";
