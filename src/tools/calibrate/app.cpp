@@ -58,6 +58,11 @@ or the weather for the ASCE computation:
   tdew_f | tdew_c | ea_kpa | rhmax_pct with rhmin_pct    humidity
   rs_mj | rs_langley | rs_wm2                            solar radiation (daily total or mean)
   wind_ms | wind_mph                                     wind speed at --wind-height
+Networks' forms: tmax_0.1c, tmax_0.01c (and tmin_, tavg_, tdew_), precip_0.1mm,
+rhmax_frac, rhmin_frac, rhmean_pct or rhmean_frac (the daily mean alone: ea by
+FAO-56 eq. 19), rs_jcm2, wind_0.1ms, wind_kmh, wind_knots, windrun_kmday,
+windrun_miday, etos_0.1mm, and the network's own reference ET to compare with:
+etos_net_mm, etrs_net_mm (or _in). One column may be given two names.
 Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
 An empty cell or one of the --missing texts is a missing value: a day without a
 value its computation needs is left out of the fit.
@@ -101,7 +106,21 @@ Options:
   --lat DEGREES       the same as decimal degrees (40.5867, -5.5): the report shows
                       the three fields written
   --elev VALUE        station elevation with its unit, 1208.5m or 3965ft (required)
-  --wind-height M     height of the wind measurement in metres (default 2)
+  --wind-height M     height of the wind measurement in metres (default the
+                      profile's, else 2)
+  --profile NAME|FILE|none|list
+                      read a network's export as it stands: knmi-daily,
+                      geosphere-daily, coagmet-daily and agrimet-daily are built
+                      in and found from the header without this option; FILE
+                      is a profile written as the README shows; none reads the
+                      file's own column names; list shows the built-in ones.
+                      The profile gives the columns, units, date form, missing
+                      and trace codes and the wind height; --column,
+                      --date-format and --wind-height override it. The
+                      network's own ETos/ETrs are compared with the ASCE
+                      values: the report's mean and largest difference, the
+                      --qc-report rows network_etos/network_etrs of days
+                      beyond 0.2 mm
   --rso simple|full   the clear-sky radiation Rso of the ASCE computation and of
                       quality control: simple, from the elevation alone (ASCE
                       eq. 19, the default), or full, ASCE Appendix D (air

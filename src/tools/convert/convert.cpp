@@ -20,7 +20,8 @@ namespace hgrvet::tools::convert {
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-convert WEATHER.csv --name TEXT --lat LAT --elev VALUE -o DAILY [--fill N]
-                      [--column NAME=HEADER] [--date-format FORM] [--missing LIST]
+                      [--profile NAME|FILE|none] [--column NAME=HEADER]
+                      [--date-format FORM] [--missing LIST]
 
 Writes hgrvet's daily weather input file from a CSV file of daily
 temperatures, the records this method needs, read as hgrvet-calibrate reads
@@ -35,6 +36,9 @@ the header:
   tmin_f | tmin_c         daily minimum temperature
   tavg_f | tavg_c         optional: average temperature (else the mean of max and min)
   precip_in | precip_mm   optional: precipitation (else 0; T is a trace, 0)
+also tmax_0.1c, tmax_0.01c (and tmin_, tavg_) and precip_0.1mm. A network's
+export is read as it stands with its profile (--profile), found from the
+header for KNMI, GeoSphere Austria, CoAgMET and AgriMet daily exports.
 Other columns are ignored. The file written has temperatures in degrees F and
 precipitation in inches, with two decimals. hgrvet's calendar gives every year
 divisible by 4 a 29 February. The file written covers the whole calendar years
@@ -61,6 +65,11 @@ Options:
   -o, --output DAILY  the daily input file to write (- for standard output,
                   and the report then goes to standard error)
   --fill N        fill runs of at most N missing days (default 0: none)
+  --profile NAME|FILE|none  read the file with a network's profile: a built-in
+                  one (knmi-daily, geosphere-daily, coagmet-daily,
+                  agrimet-daily), a profile file written as the README shows,
+                  or none (the file's own column names)
+  --list-profiles show the built-in profiles (also --profile list)
   --column NAME=HEADER  take the column headed HEADER as NAME
                   (tmax_f="Max Air Temp (F)"); give it once per column;
                   ignore=HEADER passes the column over
