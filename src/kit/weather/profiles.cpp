@@ -36,7 +36,7 @@ column wind_0.1ms=FG
 column rhmax_pct=UX
 column rhmin_pct=UN
 column rhmean_pct=UG
-wind-height 10 the file's header: wind speeds measured at 10 m
+wind-height 10 KNMI's stations measure the wind at the standard 10 m
 )",
     R"(name geosphere-daily
 title GeoSphere Austria daily export
@@ -198,7 +198,8 @@ std::string profiles_listing() {
     for (const std::string& m : p.match) match += (match.empty() ? "" : ",") + m;
     o += "  " + p.name + std::string(p.name.size() < 18 ? 18 - p.name.size() : 1, ' ') + p.title + ": header " +
          (p.header_prefix.empty() ? "" : p.header_prefix + " ") + match + "...; wind at " +
-         fmt("%g", p.wind_height_m) + " m\n";
+         fmt("%g", p.wind_height_m) + " m" +
+         (p.wind_source.empty() ? std::string() : " (" + p.wind_source + ")") + "\n";
   }
   return o;
 }
