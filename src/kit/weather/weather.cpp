@@ -296,8 +296,9 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
 
   s.given[0] = cols.has(Quantity::Etos);
   s.given[1] = cols.has(Quantity::Etrs);
-  s.network[0] = cols.has(Quantity::EtosNet);
-  s.network[1] = cols.has(Quantity::EtrsNet);
+  // The network's own reference ET is read only to compare with the ASCE values.
+  s.network[0] = opt.references && cols.has(Quantity::EtosNet);
+  s.network[1] = opt.references && cols.has(Quantity::EtrsNet);
   s.has_tavg = cols.has(Quantity::Tavg);
   s.has_precip = cols.has(Quantity::Precip);
   if (cols.has(Quantity::Ea)) {
