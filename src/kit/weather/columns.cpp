@@ -135,6 +135,12 @@ bool is_column_name(const std::string& name) {
   return false;
 }
 
+Quantity quantity_of_name(const std::string& name) {
+  if (name == "date" || date_part(name)) return Quantity::Date;
+  if (!is_column_name(name) || name == "ignore") return Quantity::kCount;
+  return find_base(name.substr(0, name.rfind('_')))->q;
+}
+
 Columns map_columns(const CsvTable& t) { return map_columns(t, {}); }
 
 Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) {

@@ -61,6 +61,9 @@ Columns map_columns(const CsvTable& table, const std::vector<ColumnAlias>& alias
 // Whether the name (lower case) is one of this tool's column names: date,
 // year, month, day, ignore, or a quantity with one of its unit suffixes.
 bool is_column_name(const std::string& name);
+// The quantity a column name (lower case) stands for: Quantity::Date for date,
+// year, month and day; Quantity::kCount for ignore and for no column name.
+Quantity quantity_of_name(const std::string& name);
 
 // The names a quantity may be given under, "tmax_f or tmax_c", for messages.
 std::string accepted_names(Quantity q);

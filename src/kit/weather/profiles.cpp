@@ -289,8 +289,11 @@ void apply_profile(const Profile& p, const CsvTable& table, bool date_format_giv
                    WeatherOptions* options) {
   std::vector<ColumnAlias> merged;
   for (const ColumnAlias& a : p.columns) {
-    const bool users = std::any_of(aliases->begin(), aliases->end(),
-                                   [&](const ColumnAlias& u) { return lower(u.header) == lower(a.header); });
+    // A header or a quantity the user maps is the user's alone.
+    const Quantity q = quantity_of_name(lower(a.name));
+    const bool users = std::any_of(aliases->begin(), aliases->end(), [&](const ColumnAlias& u) {
+      return lower(u.header) == lower(a.header) || (q != Quantity::kCount && quantity_of_name(lower(u.name)) == q);
+    });
     const bool there = std::any_of(table.header.begin(), table.header.end(),
                                    [&](const std::string& h) { return lower(h) == lower(a.header); });
     if (!users && there) merged.push_back(a);

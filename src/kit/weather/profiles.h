@@ -77,7 +77,7 @@ struct ProfileChoice {
 ProfileChoice choose_profile(std::string text, const std::string& file, const std::string& option);
 
 // The profile's reading applied to the options: its columns before the
-// user's --column (a header the user maps is the user's alone), its date form
+// user's --column (a header or a quantity the user maps is the user's alone), its date form
 // unless --date-format was given, its missing and trace texts.
 // Only the profile's columns the table's header has are taken: a network's
 // export may leave some out.

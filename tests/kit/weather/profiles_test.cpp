@@ -113,6 +113,13 @@ TEST(ProfilesTest, UserColumnsOverTheProfile) {
   std::vector<ColumnAlias> none;
   apply_profile(p, t, true, &none, &given);
   EXPECT_EQ(given.date_format, "%m.%d.%Y");
+  // A quantity the user maps to another header: the profile's column for it gives way.
+  std::vector<ColumnAlias> other = {{"tmin_f", "HI"}, {"tmax_f", "LO"}};
+  WeatherOptions oo;
+  apply_profile(p, t, false, &other, &oo);
+  const Columns swapped = map_columns(t, other);
+  EXPECT_EQ(swapped[Quantity::Tmin].index, 1);
+  EXPECT_EQ(swapped[Quantity::Tmax].index, 2);
 }
 
 }  // namespace
