@@ -633,7 +633,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
   }
   if (series.weather && !st.wind_height_given && st.wind_height_from.empty())
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
-               "measures at 3 m would change the coefficients\n";
+               "measures at 3 m or 10 m would change the coefficients\n";
   res.err += days.implausible_notes;
   // With an output on standard output, the report goes to standard error.
   const bool export_on_stdout =
