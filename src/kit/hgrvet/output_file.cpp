@@ -10,6 +10,7 @@
 #include "kit/output/input_file.h"
 #include "runtime/number_in.h"
 #include "runtime/platform.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
 
@@ -82,8 +83,11 @@ OutputFile read_output_file(const LineFile& file, const std::string& name) {
     const std::size_t column = ends_line ? 1 : file.span(line, line).size() + 1;
     not_output(name, line, column, "ends before the two header lines of hgrvet's output file");
   }
-  out.name = std::string(file.record(1).substr(0, 28));
-  while (!out.name.empty() && out.name.back() == ' ') out.name.pop_back();
+  // The name as hgrvet copied it from the daily file, in whatever code page
+  // that was saved in: in UTF-8 for the reports, tables and charts it goes to.
+  std::string_view name_field = file.record(1).substr(0, 28);
+  while (!name_field.empty() && name_field.back() == ' ') name_field.remove_suffix(1);
+  out.name = platform::text_utf8(name_field, 28);
   if (file.record(2).size() != kCoefLineWidth)
     not_output(name, 2, 1,
                "not the coefficient line of hgrvet's output file (" + std::to_string(file.record(2).size()) +
@@ -271,8 +275,10 @@ std::string read_unchanging_file(const std::string& path, const char* what, cons
       if (h != pf::kNoHandle) pf::ops().close(h, &ce);
     }
   } const closer{h};
-  std::string bytes = read_existing_file(path, what);
-  if (h == pf::kNoHandle || at_open < 0) return bytes;
+  // The bytes as stored are held against the file's size; their text (a
+  // file saved again as UTF-16 read as UTF-8) is what the reader gets.
+  std::string bytes = read_existing_bytes(path, what);
+  if (h == pf::kNoHandle || at_open < 0) return text_of(std::move(bytes), path);
   std::int64_t at_end = -1;
   pf::FileInfo after;
   const bool sized = pf::ops().size(h, &at_end, &e);
@@ -283,7 +289,7 @@ std::string read_unchanging_file(const std::string& path, const char* what, cons
                   std::to_string(read) + " read, " + std::to_string(sized ? at_end : read) +
                   " at the end): a run is still writing it; wait for that run to end and read it again (if none is, " +
                   mend + ")");
-  return bytes;
+  return text_of(std::move(bytes), path);
 }
 
 }  // namespace hgrvet::kit

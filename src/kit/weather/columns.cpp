@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <span>
+#include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "kit/cli/failure.h"
@@ -42,7 +44,7 @@ constexpr UnitDef kTemperature[] = {{"f", kF, -32.0, "degrees F"},
 constexpr UnitDef kDepth[] = {{"in", kMmPerInch, 0, "inches"}, {"mm", 1, 0, "mm"}, {"0.1mm", 0.1, 0, "0.1 mm", false}};
 constexpr UnitDef kEt[] = {{"mm", 1, 0, "mm"}, {"in", kMmPerInch, 0, "inches"}, {"0.1mm", 0.1, 0, "0.1 mm", false}};
 constexpr UnitDef kPressure[] = {{"kpa", 1, 0, "kPa"}};
-constexpr UnitDef kRelative[] = {{"pct", 1, 0, "percent"}, {"frac", 100, 0, "fraction", false}};
+constexpr UnitDef kRelative[] = {{"pct", 1, 0, "percent"}, {"frac", 100, 0, "fractions"}};
 constexpr UnitDef kRadiation[] = {{"mj", 1, 0, "MJ/m2"},
                                   {"langley", kMjPerLangley, 0, "langleys"},
                                   {"wm2", kMjPerWm2Day, 0, "W/m2"},
@@ -51,19 +53,26 @@ constexpr UnitDef kSpeed[] = {{"ms", 1, 0, "m/s"},
                               {"mph", kMsPerMph, 0, "mph"},
                               {"0.1ms", 0.1, 0, "0.1 m/s", false},
                               {"kmh", kMsPerKmh, 0, "km/h", false},
-                              {"knots", kMsPerKnot, 0, "knots", false}};
-// Wind run: the air's path over the day, read as its mean speed over 86400 s.
-constexpr UnitDef kRun[] = {{"kmday", kMsPerKmDay, 0, "km/day", false}, {"miday", kMsPerMileDay, 0, "miles/day", false}};
+                              {"knots", kMsPerKnot, 0, "knots", false},
+                              // Wind run: the air's path over the day, read as its mean speed over 86400 s.
+                              {"kmday", kMsPerKmDay, 0, "km/day"},
+                              {"miday", kMsPerMileDay, 0, "miles/day", false}};
 const QuantityDef kDefs[] = {
     {Quantity::Tmax, "tmax", kTemperature},   {Quantity::Tmin, "tmin", kTemperature},
     {Quantity::Tavg, "tavg", kTemperature},   {Quantity::Precip, "precip", kDepth},
     {Quantity::Tdew, "tdew", kTemperature},   {Quantity::Ea, "ea", kPressure},
     {Quantity::RhMax, "rhmax", kRelative},    {Quantity::RhMin, "rhmin", kRelative},
     {Quantity::RhMean, "rhmean", kRelative},  {Quantity::Rs, "rs", kRadiation},
-    {Quantity::Wind, "wind", kSpeed},         {Quantity::Wind, "windrun", kRun},
+    {Quantity::Wind, "wind", kSpeed},
     {Quantity::Etos, "etos", kEt},            {Quantity::Etrs, "etrs", kEt},
     {Quantity::EtosNet, "etos_net", kEt},     {Quantity::EtrsNet, "etrs_net", kEt},
 };
+
+const QuantityDef* find_def(Quantity q) {
+  for (const auto& d : kDefs)
+    if (d.q == q) return &d;
+  return nullptr;
+}
 
 const QuantityDef* find_base(std::string_view base) {
   for (const auto& d : kDefs)
@@ -114,6 +123,49 @@ std::string accepted_names(Quantity q) {
 }
 
 namespace {
+
+// Another reading of a column's numbers: its values divided by `divide`, in
+// the unit of suffix `to` (nullptr: the column's own).
+struct OtherReading {
+  const char* what;  // what the numbers would then be, for the message
+  double divide;
+  const char* to;
+};
+struct ReadingsOf {
+  Quantity quantities[4];  // Quantity::kCount after the last
+  const char* under;       // the column's own suffix
+  OtherReading readings[4];  // the first that fits is named; what == nullptr after the last
+};
+// Per quantity and unit the readings of numbers beyond the limits, the wider
+// unit first: degrees F read as C before tenths (a C maximum in tenths reaches
+// 400, past what F brings in), W/m2 before langleys before J/cm2 (a summer's
+// langleys, about 800, are past what W/m2 bring in; J/cm2, about 3,000, past
+// both). A reading must bring the numbers within the quantity's likely
+// limits (weather.h), narrower than its physical ones: a wind run of 300
+// km/day is no daily mean of 30 m/s.
+constexpr Quantity kNone = Quantity::kCount;
+const ReadingsOf kReadings[] = {
+    {{Quantity::Tmax, Quantity::Tmin, Quantity::Tavg, Quantity::Tdew},
+     "c",
+     {{"degrees F", 1, "f"}, {"tenths of a degree", 10, nullptr}}},
+    {{Quantity::Tmax, Quantity::Tmin, Quantity::Tavg, Quantity::Tdew}, "f", {{"tenths of a degree", 10, nullptr}}},
+    {{Quantity::Precip, kNone}, "mm", {{"tenths of a mm", 10, nullptr}}},
+    {{Quantity::Precip, kNone}, "in", {{"mm", 1, "mm"}, {"hundredths of an inch", 100, nullptr}}},
+    {{Quantity::Ea, kNone}, "kpa", {{"hPa (mbar)", 10, nullptr}, {"Pa", 1000, nullptr}}},
+    {{Quantity::RhMax, Quantity::RhMin, kNone}, "pct", {{"tenths of a percent", 10, nullptr}}},
+    {{Quantity::Rs, kNone},
+     "mj",
+     {{"W/m2", 1, "wm2"}, {"langleys", 1, "langley"}, {"J/cm2", 100, nullptr}, {"kJ/m2", 1000, nullptr}}},
+    {{Quantity::Rs, kNone}, "langley", {{"J/cm2", 100, "mj"}, {"kJ/m2", 1000, "mj"}}},
+    {{Quantity::Rs, kNone}, "wm2", {{"langleys", 1, "langley"}, {"J/cm2", 100, "mj"}, {"kJ/m2", 1000, "mj"}}},
+    {{Quantity::Wind, kNone}, "ms", {{"tenths of a m/s", 10, nullptr}, {"a wind run in km/day", 1, "kmday"}}},
+    {{Quantity::Wind, kNone}, "mph", {{"tenths of a mph", 10, nullptr}, {"a wind run in miles/day", 24, nullptr}}},
+    {{Quantity::Etos, Quantity::Etrs, kNone},
+     "mm",
+     {{"tenths of a mm", 10, nullptr}, {"hundredths of a mm", 100, nullptr}}},
+    {{Quantity::Etos, Quantity::Etrs, kNone}, "in", {{"mm", 1, "mm"}, {"hundredths of an inch", 100, nullptr}}},
+};
+
 std::string lower(const std::string& s) {
   std::string o;
   for (char c : s) o += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -139,6 +191,43 @@ Quantity quantity_of_name(const std::string& name) {
   if (name == "date" || date_part(name)) return Quantity::Date;
   if (!is_column_name(name) || name == "ignore") return Quantity::kCount;
   return find_base(name.substr(0, name.rfind('_')))->q;
+}
+
+std::string column_name(Quantity q, const char* suffix) {
+  const QuantityDef* d = find_def(q);
+  return d == nullptr ? std::string() : std::string(d->base) + "_" + suffix;
+}
+
+std::string rename_mend(const ColumnUse& c, Quantity q, const std::string& name) {
+  if (lower(c.name) == column_name(q, c.suffix.c_str())) return "name the column " + name;
+  return "give --column " + name + "=" + c.name;
+}
+
+std::string range_hint(Quantity q, const ColumnUse& c, double lo, double hi, double limit_lo, double limit_hi) {
+  const QuantityDef* def = find_def(q);
+  if (def == nullptr) return {};
+  for (const ReadingsOf& r : kReadings) {
+    if (c.suffix != r.under || std::find(std::begin(r.quantities), std::end(r.quantities), q) == std::end(r.quantities))
+      continue;
+    for (const OtherReading& o : r.readings) {
+      if (o.what == nullptr) break;
+      ColumnUse as = c;
+      if (o.to != nullptr)
+        for (const auto& u : def->units)
+          if (u.suffix != nullptr && std::string_view(u.suffix) == o.to) as = ColumnUse{c.index, u.scale, u.offset, c.name, u.suffix};
+      const double a = as.convert(lo / o.divide), b = as.convert(hi / o.divide);
+      if (!(a >= limit_lo && a <= limit_hi && b >= limit_lo && b <= limit_hi)) continue;
+      std::string mend;
+      if (o.divide != 1) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "divide the column's values by %g", o.divide);
+        mend = buf;
+      }
+      if (as.suffix != c.suffix) mend += (mend.empty() ? "" : " and ") + rename_mend(c, q, column_name(q, as.suffix.c_str()));
+      return std::string("it looks like ") + o.what + ": " + mend;
+    }
+  }
+  return {};
 }
 
 Columns map_columns(const CsvTable& t) { return map_columns(t, {}); }

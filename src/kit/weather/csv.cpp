@@ -167,6 +167,14 @@ CsvTable parse_csv(std::string text, const std::string& file) {
     if (t.header_line == 0) t.delimiter = detect_delimiter(std::string_view(line, length));
     const std::size_t first = t.cells_.size();
     split_line(line, length, base + size, t.delimiter, file, line_no, &t.cells_);
+    // A row whose cells are all empty (the ",,,,,," or ";;;;" a spreadsheet
+    // writes for the empty rows below its table) is a blank line, wherever
+    // it stands and however many cells it has.
+    if (std::all_of(t.cells_.begin() + static_cast<std::ptrdiff_t>(first), t.cells_.end(),
+                    [](std::string_view cell) { return cell.empty(); })) {
+      t.cells_.resize(first);
+      continue;
+    }
     const std::size_t count = t.cells_.size() - first;
     if (t.header_line == 0) {
       t.header_line = line_no;

@@ -252,7 +252,9 @@ std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int m
   std::vector<int> years;
   for (const FitDay& d : days)
     if (d.usable && (years.empty() || years.back() != d.year)) years.push_back(d.year);
-  if (years.size() < 2) throw Failure("--validate leave-one-year-out needs usable days in at least two years");
+  if (years.size() < 2) throw Failure(
+        "--validate leave-one-year-out needs usable days in at least two years: leave out --validate, or add the "
+        "rows of another year to the CSV file");
   std::vector<YearCheck> out;
   for (int y : years) {
     std::vector<FitDay> others;

@@ -197,11 +197,16 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
         ++pairs;
         changes += se.get(s.days[i]) != se.get(s.days[i - 1]);
       }
-      std::sort(values.begin(), values.end());
       const bool rh = relative_humidity(se.q);
-      const double high = values.empty() ? 0 : values[static_cast<std::size_t>(0.95 * static_cast<double>(values.size() - 1))];
+      // The 95th and 5th percentiles: the values at those places of the
+      // sorted list, each found without sorting the whole list.
+      const auto at_rank = [&values](std::size_t k) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+        return values[k];
+      };
+      const double high = values.empty() ? 0 : at_rank(static_cast<std::size_t>(0.95 * static_cast<double>(values.size() - 1)));
       const double low =
-          values.empty() ? 0 : values[static_cast<std::size_t>(std::ceil(0.05 * static_cast<double>(values.size() - 1)))];
+          values.empty() ? 0 : at_rank(static_cast<std::size_t>(std::ceil(0.05 * static_cast<double>(values.size() - 1))));
       std::size_t start = 0;
       for (std::size_t i = 1; i <= n; ++i) {
         const bool continues = i < n && !s.days[i].lacks(se.q) && !s.days[start].lacks(se.q) && follows[i] &&

@@ -190,6 +190,35 @@ TEST(FileRoad, NamesInAnyLanguage) {
   }
 }
 
+// A name whose last part is a Windows device name: refused as an output on
+// Windows (what was written would reach the device), in any folder, with any
+// extension or case, and nothing is made; on POSIX such a name is a file.
+TEST(FileRoad, WindowsDeviceNamesAreNoOutputs) {
+  const fs::path dir = fresh_folder();
+  for (const char* name : {"aux.txt", "COM1.txt", "con.svg", "NUL", "lpt9 .csv"}) {
+    const std::string target = name_of(dir / name);
+#ifdef _WIN32
+    try {
+      check_target(target);
+      ADD_FAILURE() << name << " taken as an output";
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()),
+                target + ": is a Windows device name, never a file in any folder: give the file another name");
+      EXPECT_EQ(f.status, kUsage);
+    }
+#else
+    EXPECT_EQ(check_target(target), resolved_name(target)) << name;
+    OutputSet out;
+    out.stage(target, "text\n");
+    out.commit();
+    EXPECT_EQ(slurp(dir / name), "text\n");
+#endif
+  }
+#ifdef _WIN32
+  EXPECT_TRUE(fs::is_empty(dir));
+#endif
+}
+
 TEST(FileRoad, NamesOfOneFileAreOneFile) {
   const fs::path dir = fresh_folder();
   fs::create_directories(dir / "sub");

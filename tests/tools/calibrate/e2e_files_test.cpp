@@ -129,7 +129,8 @@ TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
   EXPECT_EQ(r.err.rfind("Station   SYNTHETIC STATION (SAMPLE)\n", 0), 0u);
   const RunResult two = s.calibrate(with(station_args(), {"--chart", "-", "--qc-report", "-", "syn.csv"}));
   EXPECT_EQ(two.status, 2);
-  EXPECT_EQ(two.err, "hgrvet-calibrate: only one output may go to standard output (-) (see --help)\n");
+  EXPECT_EQ(two.err, "hgrvet-calibrate: only one output may go to standard output (-): write the others to files (see "
+                     "--help)\n");
 }
 
 // A read-only target and a file with a second hard link are refused, and
@@ -278,6 +279,51 @@ TEST(CalibrateFiles, IntoNeedsAWholeCoefficientFile) {
     EXPECT_EQ(r.err, message(c.message)) << c.file;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(s.snapshot(), before) << c.file;
+  }
+}
+
+// Files saved as UTF-16 with a byte-order mark: the weather CSV and --list's
+// coefficient file are read as their text, the same report and the same
+// blocks as from UTF-8 (--list says that hgrvet itself reads the file only
+// once it is saved as UTF-8); --into, which writes the file's bytes back for
+// hgrvet, refuses it with the mend and changes nothing.
+TEST(CalibrateFiles, Utf16InputsAreReadAsTheirText) {
+  Scratch s;
+  auto utf16 = [](const std::string& text, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : text) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const std::string csv = synthetic_csv(synthetic_days({2019, 1, 1}, {2020, 12, 31}));
+  const std::string coef = slurp(kExamples / "COEFHGRV.DAT");
+  spit(s / "w.csv", csv);
+  spit(s / "C.DAT", coef);
+  const RunResult plain = s.calibrate(with(station_args(), {"w.csv"}));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const RunResult listed = s.calibrate({"--list", "C.DAT"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  for (const bool little : {true, false}) {
+    spit(s / "w16.csv", utf16(csv, little));
+    spit(s / "C16.DAT", utf16(coef, little));
+    const RunResult r = s.calibrate(with(station_args(), {"w16.csv"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = plain.out;
+    for (std::size_t at; (at = expected.find("w.csv")) != std::string::npos;) expected.replace(at, 5, "w16.csv");
+    EXPECT_EQ(r.out, expected) << little;
+    const RunResult l = s.calibrate({"--list", "C16.DAT"});
+    ASSERT_EQ(l.status, 0) << l.err;
+    const std::size_t first = listed.out.find('\n');
+    EXPECT_EQ(l.out.substr(0, l.out.find('\n')),
+              "C16.DAT: 15 station blocks as hgrvet reads them once saved as UTF-8 (the file is UTF-16, which hgrvet "
+              "does not read)");
+    EXPECT_EQ(l.out.substr(l.out.find('\n')), listed.out.substr(first)) << little;
+    const auto before = s.snapshot();
+    const RunResult into = s.calibrate(with(station_args(), {"--into", "C16.DAT", "--station", "15", "w.csv"}));
+    EXPECT_EQ(into.status, 1);
+    EXPECT_EQ(into.err, message("C16.DAT: the file is UTF-16, which hgrvet does not read: save it as UTF-8 (or ANSI), "
+                                "then run --into again"));
+    EXPECT_EQ(into.out, "");
+    EXPECT_EQ(s.snapshot(), before);
   }
 }
 

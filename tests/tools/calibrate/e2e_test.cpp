@@ -266,7 +266,8 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"read-only --into file", good, {"--into", "readonly.DAT", "--station", "7", "--export-daily", "SYN.DAT"}, 1,
        "readonly.DAT: the file is read-only; it was not changed"},
       {"--into in a missing folder", good, {"--into", "missing/COEFHGRV.DAT", "--station", "7"}, 1,
-       "missing/COEFHGRV.DAT: no such coefficient file"},
+       "missing/COEFHGRV.DAT: no such coefficient file: --into replaces a block of an existing one, so correct the "
+       "name or copy a coefficient file (COEFHGRV.DAT) there first"},
       {"--into with too few blocks", good, {"--into", "short.DAT", "--station", "7", "--chart", "syn.svg"}, 1,
        "short.DAT:6: the file ends after 2 complete station blocks; this is not a coefficient file (15 blocks "
        "of a description and two rows of 12 values 0..10)"},
@@ -341,7 +342,8 @@ TEST(CalibrateE2E, HelpDocumentsEveryOption) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   const RunResult none = s.calibrate({});
   EXPECT_EQ(none.status, 2);
-  EXPECT_EQ(none.err, "hgrvet-calibrate: no weather file named (see --help)\n");
+  EXPECT_EQ(none.err, "hgrvet-calibrate: no weather file named: hgrvet-calibrate --name TEXT --lat LAT --elev VALUE WEATHER.csv (see "
+            "--help)\n");
 }
 
 // hgrvet run on the exported daily file with the block just written prints

@@ -161,7 +161,7 @@ TEST(SummaryWhole, AManifestRowsOutputCoversItsInputsStudyPeriod) {
   fs::remove(in);
   const RunResult gone = run({"--manifest", m, "--csv", csv});
   EXPECT_EQ(gone.status, kBadData);
-  EXPECT_EQ(gone.err, "hgrvet-summary: " + in + ": no such daily input file (the input of row 1 of " + m +
+  EXPECT_EQ(gone.err, "hgrvet-summary: " + in + ": no such daily input file: correct the name (the input of row 1 of " + m +
                           ", whose output is held against its study period)\n");
   EXPECT_FALSE(fs::exists(csv));
 }
