@@ -18,6 +18,7 @@ struct Station {
   double elevation_ft = 0;    // as the daily input file carries it
   double wind_height_m = 2;
   bool wind_height_given = false;  // false: the 2 m default, which the report says
+  std::string wind_height_from;    // the network's profile the height was taken from, when it was
   bool full_clear_sky = false;     // --rso full: the clear-sky radiation of ASCE Appendix D
   std::string latitude_given;      // --lat as typed, when it was decimal degrees
 };

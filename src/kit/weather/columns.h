@@ -11,7 +11,9 @@
 
 namespace hgrvet::kit {
 
-enum class Quantity : int { Date, Tmax, Tmin, Tavg, Precip, Tdew, Ea, RhMax, RhMin, Rs, Wind, Etos, Etrs, kCount };
+enum class Quantity : int { Date, Tmax, Tmin, Tavg, Precip, Tdew, Ea, RhMax, RhMin, Rs, Wind, Etos, Etrs, RhMean,
+                            // A network's own reference ET, read to compare with the ASCE computation.
+                            EtosNet, EtrsNet, kCount };
 
 struct ColumnUse {
   int index = -1;     // 0-based position in the row; -1 when the file has no such column
@@ -55,6 +57,13 @@ struct ColumnAlias {
 // The same with aliases. Throws Failure (usage) for an alias whose name is not
 // one of this tool's or whose header the file does not have.
 Columns map_columns(const CsvTable& table, const std::vector<ColumnAlias>& aliases);
+
+// Whether the name (lower case) is one of this tool's column names: date,
+// year, month, day, ignore, or a quantity with one of its unit suffixes.
+bool is_column_name(const std::string& name);
+// The quantity a column name (lower case) stands for: Quantity::Date for date,
+// year, month and day; Quantity::kCount for ignore and for no column name.
+Quantity quantity_of_name(const std::string& name);
 
 // The names a quantity may be given under, "tmax_f or tmax_c", for messages.
 std::string accepted_names(Quantity q);

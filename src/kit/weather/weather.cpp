@@ -35,11 +35,14 @@ Limits likely_limits(Quantity q) {
     case Quantity::Precip: return {0, 1000};
     case Quantity::Ea: return {0.001, 8};
     case Quantity::RhMax:
-    case Quantity::RhMin: return {0, 105};
+    case Quantity::RhMin:
+    case Quantity::RhMean: return {0, 105};
     case Quantity::Rs: return {0, 40};
     case Quantity::Wind: return {0, 25};
     case Quantity::Etos:
-    case Quantity::Etrs: return {-5, 20};
+    case Quantity::Etrs:
+    case Quantity::EtosNet:
+    case Quantity::EtrsNet: return {-5, 20};
     default: return physical_limits(q);
   }
 }
@@ -300,7 +303,9 @@ struct RowReader {
       count_missing(text);
       return 0;
     }
-    if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace"))) return 0;
+    if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace") ||
+                                  std::find(o.trace.begin(), o.trace.end(), text) != o.trace.end()))
+      return 0;
     const Reading v = number(text);
     if (v.kind == Kind::Missing) {
       d.missing |= bit;
@@ -369,7 +374,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   if (!cols.date_in_parts()) require(Quantity::Date);
   require(Quantity::Tmax);
   require(Quantity::Tmin);
-  if (cols.has(Quantity::RhMax) != cols.has(Quantity::RhMin))
+  if (cols.has(Quantity::RhMax) != cols.has(Quantity::RhMin) && !cols.has(Quantity::RhMean))
     throw Failure(place(t.file, t.header_line) + ": missing column " +
                   accepted_names(cols.has(Quantity::RhMax) ? Quantity::RhMin : Quantity::RhMax) +
                   " (relative humidity needs both daily extremes; else give the humidity as ea_kpa, tdew_c or "
@@ -377,6 +382,9 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
 
   s.given[0] = cols.has(Quantity::Etos);
   s.given[1] = cols.has(Quantity::Etrs);
+  // The network's own reference ET is read only to compare with the ASCE values.
+  s.network[0] = opt.references && cols.has(Quantity::EtosNet);
+  s.network[1] = opt.references && cols.has(Quantity::EtrsNet);
   s.has_tavg = cols.has(Quantity::Tavg);
   s.has_precip = cols.has(Quantity::Precip);
   if (cols.has(Quantity::Ea)) {
@@ -385,10 +393,13 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   } else if (cols.has(Quantity::Tdew)) {
     s.humidity[0] = Quantity::Tdew;
     s.humidity_source = cols[Quantity::Tdew].name;
-  } else if (cols.has(Quantity::RhMax)) {
+  } else if (cols.has(Quantity::RhMax) && cols.has(Quantity::RhMin)) {
     s.humidity[0] = Quantity::RhMax;
     s.humidity[1] = Quantity::RhMin;
     s.humidity_source = cols[Quantity::RhMax].name + " and " + cols[Quantity::RhMin].name;
+  } else if (cols.has(Quantity::RhMean)) {
+    s.humidity[0] = Quantity::RhMean;
+    s.humidity_source = cols[Quantity::RhMean].name + " (mean relative humidity: ea by FAO-56 eq. 19)";
   }
   if (opt.references && (!s.given[0] || !s.given[1])) {
     std::string missing;
@@ -541,6 +552,10 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
           d.ea_kpa = ea_from_rh(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0), std::fmin(d.humidity[1], 100.0));
           break;
         }
+        case Quantity::RhMean:
+          d.humidity[0] = r.value(Quantity::RhMean, cols[Quantity::RhMean]);
+          d.ea_kpa = ea_from_rh_mean(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0));
+          break;
         default: break;
       }
       d.rs_mj = r.value(Quantity::Rs, cols[Quantity::Rs]);
@@ -548,6 +563,8 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     }
     if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos]);
     if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs]);
+    if (s.network[0]) d.network_mm[0] = r.value(Quantity::EtosNet, cols[Quantity::EtosNet]);
+    if (s.network[1]) d.network_mm[1] = r.value(Quantity::EtrsNet, cols[Quantity::EtrsNet]);
   }
   // Each column's numbers beyond its limits, named with the unit or scale
   // that brings all of them in.

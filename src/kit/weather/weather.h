@@ -34,6 +34,10 @@ struct WeatherOptions {
   // them; also taken when the delimiter is a semicolon and no number of the
   // file holds a period (--decimal-comma).
   bool decimal_comma = false;
+  // Texts of the precipitation column that stand for a trace (an amount below
+  // the smallest written), read as 0 like "T": a network's own code, as
+  // KNMI's -1.
+  std::vector<std::string> trace;
 };
 
 struct WeatherDay {
@@ -45,6 +49,7 @@ struct WeatherDay {
   double precip_mm = 0;                       // 0 when the file has no precipitation column
   double ea_kpa = 0, rs_mj = 0, uz_ms = 0;    // ASCE inputs, when the weather columns are used
   double given_mm[kReferences] = {0, 0};      // reference ET taken from the file
+  double network_mm[kReferences] = {0, 0};    // the network's own ETos / ETrs, to compare with
   double humidity[2] = {0, 0};                // the humidity column(s) as read, working units
   unsigned missing = 0;                       // one bit per Quantity whose cell holds no value
   unsigned bad = 0;                           // one bit per Quantity whose cell is a fault
@@ -76,6 +81,8 @@ struct WeatherSeries {
   std::vector<MissingCount> missing_counts;
   std::vector<WeatherDay> days;
   bool given[kReferences] = {false, false};  // ETos / ETrs taken from columns
+  bool network[kReferences] = {false, false};  // the network's own ETos / ETrs read to compare with
+  std::string layout;  // how the file was read: "read as a KNMI daily export; ...", or empty
   bool weather = false;                      // the ASCE inputs were read
   std::string humidity_source;               // the column(s) ea comes from
   Quantity humidity[2] = {Quantity::kCount, Quantity::kCount};  // those columns' quantities
@@ -102,6 +109,9 @@ inline constexpr Limits kPhysicalLimits[static_cast<int>(Quantity::kCount)] = {
     {0, 100},       // wind, m/s
     {-5, 50},       // ETos, mm
     {-5, 50},       // ETrs
+    {0, 110},       // rhmean, %
+    {-5, 50},       // the network's ETos, mm
+    {-5, 50},       // the network's ETrs
 };
 constexpr Limits physical_limits(Quantity q) { return kPhysicalLimits[static_cast<int>(q)]; }
 // The limits within which a station's daily values lie: a number beyond the

@@ -8,6 +8,7 @@
 #include "kit/output/input_file.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/plausibility.h"
+#include "kit/weather/profiles.h"
 #include "tools/calibrate/coef_file.h"
 #include "tools/calibrate/coef_range.h"
 #include "tools/calibrate/day_values.h"
@@ -59,6 +60,11 @@ or the weather for the ASCE computation:
   rs_mj | rs_langley | rs_wm2                            solar radiation (daily total or mean)
   wind_ms | wind_mph | wind_kmday                        wind speed at --wind-height (or its
                                                          daily run)
+Networks' forms: tmax_0.1c, tmax_0.01c (and tmin_, tavg_, tdew_), precip_0.1mm,
+rhmean_pct or rhmean_frac (the daily mean alone: ea by FAO-56 eq. 19), rs_jcm2,
+wind_0.1ms, wind_kmh, wind_knots, wind_miday (a daily run), etos_0.1mm, and the
+network's own reference ET to compare with: etos_net_mm, etrs_net_mm (or _in).
+One column may be given two names.
 Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
 An empty cell or one of --missing is a missing value (a number of the list by
 its value: -99 also takes -99.00): a day without a value its computation needs
@@ -104,7 +110,21 @@ Options:
   --lat DEGREES       the same as decimal degrees (40.5867, -5.5): the report shows
                       the three fields written
   --elev VALUE        station elevation with its unit, 1208.5m or 3965ft (required)
-  --wind-height M     height of the wind measurement in metres (default 2)
+  --wind-height M     height of the wind measurement in metres (default the
+                      profile's, else 2)
+  --profile NAME|FILE|none|list
+                      read a network's export as it stands: knmi-daily,
+                      geosphere-daily, coagmet-daily and agrimet-daily are built
+                      in and found from the header without this option; FILE
+                      is a profile written as the README shows; none reads the
+                      file's own column names; list shows the built-in ones.
+                      The profile gives the columns, units, date form, missing
+                      and trace codes and the wind height; --column,
+                      --date-format and --wind-height override it. The
+                      network's own ETos/ETrs are compared with the ASCE
+                      values: the report's mean and largest difference, the
+                      --qc-report rows network_etos/network_etrs of days
+                      beyond 0.2 mm
   --rso simple|full   the clear-sky radiation Rso of the ASCE computation and of
                       quality control: simple, from the elevation alone (ASCE
                       eq. 19, the default), or full, ASCE Appendix D (air
@@ -329,6 +349,8 @@ Settings parse_settings(const Args& o) {
   s.station = station_from(o);
   s.reading = weather_options(o);
   s.aliases = column_aliases(o);
+  if (o.has("profile")) s.profile = o.get("profile");
+  s.date_format_given = o.has("date-format");
   if (o.has("min-days")) {
     const auto n = parse_integer(o.get("min-days"));
     if (!n || *n < 0 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 0");
@@ -392,10 +414,20 @@ Inputs read_inputs(const Settings& s) {
                              "--into again");
     in.replaced = read_coefficient_file(in.into_bytes, s.into)[static_cast<std::size_t>(s.station_no - 1)];
   }
-  in.table = parse_csv(read_text_file(s.csv), s.csv);
-  in.columns = map_columns(in.table, s.aliases);
-  in.series = read_weather(in.table, in.columns, s.reading);
+  ProfiledTable t = read_profiled_table(read_text_file(s.csv), s.csv, s.profile, s.date_format_given, s.aliases,
+                                        s.reading);
+  in.table = std::move(t.table);
+  in.columns = t.columns;
+  in.series = read_weather(in.table, in.columns, t.options);
+  in.series.layout = t.note;
+  in.profile = std::move(t.profile);
   return in;
+}
+
+void take_profile_wind(Settings* s, const Inputs& in) {
+  if (!in.profile || in.profile->wind_height_m <= 0 || s->station.wind_height_given) return;
+  s->station.wind_height_m = in.profile->wind_height_m;
+  s->station.wind_height_from = in.profile->title;
 }
 
 Days check_days(const Settings& s, const Inputs& in) {
@@ -463,6 +495,7 @@ Days check_days(const Settings& s, const Inputs& in) {
   for (const Implausible& x : implausible_coefficients(series, in.columns, st, out.qc.rs_factor, out.fit, s.min_days))
     implausible.push_back(x);
   refuse_implausible(implausible, s.accept_implausible, "hgrvet-calibrate", &out.implausible_notes);
+  out.network = compare_with_network(series, in.columns, out.fit, out.computable);
   return out;
 }
 
@@ -527,6 +560,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
   extras.first_lacking = days.first_lacking;
   if (s.validate) extras.validation = &fitted.validation;
   extras.average = average_note(series, cols, days, fitted);
+  extras.network = network_report(series, days.network);
   RunResult res;
   // The texts of every output, staged; standard output is written and checked
   // by the program's road before the renames.
@@ -545,8 +579,12 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
     if (opt == "chart") {
       deliver(t, report_svg(st, fitted.fit), "Chart: " + t.name + "\n");
     } else if (opt == "qc-report") {
-      deliver(t, qc_report_csv(series, days.qc),
-              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings)\n");
+      deliver(t, qc_report_csv(series, days.qc) + network_qc_rows(series, days.network),
+              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings" +
+                  (days.network.any() ? ", " + std::to_string(days.network.beyond.size()) +
+                                            " days beyond the network's own reference ET"
+                                      : std::string()) +
+                  ")\n");
     } else if (opt == "export-daily") {
       // The coefficients need no daily file: leaving it out is always a way on.
       const DailyExport x =
@@ -629,9 +667,9 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
     tail += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
     tail += block_text(st.name, etrs, etos, "\n");
   }
-  if (series.weather && !st.wind_height_given)
+  if (series.weather && !st.wind_height_given && st.wind_height_from.empty())
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
-               "measures at 3 m would change the coefficients\n";
+               "measures at 3 m or 10 m would change the coefficients\n";
   res.err += days.implausible_notes;
   // With an output on standard output, the report goes to standard error.
   const bool export_on_stdout =
@@ -658,11 +696,17 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     res.out = list_blocks(o.get("list"));
     return res;
   }
-  const Settings settings = parse_settings(o);
+  if (o.has("profile") && o.get("profile") == "list") {
+    RunResult res;
+    res.out = profiles_listing();
+    return res;
+  }
+  Settings settings = parse_settings(o);
   // The coefficient file of --into is read, changed and renamed back under
   // its lock, so that runs changing other blocks at once each keep theirs.
   if (!settings.into.empty()) outputs.lock(settings.into);
   const Inputs inputs = read_inputs(settings);
+  take_profile_wind(&settings, inputs);
   const Days days = check_days(settings, inputs);
   const Fitted fitted = fit_days(settings, days);
   return write_outputs(settings, inputs, days, fitted, outputs);

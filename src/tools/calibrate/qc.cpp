@@ -36,8 +36,10 @@ bool has_ea(const WeatherSeries& s, const WeatherDay& d) {
 
 // A humidity value that is saturation: RH at 100 %, or a dew point at the
 // day's minimum temperature. Runs of it are humid nights, not a stuck sensor.
+bool relative_humidity(Quantity q) { return q == Quantity::RhMax || q == Quantity::RhMin || q == Quantity::RhMean; }
+
 bool saturated(Quantity q, const WeatherDay& d, double value) {
-  if (q == Quantity::RhMax || q == Quantity::RhMin) return value >= 100.0;
+  if (relative_humidity(q)) return value >= 100.0;
   if (q == Quantity::Tdew) return !d.lacks(Quantity::Tmin) && value >= d.tmin_c;
   return false;
 }
@@ -144,10 +146,12 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
           drop(i, Check::EaAboveEs, d.ea_kpa, saturation_vapour_pressure(d.tmax_c), "kPa");
         break;
       case Quantity::RhMax:
+      case Quantity::RhMean:
         // The reader takes a reading above 100 % as 100 % in ea: an overshoot
         // is that correction, a reading far above it a gross error.
         for (int k = 0; k < 2; ++k) {
-          if (d.lacks(k == 0 ? Quantity::RhMax : Quantity::RhMin) || !(d.humidity[k] > 100.0)) continue;
+          const Quantity column = s.humidity[k];
+          if (column == Quantity::kCount || d.lacks(column) || !(d.humidity[k] > 100.0)) continue;
           if (d.humidity[k] > kRhOvershoot)
             drop(i, Check::RhAbove100, d.humidity[k], kRhOvershoot, "%");
           else
@@ -193,7 +197,7 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
         ++pairs;
         changes += se.get(s.days[i]) != se.get(s.days[i - 1]);
       }
-      const bool rh = se.q == Quantity::RhMax || se.q == Quantity::RhMin;
+      const bool rh = relative_humidity(se.q);
       // The 95th and 5th percentiles: the values at those places of the
       // sorted list, each found without sorting the whole list.
       const auto at_rank = [&values](std::size_t k) {

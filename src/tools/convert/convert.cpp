@@ -12,6 +12,7 @@
 #include "kit/weather/csv.h"
 #include "kit/weather/fill.h"
 #include "kit/weather/plausibility.h"
+#include "kit/weather/profiles.h"
 #include "kit/weather/reading_options.h"
 #include "kit/weather/weather.h"
 
@@ -19,7 +20,8 @@ namespace hgrvet::tools::convert {
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-convert WEATHER.csv --name TEXT --lat LAT --elev VALUE -o DAILY [--fill N]
-                      [--column NAME=HEADER] [--date-format FORM] [--missing LIST]
+                      [--profile NAME|FILE|none] [--column NAME=HEADER]
+                      [--date-format FORM] [--missing LIST]
 
 Writes hgrvet's daily weather input file from a CSV file of daily
 temperatures, the records this method needs, read as hgrvet-calibrate reads
@@ -34,6 +36,9 @@ the header:
   tmin_f | tmin_c         daily minimum temperature
   tavg_f | tavg_c         optional: average temperature (else the mean of max and min)
   precip_in | precip_mm   optional: precipitation (else 0; T is a trace, 0)
+also tmax_0.1c, tmax_0.01c (and tmin_, tavg_) and precip_0.1mm. A network's
+export is read as it stands with its profile (--profile), found from the
+header for KNMI, GeoSphere Austria, CoAgMET and AgriMet daily exports.
 Other columns are ignored. The file written has temperatures in degrees F and
 precipitation in inches, with two decimals. hgrvet's calendar gives every year
 divisible by 4 a 29 February. The file written covers the whole calendar years
@@ -63,6 +68,11 @@ Options:
   -o, --output DAILY  the daily input file to write (- for standard output,
                   and the report then goes to standard error)
   --fill N        fill runs of at most N missing days, 0 to 7 (default 0: none)
+  --profile NAME|FILE|none  read the file with a network's profile: a built-in
+                  one (knmi-daily, geosphere-daily, coagmet-daily,
+                  agrimet-daily), a profile file written as the README shows,
+                  or none (the file's own column names)
+  --list-profiles show the built-in profiles (also --profile list)
   --column NAME=HEADER  take the column headed HEADER as NAME
                   (tmax_f="Max Air Temp (F)"); give it once per column;
                   ignore=HEADER passes the column over
@@ -103,6 +113,11 @@ std::string span_text(Date a, Date b) {
 }
 
 RunResult convert(const Args& a, OutputSet& files) {
+  if (a.has("list-profiles") || (a.has("profile") && a.get("profile") == "list")) {
+    RunResult res;
+    res.out = profiles_listing();
+    return res;
+  }
   if (a.positional.empty()) usage("no weather CSV file named: hgrvet-convert WEATHER.csv --name TEXT --lat LAT --elev VALUE -o DAILY");
   if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1] +
           ": give one, and quote a value that holds blanks (--name \"NORTH VALLEY\")");
@@ -126,10 +141,13 @@ RunResult convert(const Args& a, OutputSet& files) {
   // The weather read and the daily file made as hgrvet-calibrate
   // --export-daily makes it: one reader, one writer. Every problem of the
   // file is listed at once, each kind on one line.
-  const CsvTable table = parse_csv(read_text_file(csv, "weather CSV file"), csv);
-  const Columns cols = map_columns(table, aliases);
+  const ProfiledTable read =
+      read_profiled_table(read_text_file(csv, "weather CSV file"), csv, a.has("profile") ? a.get("profile") : "",
+                          a.has("date-format"), aliases, reading);
+  const CsvTable& table = read.table;
+  const Columns& cols = read.columns;
   Faults faults;
-  const WeatherSeries series = read_weather(table, cols, reading, &faults);
+  const WeatherSeries series = read_weather(table, cols, read.options, &faults);
   DailyExport x = export_daily(st, series, cols, fill, &faults);
   if (!faults.empty()) {
     std::string message;
@@ -159,7 +177,8 @@ RunResult convert(const Args& a, OutputSet& files) {
     res.out = x.text;
   else
     files.stage(out, x.text);
-  std::string report = "Latitude line: " + latitude_note(lat) + "\n";
+  std::string report = read.note.empty() ? std::string() : "Layout: " + read.note + "\n";
+  report += "Latitude line: " + latitude_note(lat) + "\n";
   report += series.has_tavg ? "Average temperature: " + cols[Quantity::Tavg].name + " from the file\n"
                             : std::string("Average temperature: (max+min)/2, the file has no average temperature column\n");
   if (!x.filled.empty()) {
@@ -188,7 +207,8 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
   static const Program program{
       "hgrvet-convert", help_text(), [] {
         std::vector<OptionDef> o = {
-            {"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true}};
+            {"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true},
+            {"list-profiles", 0, false}};
         for (const OptionDef& w : weather_reading_options()) o.push_back(w);
         return o;
       }()};

@@ -2,6 +2,7 @@
 // of every row, each failure naming the file, line and column.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "kit/weather/columns.h"
@@ -155,6 +156,89 @@ TEST(WeatherTest, UnitsAndDefaults) {
   EXPECT_NEAR(g.days[0].given_mm[0], 5.08, 1e-12);
   EXPECT_DOUBLE_EQ(g.days[0].given_mm[1], 7.5);
   EXPECT_EQ(g.days[0].doy, 61);
+}
+
+// Every unit form of the column table, read from a cell, in the reader's
+// working units; each factor is worked out here from the unit's definition.
+TEST(WeatherTest, UnitFormsInWorkingUnits) {
+  const double metres_per_mile = 1609.344;  // international mile
+  const double joules_per_calorie = 4.1868; // the international calorie a langley is counted in
+  struct Case {
+    const char* column;
+    const char* cell;
+    double want;  // working unit: C, mm, %, MJ/m2/day, m/s
+  } const cases[] = {
+      {"tmax_0.1c", "-35", -3.5},
+      {"tmax_0.01c", "1234", 12.34},
+      {"tmax_f", "212", 100.0},
+      {"precip_0.1mm", "58", 5.8},
+      {"precip_in", "2", 50.8},
+      {"precip_mm", "3.5", 3.5},
+      {"rhmax_frac", "0.929", 92.9},
+      {"rhmin_pct", "47", 47.0},
+      {"rhmean_frac", "0.5", 50.0},
+      {"rs_jcm2", "253", 253 * 1e4 / 1e6},                            // J/cm2 to J/m2 to MJ/m2
+      {"rs_wm2", "63.1", 63.1 * 86400 / 1e6},                          // a day's mean W/m2 over 86400 s
+      {"rs_langley", "600", 600 * joules_per_calorie * 1e4 / 1e6},     // cal/cm2
+      {"rs_mj", "25", 25.0},
+      {"wind_0.1ms", "26", 2.6},
+      {"wind_mph", "10", 10 * metres_per_mile / 3600},
+      {"wind_kmh", "36", 36 * 1000.0 / 3600},
+      {"wind_knots", "10", 10 * 1852.0 / 3600},                       // a nautical mile is 1852 m
+      {"wind_kmday", "203.1", 203.1 * 1000 / 86400},
+      {"wind_miday", "100", 100 * metres_per_mile / 86400},
+      {"etos_0.1mm", "12", 1.2},
+      {"etrs_in", "0.2", 5.08},
+  };
+  for (const Case& c : cases) {
+    const CsvTable t = parse_csv(std::string("date,") + c.column + "\n2019-07-01," + c.cell + "\n", "w.csv");
+    const Columns cols = map_columns(t);
+    int found = 0;
+    for (const ColumnUse& use : cols.of)
+      if (use.present() && use.index == 1) {
+        ++found;
+        EXPECT_NEAR(use.convert(std::stod(c.cell)), c.want, 1e-12) << c.column;
+        EXPECT_STRNE(use.unit_label(), "") << c.column;
+      }
+    EXPECT_EQ(found, 1) << c.column;
+  }
+  // The reader applies the same factors: a KNMI-style row of tenths.
+  const WeatherSeries k = series_of(
+      "date,tmax_0.1c,tmin_0.1c,precip_0.1mm,rhmax_pct,rhmin_pct,rs_jcm2,wind_0.1ms\n"
+      "1980-01-01,23,-8,58,100,85,253,26\n");
+  EXPECT_NEAR(k.days[0].tmax_c, 2.3, 1e-12);
+  EXPECT_NEAR(k.days[0].tmin_c, -0.8, 1e-12);
+  EXPECT_NEAR(k.days[0].tmax_f, 2.3 * 1.8 + 32, 1e-12);
+  EXPECT_NEAR(k.days[0].precip_mm, 5.8, 1e-12);
+  EXPECT_NEAR(k.days[0].rs_mj, 2.53, 1e-12);
+  EXPECT_NEAR(k.days[0].uz_ms, 2.6, 1e-12);
+}
+
+// The mean relative humidity alone gives ea as FAO-56 eq. 19 does: RHmean/100
+// times the mean of the saturation pressures at tmax and tmin (eq. 11 of
+// FAO-56 for e°).
+TEST(WeatherTest, MeanRelativeHumidityAlone) {
+  const WeatherSeries s = series_of(
+      "date,tmax_c,tmin_c,rhmean_pct,rs_mj,wind_ms\n"
+      "2000-01-01,0.5,-5.8,80,3,1\n");
+  const auto e0 = [](double t) { return 0.6108 * std::exp(17.27 * t / (t + 237.3)); };
+  EXPECT_NEAR(s.days[0].ea_kpa, 0.80 * (e0(0.5) + e0(-5.8)) / 2, 1e-12);
+  EXPECT_NE(s.humidity_source.find("FAO-56 eq. 19"), std::string::npos) << s.humidity_source;
+  // With both extremes the extremes are used.
+  const WeatherSeries x = series_of(
+      "date,tmax_c,tmin_c,rhmax_pct,rhmin_pct,rhmean_pct,rs_mj,wind_ms\n"
+      "2000-01-01,10,0,90,40,70,3,1\n");
+  EXPECT_EQ(x.humidity_source, "rhmax_pct and rhmin_pct");
+  EXPECT_NEAR(x.days[0].ea_kpa, (e0(0) * 0.90 + e0(10) * 0.40) / 2, 1e-12);
+}
+
+// One field of the file may feed two quantities (--column given twice for it).
+TEST(ColumnsTest, OneColumnTwoQuantities) {
+  const CsvTable t = parse_csv("date,tx,tn,t\n2019-07-01,30,20,24\n", "w.csv");
+  const Columns cols = map_columns(t, {{"tmax_c", "tx"}, {"tmin_c", "tn"}, {"tavg_c", "t"}, {"tdew_c", "t"}});
+  EXPECT_EQ(cols[Quantity::Tavg].index, 3);
+  EXPECT_EQ(cols[Quantity::Tdew].index, 3);
+  EXPECT_EQ(cols[Quantity::Tmax].index, 1);
 }
 
 // Several humidity columns: ea first, then the dew point, then humidity.

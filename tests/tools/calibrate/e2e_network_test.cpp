@@ -75,7 +75,7 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
   EXPECT_NE(net.out.find("(humidity from Dew Point (F), wind at 2 m (default))"), std::string::npos);
   EXPECT_EQ(net.err,
             "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that measures "
-            "at 3 m would change the coefficients\n");
+            "at 3 m or 10 m would change the coefficients\n");
 
   // Counts per check and month, and each flagged day in the QC report.
   EXPECT_NE(net.out.find("10 days flagged, left out of the fit\n"), std::string::npos);
