@@ -184,29 +184,10 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
   // or with --rso full the day's from its vapour pressure where it is known.
   std::vector<double> rso(n, 0.0);
   if (s.weather) {
-    AscePlaceDays place;
-    for (std::size_t i = 0; i < n; ++i) {
-      const WeatherDay& d = s.days[i];
-      if (d.lacks(Quantity::Rs)) continue;
-      AsceDay a;
-      a.elevation_m = st.elevation_m;
-      a.latitude_rad = lat_rad;
-      a.doy = d.doy;
-      rso[i] = place.of(a).rso;
-      if (st.full_clear_sky && has_ea(s, d)) {
-        a.clear_sky = ClearSky::Full;
-        a.ea_kpa = d.ea_kpa;
-        rso[i] = asce_terms(a, place.of(a)).rso;
-      }
-    }
     // The station's clear-day envelope: in each month of the record with
     // enough days, the mean Rs/Rso of its clearest days; their median.
     std::vector<double> months, ratios;
-    for (std::size_t i = 0; i < n;) {
-      ratios.clear();
-      std::size_t k = i;
-      for (; k < n && s.days[k].date.year == s.days[i].date.year && s.days[k].date.month == s.days[i].date.month; ++k)
-        if (rso[k] > 0) ratios.push_back(s.days[k].rs_mj / rso[k]);
+    const auto close_month = [&] {
       if (static_cast<int>(ratios.size()) >= kRsEnvelopeMonthDays) {
         // The clearest days, the clearest first.
         std::partial_sort(ratios.begin(), ratios.begin() + kRsEnvelopeTop, ratios.end(), std::greater<double>());
@@ -214,8 +195,24 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
         for (int t = 0; t < kRsEnvelopeTop; ++t) top += ratios[static_cast<std::size_t>(t)];
         months.push_back(top / kRsEnvelopeTop);
       }
-      i = k;
+      ratios.clear();
+    };
+    AscePlaceDays place;
+    AsceDay a;
+    a.elevation_m = st.elevation_m;
+    a.latitude_rad = lat_rad;
+    for (std::size_t i = 0; i < n; ++i) {
+      const WeatherDay& d = s.days[i];
+      if (i > 0 && (d.date.year != s.days[i - 1].date.year || d.date.month != s.days[i - 1].date.month)) close_month();
+      if (d.lacks(Quantity::Rs)) continue;
+      a.doy = d.doy;
+      const AsceTerms& sun = place.of(a);
+      rso[i] = st.full_clear_sky && has_ea(s, d)
+                   ? full_clear_sky_radiation(sun.ra, sun.pressure, d.ea_kpa, lat_rad, d.doy)
+                   : sun.rso;
+      if (rso[i] > 0) ratios.push_back(d.rs_mj / rso[i]);
     }
+    close_month();
     if (!months.empty()) {
       q.rs_envelope = median(months);
       q.rs_envelope_months = static_cast<int>(months.size());
