@@ -135,9 +135,13 @@ void flat_runs(const WeatherSeries& s, const std::vector<unsigned char>& follows
   bool high_known = false, low_known = false;
   double high = 0, low = 0;
   const bool rh = q == Quantity::RhMax || q == Quantity::RhMin;
+  // Day i continues the run when it and the day before have a value, it is
+  // the calendar day after, and the value is the same (every day of a run
+  // holds the value of its first).
   std::size_t start = 0;
   for (std::size_t i = 1; i <= n; ++i) {
-    if (i < n && has(i) && has(start) && follows[i] && get(days[i]) == get(days[start])) continue;
+    if (i < n && follows[i] && ((days[i].missing | days[i - 1].missing) & bit) == 0 && get(days[i]) == get(days[i - 1]))
+      continue;
     const std::size_t len = i - start;
     const std::size_t run_start = start;
     start = i;
