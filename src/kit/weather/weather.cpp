@@ -563,7 +563,9 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
 
 Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d) {
   // The quantities in the order they are named, looked at as they come (no
-  // list built: this runs for every day).
+  // list built: this runs for every day); a day without a missing cell, the
+  // usual one, at once.
+  if (d.missing == 0) return Quantity::kCount;
   if (d.lacks(Quantity::Tmax)) return Quantity::Tmax;
   if (d.lacks(Quantity::Tmin)) return Quantity::Tmin;
   if (s.has_tavg && d.lacks(Quantity::Tavg)) return Quantity::Tavg;
