@@ -124,6 +124,15 @@ std::string missing_days(int year, int first, int last) {
 // gap leaves. The values are taken in hundredths; a line through the run's
 // first value stays possible while the slopes its later values allow (each
 // value within one hundredth) still overlap, so every value is looked at once.
+// std::llround(x) for |x| below 2^52, worked out here (a value of the line
+// is below 1e8 hundredths): the whole part, and one more away from zero when
+// the part left, exact at these sizes, is at least a half.
+long long hundredths_of(double x) {
+  double whole = std::trunc(x);
+  if (std::fabs(x - whole) >= 0.5) whole += x < 0 ? -1.0 : 1.0;
+  return static_cast<long long>(whole);
+}
+
 struct LinePoint {
   // The record's lines (a record judged for its values raised no fault):
   // plain numbers, so that a point is copied cheaply as the line moves on.
@@ -153,15 +162,7 @@ class StraightLine {
         ++run_.days;
         return;
       }
-      // The line breaks here; the next one may start at the last day on it,
-      // or at the one before when the run held more than two days (that day
-      // may have fitted this line by chance and belong to the next).
-      const bool back = run_.days > 2;
-      const LinePoint first = back ? before_last_ : run_.last, second = run_.last;
-      end(runs);
-      start(first);
-      if (back) add(second, runs);
-      add(p, runs);
+      breaks_at(p, runs);
       return;
     }
     start(p);
@@ -172,6 +173,18 @@ class StraightLine {
   }
 
  private:
+  // The line breaks at p; the next one may start at the last day on it, or
+  // at the one before when the run held more than two days (that day may
+  // have fitted this line by chance and belong to the next). Out of add()'s
+  // way, so that a day on the line costs add() alone.
+  [[gnu::noinline]] void breaks_at(const LinePoint& p, std::vector<StraightRun>* runs) {
+    const bool back = run_.days > 2;
+    const LinePoint first = back ? before_last_ : run_.last, second = run_.last;
+    end(runs);
+    start(first);
+    if (back) add(second, runs);
+    add(p, runs);
+  }
   void start(const LinePoint& p) {
     run_.first = run_.last = p;
     run_.days = 1;
@@ -716,7 +729,7 @@ class DailyCheck {
       if (!follows || !on) lines_[t].end(&straight_[t]);
       if (on)
         lines_[t].add(LinePoint{r.st.first_line, r.st.last_line, y.year, month, day,
-                                std::llround(static_cast<double>(v) * 100.0)},
+                                hundredths_of(static_cast<double>(v) * 100.0)},
                       &straight_[t]);
     }
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
