@@ -125,12 +125,14 @@ std::string missing_days(int year, int first, int last) {
 // first value stays possible while the slopes its later values allow (each
 // value within one hundredth) still overlap, so every value is looked at once.
 // std::llround(x) for |x| below 2^52, worked out here (a value of the line
-// is below 1e8 hundredths): the whole part, and one more away from zero when
-// the part left, exact at these sizes, is at least a half.
+// is below 1e8 hundredths): the whole part toward zero, and one more away
+// from zero when the part left, exact at these sizes, is at least a half.
 long long hundredths_of(double x) {
-  double whole = std::trunc(x);
-  if (std::fabs(x - whole) >= 0.5) whole += x < 0 ? -1.0 : 1.0;
-  return static_cast<long long>(whole);
+  long long whole = static_cast<long long>(x);
+  const double rest = x - static_cast<double>(whole);
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return whole;
 }
 
 struct LinePoint {
@@ -179,11 +181,24 @@ class StraightLine {
   // way, so that a day on the line costs add() alone.
   [[gnu::noinline]] void breaks_at(const LinePoint& p, std::vector<StraightRun>* runs) {
     const bool back = run_.days > 2;
-    const LinePoint first = back ? before_last_ : run_.last, second = run_.last;
-    end(runs);
-    start(first);
-    if (back) add(second, runs);
+    end(runs);  // the run's days stay where they are
+    if (!back) {
+      start_pair(run_.last, p);
+      return;
+    }
+    start_pair(before_last_, run_.last);
     add(p, runs);
+  }
+  // A run of the two days a and b, as start(a) then add(b) leave it: any
+  // two values lie on a line, the slopes within one hundredth of theirs.
+  // a and b may be the run's own days: each is read before it is replaced.
+  void start_pair(const LinePoint& a, const LinePoint& b) {
+    const double dv = static_cast<double>(b.hundredths - a.hundredths);
+    run_.first = before_last_ = a;
+    run_.last = b;
+    run_.days = 2;
+    lo_ = dv - 1;
+    hi_ = dv + 1;
   }
   void start(const LinePoint& p) {
     run_.first = run_.last = p;
