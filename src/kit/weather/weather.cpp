@@ -256,7 +256,7 @@ struct RowReader {
   }
 
   // A value of the default list read as data, counted per column.
-  void suspect(Quantity q, std::string_view text) const {
+  [[gnu::noinline]] void suspect(Quantity q, std::string_view text) const {
     for (SuspectPlaceholder& x : suspects)
       if (x.quantity == q) {
         ++x.cells;
@@ -266,7 +266,7 @@ struct RowReader {
   }
 
   // Each text that stands for no value, counted as the file spells it.
-  void count_missing(std::string_view text) const {
+  [[gnu::noinline]] void count_missing(std::string_view text) const {
     for (MissingCount& c : counts)
       if (c.text == text) {
         ++c.cells;
