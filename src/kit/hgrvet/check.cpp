@@ -125,10 +125,24 @@ std::string missing_days(int year, int first, int last) {
 // gap leaves. The values are taken in hundredths; a line through the run's
 // first value stays possible while the slopes its later values allow (each
 // value within one hundredth) still overlap, so every value is looked at once.
+// std::llround(x) for |x| below 2^52, worked out here (a value of the line
+// is below 1e8 hundredths): the whole part toward zero, and one more away
+// from zero when the part left, exact at these sizes, is at least a half.
+long long hundredths_of(double x) {
+  long long whole = static_cast<long long>(x);
+  const double rest = x - static_cast<double>(whole);
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return whole;
+}
+
 struct LinePoint {
-  Statement st;
+  // The record's lines (a record judged for its values raised no fault):
+  // plain numbers, so that a point is copied cheaply as the line moves on.
+  int first_line = 0, last_line = 0;
   int year = 0, month = 0, day = 0;
   long long hundredths = 0;
+  Statement statement() const { return Statement{first_line, last_line, std::nullopt}; }
 };
 struct StraightRun {
   LinePoint first, last;
@@ -151,15 +165,7 @@ class StraightLine {
         ++run_.days;
         return;
       }
-      // The line breaks here; the next one may start at the last day on it,
-      // or at the one before when the run held more than two days (that day
-      // may have fitted this line by chance and belong to the next).
-      const bool back = run_.days > 2;
-      const LinePoint first = back ? before_last_ : run_.last, second = run_.last;
-      end(runs);
-      start(first);
-      if (back) add(second, runs);
-      add(p, runs);
+      breaks_at(p, runs);
       return;
     }
     start(p);
@@ -170,6 +176,31 @@ class StraightLine {
   }
 
  private:
+  // The line breaks at p; the next one may start at the last day on it, or
+  // at the one before when the run held more than two days (that day may
+  // have fitted this line by chance and belong to the next). Out of add()'s
+  // way, so that a day on the line costs add() alone.
+  [[gnu::noinline]] void breaks_at(const LinePoint& p, std::vector<StraightRun>* runs) {
+    const bool back = run_.days > 2;
+    end(runs);  // the run's days stay where they are
+    if (!back) {
+      start_pair(run_.last, p);
+      return;
+    }
+    start_pair(before_last_, run_.last);
+    add(p, runs);
+  }
+  // A run of the two days a and b, as start(a) then add(b) leave it: any
+  // two values lie on a line, the slopes within one hundredth of theirs.
+  // a and b may be the run's own days: each is read before it is replaced.
+  void start_pair(const LinePoint& a, const LinePoint& b) {
+    const double dv = static_cast<double>(b.hundredths - a.hundredths);
+    run_.first = before_last_ = a;
+    run_.last = b;
+    run_.days = 2;
+    lo_ = dv - 1;
+    hi_ = dv + 1;
+  }
   void start(const LinePoint& p) {
     run_.first = run_.last = p;
     run_.days = 1;
@@ -551,8 +582,8 @@ class DailyCheck {
         std::vector<const char*> fields{kNames[t]};
         for (std::size_t u = t + 1; u < 3; ++u)
           for (std::size_t j = 0; j < straight_[u].size(); ++j)
-            if (!told[u][j] && straight_[u][j].first.st.first_line == run.first.st.first_line &&
-                straight_[u][j].last.st.first_line == run.last.st.first_line) {
+            if (!told[u][j] && straight_[u][j].first.first_line == run.first.first_line &&
+                straight_[u][j].last.first_line == run.last.first_line) {
               told[u][j] = true;
               fields.push_back(kNames[u]);
             }
@@ -564,12 +595,12 @@ class DailyCheck {
           std::snprintf(b, sizeof b, "%04d-%02d-%02d", p.year, p.month, p.day);
           return std::string(b);
         };
-        const auto [line, col] = locate_value(file_, run.first.st, kTMX + static_cast<int>(t));
+        const auto [line, col] = locate_value(file_, run.first.statement(), kTMX + static_cast<int>(t));
         warn(line, col,
              "the " + which + " temperature" + (fields.size() > 1 ? "s lie" : " lies") + " on a straight line for " +
                  std::to_string(run.days) + " days, " + date(run.first) + " to " + date(run.last) +
-                 " (lines " + std::to_string(run.first.st.first_line) + " to " +
-                 std::to_string(run.last.st.first_line) +
+                 " (lines " + std::to_string(run.first.first_line) + " to " +
+                 std::to_string(run.last.first_line) +
                  "): that looks filled, not measured, and hgrvet takes it as the weather; give those days measured "
                  "values, or leave their years out of the file");
         found_.back().straight_line = true;
@@ -646,6 +677,7 @@ class DailyCheck {
     const float values[4] = {r.PCP, r.TMX, r.TMN, r.TAV};
     bool not_finite = false;  // a value already named as NaN or infinite
     unsigned usable = 0;  // one bit per value within the limits and no placeholder
+    unsigned placeholder = 0;  // one bit per finite value that is a placeholder
     for (int k = 0; k < 4; ++k) {
       if (!r.given[static_cast<std::size_t>(value_fields[k])]) continue;
       const float v = values[k];
@@ -657,6 +689,7 @@ class DailyCheck {
              std::string("the ") + field_words(value_fields[k]) + " is " + (std::isnan(v) ? "NaN" : "infinite") +
                  ": hgrvet computes with it " + when());
       } else if (is_placeholder(v)) {
+        placeholder |= 1u << k;
         const auto [line, col] = where(value_fields[k]);
         warn(line, col,
              number(v, 1) + " looks like a missing-value placeholder: hgrvet takes it as the " +
@@ -708,10 +741,11 @@ class DailyCheck {
       const float v = values[k];
       // A placeholder or a value left out is no day of the line.
       const bool on = r.given[static_cast<std::size_t>(value_fields[k])] && std::isfinite(v) &&
-                      std::fabs(v) < 1e6f && !is_placeholder(v);
+                      std::fabs(v) < 1e6f && (placeholder & (1u << k)) == 0;
       if (!follows || !on) lines_[t].end(&straight_[t]);
       if (on)
-        lines_[t].add(LinePoint{r.st, y.year, month, day, std::llround(static_cast<double>(v) * 100.0)},
+        lines_[t].add(LinePoint{r.st.first_line, r.st.last_line, y.year, month, day,
+                                hundredths_of(static_cast<double>(v) * 100.0)},
                       &straight_[t]);
     }
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;

@@ -22,9 +22,12 @@ struct ColumnUse {
   std::string name;   // as the header spells it
   std::string suffix; // the unit suffix, lower case ("f", "mj")
   bool present() const { return index >= 0; }
-  double convert(double v) const { return suffix == "f" ? (v - 32.0) / 1.8 : (v + offset) * scale; }
+  // Degrees F, the one unit that is not a scale and an offset (its suffix
+  // tested by its one letter: convert runs for every cell read).
+  bool fahrenheit() const { return suffix.size() == 1 && suffix[0] == 'f'; }
+  double convert(double v) const { return fahrenheit() ? (v - 32.0) / 1.8 : (v + offset) * scale; }
   // A value in working units back in the column's own unit, for messages.
-  double unconvert(double w) const { return suffix == "f" ? w * 1.8 + 32.0 : w / scale - offset; }
+  double unconvert(double w) const { return fahrenheit() ? w * 1.8 + 32.0 : w / scale - offset; }
   // The column's unit in words: "degrees F", "langleys".
   const char* unit_label() const;
 };

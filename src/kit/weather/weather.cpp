@@ -259,7 +259,7 @@ struct RowReader {
   }
 
   // A value of the default list read as data, counted per column.
-  void suspect(Quantity q, std::string_view text) const {
+  [[gnu::noinline]] void suspect(Quantity q, std::string_view text) const {
     for (SuspectPlaceholder& x : suspects)
       if (x.quantity == q) {
         ++x.cells;
@@ -269,7 +269,7 @@ struct RowReader {
   }
 
   // Each text that stands for no value, counted as the file spells it.
-  void count_missing(std::string_view text) const {
+  [[gnu::noinline]] void count_missing(std::string_view text) const {
     for (MissingCount& c : counts)
       if (c.text == text) {
         ++c.cells;
@@ -313,35 +313,40 @@ struct RowReader {
       return 0;
     }
     if (v.kind != Kind::None && as_written != nullptr) *as_written = v.value;
-    if (v.kind == Kind::None) {
-      d.bad |= bit;
-      // A text without a digit is a network's code for no value, more likely
-      // than a mistyped number.
-      const bool code = std::none_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-      fail("number", c, quote_text(text) + " is not a number",
-           code ? "if it stands for no value, add it to --missing" : "");
-      return 0;
-    }
+    if (v.kind == Kind::None) return not_a_number(q, c, text);
     const double w = c.convert(v.value);
     const Limits l = physical_limits(q);
-    if (!(w >= l.lo && w <= l.hi)) {
-      char buf[96];
-      std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(l.lo), c.unconvert(l.hi), c.unit_label());
-      d.bad |= bit;
-      // A number of at most 64 characters: shown as it stands. A code for no
-      // value is named at once; any other number's likely unit is told when
-      // every such number of its column is known (read_weather's end).
-      if (v.kind == Kind::Suspect || placeholder_like(text)) {
-        fail("placeholder", c, std::string(text) + buf,
-             "it looks like a missing-value placeholder: add " + std::string(text) + " to --missing");
-      } else {
-        fail("range", c, std::string(text) + buf);
-        out_of_range[static_cast<std::size_t>(q)].add(v.value);
-      }
-      return 0;
-    }
+    if (!(w >= l.lo && w <= l.hi)) return beyond_limits(q, c, text, v, l);
     if (v.kind == Kind::Suspect) suspect(q, text);
     return w;
+  }
+
+  // The faults of a cell, out of the way of the values read (every cell of
+  // the file passes value()): each marks the day and gives 0.
+  [[gnu::cold]] [[gnu::noinline]] double not_a_number(Quantity q, const ColumnUse& c, std::string_view text) const {
+    d.bad |= 1u << static_cast<int>(q);
+    // A text without a digit is a network's code for no value, more likely
+    // than a mistyped number.
+    const bool code = std::none_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    fail("number", c, quote_text(text) + " is not a number", code ? "if it stands for no value, add it to --missing" : "");
+    return 0;
+  }
+  [[gnu::cold]] [[gnu::noinline]] double beyond_limits(Quantity q, const ColumnUse& c, std::string_view text,
+                                                       const Reading& v, const Limits& l) const {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(l.lo), c.unconvert(l.hi), c.unit_label());
+    d.bad |= 1u << static_cast<int>(q);
+    // A number of at most 64 characters: shown as it stands. A code for no
+    // value is named at once; any other number's likely unit is told when
+    // every such number of its column is known (read_weather's end).
+    if (v.kind == Kind::Suspect || placeholder_like(text)) {
+      fail("placeholder", c, std::string(text) + buf,
+           "it looks like a missing-value placeholder: add " + std::string(text) + " to --missing");
+    } else {
+      fail("range", c, std::string(text) + buf);
+      out_of_range[static_cast<std::size_t>(q)].add(v.value);
+    }
+    return 0;
   }
 };
 
@@ -522,7 +527,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     // measured digits.
     auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius, double as_written) {
       if (d.lacks(q)) return 0.0;
-      if (c.suffix != "f") return celsius_to_fahrenheit(celsius);
+      if (!c.fahrenheit()) return celsius_to_fahrenheit(celsius);
       return as_written;
     };
     d.tmax_f = fahrenheit(Quantity::Tmax, tx, d.tmax_c, written[0]);
@@ -583,7 +588,9 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
 
 Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d) {
   // The quantities in the order they are named, looked at as they come (no
-  // list built: this runs for every day).
+  // list built: this runs for every day); a day without a missing cell, the
+  // usual one, at once.
+  if (d.missing == 0) return Quantity::kCount;
   if (d.lacks(Quantity::Tmax)) return Quantity::Tmax;
   if (d.lacks(Quantity::Tmin)) return Quantity::Tmin;
   if (s.has_tavg && d.lacks(Quantity::Tavg)) return Quantity::Tavg;

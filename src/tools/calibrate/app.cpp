@@ -444,6 +444,8 @@ Days check_days(const Settings& s, const Inputs& in) {
   out.records.reserve(series.days.size());
   out.fit.reserve(series.days.size());
   out.terms.reserve(series.days.size());
+  out.computable.reserve(series.days.size());
+  out.other_etohgrv.reserve(series.days.size());
   std::vector<double> etos_of_day;  // the reference ETos of each day, -1 when it has none
   etos_of_day.reserve(series.days.size());
   // RA once a year, the station's sun terms once a day of the year, Rs by the

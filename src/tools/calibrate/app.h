@@ -82,7 +82,7 @@ struct Days {
   std::vector<DailyRecord> records;
   std::vector<FitDay> fit;
   std::vector<AsceTerms> terms;
-  std::vector<bool> computable;  // every value of hgrvet's Hargreaves value there, and tmax >= tmin
+  std::vector<unsigned char> computable;  // every value of hgrvet's Hargreaves value there, and tmax >= tmin
   int lacking_days = 0;       // days left out for a missing value
   std::string first_lacking;  // the first of them
   MissingMonths missing;      // what a month that cannot be fitted gets, keep's values read

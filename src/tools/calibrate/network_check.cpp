@@ -13,7 +13,7 @@ const char* check_of(int k) { return k == 0 ? "network_etos" : "network_etrs"; }
 }  // namespace
 
 NetworkComparison compare_with_network(const WeatherSeries& s, const Columns& cols, const std::vector<FitDay>& fit,
-                                       const std::vector<bool>& computable) {
+                                       const std::vector<unsigned char>& computable) {
   NetworkComparison c;
   double sum[kReferences] = {0, 0};
   for (int k = 0; k < kReferences; ++k) {

@@ -38,7 +38,7 @@ struct NetworkComparison {
 
 // `fit` and `computable` day by day as check_days makes them.
 NetworkComparison compare_with_network(const WeatherSeries& s, const Columns& cols, const std::vector<FitDay>& fit,
-                                       const std::vector<bool>& computable);
+                                       const std::vector<unsigned char>& computable);
 
 // The report's lines ("Network   ETos against et_asce0: ..."); empty when nothing was compared.
 std::string network_report(const WeatherSeries& s, const NetworkComparison& c);
