@@ -502,7 +502,7 @@ class DailyCheck {
     warmest_month();
     average_outside_extremes();
     wettest_years();
-    straight_lines();
+    if (written_ == nullptr) straight_lines();
   }
 
   // The plausibility of the averages and the precipitation, by the weather
@@ -608,6 +608,28 @@ class DailyCheck {
     }
   }
 
+  // The record's fields of PCP, TMX, TMN and TAV.
+  static constexpr int value_fields[4] = {kPCP, kTMX, kTMN, kTAV};
+
+  // The temperatures of consecutive records, for runs on a straight line.
+  void follow_lines(const DayRecord& r, const YearDays& y, int month, int day, const float values[4],
+                    unsigned placeholder) {
+    const bool follows = extent_.days == line_index_ + 1;
+    line_index_ = extent_.days;
+    for (int k = 1; k < 4; ++k) {
+      const std::size_t t = static_cast<std::size_t>(k - 1);
+      const float v = values[k];
+      // A placeholder or a value left out is no day of the line.
+      const bool on = r.given[static_cast<std::size_t>(value_fields[k])] && std::isfinite(v) &&
+                      std::fabs(v) < 1e6f && (placeholder & (1u << k)) == 0;
+      if (!follows || !on) lines_[t].end(&straight_[t]);
+      if (on)
+        lines_[t].add(LinePoint{r.st.first_line, r.st.last_line, y.year, month, day,
+                                hundredths_of(static_cast<double>(v) * 100.0)},
+                      &straight_[t]);
+    }
+  }
+
   void day_values(const DayRecord& r, const YearDays& y, int doy, bool first) {
     // "(YEAR, day N)" for a finding's words, made when() there is one.
     auto when = [&] { return "(" + std::to_string(y.year) + ", day " + std::to_string(doy) + ")"; };
@@ -673,7 +695,6 @@ class DailyCheck {
         date_run_ = 0;
       }
     }
-    const int value_fields[4] = {kPCP, kTMX, kTMN, kTAV};
     const float values[4] = {r.PCP, r.TMX, r.TMN, r.TAV};
     bool not_finite = false;  // a value already named as NaN or infinite
     unsigned usable = 0;  // one bit per value within the limits and no placeholder
@@ -733,21 +754,11 @@ class DailyCheck {
       p.sum += values[0];
       ++p.days;
     }
-    // The temperatures of consecutive records, for runs on a straight line.
-    const bool follows = extent_.days == line_index_ + 1;
-    line_index_ = extent_.days;
-    for (int k = 1; k < 4; ++k) {
-      const std::size_t t = static_cast<std::size_t>(k - 1);
-      const float v = values[k];
-      // A placeholder or a value left out is no day of the line.
-      const bool on = r.given[static_cast<std::size_t>(value_fields[k])] && std::isfinite(v) &&
-                      std::fabs(v) < 1e6f && (placeholder & (1u << k)) == 0;
-      if (!follows || !on) lines_[t].end(&straight_[t]);
-      if (on)
-        lines_[t].add(LinePoint{r.st.first_line, r.st.last_line, y.year, month, day,
-                                hundredths_of(static_cast<double>(v) * 100.0)},
-                      &straight_[t]);
-    }
+    // The temperatures of consecutive records, for runs on a straight line:
+    // a file the kit has just written carries the values it was given, and
+    // whether they look filled is a warning for the user of a file, not of
+    // its writer.
+    if (written_ == nullptr) follow_lines(r, y, month, day, values, placeholder);
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
     // The day's Hargreaves value as hgrvet computes it: a maximum below the
     // minimum stops at the square root of the range.

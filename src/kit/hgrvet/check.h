@@ -45,8 +45,11 @@ struct WrittenDay {
 };
 // The findings of check_daily for a file the kit has just written, whose
 // daily records are `days`, one a line from line 4 on: the same findings in
-// the same order, the header read as hgrvet reads it and each record taken
-// from the values its line was written from instead of being read again.
+// the same order, but for the warnings of temperatures on a straight line
+// (whether the values the writer was given look filled is a warning for the
+// user of a file, not of its writer), the header read as hgrvet reads it and
+// each record taken from the values its line was written from instead of
+// being read again.
 // When the header does not end on line 3 or the file has another number of
 // lines, every record is read from the text. The text is lent to the check,
 // not copied, and is the same when it returns.

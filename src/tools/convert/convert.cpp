@@ -165,11 +165,9 @@ RunResult convert(const Args& a, OutputSet& files) {
   std::vector<Finding> found = check_written_daily(to_stdout ? std::string("-") : out, x.text, x.records);
   if (a.has("accept-implausible"))  // told above, and accepted
     found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.implausible; }), found.end());
-  // Temperatures on a straight line for a week or more are hgrvet-check's
-  // warning to the user of a daily file: the days --fill filled are listed
-  // below, and the CSV file's own values are what they are.
-  found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.straight_line; }),
-              found.end());
+  // (Temperatures on a straight line are hgrvet-check's warning to the user
+  // of a daily file, not judged here: the days --fill filled are listed
+  // below, and the CSV file's own values are what they are.)
   if (!found.empty())
     throw Failure("the daily file made from " + csv + " does not pass the check: " + finding_line(found[0]));
   RunResult res;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -91,7 +92,10 @@ TEST(CheckWrittenDaily, FindsWhatReadingTheTextFinds) {
   };
   for (const Case& c : cases) {
     Written w = written(c.header, 1991, 1992, c.edit);
-    const std::vector<std::string> read = lines_of(check_daily("d.txt", w.text));
+    std::vector<Finding> all = check_daily("d.txt", w.text);
+    // A written file's check leaves out the straight-line warnings.
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Finding& f) { return f.straight_line; }), all.end());
+    const std::vector<std::string> read = lines_of(all);
     const std::string text = w.text;
     EXPECT_EQ(lines_of(check_written_daily("d.txt", w.text, w.days)), read) << c.what;
     EXPECT_EQ(w.text, text) << c.what << ": the text lent to the check comes back as it was";
