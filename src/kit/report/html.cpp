@@ -294,9 +294,10 @@ std::string scatter_chart(const ScatterChart& c) {
     // in eight steps; the cells of one step are one path in grid units.
     const int b = std::max(4, c.bins);
     std::vector<int> count(static_cast<std::size_t>(b * b), 0);
+    const double per_value = b / top_v;
     const auto cell = [&](double v) {
-      const int k = static_cast<int>(std::floor(std::max(0.0, v) / top_v * b));
-      return std::min(b - 1, std::max(0, k));
+      const double k = v * per_value;
+      return k <= 0 ? 0 : k >= b - 1 ? b - 1 : static_cast<int>(k);
     };
     for (std::size_t i = 0; i < n; ++i) ++count[static_cast<std::size_t>(cell(c.y[i]) * b + cell(c.x[i]))];
     const int most = *std::max_element(count.begin(), count.end());

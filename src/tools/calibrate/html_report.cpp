@@ -62,17 +62,21 @@ constexpr const char* kAsceBand = "#9cb9e8";
 // The year the daily chart draws: the one asked for, else the last year whose
 // every day is in the data, else the last year.
 int chosen_year(const Settings& s, const WeatherSeries& series) {
-  std::map<int, int> count;
-  for (const WeatherDay& d : series.days) ++count[d.date.year];
+  // The days come in calendar order: each year's count is a run.
+  std::vector<std::pair<int, int>> count;
+  for (const WeatherDay& d : series.days) {
+    if (count.empty() || count.back().first != d.date.year) count.push_back({d.date.year, 0});
+    ++count.back().second;
+  }
   if (s.report_year != 0) {
-    if (count.count(s.report_year) == 0)
-      usage(fmt("--report-year %d: the data hold %d to %d; give one of those years", s.report_year,
-                count.begin()->first, count.rbegin()->first));
-    return s.report_year;
+    for (const auto& [year, n] : count)
+      if (year == s.report_year) return year;
+    usage(fmt("--report-year %d: the data hold %d to %d; give one of those years", s.report_year, count.front().first,
+              count.back().first));
   }
   for (auto it = count.rbegin(); it != count.rend(); ++it)
     if (it->second == days_in_year(it->first)) return it->first;
-  return count.rbegin()->first;
+  return count.back().first;
 }
 
 void run_section(html::Page& p, const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted) {
