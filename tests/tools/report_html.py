@@ -247,6 +247,37 @@ def compare_used_totals(page, asce_csv, what):
         check(abs(float(row[5]) - cal) <= tol, "%s: month %d calibrated used %s, export %.3f" % (what, m, row[5], cal))
 
 
+def compare_validation_months(page, asce_csv, what):
+    """Leave-one-year-out month by month, fitted again here from the --export-asce
+    file: each month's ratio of sums over the other years, to three decimals as
+    the block holds it, applied to the year's used days."""
+    days = []
+    lines = open(asce_csv).read().split("\n")
+    head = lines[0].split(",")
+    for line in lines[1:]:
+        if line:
+            c = dict(zip(head, line.split(",")))
+            if c["used"] == "1" and c["hargreaves_raw_mm"]:
+                days.append((int(c["date"][:4]), int(c["date"][5:7]), float(c["etos_asce_mm"]),
+                             float(c["hargreaves_raw_mm"])))
+    rows = body(page.tables.get("validation-months-etos", []))
+    check(rows, what + ": no validation month by month")
+    for row in rows:
+        year = int(row[0])
+        for m in range(1, 13):
+            others = [(a, h) for y, mm, a, h in days if y != year and mm == m and h > 0]
+            coef = round(sum(a for a, _ in others) / sum(h for _, h in others), 3)
+            errors = [coef * h - a for y, mm, a, h in days if y == year and mm == m]
+            if not errors:
+                check(row[m] == "-", "%s: %d-%02d has no day but shows %s" % (what, year, m, row[m]))
+                continue
+            bias = sum(errors) / len(errors)
+            rmse = (sum(e * e for e in errors) / len(errors)) ** 0.5
+            got = [float(v) for v in row[m].split(" / ")]
+            check(abs(got[0] - bias) < 0.003 and abs(got[1] - rmse) < 0.003,
+                  "%s: %d-%02d bias / RMSE %s, fitted here %.3f / %.3f" % (what, year, m, row[m], bias, rmse))
+
+
 def keep(path, name):
     if KEEP:
         os.makedirs(KEEP, exist_ok=True)
@@ -294,6 +325,7 @@ def north_valley():
     text, page, _ = parse_page(os.path.join(d, "nv.html"), "north valley")
     compare_calibration(out, page, "north valley")
     compare_validation(out, page, "north valley")
+    compare_validation_months(page, os.path.join(d, "asce.csv"), "north valley")
     compare_used_totals(page, os.path.join(d, "asce.csv"), "north valley")
     check("ETos per day of 2020" in text, "north valley: --report-year 2020 not drawn")
     _, err = run([CAL] + args + ["--report", "x.html", "--report-year", "1999", csv], d, status=2)

@@ -100,8 +100,15 @@ void run_section(html::Page& p, const Settings& s, const Inputs& in, const Days&
   rows.push_back({"Days read", std::to_string(series.days.size())});
   rows.push_back({"Days used in the fit", std::to_string(used)});
   rows.push_back({"Days corrected", std::to_string(q.corrected_days) + " (kept with a value corrected)"});
+  std::string why;  // the findings that drop days, by check
+  for (int c = 0; c < kChecks; ++c) {
+    int n = 0;
+    for (int m = 0; m < 12; ++m) n += q.count[c][static_cast<int>(Action::Dropped)][m];
+    if (n > 0) why += fmt("%s%s %d", why.empty() ? "" : ", ", check_name(static_cast<Check>(c)), n);
+  }
   rows.push_back({"Days dropped by quality control",
-                  std::to_string(q.flagged_days) + (s.keep_flagged ? " (kept in the fit: --keep-flagged)" : "")});
+                  std::to_string(q.flagged_days) + (s.keep_flagged ? " (kept in the fit: --keep-flagged)" : "") +
+                      (why.empty() ? "" : "; findings: " + why)});
   if (days.lacking_days > 0)
     rows.push_back({"Days lacking a value", std::to_string(days.lacking_days) + " (first: " + days.first_lacking + ")"});
   if (!series.missing_counts.empty()) rows.push_back({"No value", missing_counts_text(series.missing_counts)});
@@ -393,6 +400,23 @@ void validation_section(html::Page& p, const Settings& s, const Fitted& fitted) 
     t.rows.push_back({fmt("%04d", c.year), std::to_string(c.days), f3(c.bias_mm[0]), f3(c.rmse_mm[0]), f3(c.r2[0]),
                       f3(c.bias_mm[1]), f3(c.rmse_mm[1]), f3(c.r2[1])});
   p.table(t);
+  // Each year month by month: where a year that looks unlike the others differs.
+  for (int r = 0; r < kReferences; ++r) {
+    const char* name = reference_name(static_cast<Reference>(r));
+    html::Table m{r == 0 ? "validation-months-etos" : "validation-months-etrs",
+                  fmt("Leave-one-year-out month by month, %s: bias / RMSE, mm/day (- without a usable day)", name),
+                  {"Year"},
+                  {}};
+    for (int k = 1; k <= 12; ++k) m.head.push_back(month_abbrev(k));
+    for (const YearCheck& c : fitted.validation) {
+      std::vector<std::string> row{fmt("%04d", c.year)};
+      for (int k = 0; k < 12; ++k)
+        row.push_back(c.month_days[k] > 0 ? f3(c.month_bias_mm[r][k]) + " / " + f3(c.month_rmse_mm[r][k])
+                                          : std::string("-"));
+      m.rows.push_back(row);
+    }
+    p.table(m);
+  }
   html::LineChart c;
   c.title = "Leave-one-year-out: bias and RMSE of calibrated ETos per year, mm/day";
   c.y_label = "mm/day";
