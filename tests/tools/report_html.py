@@ -392,7 +392,7 @@ def thirty_years():
     check("cells, darkest" in text, "30 years: the days against ASCE are not binned")
     # The best of interleaved runs, so that the machine's noise falls out.
     best = {False: 1e9, True: 1e9}
-    for _ in range(25):
+    for _ in range(40):
         for rep in (False, True):
             t = time.perf_counter()
             run(with_report if rep else args, d)

@@ -50,22 +50,22 @@ double axis_step(double span) {
 // A coordinate to a tenth of a pixel, written by hand: a chart holds
 // thousands, and a coordinate needs no printf's exact rounding.
 void put_coord(std::string& o, double v) {
-  long tenths = std::lround(v * 10);
-  if (tenths < 0) {
-    o += '-';
-    tenths = -tenths;
-  }
   char digits[24];
-  char* p = digits + sizeof digits;
-  const long whole = tenths / 10;
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  const bool negative = v < 0;
+  // Charts are a few thousand pixels: the tenths fit an int.
+  auto tenths = static_cast<unsigned>(static_cast<int>((negative ? -v : v) * 10 + 0.5));
+  const bool sign = negative && tenths != 0;
   *--p = static_cast<char>('0' + tenths % 10);
   *--p = '.';
-  long w = whole;
+  tenths /= 10;
   do {
-    *--p = static_cast<char>('0' + w % 10);
-    w /= 10;
-  } while (w != 0);
-  o.append(p, static_cast<std::size_t>(digits + sizeof digits - p));
+    *--p = static_cast<char>('0' + tenths % 10);
+    tenths /= 10;
+  } while (tenths != 0);
+  if (sign) *--p = '-';
+  o.append(p, static_cast<std::size_t>(end - p));
 }
 // ` name="v"` for a coordinate attribute.
 void put_attr(std::string& o, const char* name, double v) {
@@ -204,7 +204,8 @@ std::string line_chart(const LineChart& c) {
           std::ceil(hi / step) * step};
   if (f.hi <= f.lo) f.hi = f.lo + step;
   std::string o = svg_open(c.width, c.height, c.title, c.description);
-  const auto x = [&](std::size_t i) { return f.left + f.w * (static_cast<double>(i) + 0.5) / static_cast<double>(n); };
+  const double slot = f.w / static_cast<double>(n);
+  const auto x = [&](std::size_t i) { return f.left + slot * (static_cast<double>(i) + 0.5); };
   if (c.band)
     o += fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#e3f1e3\"><title>range %s to %s</title></rect>\n",
              f.left, f.y(c.band_hi), f.w, f.y(c.band_lo) - f.y(c.band_hi), tick_text(c.band_lo).c_str(),
