@@ -161,10 +161,12 @@ check_page() {
 }
 
 declare -A kind=(
-  [calibrate-fallon]=keep [calibrate-north-valley]=no [calibrate-holyoke]=no [calibrate-30-years]=no
+  [calibrate-fallon]=keep [calibrate-network]=no [calibrate-north-valley]=no [calibrate-holyoke]=no
+  [calibrate-30-years]=no
   [summary-one]=keep [summary-stations]=keep
 )
-for name in calibrate-fallon calibrate-north-valley calibrate-holyoke calibrate-30-years summary-one summary-stations; do
+for name in calibrate-fallon calibrate-network calibrate-north-valley calibrate-holyoke calibrate-30-years summary-one \
+  summary-stations; do
   check_page "$work/pages/$name.html" "$name" "${kind[$name]}" || failed=$((failed + 1))
 done
 
@@ -190,6 +192,6 @@ else
   echo "page without charts: refused ($(tail -n 1 "$work/chartless.log"))"
 fi
 
-passed=$((8 - failed))
+passed=$((9 - failed))
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

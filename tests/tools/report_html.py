@@ -336,6 +336,45 @@ def north_valley():
     keep(os.path.join(d, "nv.html"), "calibrate-north-valley.html")
 
 
+def compare_qc(report, page, qc_csv, what):
+    """The page's counts per check, action and month are the text report's; its
+    first days of each kind are findings of the --qc-report file."""
+    lines = section(report, "Check                     Action")
+    rows = body(page.tables.get("qc-counts", []))
+    check(len(lines) == len(rows) and rows, "%s: quality control tables (%d, %d rows)" % (what, len(lines), len(rows)))
+    for text_row, html_row in zip(lines, rows):
+        t = text_row.split()
+        check(t[:15] == html_row[:15] and " ".join(t[15:]) == html_row[15],
+              "%s: quality control %s != %s" % (what, t, html_row))
+    found = set()
+    for line in open(qc_csv).read().split("\n")[1:]:
+        c = line.split(",")
+        if len(c) > 2:
+            found.add((c[0], c[2], c[3]))  # date, check, action
+    first = body(page.tables.get("qc-first", []))
+    check(first, what + ": no first days listed")
+    for r in first:
+        check((r[0], r[1], r[2]) in found, "%s: %s is not a finding of the --qc-report file" % (what, r[:3]))
+
+
+NETWORK = ["--name", "NETWORK TEST (SAMPLE)", "--lat", "40.5867", "--elev", "1500ft", "--date-format", "%m/%d/%Y",
+           "--column", "date=Date", "--column", "tmax_f=Max Air Temp (F)", "--column", "tmin_f=Min Air Temp (F)",
+           "--column", "precip_in=Precip (in)", "--column", "tdew_f=Dew Point (F)", "--column",
+           "rs_wm2=Solar Rad (W/m2)", "--column", "wind_mph=Wind Speed (mph)"]
+
+
+def network_fixture():
+    """The network-style fixture with its planted faults: quality control's
+    tables on the page are the text report's, from the same run."""
+    d = fresh("network")
+    csv = os.path.join(SRC, "tests", "tools", "calibrate", "data", "network_2019_2020.csv")
+    out, _ = run([CAL] + NETWORK + ["--report", "net.html", "--qc-report", "qc.csv", csv], d)
+    _, page, _ = parse_page(os.path.join(d, "net.html"), "network")
+    compare_calibration(out, page, "network")
+    compare_qc(out, page, os.path.join(d, "qc.csv"), "network")
+    keep(os.path.join(d, "net.html"), "calibrate-network.html")
+
+
 def holyoke_csv(windrun_divisor):
     rows = open(os.path.join(DATA, "coagmet-holyoke", "et_coagmet_2020-01-02.txt")).read().split("\n")
     out = "date,tmax_c,tmin_c,rs_wm2,wind_ms,rhmax_pct,rhmin_pct\n"
@@ -390,16 +429,31 @@ def thirty_years():
     text, page, svgs = parse_page(os.path.join(d, "r30.html"), "30 years")
     check(size < 1_000_000, "30 years: the page is %d bytes" % size)
     check("cells, darkest" in text, "30 years: the days against ASCE are not binned")
-    # The best of interleaved runs, so that the machine's noise falls out.
-    best = {False: 1e9, True: 1e9}
-    for _ in range(40):
-        for rep in (False, True):
-            t = time.perf_counter()
-            run(with_report if rep else args, d)
-            best[rep] = min(best[rep], time.perf_counter() - t)
-    share = (best[True] - best[False]) / best[False]
-    print("30 years: page %d bytes, %d charts; run %.2f ms, with --report %.2f ms: writing it costs %.1f %%"
-          % (size, len(svgs), best[False] * 1000, best[True] * 1000, share * 100))
+    # The processor time of each run (user and system, as the kernel counts
+    # it for the child), the best of interleaved runs: other work on the
+    # machine falls out.
+    def cpu_seconds(argv):
+        p = subprocess.Popen(argv, cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        if p.returncode != 0:
+            raise SystemExit("%s: status %d" % (" ".join(argv), p.returncode))
+        return usage.ru_utime + usage.ru_stime
+    def share_of(plain, with_page):
+        best = {False: 1e9, True: 1e9}
+        for _ in range(40):
+            for rep in (False, True):
+                best[rep] = min(best[rep], cpu_seconds(with_page if rep else plain))
+        return best[False], best[True], (best[True] - best[False]) / best[False]
+    # The whole report holds the validation: the run it is measured against
+    # is that of --validate; without it the share is printed as well.
+    validate = ["--validate", "leave-one-year-out"]
+    run_s, page_s, share = share_of(args[:-1] + validate + [csv], with_report[:-1] + validate + [csv])
+    plain_s, plain_page_s, plain_share = share_of(args, with_report)
+    print("30 years: page %d bytes, %d charts; processor time of the run with --validate %.2f ms, with --report too "
+          "%.2f ms: writing the page costs %.1f %% (without --validate %.2f ms and %.2f ms: %.1f %%)"
+          % (size, len(svgs), run_s * 1000, page_s * 1000, share * 100, plain_s * 1000, plain_page_s * 1000,
+             plain_share * 100))
     check(share < 0.10, "30 years: writing the page costs %.1f %% of the run" % (share * 100))
     keep(os.path.join(d, "r30.html"), "calibrate-30-years.html")
 
@@ -440,6 +494,7 @@ def summary_pages():
 
 
 calibrate_fallon()
+network_fixture()
 north_valley()
 holyoke()
 not_utf8_name()

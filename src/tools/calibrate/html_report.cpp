@@ -301,10 +301,8 @@ void input_section(html::Page& p, const Inputs& in, const Days& days) {
     c.series = {{"monthly mean", kColour[0], {}, false, true}};
     int out = 0;
     for (const Month& m : months) {
-      c.x_labels.push_back(many ? (m.month == 1 ? std::to_string(m.year) : std::string())
-                                : std::string(month_abbrev(m.month)) + (m.month == 1 || &m == &months.front()
-                                                                            ? " " + std::to_string(m.year)
-                                                                            : std::string()));
+      // Each month by name and January by its year; past two years the years alone.
+      c.x_labels.push_back(m.month == 1 ? std::to_string(m.year) : many ? std::string() : month_abbrev(m.month));
       const double mean = m.n > 0 ? m.sum[k] / m.n : kNaN;
       c.series[0].values.push_back(mean);
       if (m.n > 0 && (mean < r.lo || mean > r.hi)) {

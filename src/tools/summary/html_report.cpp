@@ -70,10 +70,8 @@ std::string output_report(const OutputFile& f, const std::string& file, bool mm)
       years.series[1].values.push_back(value(x.etrs_th, 3, mm));
       years.series[2].values.push_back(value(x.precip_hu, 2, mm));
     } else if (r.year != "All") {
-      const bool first = months.x_labels.empty();
-      months.x_labels.push_back(month_count <= 24 ? r.label + (first || r.label == "Jan" ? " " + r.year : "")
-                                : r.label == "Jan" ? r.year
-                                                   : "");
+      // Each month by name and January by its year; past two years the years alone.
+      months.x_labels.push_back(r.label == "Jan" ? r.year : month_count <= 24 ? r.label : "");
       months.series[0].values.push_back(value(x.etos_th, 3, mm));
       months.series[1].values.push_back(value(x.etrs_th, 3, mm));
     }
