@@ -346,6 +346,11 @@ def compare_qc(report, page, qc_csv, what):
         t = text_row.split()
         check(t[:15] == html_row[:15] and " ".join(t[15:]) == html_row[15],
               "%s: quality control %s != %s" % (what, t, html_row))
+    # The shifts month by month are the all-days table's.
+    totals = body(page.tables.get("totals", []))
+    shift = body(page.tables.get("qc-shift", []))
+    check(len(shift) == 2 and [r[1:] for r in shift] == [[t[6] for t in totals], [t[11] for t in totals]],
+          what + ": the shifts of quality control and of the monthly totals differ")
     found = set()
     for line in open(qc_csv).read().split("\n")[1:]:
         c = line.split(",")

@@ -54,6 +54,13 @@ std::string trim(std::string s) {
   return a == std::string::npos ? std::string() : s.substr(a);
 }
 
+// How far the days left out move a month's coefficient, as the text report
+// writes it ("-" for a month not fitted).
+std::string shift_text(const Fit& f, int r, int m) {
+  const bool fitted = f.month[r][m].filled == nullptr && f.month[r][m].ratio > 0 && f.all[m].ratio[r] > 0;
+  return fitted ? fmt("%+.2f%%", shown_pct(dropped_shift_pct(f, r, m))) : std::string("-");
+}
+
 const char* kColour[3] = {"#1f4e9c", "#b0641c", "#1d6b2e"};  // ASCE, raw Hargreaves, calibrated
 // The calibrated monthly totals equal ASCE's by construction: ASCE is drawn as
 // a wide pale line under them.
@@ -169,8 +176,7 @@ void coefficient_section(html::Page& p, const Settings& s, const Fitted& fitted,
       // The fit's means over the days used, times their count: the totals of those days.
       row.push_back(f1(mf.mean_asce_mm * mf.days_used));
       row.push_back(f1(mf.mean_cal_mm * mf.days_used));
-      const bool fitted_month = mf.filled == nullptr && mf.ratio > 0 && ad.ratio[r] > 0;
-      row.push_back(fitted_month ? fmt("%+.2f%%", shown_pct(dropped_shift_pct(f, r, m))) : std::string("-"));
+      row.push_back(shift_text(f, r, m));
     }
     all.rows.push_back(row);
   }
@@ -322,7 +328,7 @@ void input_section(html::Page& p, const Inputs& in, const Days& days) {
     p.table(outside);
 }
 
-void qc_section(html::Page& p, const Settings& s, const Days& days, const Inputs& in) {
+void qc_section(html::Page& p, const Settings& s, const Days& days, const Inputs& in, const Fitted& fitted) {
   const QcResult& q = days.qc;
   p.heading(2, "Quality control", "qc");
   p.paragraph(fmt("ASCE-EWRI 2005, Appendix D: %d day%s dropped (%s), %d day%s kept with a value corrected.",
@@ -359,7 +365,18 @@ void qc_section(html::Page& p, const Settings& s, const Days& days, const Inputs
   for (int c = 0; c < kChecks; ++c)
     if (!s.qc(static_cast<Check>(c))) off += (off.empty() ? "" : ", ") + std::string(check_name(static_cast<Check>(c)));
   if (!off.empty()) p.note("Checks turned off (--qc-skip): " + off + ".");
-  p.paragraph("How far the dropped days move each coefficient is the shift column of the monthly totals above.");
+  html::Table shift{"qc-shift",
+                    "How far the days left out move each coefficient: fitted with them minus without, % (a month "
+                    "whose dropped days are weather like the rest barely moves)",
+                    {"Reference"},
+                    {}};
+  for (int m = 1; m <= 12; ++m) shift.head.push_back(month_abbrev(m));
+  for (int r = 0; r < kReferences; ++r) {
+    std::vector<std::string> row{reference_name(static_cast<Reference>(r))};
+    for (int m = 0; m < 12; ++m) row.push_back(shift_text(fitted.fit, r, m));
+    shift.rows.push_back(row);
+  }
+  p.table(shift);
   // The first days of each kind.
   constexpr int kFirst = 5;
   html::Table first{"qc-first", fmt("The first %d days of each check and action", kFirst),
@@ -465,7 +482,7 @@ std::string html_report(const Settings& s, const Inputs& in, const Days& days, c
   coefficient_section(p, s, fitted, block);
   chart_section(p, s, in, days, fitted);
   input_section(p, in, days);
-  qc_section(p, s, days, in);
+  qc_section(p, s, days, in, fitted);
   validation_section(p, s, fitted);
   plausibility_section(p, s, in, days);
   return p.finish();
