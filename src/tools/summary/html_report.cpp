@@ -1,6 +1,7 @@
 #include "tools/summary/html_report.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <map>
 
