@@ -36,7 +36,8 @@ chromium --version
 # The pages: those the report test writes (--keep), every kind of report.
 rm -rf "$out"
 mkdir -p "$out"
-python3 "$root/tests/tools/report_html.py" "$bin" "$root" "$work/pages-run" --keep "$work/pages" >"$work/pages.log" ||
+# (the page's cost is held by that test in CTest, run alone; here only the pages count)
+HGRVET_REPORT_TIMING=off python3 "$root/tests/tools/report_html.py" "$bin" "$root" "$work/pages-run" --keep "$work/pages" >"$work/pages.log" ||
   { cat "$work/pages.log"; exit 1; }
 
 # chromium in a process group of its own, ended by that group's id when it
