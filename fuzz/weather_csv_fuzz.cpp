@@ -3,9 +3,10 @@
 // default %Y-%m-%d), the second the missing-value texts (--missing, comma-
 // separated; empty for the defaults), the third the column aliases (--column
 // NAME=HEADER, separated by '|'), and the rest is the file. The file goes
-// through the weather reader as hgrvet-calibrate reads it: kit::parse_csv,
-// kit::map_columns (with the aliases) and kit::read_weather (with the
-// options). Every input ends in a series that passes the reader's own checks
+// through the weather reader as hgrvet-calibrate reads it:
+// kit::read_profiled_table (a network's profile found from the header, then
+// kit::parse_csv and kit::map_columns with the aliases) and kit::read_weather
+// (with the options). Every input ends in a series that passes the reader's own checks
 // (days in calendar order, each a date of hgrvet's calendar with its day of
 // the year, every value read within its range or marked missing) or in a
 // Failure naming a place inside the file; the same bytes read twice give the
@@ -21,6 +22,7 @@
 #include "kit/weather/calendar.h"
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
+#include "kit/weather/profiles.h"
 #include "kit/weather/weather.h"
 
 namespace kit = hgrvet::kit;
@@ -59,7 +61,8 @@ struct Range {
 constexpr Range kRanges[] = {{Quantity::Tmax, -90, 60}, {Quantity::Tmin, -90, 60},  {Quantity::Precip, 0, 2000},
                              {Quantity::Tdew, -90, 60}, {Quantity::Ea, 0.001, 10}, {Quantity::RhMax, 0, 110},
                              {Quantity::RhMin, 0, 110}, {Quantity::Rs, 0, 50},     {Quantity::Wind, 0, 100},
-                             {Quantity::Etos, -5, 50},  {Quantity::Etrs, -5, 50}};
+                             {Quantity::Etos, -5, 50},  {Quantity::Etrs, -5, 50},  {Quantity::RhMean, 0, 110},
+                             {Quantity::EtosNet, -5, 50}, {Quantity::EtrsNet, -5, 50}};
 
 // The value of quantity q the day holds in working units; false when the
 // series does not read q into a field of the day.
@@ -72,6 +75,8 @@ bool working_value(const kit::WeatherSeries& s, const kit::WeatherDay& d, Quanti
     case Quantity::Wind: *v = d.uz_ms; return s.weather;
     case Quantity::Etos: *v = d.given_mm[0]; return s.given[0];
     case Quantity::Etrs: *v = d.given_mm[1]; return s.given[1];
+    case Quantity::EtosNet: *v = d.network_mm[0]; return s.network[0];
+    case Quantity::EtrsNet: *v = d.network_mm[1]; return s.network[1];
     default: break;
   }
   for (int k = 0; k < 2; ++k)
@@ -87,7 +92,7 @@ void check_series(const kit::WeatherSeries& s, const kit::CsvTable& t, const kit
   fz::expect(s.file == kFile, "the series names another file");
   fz::expect(s.days.size() == t.rows.size(), "a row of the table is not a day of the series");
   fz::expect((s.given[0] && s.given[1]) || s.weather, "a reference ET without its column or the ASCE inputs");
-  fz::expect(cols.has(Quantity::Date) && cols.has(Quantity::Tmax) && cols.has(Quantity::Tmin),
+  fz::expect((cols.has(Quantity::Date) || cols.date_in_parts()) && cols.has(Quantity::Tmax) && cols.has(Quantity::Tmin),
              "a required column is missing, yet no fault");
   for (std::size_t i = 0; i < s.days.size(); ++i) {
     const kit::WeatherDay& d = s.days[i];
@@ -140,9 +145,10 @@ std::string read_once(std::string_view csv, const std::vector<kit::ColumnAlias>&
     kit::Columns cols;
     kit::WeatherSeries series;
     auto read = [&] {
-      table = kit::parse_csv(csv, kFile);
-      cols = kit::map_columns(table, aliases);
-      series = kit::read_weather(table, cols, options);
+      kit::ProfiledTable t = kit::read_profiled_table(std::string(csv), kFile, "", false, aliases, options);
+      table = std::move(t.table);
+      cols = t.columns;
+      series = kit::read_weather(table, cols, t.options);
     };
     if (metered)
       fz::within_memory_bound("the weather reader", size, read);

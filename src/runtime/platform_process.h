@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/platform.h"
@@ -65,6 +66,25 @@ bool write_standard(int stream, const std::string& text);
 // they are, as names there are bytes.
 std::string utf8_or_ansi(const std::string& text);
 
+// True on Windows when the program's console was made for it as it started
+// (a double-click in Explorer: its input is a console that no other process
+// shares, and the window closes as the program ends); false on POSIX, and
+// when it was started from a console window or with its input redirected.
+bool console_of_its_own();
+
+// True on Windows for a name whose last part is a device name (CON, NUL,
+// COM1.txt: `is_windows_device_name`), which no program may take for a file
+// to write; false on POSIX, where such names are files like any other.
+bool is_device_name(const std::string& name);
+
+// A text read from a file, for a report, a table or a chart, which are UTF-8
+// (a station name as hgrvet copies it from the daily file): UTF-8 kept (in a
+// field of `width` bytes filled to its end, a character cut there U+FFFD),
+// else the ANSI code page's characters: on Windows the system's ANSI code
+// page, on POSIX code page 1252, as Windows programs in Western Europe and
+// the Americas save text (`utf8_text`).
+std::string text_utf8(std::string_view text, std::size_t width = 0);
+
 // The folder holding the running executable, or "" when the system cannot say.
 std::string own_folder();
 
@@ -75,6 +95,9 @@ struct FolderOps {
   bool (*temp_folder)(std::string* path, SysError* e);  // the system's temporary folder
   bool (*make)(const char* name, SysError* e);          // a new folder; fails when the name exists
   bool (*remove_empty)(const char* name, SysError* e);  // an empty folder
+  // The names in a folder (not "." and ".."), in no particular order; false
+  // with the system's words when it cannot be read.
+  bool (*list)(const char* name, std::vector<std::string>* names, SysError* e);
 };
 FolderOps& folder_ops();
 const FolderOps& system_folder_ops();
@@ -91,7 +114,19 @@ struct FileIdentity {
   bool known = false;
   bool operator==(const FileIdentity& o) const { return known && o.known && device == o.device && file == o.file; }
 };
-FileIdentity file_identity(const std::string& name);
+inline FileIdentity file_identity(const std::string& name) {
+  FileId found;
+  FileIdentity id;
+  if (!file_ops().identity(name.c_str(), &found)) return id;
+  id.device = found.volume;
+  id.file = found.index;
+  id.known = true;
+  return id;
+}
+// The identity of the file a standard stream (0 in, 1 out, 2 error) is
+// connected to when that is a file on disk; unknown for a terminal, a pipe or
+// a device, which no output of a run can be.
+FileIdentity std_file_identity(int stream);
 
 // Whether the system takes two names that differ only in letter case for one
 // file (Windows), so that files not made yet are told apart that way too.

@@ -1,5 +1,6 @@
 // POSIX side of starting other programs (the batch tool's runs of hgrvet):
 // fork, chdir, dup2 and execv.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <set>
 
 #include "runtime/platform_process.h"
+#include "runtime/platform_text.h"
 
 namespace hgrvet::platform {
 
@@ -105,6 +107,12 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 
 std::string utf8_or_ansi(const std::string& text) { return text; }
 
+std::string text_utf8(std::string_view text, std::size_t width) { return utf8_text(text, width); }
+
+bool is_device_name(const std::string&) { return false; }
+
+bool console_of_its_own() { return false; }
+
 bool write_standard(int stream, const std::string& text) {
   std::FILE* f = stream == 1 ? stdout : stderr;
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -136,7 +144,21 @@ bool posix_remove_empty(const char* name, SysError* e) {
   set_error(e, "rmdir", errno);
   return false;
 }
-constexpr FolderOps kSystemFolderOps = {posix_temp_folder, posix_make_folder, posix_remove_empty};
+bool posix_list_folder(const char* name, std::vector<std::string>* names, SysError* e) {
+  DIR* d = ::opendir(name);
+  if (d == nullptr) {
+    set_error(e, "opendir", errno);
+    return false;
+  }
+  names->clear();
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string n = entry->d_name;
+    if (n != "." && n != "..") names->push_back(n);
+  }
+  ::closedir(d);
+  return true;
+}
+constexpr FolderOps kSystemFolderOps = {posix_temp_folder, posix_make_folder, posix_remove_empty, posix_list_folder};
 FolderOps g_folder_ops = kSystemFolderOps;
 }  // namespace
 
@@ -158,10 +180,10 @@ std::string host_name() {
   return buf;
 }
 
-FileIdentity file_identity(const std::string& name) {
+FileIdentity std_file_identity(int stream) {
   struct stat st {};
   FileIdentity id;
-  if (::stat(name.c_str(), &st) != 0) return id;
+  if (::fstat(stream, &st) != 0 || !S_ISREG(st.st_mode)) return id;
   id.device = static_cast<std::uint64_t>(st.st_dev);
   id.file = static_cast<std::uint64_t>(st.st_ino);
   id.known = true;

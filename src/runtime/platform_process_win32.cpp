@@ -134,6 +134,27 @@ std::string utf8_or_ansi(const std::string& text) {
   return win32::utf8(w.data(), w.size());
 }
 
+bool is_device_name(const std::string& name) { return is_windows_device_name(name); }
+
+bool console_of_its_own() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (in == nullptr || in == INVALID_HANDLE_VALUE || GetConsoleMode(in, &mode) == 0) return false;
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+std::string text_utf8(std::string_view text, std::size_t width) {
+  return utf8_text(text, width, [](std::string_view bytes) -> std::string {
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, w.data(), n);
+    return win32::utf8(w.data(), w.size());
+  });
+}
+
 bool write_standard(int stream, const std::string& text) {
   std::FILE* f = stream == 1 ? stdout : stderr;
   HANDLE h = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -210,25 +231,40 @@ bool win_remove_empty(const char* name, SysError* e) {
   set_error(e, "RemoveDirectory");
   return false;
 }
-constexpr FolderOps kSystemFolderOps = {win_temp_folder, win_make_folder, win_remove_empty};
+bool win_list_folder(const char* name, std::vector<std::string>* names, SysError* e) {
+  WIN32_FIND_DATAW found;
+  HANDLE f = FindFirstFileW(win32::wide(std::string(name) + "\\*").c_str(), &found);
+  if (f == INVALID_HANDLE_VALUE) {
+    set_error(e, "FindFirstFile");
+    return false;
+  }
+  names->clear();
+  do {
+    const std::string n = win32::utf8(found.cFileName, std::wcslen(found.cFileName));
+    if (n != "." && n != "..") names->push_back(n);
+  } while (FindNextFileW(f, &found));
+  FindClose(f);
+  return true;
+}
+constexpr FolderOps kSystemFolderOps = {win_temp_folder, win_make_folder, win_remove_empty, win_list_folder};
 FolderOps g_folder_ops = kSystemFolderOps;
 }  // namespace
 
 FolderOps& folder_ops() { return g_folder_ops; }
 const FolderOps& system_folder_ops() { return kSystemFolderOps; }
 
-FileIdentity file_identity(const std::string& name) {
+FileIdentity std_file_identity(int stream) {
+  static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   FileIdentity id;
-  HANDLE h = CreateFileW(win32::wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return id;
+  if (stream < 0 || stream > 2) return id;
+  HANDLE h = GetStdHandle(kStd[stream]);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(h, &info)) {
-    id.device = info.dwVolumeSerialNumber;
-    id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    id.known = true;
-  }
-  CloseHandle(h);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return id;
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.known = true;
   return id;
 }
 

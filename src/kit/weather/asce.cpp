@@ -20,6 +20,10 @@ double ea_from_rh(double tmax, double tmin, double rhmax, double rhmin) {
   return (saturation_vapour_pressure(tmin) * rhmax / 100.0 + saturation_vapour_pressure(tmax) * rhmin / 100.0) / 2.0;
 }
 
+double ea_from_rh_mean(double tmax, double tmin, double rhmean) {
+  return rhmean / 100.0 * (saturation_vapour_pressure(tmax) + saturation_vapour_pressure(tmin)) / 2.0;
+}
+
 WindAt2m::WindAt2m(double zw) : log_(std::log(67.8 * zw - 5.42)) {}
 
 double wind_at_2m(double uz, double zw) { return WindAt2m(zw)(uz); }

@@ -50,6 +50,10 @@ inline double tetens_exp(double t) {
 inline double saturation_vapour_pressure(double t_c) { return 0.6108 * tetens_exp(t_c); }
 // Actual vapour pressure from the daily extremes of relative humidity (eq. 11).
 double ea_from_rh(double tmax_c, double tmin_c, double rhmax_pct, double rhmin_pct);
+// The same from the daily mean relative humidity alone, where a network gives
+// no extremes: RHmean/100 times the mean of e°(Tmax) and e°(Tmin) (FAO-56
+// eq. 19; ASCE-EWRI names it the poorer choice, after the extremes).
+double ea_from_rh_mean(double tmax_c, double tmin_c, double rhmean_pct);
 // Wind speed at 2 m from a measurement at height zw metres (eq. 33).
 double wind_at_2m(double uz_ms, double zw_m);
 // The same for the days of one measuring height, its logarithm taken once.

@@ -11,7 +11,9 @@
 
 namespace hgrvet::kit {
 
-enum class Quantity : int { Date, Tmax, Tmin, Tavg, Precip, Tdew, Ea, RhMax, RhMin, Rs, Wind, Etos, Etrs, kCount };
+enum class Quantity : int { Date, Tmax, Tmin, Tavg, Precip, Tdew, Ea, RhMax, RhMin, Rs, Wind, Etos, Etrs, RhMean,
+                            // A network's own reference ET, read to compare with the ASCE computation.
+                            EtosNet, EtrsNet, kCount };
 
 struct ColumnUse {
   int index = -1;     // 0-based position in the row; -1 when the file has no such column
@@ -20,9 +22,12 @@ struct ColumnUse {
   std::string name;   // as the header spells it
   std::string suffix; // the unit suffix, lower case ("f", "mj")
   bool present() const { return index >= 0; }
-  double convert(double v) const { return suffix == "f" ? (v - 32.0) / 1.8 : (v + offset) * scale; }
+  // Degrees F, the one unit that is not a scale and an offset (its suffix
+  // tested by its one letter: convert runs for every cell read).
+  bool fahrenheit() const { return suffix.size() == 1 && suffix[0] == 'f'; }
+  double convert(double v) const { return fahrenheit() ? (v - 32.0) / 1.8 : (v + offset) * scale; }
   // A value in working units back in the column's own unit, for messages.
-  double unconvert(double w) const { return suffix == "f" ? w * 1.8 + 32.0 : w / scale - offset; }
+  double unconvert(double w) const { return fahrenheit() ? w * 1.8 + 32.0 : w / scale - offset; }
   // The column's unit in words: "degrees F", "langleys".
   const char* unit_label() const;
 };
@@ -56,7 +61,28 @@ struct ColumnAlias {
 // one of this tool's or whose header the file does not have.
 Columns map_columns(const CsvTable& table, const std::vector<ColumnAlias>& aliases);
 
+// Whether the name (lower case) is one of this tool's column names: date,
+// year, month, day, ignore, or a quantity with one of its unit suffixes.
+bool is_column_name(const std::string& name);
+// The quantity a column name (lower case) stands for: Quantity::Date for date,
+// year, month and day; Quantity::kCount for ignore and for no column name.
+Quantity quantity_of_name(const std::string& name);
+
 // The names a quantity may be given under, "tmax_f or tmax_c", for messages.
 std::string accepted_names(Quantity q);
+
+// The column's name with another unit suffix: "rs_langley".
+std::string column_name(Quantity q, const char* suffix);
+// How to take column `c` as `name` (one of this tool's column names): "name
+// the column rs_langley", or "give --column rs_langley=SR" when the file's
+// header is another name.
+std::string rename_mend(const ColumnUse& c, Quantity q, const std::string& name);
+
+// The likely unit or scale of a column whose values as written from `lo` to
+// `hi` fall outside the quantity's limits (`limit_lo` to `limit_hi`, working
+// units): the first of the quantity's other readings (another unit suffix,
+// tenths, J/cm2 for MJ/m2, a wind run...) that brings both into the limits,
+// as "it looks like langleys: name the column rs_langley"; "" when none does.
+std::string range_hint(Quantity q, const ColumnUse& c, double lo, double hi, double limit_lo, double limit_hi);
 
 }  // namespace hgrvet::kit

@@ -4,7 +4,7 @@ namespace hgrvet::kit {
 
 std::vector<OptionDef> weather_reading_options() {
   return {{"missing", 0, true}, {"column", 0, true, true}, {"date-format", 0, true}, {"accept-implausible", 0, false},
-          {"decimal-comma", 0, false}};
+          {"decimal-comma", 0, false}, {"profile", 0, true}};
 }
 
 WeatherOptions weather_options(const Args& o) {

@@ -12,7 +12,12 @@ constexpr double kMmPerInch = 25.4;
 constexpr double kMetresPerFoot = 0.3048;
 constexpr double kMjPerLangley = 0.041868;      // 1 cal/cm2 = 41868 J/m2
 constexpr double kMjPerWm2Day = 0.0864;         // 1 W/m2 over 86400 s
-constexpr double kMsPerMph = 0.44704;
+constexpr double kMsPerMph = 0.44704;          // 1609.344 m over 3600 s
+constexpr double kMjPerJcm2 = 0.01;             // 1 J/cm2 = 10000 J/m2
+constexpr double kMsPerKmh = 1000.0 / 3600.0;
+constexpr double kMsPerKnot = 1852.0 / 3600.0;  // one nautical mile an hour
+constexpr double kMsPerKmDay = 1000.0 / 86400.0;
+constexpr double kMsPerMileDay = 1609.344 / 86400.0;
 
 inline double fahrenheit_to_celsius(double f) { return (f - 32.0) / 1.8; }
 inline double celsius_to_fahrenheit(double c) { return c * 1.8 + 32.0; }

@@ -8,6 +8,7 @@
 #include "kit/output/input_file.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/plausibility.h"
+#include "kit/weather/profiles.h"
 #include "tools/calibrate/coef_file.h"
 #include "tools/calibrate/coef_range.h"
 #include "tools/calibrate/day_values.h"
@@ -55,12 +56,21 @@ and either reference ET computed elsewhere:
   etos_mm | etos_in         short (grass) reference ET
   etrs_mm | etrs_in         tall (alfalfa) reference ET
 or the weather for the ASCE computation:
-  tdew_f | tdew_c | ea_kpa | rhmax_pct with rhmin_pct    humidity
+  tdew_f | tdew_c | ea_kpa | rhmax_pct with rhmin_pct    humidity (rhmax_frac with
+                                                         rhmin_frac: fractions, 0.93 for 93 %)
   rs_mj | rs_langley | rs_wm2                            solar radiation (daily total or mean)
-  wind_ms | wind_mph                                     wind speed at --wind-height
+  wind_ms | wind_mph | wind_kmday                        wind speed at --wind-height (or its
+                                                         daily run)
+Networks' forms: tmax_0.1c, tmax_0.01c (and tmin_, tavg_, tdew_), precip_0.1mm,
+rhmean_pct or rhmean_frac (the daily mean alone: ea by FAO-56 eq. 19), rs_jcm2,
+wind_0.1ms, wind_kmh, wind_knots, wind_miday (a daily run), etos_0.1mm, and the
+network's own reference ET to compare with: etos_net_mm, etrs_net_mm (or _in).
+One column may be given two names.
 Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
-An empty cell or one of the --missing texts is a missing value: a day without a
-value its computation needs is left out of the fit.
+An empty cell or one of --missing is a missing value (a number of the list by
+its value: -99 also takes -99.00): a day without a value its computation needs
+is left out of the fit. A value beyond its quantity's limits is refused with the
+unit, scale or placeholder it looks like.
 
 The coefficients. hgrvet reads each row of 12F6.3 fields list-directed, so a
 field needs a blank before its digits: the block holds 0 to 9.999 (F6.3 writes
@@ -101,7 +111,21 @@ Options:
   --lat DEGREES       the same as decimal degrees (40.5867, -5.5): the report shows
                       the three fields written
   --elev VALUE        station elevation with its unit, 1208.5m or 3965ft (required)
-  --wind-height M     height of the wind measurement in metres (default 2)
+  --wind-height M     height of the wind measurement in metres (default the
+                      profile's, else 2)
+  --profile NAME|FILE|none|list
+                      read a network's export as it stands: knmi-daily,
+                      geosphere-daily, coagmet-daily and agrimet-daily are built
+                      in and found from the header without this option; FILE
+                      is a profile written as the README shows; none reads the
+                      file's own column names; list shows the built-in ones.
+                      The profile gives the columns, units, date form, missing
+                      and trace codes and the wind height; --column,
+                      --date-format and --wind-height override it. The
+                      network's own ETos/ETrs are compared with the ASCE
+                      values: the report's mean and largest difference, the
+                      --qc-report rows network_etos/network_etrs of days
+                      beyond 0.2 mm
   --rso simple|full   the clear-sky radiation Rso of the ASCE computation and of
                       quality control: simple, from the elevation alone (ASCE
                       eq. 19, the default), or full, ASCE Appendix D (air
@@ -117,10 +141,11 @@ Options:
                       of the nearest fitted month (nearest; the earlier on a
                       tie) or VALUE (0 to 9.999). Without it such a month is an
                       error naming every one; the report marks them
-  --missing LIST      the texts that mean a missing value, comma-separated,
-                      without regard to case (default NA,N/A,NaN,null,M,-99,
-                      -99.0,-99.9,-999,-999.0,-999.9,-9999,-9999.0; an empty
-                      cell always is one); T in a precipitation column is a trace
+  --missing LIST      what means a missing value, comma-separated: texts without
+                      regard to case, numbers by their value (default NA,N/A,
+                      NaN,null,M,-99,-99.9,-999,-999.9,-9999,-9999.9,999,9999;
+                      an empty cell always is one); T in a precipitation column
+                      is a trace
   --column NAME=HEADER  take the column headed HEADER as NAME (tmax_f="Max Air Temp");
                       give it once per column; ignore=HEADER passes the column over
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
@@ -129,11 +154,16 @@ Options:
                       anyway when the delimiter is ; and no number holds a period
   --accept-implausible  go on with data that look mislabelled (a warmest month
                       whose mean maximum is below 50 F or above 130 F, a month
-                      whose mean Rs/Rso is below 0.3 or above 1.1, a year whose
-                      ASCE ETos is outside 400 to 3,000 mm, a fitted coefficient
-                      outside 0.3 to 3.0 for ETos or 0.3 to 4.0 for ETrs, with
-                      the inputs that move it most); without it each is listed
-                      with its likely mend and the run stops
+                      whose mean average lies 3 C outside its mean minimum to
+                      maximum, a month whose mean Rs/Rso is below 0.3 or above
+                      1.1, dew points of no month above 0 C and of one 20 C
+                      below its minimum, or above its maximum, humidity never
+                      above 1.5 %, a year's precipitation above 12,000 mm, a
+                      year whose ETos is outside 400 to 3,000 mm, a number of
+                      the default --missing list read as data, a fitted
+                      coefficient outside 0.3 to 3.0 for ETos or 0.3 to 4.0
+                      for ETrs, with the inputs that move it most); without it
+                      each is listed with its likely mend and the run stops
   --keep-flagged      fit with the days quality control drops (a day with tmax
                       below tmin still stays out: hgrvet cannot compute it)
   --qc-skip LIST      turn single quality checks off, comma-separated, by the
@@ -161,13 +191,16 @@ Options:
                       precipitation in inches, temperatures in degrees F); every
                       day of those years needs its temperatures (and its
                       precipitation when the file has that column), unless --fill
-  --fill N            with --export-daily: fill each run of at most N days that
-                      lack a daily-file value (no row, or a missing cell) with
-                      what can be inferred: the extremes by linear interpolation
+  --fill N            with --export-daily: fill each run of at most N days (N is
+                      0 to 7: filling is for gaps of up to a week) that lack a
+                      daily-file value (no row, or a missing cell) with what
+                      can be inferred: the extremes by linear interpolation
                       between the days on either side, the average as the
                       midpoint of the day's extremes, no rain (0.00, listed as
                       not measured); every filled day is listed. The fit never
-                      uses them
+                      uses them. A longer gap is refused with its dates and the
+                      whole years without one; --missing-months, not --fill,
+                      is the way for a month the fit lacks
   --export-asce FILE.csv  write per day the ASCE ETos and ETrs with their terms
                       (Ra, Rso, Rs/Rso, es, ea, u2) and the raw and calibrated
                       Hargreaves values
@@ -192,11 +225,17 @@ by the block unless --into is given. "-" as the file of --chart, --report,
 to standard error.
 
 Files: an output is a regular file or a new name. A device, FIFO or folder is
-refused (status 2), as are a read-only file and a file with more than one hard
-link; a symbolic link is followed and stays. Every file is written to a
-temporary file beside it; the report is written to standard output and checked,
-and only then are the files renamed into place, keeping their permissions. A
-failed or interrupted run changes no file.
+refused (status 2), as are a read-only file, a file with more than one hard
+link, a file the run reads under any name (the weather file given as - too) and
+the file standard output or error goes to (- writes there, adding to a file
+opened with >>); a symbolic link is followed and stays. Every file is written
+to a temporary file beside it; the report is written to standard output and
+checked, and only then are the files renamed into place, keeping their
+permissions, the --into file last; the lines naming the files follow the
+renames. --into locks the coefficient file (.FILE.lock beside it) from its
+reading to its rename: another run waits up to 60 s, then fails naming the
+holder. A failed or interrupted run changes no file; a run killed between its
+renames is finished by the next run of any companion program.
 
 Exit status: 0 done; 1 bad data or a file that cannot be read or written;
 2 a usage error. Each failure is one message line on standard error naming the
@@ -295,9 +334,12 @@ std::string escape_description(const std::string& d) {
 }
 
 std::string list_blocks(const std::string& file) {
-  const std::string bytes = read_text_file(file, "coefficient file");
+  TextForm form = TextForm::Bytes;
+  const std::string bytes = read_text_file(file, "coefficient file", &form);
   const std::vector<StationBlock> blocks = read_coefficient_file(bytes, file);
-  std::string o = file + ": " + std::to_string(blocks.size()) + " station blocks as hgrvet reads them\n";
+  std::string o = file + ": " + std::to_string(blocks.size()) + " station blocks as hgrvet reads them";
+  // Read as its text here, but hgrvet itself takes the bytes of the file.
+  o += form == TextForm::Bytes ? "\n" : " once saved as UTF-8 (the file is UTF-16, which hgrvet does not read)\n";
   o += "Block  Line  Description                   Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec\n";
   char buf[64];
   for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -318,21 +360,20 @@ constexpr int kCsvDecimals = 3;
 Settings parse_settings(const Args& o) {
   Settings s;
   s.csv = o.positional.empty() ? std::string() : o.positional[0];
-  if (s.csv.empty()) usage("no weather file named");
+  if (s.csv.empty()) usage("no weather file named: hgrvet-calibrate --name TEXT --lat LAT --elev VALUE WEATHER.csv");
   s.station = station_from(o);
   s.reading = weather_options(o);
   s.aliases = column_aliases(o);
+  if (o.has("profile")) s.profile = o.get("profile");
+  s.date_format_given = o.has("date-format");
   if (o.has("min-days")) {
     const auto n = parse_integer(o.get("min-days"));
     if (!n || *n < 0 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 0");
     s.min_days = static_cast<int>(*n);
   }
-  if (o.has("fill")) {
-    const auto n = parse_integer(o.get("fill"));
-    if (!n || *n < 1 || *n > 366) usage("--fill " + o.get("fill") + ": give the longest run of days to fill, 1 to 366");
-    if (!o.has("export-daily")) usage("--fill fills the gaps of the daily file: it goes with --export-daily");
-    s.fill_run = static_cast<int>(*n);
-  }
+  s.fill_run = fill_option(o);
+  if (o.has("fill") && !o.has("export-daily"))
+    usage("--fill fills the gaps of the daily file: it goes with --export-daily");
   if (o.has("validate") && o.get("validate") != "leave-one-year-out")
     usage("--validate " + quote_text(o.get("validate")) + ": the one method is leave-one-year-out");
   s.validate = o.has("validate");
@@ -365,14 +406,15 @@ Settings parse_settings(const Args& o) {
   for (const Target& t : s.targets) {
     if (t.to_stdout()) {
       if (std::string(t.option) == "into") usage("--into needs a coefficient file, not standard output");
-      if (++to_stdout > 1) usage("only one output may go to standard output (-)");
+      if (++to_stdout > 1) usage("only one output may go to standard output (-): write the others to files");
       continue;
     }
     if (std::string(t.option) == "into") {
       platform::FileInfo info;
       platform::SysError e;
       if (platform::file_ops().info(t.name.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
-        throw Failure(t.name + ": no such coefficient file");
+        throw Failure(t.name + ": no such coefficient file: --into replaces a block of an existing one, so "
+                      "correct the name or copy a coefficient file (COEFHGRV.DAT) there first");
     }
     // --into is read and replaced by design; every other clash is refused.
     files.output(t.name, std::string("--") + t.option);
@@ -384,13 +426,30 @@ Settings parse_settings(const Args& o) {
 Inputs read_inputs(const Settings& s) {
   Inputs in;
   if (!s.into.empty()) {
-    in.into_bytes = read_text_file(s.into, "coefficient file");
+    // The block is written back into the file's bytes, which hgrvet reads as
+    // they are: a UTF-16 file is refused, for hgrvet could read it neither
+    // before nor after.
+    TextForm form = TextForm::Bytes;
+    in.into_bytes = read_text_file(s.into, "coefficient file", &form);
+    if (form != TextForm::Bytes)
+      throw Failure(s.into + ": the file is UTF-16, which hgrvet does not read: save it as UTF-8 (or ANSI), then run "
+                             "--into again");
     in.replaced = read_coefficient_file(in.into_bytes, s.into)[static_cast<std::size_t>(s.station_no - 1)];
   }
-  in.table = parse_csv(read_text_file(s.csv), s.csv);
-  in.columns = map_columns(in.table, s.aliases);
-  in.series = read_weather(in.table, in.columns, s.reading);
+  ProfiledTable t = read_profiled_table(read_text_file(s.csv), s.csv, s.profile, s.date_format_given, s.aliases,
+                                        s.reading);
+  in.table = std::move(t.table);
+  in.columns = t.columns;
+  in.series = read_weather(in.table, in.columns, t.options);
+  in.series.layout = t.note;
+  in.profile = std::move(t.profile);
   return in;
+}
+
+void take_profile_wind(Settings* s, const Inputs& in) {
+  if (!in.profile || in.profile->wind_height_m <= 0 || s->station.wind_height_given) return;
+  s->station.wind_height_m = in.profile->wind_height_m;
+  s->station.wind_height_from = in.profile->title;
 }
 
 Days check_days(const Settings& s, const Inputs& in) {
@@ -407,6 +466,8 @@ Days check_days(const Settings& s, const Inputs& in) {
   out.records.reserve(series.days.size());
   out.fit.reserve(series.days.size());
   out.terms.reserve(series.days.size());
+  out.computable.reserve(series.days.size());
+  out.other_etohgrv.reserve(series.days.size());
   std::vector<double> etos_of_day;  // the reference ETos of each day, -1 when it has none
   etos_of_day.reserve(series.days.size());
   // RA once a year, the station's sun terms once a day of the year, Rs by the
@@ -458,6 +519,7 @@ Days check_days(const Settings& s, const Inputs& in) {
   for (const Implausible& x : implausible_coefficients(series, in.columns, st, out.qc.rs_factor, out.fit, s.min_days))
     implausible.push_back(x);
   refuse_implausible(implausible, s.accept_implausible, "hgrvet-calibrate", &out.implausible_notes);
+  out.network = compare_with_network(series, in.columns, out.fit, out.computable);
   return out;
 }
 
@@ -522,6 +584,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
   extras.first_lacking = days.first_lacking;
   if (s.validate) extras.validation = &fitted.validation;
   extras.average = average_note(series, cols, days, fitted);
+  extras.network = network_report(series, days.network);
   RunResult res;
   // The texts of every output, staged; standard output is written and checked
   // by the program's road before the renames.
@@ -548,10 +611,18 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
     } else if (opt == "report") {
       deliver(t, html_report(s, in, days, fitted, the_block()), "HTML report: " + t.name + "\n");
     } else if (opt == "qc-report") {
-      deliver(t, qc_report_csv(series, days.qc),
-              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings)\n");
+      deliver(t, qc_report_csv(series, days.qc) + network_qc_rows(series, days.network),
+              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings" +
+                  (days.network.any() ? ", " + std::to_string(days.network.beyond.size()) +
+                                            " days beyond the network's own reference ET"
+                                      : std::string()) +
+                  ")\n");
     } else if (opt == "export-daily") {
-      const DailyExport x = export_daily(st, series, cols, s.fill_run);
+      // The coefficients need no daily file: leaving it out is always a way on.
+      const DailyExport x =
+          export_daily(st, series, cols, s.fill_run,
+                       "; or leave out --export-daily: the coefficients are fitted without the daily file "
+                       "(--missing-months for a month they lack)");
       std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +
                          std::to_string(x.last);
       if (s.fill_run > 0) {
@@ -613,25 +684,31 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       }
       deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
     } else if (opt == "into") {
-      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), true);
+      // Renamed after every other output: a run ended part way never leaves
+      // a new block beside the old files it was fitted with.
+      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), Rename::Last);
       notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
                quote_text(trimmed(in.replaced.description)) + ")\n";
     }
   }
-  if (!notes.empty()) report += "\n" + notes;
+  // The lines naming the files are said once the files are in place (after
+  // the renames), and what follows them in the report with them.
+  std::string done = notes.empty() ? std::string() : "\n" + notes;
   if (s.into.empty()) {
-    report += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
-    report += the_block();
+    std::string& tail = notes.empty() ? report : done;
+    tail += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
+    tail += the_block();
   }
-  if (series.weather && !st.wind_height_given)
+  if (series.weather && !st.wind_height_given && st.wind_height_from.empty())
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
-               "measures at 3 m would change the coefficients\n";
+               "measures at 3 m or 10 m would change the coefficients\n";
   res.err += days.implausible_notes;
   // With an output on standard output, the report goes to standard error.
   const bool export_on_stdout =
       std::any_of(s.targets.begin(), s.targets.end(), [](const Target& t) { return t.to_stdout(); });
   res.out = export_on_stdout ? stdout_export : report;
   if (export_on_stdout) res.err = report + res.err;
+  (export_on_stdout ? res.done_err : res.done_out) = done;
   return res;
 }
 
@@ -640,7 +717,9 @@ namespace {
 // The whole run: parse → read → check → fit → write, every target and input
 // checked before anything is staged.
 RunResult run_checked(const Args& o, OutputSet& outputs) {
-  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1]);
+  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1] +
+                                      ": give one, and quote a value that holds blanks (--name \"FALLON NV\", "
+                                      "--missing \"NA,NO RECORD\")");
   if (o.has("list")) {
     for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "report", "validate"})
       if (o.has(k)) usage(std::string("--list shows a file; it does not go with --") + k);
@@ -649,8 +728,17 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     res.out = list_blocks(o.get("list"));
     return res;
   }
-  const Settings settings = parse_settings(o);
+  if (o.has("profile") && o.get("profile") == "list") {
+    RunResult res;
+    res.out = profiles_listing();
+    return res;
+  }
+  Settings settings = parse_settings(o);
+  // The coefficient file of --into is read, changed and renamed back under
+  // its lock, so that runs changing other blocks at once each keep theirs.
+  if (!settings.into.empty()) outputs.lock(settings.into);
   const Inputs inputs = read_inputs(settings);
+  take_profile_wind(&settings, inputs);
   const Days days = check_days(settings, inputs);
   const Fitted fitted = fit_days(settings, days);
   return write_outputs(settings, inputs, days, fitted, outputs);

@@ -2,6 +2,7 @@
 // weather (or reference ET) in a CSV file, and write hgrvet's daily input file.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/daily_file.h"
+#include "kit/weather/profiles.h"
 #include "kit/weather/weather.h"
 #include "tools/calibrate/coef_file.h"
 #include "tools/calibrate/fit.h"
+#include "tools/calibrate/network_check.h"
 #include "tools/calibrate/qc.h"
 
 namespace hgrvet::calibrate {
@@ -47,6 +50,8 @@ struct Settings {
   Station station;
   WeatherOptions reading;
   std::vector<ColumnAlias> aliases;
+  std::string profile;             // --profile NAME|FILE|none; "" to find it from the header
+  bool date_format_given = false;  // --date-format given: a profile's date form gives way to it
   int min_days = 20, fill_run = 0, station_no = 0;
   bool keep_flagged = false, validate = false, accept_implausible = false;
   QcChecks qc;                  // the quality checks on (--qc-skip)
@@ -65,8 +70,11 @@ struct Inputs {
   WeatherSeries series;
   std::string into_bytes;
   StationBlock replaced;  // the block --into replaces
+  std::optional<Profile> profile;  // the network's profile the file was read with
 };
 Inputs read_inputs(const Settings& s);
+// The profile's wind height taken for the station's, unless --wind-height gave one.
+void take_profile_wind(Settings* s, const Inputs& in);
 
 // Each day checked: quality control, the daily record's values as hgrvet reads
 // them back, hgrvet's Hargreaves value, the ASCE terms and reference ET, and
@@ -76,12 +84,13 @@ struct Days {
   std::vector<DailyRecord> records;
   std::vector<FitDay> fit;
   std::vector<AsceTerms> terms;
-  std::vector<bool> computable;  // every value of hgrvet's Hargreaves value there, and tmax >= tmin
+  std::vector<unsigned char> computable;  // every value of hgrvet's Hargreaves value there, and tmax >= tmin
   int lacking_days = 0;       // days left out for a missing value
   std::string first_lacking;  // the first of them
   MissingMonths missing;      // what a month that cannot be fitted gets, keep's values read
   std::vector<float> other_etohgrv;  // with a tavg column: each day's base value from (max+min)/2 instead
   std::string implausible_notes;  // --accept-implausible: the findings, as notes
+  NetworkComparison network;      // the ASCE values against the network's own reference ET
 };
 Days check_days(const Settings& s, const Inputs& in);
 

@@ -6,7 +6,10 @@
 namespace hgrvet::calibrate {
 
 DayValues::DayValues(const Station& st, double rs_factor)
-    : st_(st), rs_factor_(rs_factor), wind_at_2m_(st.wind_height_m) {}
+    : st_(st),
+      rs_factor_(rs_factor),
+      latitude_rad_(st.latitude_deg * 3.14159265358979323846 / 180.0),
+      wind_at_2m_(st.wind_height_m) {}
 
 float DayValues::ra(const WeatherDay& d) {
   if (d.date.year != ra_year_) {
@@ -24,7 +27,7 @@ AsceTerms DayValues::terms(const WeatherDay& d) {
   a.rs_mj = d.rs_mj * rs_factor_;
   a.u2_ms = wind_at_2m_(d.uz_ms);
   a.elevation_m = st_.elevation_m;
-  a.latitude_rad = st_.latitude_deg * 3.14159265358979323846 / 180.0;
+  a.latitude_rad = latitude_rad_;
   a.doy = d.doy;
   a.clear_sky = st_.full_clear_sky ? ClearSky::Full : ClearSky::Simple;
   return asce_terms(a, sun_.of(a));

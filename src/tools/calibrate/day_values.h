@@ -31,6 +31,7 @@ class DayValues {
  private:
   const Station& st_;
   const double rs_factor_;
+  const double latitude_rad_;  // the station's latitude in radians, for the sun terms
   const WindAt2m wind_at_2m_;
   AscePlaceDays sun_;
   DailyRecords record_;

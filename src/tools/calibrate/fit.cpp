@@ -82,7 +82,8 @@ void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const Fir
     }
     if (missing.rule == MissingMonths::Rule::Nearest && fitted.empty())
       throw Failure(first_reason_r + ": no month of the " + reference_name(static_cast<Reference>(r)) +
-                    " fit can be used, so --missing-months nearest has none to take " + which + " from");
+                    " fit can be used, so --missing-months nearest has none to take " + which +
+                    " from: give --missing-months a coefficient, or add the rows of a whole month to the CSV file");
     for (int m : months) {
       MonthFit& mf = f.month[r][m - 1];
       switch (missing.rule) {
@@ -130,8 +131,9 @@ void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const Fir
 std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days) {
   std::array<MonthSums, 12> sums{};
   for (const FitDay& d : days) {
-    if (!d.usable || !(d.etohgrv > 0)) continue;
     MonthSums& s = sums[static_cast<std::size_t>(d.month - 1)];
+    ++s.days;
+    if (!d.usable || !(d.etohgrv > 0)) continue;
     ++s.used;
     s.base_mm += d.etohgrv * kMmPerInch;
     for (int r = 0; r < kReferences; ++r) s.asce_mm[r] += d.asce_mm[r];
@@ -144,8 +146,8 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
   const std::array<MonthSums, 12> sums = month_sums(days);
   double sum_asce[kReferences][12] = {}, sum_base[12] = {};
   int used[12] = {}, all[12] = {};
-  for (const FitDay& d : days) ++all[d.month - 1];
   for (std::size_t m = 0; m < 12; ++m) {
+    all[m] = sums[m].days;
     used[m] = sums[m].used;
     sum_base[m] = sums[m].base_mm;
     for (int r = 0; r < kReferences; ++r) sum_asce[r][m] = sums[m].asce_mm[r];
@@ -183,20 +185,46 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
     }
   }
   fill_missing_months(f, unfitted, first_reason, missing);
-  // Daily statistics of the calibrated values.
+  // One pass over the days: the daily statistics of the calibrated values
+  // over the days used, every computable day against the coefficients
+  // fitted, and the totals of each year; each day's calibrated values
+  // computed once.
   double se[kReferences][12] = {}, sr[kReferences][12] = {}, sraw[12] = {}, scal[kReferences][12] = {};
-  // The days used, by month, in the order of the days.
-  std::vector<const FitDay*> of_month[12];
+  double all_base[12] = {}, all_asce[kReferences][12] = {};
   for (const FitDay& d : days) {
-    if (!d.usable || !(d.etohgrv > 0)) continue;
+    if (!d.usable && !d.computable) continue;
     const int m = d.month - 1;
-    of_month[m].push_back(&d);
-    sraw[m] += d.etohgrv * kMmPerInch;
-    for (int r = 0; r < kReferences; ++r) {
-      const double cal = calibrated_mm(f.month[r][m].coef, d.etohgrv);
-      se[r][m] += cal - d.asce_mm[r];
-      sr[r][m] += (cal - d.asce_mm[r]) * (cal - d.asce_mm[r]);
-      scal[r][m] += cal;
+    double cal[kReferences];
+    for (int r = 0; r < kReferences; ++r) cal[r] = calibrated_mm(f.month[r][m].coef, d.etohgrv);
+    if (d.usable && d.etohgrv > 0) {
+      sraw[m] += d.etohgrv * kMmPerInch;
+      for (int r = 0; r < kReferences; ++r) {
+        se[r][m] += cal[r] - d.asce_mm[r];
+        sr[r][m] += (cal[r] - d.asce_mm[r]) * (cal[r] - d.asce_mm[r]);
+        scal[r][m] += cal[r];
+      }
+    }
+    if (d.computable) {
+      MonthAllDays& a = f.all[m];
+      ++a.days;
+      for (int r = 0; r < kReferences; ++r) {
+        a.asce_mm[r] += d.asce_mm[r];
+        a.cal_mm[r] += cal[r];
+      }
+      if (d.etohgrv > 0) {
+        all_base[m] += d.etohgrv * kMmPerInch;
+        for (int r = 0; r < kReferences; ++r) all_asce[r][m] += d.asce_mm[r];
+      }
+    }
+    if (d.usable) {
+      if (f.years.empty() || f.years.back().year != d.year) f.years.push_back(YearTotals{d.year, 0, {0, 0}, 0, {0, 0}});
+      YearTotals& y = f.years.back();
+      ++y.days;
+      y.raw_mm += d.etohgrv > 0 ? d.etohgrv * kMmPerInch : 0.0;
+      for (int r = 0; r < kReferences; ++r) {
+        y.asce_mm[r] += d.asce_mm[r];
+        y.cal_mm[r] += cal[r];
+      }
     }
   }
   for (int r = 0; r < kReferences; ++r) {
@@ -209,42 +237,25 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       mf.mean_cal_mm = scal[r][m] / n;
       mf.bias_mm = se[r][m] / n;
       mf.rmse_mm = std::sqrt(sr[r][m] / n);
-      double tot = 0, squares = 0;
-      for (const FitDay* d : of_month[m]) {
-        tot += (d->asce_mm[r] - mf.mean_asce_mm) * (d->asce_mm[r] - mf.mean_asce_mm);
-        squares += d->asce_mm[r] * d->asce_mm[r];
-      }
-      mf.r2 = r_squared(sr[r][m], tot, squares);
     }
   }
-  // Every computable day, against the coefficients fitted.
-  double all_base[12] = {}, all_asce[kReferences][12] = {};
+  // R2 about each month's mean, in a second pass over the days used.
+  double tot[kReferences][12] = {}, squares[kReferences][12] = {};
   for (const FitDay& d : days) {
-    if (!d.computable) continue;
-    MonthAllDays& a = f.all[d.month - 1];
-    ++a.days;
+    if (!d.usable || !(d.etohgrv > 0)) continue;
+    const int m = d.month - 1;
     for (int r = 0; r < kReferences; ++r) {
-      a.asce_mm[r] += d.asce_mm[r];
-      a.cal_mm[r] += calibrated_mm(f.month[r][d.month - 1].coef, d.etohgrv);
+      const double mean = f.month[r][m].mean_asce_mm;
+      tot[r][m] += (d.asce_mm[r] - mean) * (d.asce_mm[r] - mean);
+      squares[r][m] += d.asce_mm[r] * d.asce_mm[r];
     }
-    if (!(d.etohgrv > 0)) continue;
-    all_base[d.month - 1] += d.etohgrv * kMmPerInch;
-    for (int r = 0; r < kReferences; ++r) all_asce[r][d.month - 1] += d.asce_mm[r];
   }
+  for (int r = 0; r < kReferences; ++r)
+    for (int m = 0; m < 12; ++m)
+      if (f.month[r][m].days_used != 0) f.month[r][m].r2 = r_squared(sr[r][m], tot[r][m], squares[r][m]);
   for (int m = 0; m < 12; ++m)
     for (int r = 0; r < kReferences; ++r)
       f.all[m].ratio[r] = all_base[m] > 0 ? all_asce[r][m] / all_base[m] : 0.0;
-  for (const FitDay& d : days) {
-    if (!d.usable) continue;
-    if (f.years.empty() || f.years.back().year != d.year) f.years.push_back(YearTotals{d.year, 0, {0, 0}, 0, {0, 0}});
-    YearTotals& y = f.years.back();
-    ++y.days;
-    y.raw_mm += d.etohgrv > 0 ? d.etohgrv * kMmPerInch : 0.0;
-    for (int r = 0; r < kReferences; ++r) {
-      y.asce_mm[r] += d.asce_mm[r];
-      y.cal_mm[r] += calibrated_mm(f.month[r][d.month - 1].coef, d.etohgrv);
-    }
-  }
   return f;
 }
 
@@ -252,7 +263,9 @@ std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int m
   std::vector<int> years;
   for (const FitDay& d : days)
     if (d.usable && (years.empty() || years.back() != d.year)) years.push_back(d.year);
-  if (years.size() < 2) throw Failure("--validate leave-one-year-out needs usable days in at least two years");
+  if (years.size() < 2) throw Failure(
+        "--validate leave-one-year-out needs usable days in at least two years: leave out --validate, or add the "
+        "rows of another year to the CSV file");
   std::vector<YearCheck> out;
   for (int y : years) {
     std::vector<FitDay> others;

@@ -75,11 +75,13 @@ struct Fit {
 
 // The sums a month's coefficients are the ratios of: over the usable days
 // with a positive base value, the reference ET of each reference and hgrvet's
-// base value (both mm), and how many days that is.
+// base value (both mm), and how many days that is; and how many days of the
+// month there are.
 struct MonthSums {
   double asce_mm[kReferences] = {0, 0};
   double base_mm = 0;
   int used = 0;
+  int days = 0;
   double ratio(int reference) const { return asce_mm[reference] / base_mm; }
 };
 std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "kit/weather/asce.h"
 
@@ -36,8 +37,10 @@ bool has_ea(const WeatherSeries& s, const WeatherDay& d) {
 
 // A humidity value that is saturation: RH at 100 %, or a dew point at the
 // day's minimum temperature. Runs of it are humid nights, not a stuck sensor.
+bool relative_humidity(Quantity q) { return q == Quantity::RhMax || q == Quantity::RhMin || q == Quantity::RhMean; }
+
 bool saturated(Quantity q, const WeatherDay& d, double value) {
-  if (q == Quantity::RhMax || q == Quantity::RhMin) return value >= 100.0;
+  if (relative_humidity(q)) return value >= 100.0;
   if (q == Quantity::Tdew) return !d.lacks(Quantity::Tmin) && value >= d.tmin_c;
   return false;
 }
@@ -63,19 +66,123 @@ Check check_named(const std::string& name) {
   return Check::kCount;
 }
 
+namespace {
+// The findings as they are made: one per day, check and action, the first
+// made kept. They are gathered in one list and put in the order of the days,
+// then of the checks (corrected before dropped) at the end.
+class Findings {
+ public:
+  explicit Findings(const QcChecks& checks) : checks_(checks) {}
+  void note(std::size_t i, Check c, Action a, double value, double limit, double corrected, const char* unit) {
+    if (checks_(c)) all_.push_back(Flag{i, c, a, value, limit, corrected, unit});
+  }
+  void drop(std::size_t i, Check c, double value, double limit, const char* unit) {
+    note(i, c, Action::Dropped, value, limit, 0.0, unit);
+  }
+  // The findings in their order, a later one of a day, check and action
+  // already found left out.
+  std::vector<Flag> ordered() {
+    std::stable_sort(all_.begin(), all_.end(), [](const Flag& a, const Flag& b) {
+      if (a.day != b.day) return a.day < b.day;
+      return a.check != b.check ? a.check < b.check : a.action < b.action;
+    });
+    std::vector<Flag> out;
+    out.reserve(all_.size());
+    for (const Flag& f : all_)
+      if (out.empty() || out.back().day != f.day || out.back().check != f.check || out.back().action != f.action)
+        out.push_back(f);
+    return out;
+  }
+
+ private:
+  const QcChecks& checks_;
+  std::vector<Flag> all_;
+};
+
+// The runs of one value of one series that a stuck sensor makes (see qc.h);
+// `get` gives the series' value of a day, `follows[i]` whether day i is the
+// calendar day after day i - 1. The sensor's habit and its percentiles are
+// found only when a run long enough to judge needs them.
+template <typename Get>
+void flat_runs(const WeatherSeries& s, const std::vector<unsigned char>& follows, Check check, Quantity q,
+               const char* unit, Get get, Findings& found) {
+  const std::vector<WeatherDay>& days = s.days;
+  const std::size_t n = days.size();
+  const unsigned bit = 1u << static_cast<int>(q);
+  const auto has = [&days, bit](std::size_t i) { return (days[i].missing & bit) == 0; };
+  // How often the value changes from one day to the next.
+  bool habit_known = false;
+  std::size_t pairs = 0, changes = 0;
+  const auto habit = [&] {
+    if (habit_known) return;
+    habit_known = true;
+    for (std::size_t i = 1; i < n; ++i) {
+      if (!has(i) || !follows[i] || !has(i - 1)) continue;
+      ++pairs;
+      changes += get(days[i]) != get(days[i - 1]);
+    }
+  };
+  // The value at rank k of the sorted values, found without sorting them all.
+  std::vector<double> values;
+  const auto at_rank = [&](double share, bool up) {
+    if (values.empty())
+      for (std::size_t i = 0; i < n; ++i)
+        if (has(i)) values.push_back(get(days[i]));
+    if (values.empty()) return 0.0;
+    const double place = share * static_cast<double>(values.size() - 1);
+    const auto k = static_cast<std::size_t>(up ? std::ceil(place) : place);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+    return values[k];
+  };
+  bool high_known = false, low_known = false;
+  double high = 0, low = 0;
+  const bool rh = relative_humidity(q);
+  // Day i continues the run when it and the day before have a value, it is
+  // the calendar day after, and the value is the same (every day of a run
+  // holds the value of its first).
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    if (i < n && follows[i] && ((days[i].missing | days[i - 1].missing) & bit) == 0 && get(days[i]) == get(days[i - 1]))
+      continue;
+    const std::size_t len = i - start;
+    const std::size_t run_start = start;
+    start = i;
+    if (len < static_cast<std::size_t>(kFlatDays) || !has(run_start)) continue;
+    bool at_saturation = true;
+    for (std::size_t k = run_start; k < i && at_saturation; ++k) at_saturation = saturated(q, days[k], get(days[k]));
+    if (at_saturation) continue;
+    const double v = get(days[run_start]);
+    habit();
+    const std::size_t outside = pairs - (len - 1);
+    if (outside >= static_cast<std::size_t>(kFlatJudgePairs)) {
+      // The sensor at its own extremes: saturation as it reads it (the 95th
+      // percentile), or calm (the 5th).
+      if (rh) {
+        if (!high_known) high = at_rank(0.95, false);
+        high_known = true;
+        if (v >= high) continue;
+      }
+      if (q == Quantity::Wind) {
+        if (!low_known) low = at_rank(0.05, true);
+        low_known = true;
+        if (v <= low) continue;
+      }
+      const double p = static_cast<double>(changes) / static_cast<double>(outside);
+      if (static_cast<double>(pairs) * std::pow(1.0 - p, static_cast<double>(len - 1)) >= kFlatChance) continue;
+    }
+    for (std::size_t k = run_start; k < i; ++k) found.drop(k, check, get(days[k]), static_cast<double>(len), unit);
+  }
+}
+}  // namespace
+
 QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChecks& checks) {
   QcResult q;
   const std::size_t n = s.days.size();
-  std::vector<std::vector<Flag>> per_day(n);
-  // One finding per day, check and action.
-  auto note = [&](std::size_t i, Check c, Action a, double value, double limit, double corrected, const char* unit) {
-    if (!checks(c)) return;
-    for (const Flag& f : per_day[i])
-      if (f.check == c && f.action == a) return;
-    per_day[i].push_back(Flag{i, c, a, value, limit, corrected, unit});
-  };
-  auto drop = [&](std::size_t i, Check c, double value, double limit, const char* unit) {
-    note(i, c, Action::Dropped, value, limit, 0.0, unit);
+  Findings found(checks);
+  const auto note = [&found](std::size_t i, Check c, Action a, double value, double limit, double corrected,
+                             const char* unit) { found.note(i, c, a, value, limit, corrected, unit); };
+  const auto drop = [&found](std::size_t i, Check c, double value, double limit, const char* unit) {
+    found.drop(i, c, value, limit, unit);
   };
   const double lat_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
 
@@ -83,37 +190,35 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
   // or with --rso full the day's from its vapour pressure where it is known.
   std::vector<double> rso(n, 0.0);
   if (s.weather) {
-    AscePlaceDays place;
-    for (std::size_t i = 0; i < n; ++i) {
-      const WeatherDay& d = s.days[i];
-      if (d.lacks(Quantity::Rs)) continue;
-      AsceDay a;
-      a.elevation_m = st.elevation_m;
-      a.latitude_rad = lat_rad;
-      a.doy = d.doy;
-      rso[i] = place.of(a).rso;
-      if (st.full_clear_sky && has_ea(s, d)) {
-        a.clear_sky = ClearSky::Full;
-        a.ea_kpa = d.ea_kpa;
-        rso[i] = asce_terms(a, place.of(a)).rso;
-      }
-    }
     // The station's clear-day envelope: in each month of the record with
     // enough days, the mean Rs/Rso of its clearest days; their median.
-    std::vector<double> months;
-    for (std::size_t i = 0; i < n;) {
-      std::vector<double> ratios;
-      std::size_t k = i;
-      for (; k < n && s.days[k].date.year == s.days[i].date.year && s.days[k].date.month == s.days[i].date.month; ++k)
-        if (rso[k] > 0) ratios.push_back(s.days[k].rs_mj / rso[k]);
+    std::vector<double> months, ratios;
+    const auto close_month = [&] {
       if (static_cast<int>(ratios.size()) >= kRsEnvelopeMonthDays) {
-        std::sort(ratios.begin(), ratios.end());
+        // The clearest days, the clearest first.
+        std::partial_sort(ratios.begin(), ratios.begin() + kRsEnvelopeTop, ratios.end(), std::greater<double>());
         double top = 0;
-        for (int t = 0; t < kRsEnvelopeTop; ++t) top += ratios[ratios.size() - 1 - static_cast<std::size_t>(t)];
+        for (int t = 0; t < kRsEnvelopeTop; ++t) top += ratios[static_cast<std::size_t>(t)];
         months.push_back(top / kRsEnvelopeTop);
       }
-      i = k;
+      ratios.clear();
+    };
+    AscePlaceDays place;
+    AsceDay a;
+    a.elevation_m = st.elevation_m;
+    a.latitude_rad = lat_rad;
+    for (std::size_t i = 0; i < n; ++i) {
+      const WeatherDay& d = s.days[i];
+      if (i > 0 && (d.date.year != s.days[i - 1].date.year || d.date.month != s.days[i - 1].date.month)) close_month();
+      if (d.lacks(Quantity::Rs)) continue;
+      a.doy = d.doy;
+      const AsceTerms& sun = place.of(a);
+      rso[i] = st.full_clear_sky && has_ea(s, d)
+                   ? full_clear_sky_radiation(sun.ra, sun.pressure, d.ea_kpa, lat_rad, d.doy)
+                   : sun.rso;
+      if (rso[i] > 0) ratios.push_back(d.rs_mj / rso[i]);
     }
+    close_month();
     if (!months.empty()) {
       q.rs_envelope = median(months);
       q.rs_envelope_months = static_cast<int>(months.size());
@@ -144,10 +249,12 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
           drop(i, Check::EaAboveEs, d.ea_kpa, saturation_vapour_pressure(d.tmax_c), "kPa");
         break;
       case Quantity::RhMax:
+      case Quantity::RhMean:
         // The reader takes a reading above 100 % as 100 % in ea: an overshoot
         // is that correction, a reading far above it a gross error.
         for (int k = 0; k < 2; ++k) {
-          if (d.lacks(k == 0 ? Quantity::RhMax : Quantity::RhMin) || !(d.humidity[k] > 100.0)) continue;
+          const Quantity column = s.humidity[k];
+          if (column == Quantity::kCount || d.lacks(column) || !(d.humidity[k] > 100.0)) continue;
           if (d.humidity[k] > kRhOvershoot)
             drop(i, Check::RhAbove100, d.humidity[k], kRhOvershoot, "%");
           else
@@ -163,78 +270,27 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
   }
   // Stuck sensors: runs of consecutive calendar days with one value.
   if (s.weather) {
-    struct Series {
-      Check check;
-      Quantity q;
-      const char* unit;
-      double (*get)(const WeatherDay&);
-    };
     const char* hum_unit = s.humidity[0] == Quantity::Tdew ? "C" : s.humidity[0] == Quantity::Ea ? "kPa" : "%";
-    const Series series[] = {
-        {Check::FlatRs, Quantity::Rs, "MJ/m2", [](const WeatherDay& d) { return d.rs_mj; }},
-        {Check::FlatWind, Quantity::Wind, "m/s", [](const WeatherDay& d) { return d.uz_ms; }},
-        {Check::FlatHumidity, s.humidity[0], hum_unit, [](const WeatherDay& d) { return d.humidity[0]; }},
-        {Check::FlatHumidity, s.humidity[1], hum_unit, [](const WeatherDay& d) { return d.humidity[1]; }},
-    };
     // Whether each day is the calendar day after the one before it, for
     // every series at once.
-    std::vector<bool> follows(n, false);
+    std::vector<unsigned char> follows(n, 0);
     for (std::size_t i = 1; i < n; ++i) follows[i] = s.days[i].date == next_day(s.days[i - 1].date);
-    for (const Series& se : series) {
-      if (se.q == Quantity::kCount) continue;
-      // The sensor's habit: how often its value changes from one day to the
-      // next, and the extremes it reports.
-      std::size_t pairs = 0, changes = 0;
-      std::vector<double> values;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (s.days[i].lacks(se.q)) continue;
-        values.push_back(se.get(s.days[i]));
-        if (i == 0 || !follows[i] || s.days[i - 1].lacks(se.q)) continue;
-        ++pairs;
-        changes += se.get(s.days[i]) != se.get(s.days[i - 1]);
-      }
-      std::sort(values.begin(), values.end());
-      const bool rh = se.q == Quantity::RhMax || se.q == Quantity::RhMin;
-      const double high = values.empty() ? 0 : values[static_cast<std::size_t>(0.95 * static_cast<double>(values.size() - 1))];
-      const double low =
-          values.empty() ? 0 : values[static_cast<std::size_t>(std::ceil(0.05 * static_cast<double>(values.size() - 1)))];
-      std::size_t start = 0;
-      for (std::size_t i = 1; i <= n; ++i) {
-        const bool continues = i < n && !s.days[i].lacks(se.q) && !s.days[start].lacks(se.q) && follows[i] &&
-                               se.get(s.days[i]) == se.get(s.days[start]);
-        if (continues) continue;
-        const std::size_t len = i - start;
-        const std::size_t run_start = start;
-        start = i;
-        if (len < static_cast<std::size_t>(kFlatDays) || s.days[run_start].lacks(se.q)) continue;
-        bool at_saturation = true;
-        for (std::size_t k = run_start; k < i && at_saturation; ++k)
-          at_saturation = saturated(se.q, s.days[k], se.get(s.days[k]));
-        if (at_saturation) continue;
-        const double v = se.get(s.days[run_start]);
-        const std::size_t outside = pairs - (len - 1);
-        if (outside >= static_cast<std::size_t>(kFlatJudgePairs)) {
-          // The sensor at its own extremes: saturation as it reads it, or calm.
-          if ((rh && v >= high) || (se.q == Quantity::Wind && v <= low)) continue;
-          const double p = static_cast<double>(changes) / static_cast<double>(outside);
-          if (static_cast<double>(pairs) * std::pow(1.0 - p, static_cast<double>(len - 1)) >= kFlatChance) continue;
-        }
-        for (std::size_t k = run_start; k < i; ++k) drop(k, se.check, se.get(s.days[k]), static_cast<double>(len), se.unit);
-      }
-    }
+    flat_runs(s, follows, Check::FlatRs, Quantity::Rs, "MJ/m2", [](const WeatherDay& d) { return d.rs_mj; }, found);
+    flat_runs(s, follows, Check::FlatWind, Quantity::Wind, "m/s", [](const WeatherDay& d) { return d.uz_ms; }, found);
+    for (int h = 0; h < 2; ++h)
+      if (s.humidity[h] != Quantity::kCount)
+        flat_runs(s, follows, Check::FlatHumidity, s.humidity[h], hum_unit,
+                  [h](const WeatherDay& d) { return d.humidity[h]; }, found);
   }
+  q.flags = found.ordered();
   q.flagged.assign(n, false);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (per_day[i].empty()) continue;
-    // In the order of the checks, then corrected before dropped.
-    std::stable_sort(per_day[i].begin(), per_day[i].end(), [](const Flag& a, const Flag& b) {
-      return a.check != b.check ? a.check < b.check : a.action < b.action;
-    });
+  for (std::size_t f = 0; f < q.flags.size();) {
+    const std::size_t i = q.flags[f].day;
     bool dropped = false;
-    for (const Flag& f : per_day[i]) {
-      ++q.count[static_cast<int>(f.check)][static_cast<int>(f.action)][s.days[i].date.month - 1];
-      dropped = dropped || f.action == Action::Dropped;
-      q.flags.push_back(f);
+    for (; f < q.flags.size() && q.flags[f].day == i; ++f) {
+      const Flag& g = q.flags[f];
+      ++q.count[static_cast<int>(g.check)][static_cast<int>(g.action)][s.days[i].date.month - 1];
+      dropped = dropped || g.action == Action::Dropped;
     }
     q.flagged[i] = dropped;
     ++(dropped ? q.flagged_days : q.corrected_days);

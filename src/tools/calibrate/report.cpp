@@ -25,6 +25,7 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
              static_cast<double>(st.xltd));
   o += fmt("Elevation %.1f m (%.1f ft)\n", st.elevation_m, st.elevation_ft);
   const Date a = s.days.front().date, b = s.days.back().date;
+  if (!s.layout.empty()) o += "Layout    " + s.layout + "\n";
   o += fmt("Weather   %s: %zu days, %04d-%02d-%02d to %04d-%02d-%02d", s.file.c_str(), s.days.size(), a.year,
            a.month, a.day, b.year, b.month, b.day);
   int span = 0;
@@ -43,8 +44,12 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
       o += fmt("%s      from the file's column\n", name);
     else
       o += fmt("%s      ASCE-EWRI 2005 standardized, daily (humidity from %s, wind at %g m%s)\n", name,
-               s.humidity_source.c_str(), st.wind_height_m, st.wind_height_given ? "" : " (default)");
+               s.humidity_source.c_str(), st.wind_height_m,
+               st.wind_height_given          ? ""
+               : !st.wind_height_from.empty() ? (" from the " + st.wind_height_from + " profile; --wind-height overrides it").c_str()
+                                              : " (default)");
   }
+  o += x.network;
   if (x.qc) {
     const QcResult& q = *x.qc;
     o += "\nQuality control (ASCE-EWRI 2005, Appendix D): ";

@@ -29,6 +29,7 @@ struct ReportExtras {
   std::string first_lacking;                      // "2019-03-04 (line 65, tmax_f)"
   const std::vector<YearCheck>* validation = nullptr;  // leave-one-year-out, when asked
   std::string average;                            // the average temperature's convention and its effect
+  std::string network;                            // the comparison with the network's own reference ET
 };
 std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f, const ReportExtras& x);
 

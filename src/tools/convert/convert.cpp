@@ -12,6 +12,7 @@
 #include "kit/weather/csv.h"
 #include "kit/weather/fill.h"
 #include "kit/weather/plausibility.h"
+#include "kit/weather/profiles.h"
 #include "kit/weather/reading_options.h"
 #include "kit/weather/weather.h"
 
@@ -19,7 +20,8 @@ namespace hgrvet::tools::convert {
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-convert WEATHER.csv --name TEXT --lat LAT --elev VALUE -o DAILY [--fill N]
-                      [--column NAME=HEADER] [--date-format FORM] [--missing LIST]
+                      [--profile NAME|FILE|none] [--column NAME=HEADER]
+                      [--date-format FORM] [--missing LIST]
 
 Writes hgrvet's daily weather input file from a CSV file of daily
 temperatures, the records this method needs, read as hgrvet-calibrate reads
@@ -34,21 +36,27 @@ the header:
   tmin_f | tmin_c         daily minimum temperature
   tavg_f | tavg_c         optional: average temperature (else the mean of max and min)
   precip_in | precip_mm   optional: precipitation (else 0; T is a trace, 0)
+also tmax_0.1c, tmax_0.01c (and tmin_, tavg_) and precip_0.1mm. A network's
+export is read as it stands with its profile (--profile), found from the
+header for KNMI, GeoSphere Austria, CoAgMET and AgriMet daily exports.
 Other columns are ignored. The file written has temperatures in degrees F and
 precipitation in inches, with two decimals. hgrvet's calendar gives every year
 divisible by 4 a 29 February. The file written covers the whole calendar years
 of the CSV file (days of a partial first or last year are left out, and
 listed).
 
-A day with no row, an empty cell and one of the --missing texts are missing.
-Missing days, unreadable cells and impossible days (a date that does not
-exist, a day out of order or twice, a maximum below the minimum, a temperature
-outside -90..60 C, precipitation outside 0..2000 mm) are refused, each kind on
-one line with its count, its first places and the option that would mend it,
-and nothing is written. --fill N fills each run of at most N missing days with
-what can be inferred, and lists every filled day: the extremes linearly
-between the days on either side, the average as the midpoint of the day's
-extremes, never any rain (0.00, listed as not measured).
+A day with no row, an empty cell and one of --missing are missing (a number of
+the list by its value: -99 also takes -99.00). Missing days, unreadable cells
+and impossible days (a date that does not exist, a day out of order or twice, a
+maximum below the minimum, a temperature outside -90..60 C, precipitation
+outside 0..2000 mm, each with the unit or placeholder it looks like) are
+refused, each kind on one line with its count, its first places and the option
+that would mend it, and nothing is written. --fill N (0 to 7) fills each run of
+at most N missing days with what can be inferred, and lists every filled day:
+the extremes linearly between the days on either side, the average as the
+midpoint of the day's extremes, never any rain (0.00, listed as not measured).
+Filling is for gaps of up to a week: a longer gap is refused with its dates and
+the whole years that have no such gap, whose rows alone make a daily file.
 
 Options:
   --name TEXT     station name, at most 28 characters (line 1)
@@ -59,7 +67,12 @@ Options:
   --elev VALUE    elevation with its unit, 1500ft or 457.2m (written in feet)
   -o, --output DAILY  the daily input file to write (- for standard output,
                   and the report then goes to standard error)
-  --fill N        fill runs of at most N missing days (default 0: none)
+  --fill N        fill runs of at most N missing days, 0 to 7 (default 0: none)
+  --profile NAME|FILE|none  read the file with a network's profile: a built-in
+                  one (knmi-daily, geosphere-daily, coagmet-daily,
+                  agrimet-daily), a profile file written as the README shows,
+                  or none (the file's own column names)
+  --list-profiles show the built-in profiles (also --profile list)
   --column NAME=HEADER  take the column headed HEADER as NAME
                   (tmax_f="Max Air Temp (F)"); give it once per column;
                   ignore=HEADER passes the column over
@@ -67,18 +80,23 @@ Options:
                   %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
   --decimal-comma numbers are written with a decimal comma (34,6); taken
                   anyway when the delimiter is ; and no number holds a period
-  --accept-implausible  go on with temperatures that look mislabelled (the
-                  warmest month's mean maximum below 50 F or above 130 F);
-                  without it the finding and its likely mend stop the run
-  --missing LIST  the texts that mean a missing value, comma-separated, without
-                  regard to case (default NA,N/A,NaN,null,M,-99,-99.0,-99.9,
-                  -999,-999.0,-999.9,-9999,-9999.0)
+  --accept-implausible  go on with data that look mislabelled (the warmest
+                  month's mean maximum below 50 F or above 130 F, a month's
+                  mean average 3 C outside its mean minimum to maximum, a
+                  year's precipitation above 12,000 mm, a number of the
+                  default --missing list read as data); without it each
+                  finding and its likely mend stop the run
+  --missing LIST  what means a missing value, comma-separated: texts without
+                  regard to case, numbers by their value (default NA,N/A,NaN,
+                  null,M,-99,-99.9,-999,-999.9,-9999,-9999.9,999,9999)
   --help          show this text
   --version       show the version
 
 The file is written through a temporary file renamed into place, and only when
-every check has passed. Exit status: 0 written; 1 bad data (nothing written);
-2 a usage error.
+every check has passed; the Wrote line follows the rename. It is never the CSV
+read (given as - too) nor the file standard output goes to: -o - writes there,
+adding to a file opened with >>. Exit status: 0 written; 1 bad data (nothing
+written); 2 a usage error.
 
 Example:
   hgrvet-convert temps.csv --name "NORTH VALLEY (SAMPLE)" --lat 40.5867 \
@@ -95,12 +113,18 @@ std::string span_text(Date a, Date b) {
 }
 
 RunResult convert(const Args& a, OutputSet& files) {
-  if (a.positional.empty()) usage("no weather CSV file named");
-  if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1]);
+  if (a.has("list-profiles") || (a.has("profile") && a.get("profile") == "list")) {
+    RunResult res;
+    res.out = profiles_listing();
+    return res;
+  }
+  if (a.positional.empty()) usage("no weather CSV file named: hgrvet-convert WEATHER.csv --name TEXT --lat LAT --elev VALUE -o DAILY");
+  if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1] +
+          ": give one, and quote a value that holds blanks (--name \"NORTH VALLEY\")");
   if (!a.has("output")) usage("missing option -o DAILY (the daily input file to write)");
   LatitudeFields lat;
   const Station st = station_options(a, &lat);
-  const int fill = a.has("fill") ? static_cast<int>(option_integer(a, "fill", 0, 366)) : 0;
+  const int fill = fill_option(a);
   WeatherOptions reading = weather_options(a);
   reading.references = false;  // the daily file needs temperatures only
   const std::vector<ColumnAlias> aliases = column_aliases(a);
@@ -117,10 +141,13 @@ RunResult convert(const Args& a, OutputSet& files) {
   // The weather read and the daily file made as hgrvet-calibrate
   // --export-daily makes it: one reader, one writer. Every problem of the
   // file is listed at once, each kind on one line.
-  const CsvTable table = parse_csv(read_text_file(csv, "weather CSV file"), csv);
-  const Columns cols = map_columns(table, aliases);
+  const ProfiledTable read =
+      read_profiled_table(read_text_file(csv, "weather CSV file"), csv, a.has("profile") ? a.get("profile") : "",
+                          a.has("date-format"), aliases, reading);
+  const CsvTable& table = read.table;
+  const Columns& cols = read.columns;
   Faults faults;
-  const WeatherSeries series = read_weather(table, cols, reading, &faults);
+  const WeatherSeries series = read_weather(table, cols, read.options, &faults);
   DailyExport x = export_daily(st, series, cols, fill, &faults);
   if (!faults.empty()) {
     std::string message;
@@ -138,6 +165,11 @@ RunResult convert(const Args& a, OutputSet& files) {
   std::vector<Finding> found = check_written_daily(to_stdout ? std::string("-") : out, x.text, x.records);
   if (a.has("accept-implausible"))  // told above, and accepted
     found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.implausible; }), found.end());
+  // Temperatures on a straight line for a week or more are hgrvet-check's
+  // warning to the user of a daily file: the days --fill filled are listed
+  // below, and the CSV file's own values are what they are.
+  found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.straight_line; }),
+              found.end());
   if (!found.empty())
     throw Failure("the daily file made from " + csv + " does not pass the check: " + finding_line(found[0]));
   RunResult res;
@@ -145,7 +177,8 @@ RunResult convert(const Args& a, OutputSet& files) {
     res.out = x.text;
   else
     files.stage(out, x.text);
-  std::string report = "Latitude line: " + latitude_note(lat) + "\n";
+  std::string report = read.note.empty() ? std::string() : "Layout: " + read.note + "\n";
+  report += "Latitude line: " + latitude_note(lat) + "\n";
   report += series.has_tavg ? "Average temperature: " + cols[Quantity::Tavg].name + " from the file\n"
                             : std::string("Average temperature: (max+min)/2, the file has no average temperature column\n");
   if (!x.filled.empty()) {
@@ -160,9 +193,10 @@ RunResult convert(const Args& a, OutputSet& files) {
     report += "Left out (not whole calendar years):\n";
     for (const auto& [from, to] : x.left_out) report += "  " + span_text(from, to) + "\n";
   }
-  report += "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(x.first) + " to " +
+  // Said once the file is in place.
+  const std::string wrote = "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(x.first) + " to " +
             std::to_string(x.last) + ", " + std::to_string(x.days) + " days\n";
-  put_report(&res, "hgrvet-convert", report, to_stdout);
+  put_report(&res, "hgrvet-convert", report, to_stdout, wrote);
   res.err += implausible;
   return res;
 }
@@ -173,7 +207,8 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
   static const Program program{
       "hgrvet-convert", help_text(), [] {
         std::vector<OptionDef> o = {
-            {"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true}};
+            {"name", 0, true}, {"lat", 0, true}, {"elev", 0, true}, {"output", 'o', true}, {"fill", 0, true},
+            {"list-profiles", 0, false}};
         for (const OptionDef& w : weather_reading_options()) o.push_back(w);
         return o;
       }()};

@@ -33,7 +33,10 @@ Given more than one output file, or the outputs of a batch's manifest
 (on standard output, or in --csv FILE): a row per output file and year,
   station,output,year,days,etos_in,etrs_in,precip_in
 with the station name of the output's first line and the sums of that year's
-printed values; --chart draws annual ETos per station.
+printed values; --chart draws annual ETos per station. With --manifest, a row
+whose coefficient block's description shares no word with that name (as
+hgrvet-check compares them) is labelled "NAME [block N: DESCRIPTION]", and a
+warning names the blocks that match.
 
 Options:
   --units in|mm    unit of the table and the CSV file (default in)
@@ -286,7 +289,7 @@ std::string chart_svg(const OutputFile& f, bool mm) {
 namespace {
 
 RunResult summarize(const Args& a, OutputSet& outputs) {
-  if (a.positional.empty() && !a.has("manifest")) usage("no output file named");
+  if (a.positional.empty() && !a.has("manifest")) usage("no output file named: hgrvet-summary OUTPUT..., or --manifest MANIFEST.csv");
   bool mm = false;
   if (a.has("units")) {
     if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
@@ -309,7 +312,7 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
   }
   const OutputFile f = read_whole_output(LineFile(read_unchanging_file(file, "output file", kRunAgain)), file, kRunAgain);
   RunResult res;
-  std::string report = table(f, file, mm);
+  std::string report = table(f, file, mm), written;  // the files' lines are said after the renames
   // Each text is made only when its option asks for it.
   auto deliver = [&](const char* k, const std::function<std::string()>& make, const char* note) {
     if (!a.has(k)) return;
@@ -318,12 +321,12 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
       return;
     }
     outputs.stage(a.get(k), make());
-    report += note + a.get(k) + "\n";
+    written += note + a.get(k) + "\n";
   };
   deliver("csv", [&] { return daily_csv(f, mm); }, "Daily series written to ");
   deliver("chart", [&] { return chart_svg(f, mm); }, "Chart written to ");
   deliver("report", [&] { return output_report(f, file, mm); }, "HTML report written to ");
-  put_report(&res, "hgrvet-summary", report, to_stdout > 0);
+  put_report(&res, "hgrvet-summary", report, to_stdout > 0, written);
   return res;
 }
 

@@ -9,11 +9,13 @@
 #include <map>
 
 #include "kit/cli/text_out.h"
+#include "kit/hgrvet/check.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/manifest.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
+#include "kit/weather/units.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
 
@@ -209,7 +211,7 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     check_target(a.get(k));
   }
   if (std::count_if(sources.begin(), sources.end(), [](const Source& s) { return s.file == "-"; }) > 1)
-    usage("standard input (-) can be read only once");
+    usage("standard input (-) can be read only once: name the other output files by their names");
   // One output named twice (two manifest rows, a name and a symbolic link to
   // it, or two hard links of one file) would count its years twice in the
   // table: each is refused, told by the name its links lead to and by the
@@ -246,15 +248,40 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
                   " output files are not there (" + missing.front() + (missing.size() > 1 ? ", ..." : "") + "); " +
                   mend);
   std::vector<StationYear> rows;
+  std::string report;
   std::map<std::string, Period> periods;  // by input, read once however many rows name it
+  std::map<std::string, std::vector<std::string>> descriptions;  // each coefficient file's blocks, read once
   for (const Source& s : sources) {
-    const OutputFile f =
+    OutputFile f =
         read_whole_output(LineFile(read_unchanging_file(s.file, "output file", s.mend)), s.file, s.mend);
     if (s.row) {
       const std::string input = kit::name_of(s.row->input);
       auto it = periods.find(input);
       if (it == periods.end()) it = periods.emplace(input, input_period(*s.row, a.get("manifest"))).first;
       check_study_period(f, s.file, it->second.begin, it->second.end1, input, it->second.line, s.mend);
+      // A row whose block is not the output's station, by the kit's
+      // comparison of names: its label carries the block, and a note says so.
+      const std::string coef = kit::name_of(s.row->coef);
+      if (!descriptions.count(coef)) {
+        // The table needs only the outputs: a coefficient file no longer
+        // there (or not readable) leaves the label as it is.
+        std::vector<std::string>& d = descriptions[coef];
+        try {
+          const LineFile c(read_existing_file(coef, "coefficient file"));
+          for (const kit::CoefBlock& b : kit::read_coefficient_file(c).blocks) d.push_back(b.text);
+        } catch (const Failure&) {
+          d.clear();
+        }
+      }
+      const int station = static_cast<int>(kit::parse_integer(s.row->station).value_or(0));
+      const std::vector<std::string>& d = descriptions[coef];
+      const std::string mismatch = kit::station_block_mismatch(d, station, f.name, "set the row's station to");
+      if (!mismatch.empty()) {
+        std::string block = d[static_cast<std::size_t>(station - 1)];
+        block.erase(block.find_last_not_of(' ') + 1);
+        f.name += " [block " + std::to_string(station) + ": " + block + "]";
+        report += "warning: " + s.file + ": " + mismatch + "\n";
+      }
     }
     for (StationYear& r : station_years(f, s.file)) rows.push_back(std::move(r));
   }
@@ -262,7 +289,6 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
   const std::string table = stations_csv(rows, mm);
   const std::string what = std::to_string(sources.size()) + " output files, " + std::to_string(rows.size()) +
                            " station-years";
-  std::string report;
   if (table_on_stdout) {
     res.out = table;
   } else {
@@ -282,7 +308,8 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     report += "HTML report of " + what + " written to " + a.get("report") + "\n";
   }
   // With the table, the chart or the page on standard output, the notes are messages.
-  put_report(&res, "hgrvet-summary", report, table_on_stdout || chart_on_stdout || report_on_stdout);
+  put_report(&res, "hgrvet-summary", {}, table_on_stdout || chart_on_stdout || report_on_stdout,
+             report);  // said after the renames
   return res;
 }
 

@@ -75,7 +75,7 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
   EXPECT_NE(net.out.find("(humidity from Dew Point (F), wind at 2 m (default))"), std::string::npos);
   EXPECT_EQ(net.err,
             "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that measures "
-            "at 3 m would change the coefficients\n");
+            "at 3 m or 10 m would change the coefficients\n");
 
   // Counts per check and month, and each flagged day in the QC report.
   EXPECT_NE(net.out.find("10 days flagged, left out of the fit\n"), std::string::npos);
@@ -273,7 +273,9 @@ TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
       {"2", days, "gap.csv:69:1: date: 2019-03-09 to 2019-03-11 (3 days) are not in the file; --fill 3 would fill them"},
       {"5", std::vector<SyntheticDay>(all.begin() + 1, all.end()),
        "gap.csv:3:1: date: 2019-01-01 is not in the file (at the start of the years written: no day on that side to "
-       "fill from)"},
+       "fill from); --fill fills only gaps of up to 7 days between days that are there; no whole year of the file is "
+       "free of gaps it cannot fill: add the rows or values they lack to the CSV file; or leave out --export-daily: "
+       "the coefficients are fitted without the daily file (--missing-months for a month they lack)"},
   };
   for (const Case& c : cases) {
     std::vector<SyntheticDay> d = c.days;
@@ -286,6 +288,29 @@ TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
   }
   const RunResult lone = s.calibrate(with(station_args(), {"--fill", "3", "gap.csv"}));
   EXPECT_EQ(lone.status, 2);
+
+  // A month without rows: the fit asks for --missing-months, and the daily
+  // file is refused whatever --fill says, with the ways on that need no fake
+  // month: the whole years free of such a gap (none here), or no daily file.
+  std::vector<SyntheticDay> no_march(all.begin(), all.begin() + 59);
+  no_march.insert(no_march.end(), all.begin() + 90, all.end());
+  spit(s / "nomarch.csv", synthetic_csv(no_march));
+  const RunResult fit = s.calibrate(with(station_args(), {"--export-daily", "M.DAT", "--fill", "7", "nomarch.csv"}));
+  EXPECT_EQ(fit.status, 1);
+  EXPECT_NE(fit.err.find("month 3 (March) has 0 usable days"), std::string::npos) << fit.err;
+  EXPECT_NE(fit.err.find("give --missing-months"), std::string::npos) << fit.err;
+  const RunResult month = s.calibrate(
+      with(station_args(), {"--export-daily", "M.DAT", "--fill", "7", "--missing-months", "nearest", "nomarch.csv"}));
+  EXPECT_EQ(month.status, 1);
+  EXPECT_EQ(month.err,
+            "hgrvet-calibrate: nomarch.csv:61:1: date: 2019-03-01 to 2019-03-31 (31 days) are not in the file; --fill "
+            "fills only gaps of up to 7 days between days that are there; no whole year of the file is free of gaps "
+            "it cannot fill: add the rows or values they lack to the CSV file; or leave out --export-daily: the "
+            "coefficients are fitted without the daily file (--missing-months for a month they lack)\n");
+  EXPECT_FALSE(fs::exists(s / "M.DAT"));
+  const RunResult week = s.calibrate(with(station_args(), {"--export-daily", "M.DAT", "--fill", "8", "nomarch.csv"}));
+  EXPECT_EQ(week.status, 2);
+  EXPECT_NE(week.err.find("--fill 8: give a whole number 0..7"), std::string::npos) << week.err;
 }
 
 // Decimal latitudes: the fields hgrvet adds as they stand.
@@ -390,7 +415,8 @@ TEST(CalibrateNetwork, LeaveOneYearOutOnTheExample) {
   spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
   const RunResult y1 = s.calibrate(with(station_args(), {"--validate", "leave-one-year-out", "syn.csv"}));
   EXPECT_EQ(y1.status, 1);
-  EXPECT_EQ(y1.err, "hgrvet-calibrate: syn.csv: --validate leave-one-year-out needs usable days in at least two years\n");
+  EXPECT_EQ(y1.err, "hgrvet-calibrate: syn.csv: --validate leave-one-year-out needs usable days in at least two years: "
+                     "leave out --validate, or add the rows of another year to the CSV file\n");
   const RunResult bad = s.calibrate(with(station_args(), {"--validate", "k-fold", "syn.csv"}));
   EXPECT_EQ(bad.status, 2);
 }
@@ -441,7 +467,7 @@ TEST(CalibrateNetwork, ListTheBlocks) {
   const RunResult z = s.calibrate({"--list", "/dev/zero"});
   EXPECT_EQ(z.status, 1);
   EXPECT_EQ(z.err, "hgrvet-calibrate: /dev/zero:1: line longer than 1 MiB (1048576 bytes); this is not a "
-                   "coefficient file\n");
+                   "coefficient file: correct the name\n");
   const RunResult d = s.calibrate({"--list", (kExamples / "daily.txt").string()});
   EXPECT_EQ(d.status, 1);
   EXPECT_NE(d.err.find("daily.txt:2: ETrs value 1 of block 1 \"403512\" is outside 0..10"), std::string::npos);
@@ -455,7 +481,7 @@ TEST(CalibrateNetwork, MessagesOnHostileInput) {
   RunResult r = s.calibrate(with(station_args(), {"/dev/zero"}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hgrvet-calibrate: /dev/zero:1: line longer than 1 MiB (1048576 bytes); this is not a "
-                   "weather file\n");
+                   "weather file: correct the name\n");
   std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2019, 12, 31});
   const std::string head = "date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01,40,20,1,1\n";
   spit(s / "nul.csv", head + std::string("2019-01-02,4\0" "5.1,20,1,1\n", 24));

@@ -143,13 +143,41 @@ std::string holyoke_csv(const std::string& text) {
 // those fitted on every day (--keep-flagged), and the report's shift column
 // says the same. (Winter excerpts: their warmest month is taken with
 // --accept-implausible; the months without data take the nearest.)
+// An excerpt calibrated with default options and with --keep-flagged.
+struct NetworkCase {
+  const char* name;
+  std::string csv;
+  std::vector<std::string> station;
+  int months;  // the months the excerpt holds, from January
+};
+
+void expect_dropped_days_move_little(const NetworkCase& c) {
+  Scratch s;
+  spit(s / c.name, c.csv);
+  const std::vector<std::string> args =
+      with(c.station, {"--accept-implausible", "--missing-months", "nearest", "--qc-report", "qc.csv"});
+  const RunResult def = s.calibrate(with(args, {c.name}));
+  const RunResult all = s.calibrate(with(args, {"--keep-flagged", c.name}));
+  ASSERT_EQ(def.status, 0) << c.name << def.err;
+  ASSERT_EQ(all.status, 0) << c.name << all.err;
+  const auto a = block_coefficients(def.out), b = block_coefficients(all.out);
+  const std::vector<std::string> shifts = section_of(def.out, "Every computable day");
+  ASSERT_EQ(shifts.size(), 14u) << c.name;
+  for (int m = 0; m < c.months; ++m) {
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_LE(std::fabs(a[k][m] / b[k][m] - 1), 0.015 + 0.0005 / b[k][m]) << c.name << " month " << m + 1;
+    }
+    // The ETos shift, the third column after the first bar.
+    const std::string& row = shifts[static_cast<std::size_t>(m) + 2];
+    const double shift = std::stod(row.substr(row.find('%') - 7, 7));
+    EXPECT_NEAR(shift, (b[1][m] / a[1][m] - 1) * 100, 0.1 + 0.05 / a[1][m]) << c.name << " " << row;
+  }
+  const auto qc = csv_cells(slurp(s / "qc.csv"));
+  std::printf("%s: %zu quality-control findings\n", c.name, qc.size() - 1);
+}
+
 TEST(CalibrateQc, NetworksDroppedDaysMoveNoCoefficientFar) {
-  struct Case {
-    const char* name;
-    std::string csv;
-    std::vector<std::string> station;
-    int months;  // the months the excerpt holds, from January
-  } const cases[] = {
+  const NetworkCase cases[] = {
       {"knmi.csv", knmi_csv(slurp(kNetworkData / "knmi-de-bilt" / "etmgeg_260_1980q1.txt")),
        {"--name", "DE BILT", "--lat", "52.10", "--elev", "1.9m", "--wind-height", "10"}, 3},
       {"graz.csv", graz_csv(slurp(kNetworkData / "geosphere-graz" / "klima_daily_2000q1.csv")),
@@ -157,30 +185,21 @@ TEST(CalibrateQc, NetworksDroppedDaysMoveNoCoefficientFar) {
       {"holyoke.csv", holyoke_csv(slurp(kNetworkData / "coagmet-holyoke" / "et_coagmet_2020-01-02.txt")),
        {"--name", "HOLYOKE", "--lat", "40.49", "--elev", "1138m", "--wind-height", "2"}, 2},
   };
-  for (const Case& c : cases) {
-    Scratch s;
-    spit(s / c.name, c.csv);
-    const std::vector<std::string> args =
-        with(c.station, {"--accept-implausible", "--missing-months", "nearest", "--qc-report", "qc.csv"});
-    const RunResult def = s.calibrate(with(args, {c.name}));
-    const RunResult all = s.calibrate(with(args, {"--keep-flagged", c.name}));
-    ASSERT_EQ(def.status, 0) << c.name << def.err;
-    ASSERT_EQ(all.status, 0) << c.name << all.err;
-    const auto a = block_coefficients(def.out), b = block_coefficients(all.out);
-    const std::vector<std::string> shifts = section_of(def.out, "Every computable day");
-    ASSERT_EQ(shifts.size(), 14u) << c.name;
-    for (int m = 0; m < c.months; ++m) {
-      for (int k = 0; k < 2; ++k) {
-        EXPECT_LE(std::fabs(a[k][m] / b[k][m] - 1), 0.015 + 0.0005 / b[k][m]) << c.name << " month " << m + 1;
-      }
-      // The ETos shift, the third column after the first bar.
-      const std::string& row = shifts[static_cast<std::size_t>(m) + 2];
-      const double shift = std::stod(row.substr(row.find('%') - 7, 7));
-      EXPECT_NEAR(shift, (b[1][m] / a[1][m] - 1) * 100, 0.1 + 0.05 / a[1][m]) << c.name << " " << row;
-    }
-    const auto qc = csv_cells(slurp(s / "qc.csv"));
-    std::printf("%s: %zu quality-control findings\n", c.name, qc.size() - 1);
-  }
+  for (const NetworkCase& c : cases) expect_dropped_days_move_little(c);
+}
+
+// The same on the excerpts as the networks export them, read with their
+// profiles: only the station's place is given.
+TEST(CalibrateQc, NetworksAsTheyStandDroppedDaysMoveNoCoefficientFar) {
+  const NetworkCase cases[] = {
+      {"etmgeg_260_1980q1.txt", slurp(kNetworkData / "knmi-de-bilt" / "etmgeg_260_1980q1.txt"),
+       {"--name", "DE BILT", "--lat", "52.10", "--elev", "1.9m"}, 3},
+      {"klima_daily_2000q1.csv", slurp(kNetworkData / "geosphere-graz" / "klima_daily_2000q1.csv"),
+       {"--name", "GRAZ UNIVERSITAET", "--lat", "47.0778", "--elev", "367m"}, 3},
+      {"et_coagmet_2020-01-02.txt", slurp(kNetworkData / "coagmet-holyoke" / "et_coagmet_2020-01-02.txt"),
+       {"--name", "HOLYOKE", "--lat", "40.49", "--elev", "1138m"}, 2},
+  };
+  for (const NetworkCase& c : cases) expect_dropped_days_move_little(c);
 }
 
 // Holyoke's record with one thing changed: RHmax raised to 100.1 to 102.1 %

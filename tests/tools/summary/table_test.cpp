@@ -67,7 +67,13 @@ TEST(StationTable, HeldAgainstSumsOfTheOutputLines) {
   const std::string csv = (dir / "table.csv").string(), svg = (dir / "table.svg").string();
   const RunResult r = run({"--manifest", m, "--csv", csv, "--chart", svg});
   ASSERT_EQ(r.status, kOk) << r.err;
-  EXPECT_EQ(r.out, "Table of 2 output files, 4 station-years written to " + csv +
+  // Row 2 gives North Valley's file block 7, whose description shares no
+  // word with it: a note, and its label carries the block.
+  EXPECT_EQ(r.out, "warning: " + (dir / "st7.txt").string() +
+                       ": block 7 is \"HIGH PLAINS (SAMPLE)\", which shares no word with the daily file's station "
+                       "\"NORTH VALLEY (SAMPLE)\": hgrvet would give it that block's coefficients; block 1 (\"NORTH "
+                       "VALLEY (SAMPLE)\") shares one: set the row's station to 1\n"
+                       "Table of 2 output files, 4 station-years written to " + csv +
                        "\nChart of 2 output files, 4 station-years written to " + svg + "\n");
   // year -> days, ETos, ETrs (thousandths), precipitation (hundredths), per file
   std::map<std::pair<std::string, int>, std::array<long, 4>> sums;
@@ -111,9 +117,13 @@ TEST(StationTable, HeldAgainstSumsOfTheOutputLines) {
   std::size_t dots = 0;
   for (std::size_t p = 0; (p = chart.find("<circle", p)) != std::string::npos; ++p) ++dots;
   EXPECT_EQ(dots, 4u);  // one per station-year
-  EXPECT_NE(chart.find(">st7.txt: NORTH VALLEY (SAMPLE)</text>"), std::string::npos);
-  EXPECT_NE(chart.find("<title>NORTH VALLEY (SAMPLE) (" + (dir / "st7.txt").string() + ")</title>"),
+  EXPECT_NE(chart.find(">st1.txt: NORTH VALLEY (SAMPLE)</text>"), std::string::npos);
+  EXPECT_NE(chart.find(">st7.txt: NORTH VALLEY (SAMPLE) [block 7: HIGH PLAINS (SAMPLE)]</text>"), std::string::npos);
+  EXPECT_NE(chart.find("<title>NORTH VALLEY (SAMPLE) [block 7: HIGH PLAINS (SAMPLE)] (" + (dir / "st7.txt").string() +
+                       ")</title>"),
             std::string::npos);
+  EXPECT_EQ(cells(table[3])[0], "NORTH VALLEY (SAMPLE) [block 7: HIGH PLAINS (SAMPLE)]");
+  EXPECT_EQ(cells(table[1])[0], "NORTH VALLEY (SAMPLE)");
 }
 
 TEST(StationTable, RefusedRuns) {
@@ -133,8 +143,9 @@ TEST(StationTable, RefusedRuns) {
        "2 of the 3 output files are not there (" + (dir / "gone1.txt").string() + ", ...); hgrvet-batch " + m +
            " --status shows each row's state, --only-missing runs the rest"},
       {{a, (dir / "bad.txt").string(), "--csv", csv}, kBadData,
-       (dir / "bad.txt").string() + ":3:1: not a daily line of hgrvet's output file (23 characters; hgrvet writes 37)"},
-      {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once (see --help)"},
+       (dir / "bad.txt").string() + ":3:1: not a daily line of hgrvet's output file (23 characters; hgrvet writes 37); run hgrvet "
+                                         "again for this output"},
+      {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once: name the other output files by their names (see --help)"},
       // One output named twice, as two manifest rows or a name and its ./ form.
       {{"--manifest", (dir / "twice.csv").string(), "--csv", csv}, kBadData,
        (dir / "./a.txt").string() + ": the same output file as " + a +
@@ -143,7 +154,7 @@ TEST(StationTable, RefusedRuns) {
        "only one of the table and --chart may go to standard output (give --csv FILE) (see --help)"},
       {{a, (dir / "bad.txt").string(), "--csv", a}, kUsage,
        "--csv " + a + " names the same file as the output file " + a +
-           ", which the run reads; nothing was written (see --help)"},
+           ", which the run reads; nothing was written: name another file for --csv (see --help)"},
   };
   for (const Case& c : cases) {
     const RunResult r = run(c.args);

@@ -161,7 +161,7 @@ TEST(SummaryWhole, AManifestRowsOutputCoversItsInputsStudyPeriod) {
   fs::remove(in);
   const RunResult gone = run({"--manifest", m, "--csv", csv});
   EXPECT_EQ(gone.status, kBadData);
-  EXPECT_EQ(gone.err, "hgrvet-summary: " + in + ": no such daily input file (the input of row 1 of " + m +
+  EXPECT_EQ(gone.err, "hgrvet-summary: " + in + ": no such daily input file: correct the name (the input of row 1 of " + m +
                           ", whose output is held against its study period)\n");
   EXPECT_FALSE(fs::exists(csv));
 }
@@ -297,7 +297,8 @@ TEST(SummaryWhole, ItsOwnFilesAreNoneTheManifestNames) {
     const RunResult r = run(args);
     EXPECT_EQ(r.status, kUsage) << c.target;
     EXPECT_EQ(r.err, "hgrvet-summary: " + std::string(c.option) + " " + c.target + " names the same file as " +
-                         c.what + ", which the run reads; nothing was written (see --help)\n");
+                         c.what + ", which the run reads; nothing was written: name another file for " + c.option +
+                         " (see --help)\n");
     EXPECT_EQ(test::slurp(c.target), before) << c.target;
     EXPECT_FALSE(fs::exists(d("t.csv")));
   }
