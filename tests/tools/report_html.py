@@ -316,6 +316,18 @@ def calibrate_fallon():
     for name in ("run", "coefficients", "charts", "inputs", "qc", "validation", "plausibility"):
         check(name in page.ids, "fallon: no section " + name)
     keep(os.path.join(d, "fallon.html"), "calibrate-fallon.html")
+    # With the network's own ETOS and ETRS read, the page holds the comparison as the text report words it.
+    net = [a if a not in ("ignore=ETRS", "ignore=ETOS") else a.replace("ignore=", "%s_net_in=" % a[-4:].lower())
+           for a in FALLON]
+    out, _ = run([CAL] + net + ["--report", "fallon-net.html", "f.csv"], d)
+    _, page, _ = parse_page(os.path.join(d, "fallon-net.html"), "fallon against the network")
+    rows = body(page.tables.get("network", []))
+    lines = [l for l in out.split("\n") if l.startswith("Network   ")]
+    check(len(rows) == 2 and len(lines) == 2, "fallon: network comparison rows %s, lines %s" % (rows, lines))
+    for r, l in zip(rows, lines):
+        want = re.match(r"Network   (\w+) against the file's (\w+) over (\d+) days: mean difference (\S+) mm/day, "
+                        r"largest (\S+) on (\S+); (\d+) days? beyond", l)
+        check(want is not None and list(want.groups()) == r, "fallon: network %s != %s" % (r, l))
 
 
 def north_valley():

@@ -98,8 +98,15 @@ void run_section(html::Page& p, const Settings& s, const Inputs& in, const Days&
                                       st.lat[2], static_cast<double>(st.xltd))});
   rows.push_back({"Elevation", fmt("%.1f m (%.1f ft)", st.elevation_m, st.elevation_ft)});
   if (series.weather)
-    rows.push_back({"Wind height", fmt("%g m%s", st.wind_height_m, st.wind_height_given ? "" : " (default)")});
+    rows.push_back({"Wind height", fmt("%g m%s", st.wind_height_m,
+                                       st.wind_height_given           ? ""
+                                       : !st.wind_height_from.empty() ? (" (from the " + st.wind_height_from +
+                                                                         " profile)")
+                                                                            .c_str()
+                                                                      : " (default)")});
   rows.push_back({"Weather file", series.file});
+  if (in.profile)
+    rows.push_back({"Network profile", in.profile->title + " (" + in.profile->name + ", " + in.profile->source + ")"});
   const Date a = series.days.front().date, b = series.days.back().date;
   rows.push_back({"Study period", date_text(a) + " to " + date_text(b)});
   int used = 0;
@@ -401,8 +408,32 @@ void qc_section(html::Page& p, const Settings& s, const Days& days, const Inputs
   }
 }
 
-void validation_section(html::Page& p, const Settings& s, const Fitted& fitted) {
+// The ASCE values against the network's own reference ET, as the text report
+// words them (network_check).
+void network_table(html::Page& p, const WeatherSeries& series, const NetworkComparison& c) {
+  if (!c.any()) return;
+  html::Table t{"network",
+                fmt("Against the network's own reference ET (days beyond %.1f mm are in the --qc-report file)",
+                    kNetworkTolerance),
+                {"Reference", "Network column", "Days", "Mean difference, mm/day", "Largest, mm/day", "On",
+                 "Days beyond"},
+                {}};
+  for (int k = 0; k < kReferences; ++k) {
+    if (!c.compared[k]) continue;
+    int over = 0;
+    for (const NetworkDay& n : c.beyond) over += static_cast<int>(n.r) == k;
+    const bool any = c.days[k] > 0;
+    t.rows.push_back({reference_name(static_cast<Reference>(k)), c.column[k], std::to_string(c.days[k]),
+                      any ? fmt("%+.3f", std::fabs(c.mean_diff[k]) < 0.0005 ? 0.0 : c.mean_diff[k]) : "-",
+                      any ? fmt("%+.3f", c.largest[k]) : "-",
+                      any ? date_text(series.days[c.largest_day[k]].date) : "-", std::to_string(over)});
+  }
+  p.table(t);
+}
+
+void validation_section(html::Page& p, const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted) {
   p.heading(2, "Validation", "validation");
+  network_table(p, in.series, days.network);
   if (!s.validate) {
     p.paragraph("Not asked for: --validate leave-one-year-out fits on the other years and reports each year.");
     return;
@@ -483,7 +514,7 @@ std::string html_report(const Settings& s, const Inputs& in, const Days& days, c
   chart_section(p, s, in, days, fitted);
   input_section(p, in, days);
   qc_section(p, s, days, in, fitted);
-  validation_section(p, s, fitted);
+  validation_section(p, s, in, days, fitted);
   plausibility_section(p, s, in, days);
   return p.finish();
 }
