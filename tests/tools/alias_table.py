@@ -46,10 +46,13 @@ def rows(folder):
         links = {alias: target} if target else {}
         out.append(("calibrate", case, STATION + ["--wind-height", "2", "north_valley.csv", "--export-daily", alias], 2,
                     links))
+        out.append(("calibrate", case + " (--report)", STATION + ["--wind-height", "2", "north_valley.csv", "--report",
+                                                                  alias], 2, links))
     for case, alias, target in forms("r.txt", folder):
         links = {alias: target} if target else {}
         out.append(("summary", case, ["r.txt", "--csv", alias], 2, links))
         out.append(("summary", case + " (--chart)", ["r.txt", "--chart", alias], 2, links))
+        out.append(("summary", case + " (--report)", ["r.txt", "--report", alias], 2, links))
     # Two outputs of one run through a dangling link and the file it names.
     out.append(("summary", "dangling symlink", ["r.txt", "--csv", "dangling.csv", "--chart", "new.csv"], 2,
                 {"dangling.csv": "new.csv"}))

@@ -19,6 +19,7 @@
 #include "kit/weather/fill.h"
 #include "tools/calibrate/fit.h"
 #include "tools/calibrate/hargreaves_base.h"
+#include "tools/calibrate/html_report.h"
 #include "kit/hgrvet/number_text.h"
 #include "kit/output/output_file.h"
 #include "tools/calibrate/qc.h"
@@ -172,6 +173,19 @@ Options:
                       action, value, limit and the value used
   --chart FILE.svg    write an SVG chart of monthly mean ASCE, raw and
                       calibrated Hargreaves ET for both references
+  --report FILE.html  write the calibration as one page to open and share:
+                      the station and the run, the block as written, per month
+                      the coefficients with bias, RMSE, R2 and the ASCE and
+                      calibrated totals over all days and over the days used,
+                      charts (monthly totals, calibrated against ASCE per day,
+                      the days of one year, each input's monthly means against
+                      the range stations show: wind at 2 m 0.5 to 8 m/s, RHmin
+                      5 to 100 %, Rs/Rso 0.3 to 1.0, tmax -45 to 50 C, tmin -55
+                      to 35 C), quality control, validation and the
+                      plausibility notes. One self-contained file: no script,
+                      nothing outside it; it prints on A4
+  --report-year YEAR  the year whose days the report draws (default: the last
+                      year the data hold whole)
   --export-daily FILE write hgrvet's daily weather input file for the whole
                       calendar years of the CSV file (elevation in feet,
                       precipitation in inches, temperatures in degrees F); every
@@ -206,8 +220,9 @@ Options:
 
 The report (coefficients with bias, RMSE and R2 of the calibrated daily values
 against ASCE per month, and totals per year) goes to standard output, followed
-by the block unless --into is given. "-" as the file of --chart, --qc-report or
-an export sends that output to standard output, and the report to standard error.
+by the block unless --into is given. "-" as the file of --chart, --report,
+--qc-report or an export sends that output to standard output, and the report
+to standard error.
 
 Files: an output is a regular file or a new name. A device, FIFO or folder is
 refused (status 2), as are a read-only file, a file with more than one hard
@@ -241,7 +256,7 @@ const std::vector<OptionDef> kOptions = {
     {"export-daily", 0, true},
     {"qc-report", 0, true},   {"export-asce", 0, true}, {"validate", 0, true},     {"list", 0, true},
     {"fill", 0, true},        {"keep-flagged", 0, false}, {"rso", 0, true},       {"qc-skip", 0, true},
-    {"missing-months", 0, true}};
+    {"missing-months", 0, true}, {"report", 0, true},  {"report-year", 0, true}};
 
 Station station_from(const Args& o) {
   for (const char* k : {"name", "lat", "elev"})
@@ -373,10 +388,17 @@ Settings parse_settings(const Args& o) {
     s.station_no = static_cast<int>(*n);
   }
   if (o.has("into")) s.into = o.get("into");
+  if (o.has("report-year")) {
+    if (!o.has("report")) usage("--report-year chooses the year the HTML report draws: it goes with --report FILE.html");
+    s.report_year = static_cast<int>(option_integer(o, "report-year", 1, 9999));
+  }
+  for (const auto& [option, values] : o.lists)
+    for (const std::string& v : values) s.options_given.push_back("--" + option + (v.empty() ? "" : " " + v));
+  for (const std::string& p : o.positional) s.options_given.push_back(p);
 
   // Every target is checked before anything is read: a device, a FIFO, a
   // read-only file or a file with other hard links is refused at once.
-  for (const char* k : {"chart", "export-daily", "export-asce", "qc-report", "into"})
+  for (const char* k : {"chart", "export-daily", "export-asce", "qc-report", "report", "into"})
     if (o.has(k)) s.targets.push_back({k, o.get(k)});
   FilesInUse files;
   files.input(s.csv, "the weather file");
@@ -568,6 +590,12 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
   // by the program's road before the renames.
   std::string report = report_table(st, series, fitted.fit, extras);
   std::string notes, stdout_export;
+  // The block's text, made (and read back) once for the text and the HTML report.
+  std::string block;
+  auto the_block = [&]() -> const std::string& {
+    if (block.empty()) block = block_text(st.name, etrs, etos, "\n");
+    return block;
+  };
   auto deliver = [&](const Target& t, const std::string& text, const std::string& note) {
     if (t.to_stdout()) {
       stdout_export = text;
@@ -580,6 +608,8 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
     const std::string opt = t.option;
     if (opt == "chart") {
       deliver(t, report_svg(st, fitted.fit), "Chart: " + t.name + "\n");
+    } else if (opt == "report") {
+      deliver(t, html_report(s, in, days, fitted, the_block()), "HTML report: " + t.name + "\n");
     } else if (opt == "qc-report") {
       deliver(t, qc_report_csv(series, days.qc) + network_qc_rows(series, days.network),
               "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings" +
@@ -667,7 +697,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
   if (s.into.empty()) {
     std::string& tail = notes.empty() ? report : done;
     tail += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
-    tail += block_text(st.name, etrs, etos, "\n");
+    tail += the_block();
   }
   if (series.weather && !st.wind_height_given && st.wind_height_from.empty())
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
@@ -691,7 +721,7 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
                                       ": give one, and quote a value that holds blanks (--name \"FALLON NV\", "
                                       "--missing \"NA,NO RECORD\")");
   if (o.has("list")) {
-    for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "validate"})
+    for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "report", "validate"})
       if (o.has(k)) usage(std::string("--list shows a file; it does not go with --") + k);
     if (!o.positional.empty()) usage("--list shows a coefficient file; it takes no weather file");
     RunResult res;

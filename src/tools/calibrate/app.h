@@ -56,8 +56,10 @@ struct Settings {
   bool keep_flagged = false, validate = false, accept_implausible = false;
   QcChecks qc;                  // the quality checks on (--qc-skip)
   MissingMonths missing;        // --missing-months (keep's values come with the --into block)
-  std::vector<Target> targets;  // --chart, --export-daily, --export-asce, --qc-report, --into, in that order
+  std::vector<Target> targets;  // --chart, --export-daily, --export-asce, --qc-report, --report, --into, in that order
   std::string into;             // --into, when given
+  int report_year = 0;          // --report-year: the year whose days the HTML report draws (0: the last whole one)
+  std::vector<std::string> options_given;  // "--name TEXT", ... and the weather file, for the HTML report
 };
 Settings parse_settings(const Args& o);
 

@@ -283,13 +283,22 @@ std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int m
     for (const FitDay& d : days) {
       if (d.year != y || !d.usable) continue;
       ++c.days;
+      const int m = d.month - 1;
+      ++c.month_days[m];
       for (int r = 0; r < kReferences; ++r) {
-        const double e = calibrated_mm(f.month[r][d.month - 1].coef, d.etohgrv) - d.asce_mm[r];
+        const double e = calibrated_mm(f.month[r][m].coef, d.etohgrv) - d.asce_mm[r];
         se[r] += e;
         sr[r] += e * e;
         sa[r] += d.asce_mm[r];
+        c.month_bias_mm[r][m] += e;
+        c.month_rmse_mm[r][m] += e * e;
       }
     }
+    for (int m = 0; m < 12; ++m)
+      for (int r = 0; r < kReferences && c.month_days[m] > 0; ++r) {
+        c.month_bias_mm[r][m] /= c.month_days[m];
+        c.month_rmse_mm[r][m] = std::sqrt(c.month_rmse_mm[r][m] / c.month_days[m]);
+      }
     for (int r = 0; r < kReferences; ++r) {
       const double n = c.days, mean = sa[r] / n;
       double tot = 0, squares = 0;  // about the mean, in a second pass

@@ -106,6 +106,9 @@ struct YearCheck {
   int year = 0;
   int days = 0;
   double bias_mm[kReferences] = {0, 0}, rmse_mm[kReferences] = {0, 0}, r2[kReferences] = {0, 0};
+  // The same year month by month: its usable days, bias and RMSE (0 without a day).
+  int month_days[12] = {};
+  double month_bias_mm[kReferences][12] = {}, month_rmse_mm[kReferences][12] = {};
 };
 // Throws Failure when the series holds fewer than two years or a fit without
 // one of them fails (naming the year left out).

@@ -10,15 +10,6 @@
 
 namespace hgrvet::calibrate {
 
-namespace {
-
-// A statistic that shows as zero is written without a minus sign.
-double shown(double v) { return std::fabs(v) < 0.0005 ? 0.0 : v; }
-// The same for a percentage shown with two decimals.
-double shown_pct(double v) { return std::fabs(v) < 0.005 ? 0.0 : v; }
-
-}  // namespace
-
 std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f) {
   return report_table(st, s, f, ReportExtras{});
 }

@@ -1,5 +1,6 @@
 // The calibration report: a table on standard output and an SVG chart.
 #pragma once
+#include <cmath>
 #include <string>
 
 #include "tools/calibrate/fit.h"
@@ -13,6 +14,12 @@ namespace hgrvet::calibrate {
 using namespace kit;
 
 std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f);
+
+// A statistic that shows as zero (three decimals) is written without a minus
+// sign; the same for a percentage shown with two decimals. The text and the
+// HTML report write their numbers through these.
+inline double shown(double v) { return std::fabs(v) < 0.0005 ? 0.0 : v; }
+inline double shown_pct(double v) { return std::fabs(v) < 0.005 ? 0.0 : v; }
 
 // What the run found besides the fit, for the report.
 struct ReportExtras {

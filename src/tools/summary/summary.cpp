@@ -8,13 +8,15 @@
 #include "kit/cli/text_out.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
+#include "tools/summary/html_report.h"
 #include "tools/summary/table.h"
 
 namespace hgrvet::tools::summary {
 
 std::string help_text() {
-  return R"HELP(Usage: hgrvet-summary OUTPUT [--units in|mm] [--csv FILE] [--chart FILE.svg]
+  return R"HELP(Usage: hgrvet-summary OUTPUT [--units in|mm] [--csv FILE] [--chart FILE.svg] [--report FILE.html]
        hgrvet-summary OUTPUT... | --manifest MANIFEST.csv [--units in|mm] [--csv FILE] [--chart FILE.svg]
+                      [--report FILE.html]
 
 Reads hgrvet's output file (station name, the ETrs coefficients, one line per
 day) with hgrvet's own formats and writes, on standard output, the monthly and
@@ -43,6 +45,11 @@ Options:
                    and the table then goes to standard error; also for --chart)
   --chart FILE.svg also write an SVG chart of daily ETos and ETrs and the
                    monthly totals (across stations: annual ETos per station)
+  --report FILE.html  also write the totals as one page to open and share:
+                   the monthly and annual tables and their charts (across
+                   stations: one row per station-year and a chart of annual
+                   ETos); one self-contained file, no script, nothing outside
+                   it, printed on A4
   --manifest FILE  the output files of a batch's manifest, for the table
                    across stations
   --help           show this text
@@ -124,10 +131,15 @@ std::string table(const OutputFile& f, const std::string& file, bool mm) {
   const int w = mm ? 12 : 9;
   o += fmt("%-4s  %-5s %5s %*s %*s %*s\n", "Year", "Month", "Days", w, (std::string("ETos_") + unit).c_str(), w,
            (std::string("ETrs_") + unit).c_str(), w, (std::string("Precip_") + unit).c_str());
-  auto row = [&](const std::string& year, const std::string& label, const Totals& t) {
-    o += fmt("%-4s  %-5s %5d %*s %*s %*s\n", year.c_str(), label.c_str(), t.days, w, et_text(t.etos_th, mm).c_str(), w,
-             et_text(t.etrs_th, mm).c_str(), w, precip_text(t.precip_hu, mm).c_str());
-  };
+  for (const TableRow& r : table_rows(f))
+    o += fmt("%-4s  %-5s %5d %*s %*s %*s\n", r.year.c_str(), r.label.c_str(), r.totals.days, w,
+             et_text(r.totals.etos_th, mm).c_str(), w, et_text(r.totals.etrs_th, mm).c_str(), w,
+             precip_text(r.totals.precip_hu, mm).c_str());
+  return o;
+}
+
+std::vector<TableRow> table_rows(const OutputFile& f) {
+  std::vector<TableRow> rows;
   Totals all;
   std::size_t i = 0;
   int years = 0;
@@ -143,13 +155,13 @@ std::string table(const OutputFile& f, const std::string& file, bool mm) {
         all.add(f.days[i]);
         ++i;
       }
-      row(std::to_string(year), month_label(month), monthly);
+      rows.push_back({std::to_string(year), month_label(month), monthly});
     }
-    row(std::to_string(year), "Year", annual);
+    rows.push_back({std::to_string(year), "Year", annual});
     ++years;
   }
-  if (years > 1) row("All", "", all);
-  return o;
+  if (years > 1) rows.push_back({"All", "", all});
+  return rows;
 }
 
 std::string daily_csv(const OutputFile& f, bool mm) {
@@ -289,10 +301,10 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
   FilesInUse in_use;
   in_use.input(file, "the output file");
   int to_stdout = 0;
-  for (const char* k : {"csv", "chart"}) {
+  for (const char* k : {"csv", "chart", "report"}) {
     if (!a.has(k)) continue;
     if (a.get(k) == "-") {
-      if (++to_stdout > 1) usage("only one of --csv and --chart may go to standard output (-)");
+      if (++to_stdout > 1) usage("only one of --csv, --chart and --report may go to standard output (-)");
       continue;
     }
     in_use.output(a.get(k), std::string("--") + k);
@@ -302,17 +314,18 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
   RunResult res;
   std::string report = table(f, file, mm), written;  // the files' lines are said after the renames
   // Each text is made only when its option asks for it.
-  auto deliver = [&](const char* k, std::string (*make)(const OutputFile&, bool), const char* note) {
+  auto deliver = [&](const char* k, const std::function<std::string()>& make, const char* note) {
     if (!a.has(k)) return;
     if (a.get(k) == "-") {
-      res.out = make(f, mm);
+      res.out = make();
       return;
     }
-    outputs.stage(a.get(k), make(f, mm));
+    outputs.stage(a.get(k), make());
     written += note + a.get(k) + "\n";
   };
-  deliver("csv", daily_csv, "Daily series written to ");
-  deliver("chart", chart_svg, "Chart written to ");
+  deliver("csv", [&] { return daily_csv(f, mm); }, "Daily series written to ");
+  deliver("chart", [&] { return chart_svg(f, mm); }, "Chart written to ");
+  deliver("report", [&] { return output_report(f, file, mm); }, "HTML report written to ");
   put_report(&res, "hgrvet-summary", report, to_stdout > 0, written);
   return res;
 }
@@ -323,7 +336,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
   static const Program program{
       "hgrvet-summary",
       help_text(),
-      {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}, {"manifest", 0, true}}};
+      {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}, {"report", 0, true}, {"manifest", 0, true}}};
   return run_program(program, args, summarize, emit);
 }
 

@@ -27,6 +27,13 @@ Totals total_of(const std::vector<OutputLine>& days, std::size_t begin, std::siz
 std::string et_text(std::int64_t thousandths, bool mm);
 std::string precip_text(std::int64_t hundredths, bool mm);
 
+// The rows of the table: each month of each year, each year, and all the
+// years when there are more than one (year "All", label "").
+struct TableRow {
+  std::string year, label;  // "1991", "Jan" or "Year"
+  Totals totals;
+};
+std::vector<TableRow> table_rows(const OutputFile& f);
 std::string table(const OutputFile& f, const std::string& file, bool mm);
 std::string daily_csv(const OutputFile& f, bool mm);
 std::string chart_svg(const OutputFile& f, bool mm);

@@ -1,5 +1,7 @@
 #include "tools/summary/table.h"
 
+#include "tools/summary/html_report.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -188,8 +190,11 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
   // of the table and the chart goes there.
   const bool table_on_stdout = !a.has("csv") || a.get("csv") == "-";
   const bool chart_on_stdout = a.has("chart") && a.get("chart") == "-";
+  const bool report_on_stdout = a.has("report") && a.get("report") == "-";
   if (table_on_stdout && chart_on_stdout)
     usage("only one of the table and --chart may go to standard output (give --csv FILE)");
+  if (report_on_stdout && (table_on_stdout || chart_on_stdout))
+    usage("--report - takes standard output alone: give --csv FILE (and --chart FILE)");
   // Every file the run reads, and every file the manifest names: a row's
   // input and coefficient file are no outputs of this program either.
   FilesInUse in_use;
@@ -200,7 +205,7 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     in_use.input(kit::name_of(r.input), "the daily input" + row);
     in_use.input(kit::name_of(r.coef), "the coefficient file" + row);
   }
-  for (const char* k : {"csv", "chart"}) {
+  for (const char* k : {"csv", "chart", "report"}) {
     if (!a.has(k) || a.get(k) == "-") continue;
     in_use.output(a.get(k), std::string("--") + k);
     check_target(a.get(k));
@@ -296,8 +301,15 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     outputs.stage(a.get("chart"), stations_chart(rows, mm));
     report += "Chart of " + what + " written to " + a.get("chart") + "\n";
   }
-  // With the table or the chart on standard output, the notes are messages.
-  put_report(&res, "hgrvet-summary", {}, table_on_stdout || chart_on_stdout, report);  // said after the renames
+  if (report_on_stdout) {
+    res.out = stations_report(rows, mm, sources.size());
+  } else if (a.has("report")) {
+    outputs.stage(a.get("report"), stations_report(rows, mm, sources.size()));
+    report += "HTML report of " + what + " written to " + a.get("report") + "\n";
+  }
+  // With the table, the chart or the page on standard output, the notes are messages.
+  put_report(&res, "hgrvet-summary", {}, table_on_stdout || chart_on_stdout || report_on_stdout,
+             report);  // said after the renames
   return res;
 }
 
