@@ -38,6 +38,10 @@ struct RunResult {
   int status = kOk;
   std::string out;  // standard output
   std::string err;  // standard error
+  // Files the body has already put in place before the report (hgrvet-batch
+  // moves each row's output as soon as the row is done): said instead of "no
+  // file was changed" when standard output cannot be written.
+  std::string written_before_report;
 };
 
 // "FILE:LINE:COLUMN" (column left out when 0), the place of a finding.

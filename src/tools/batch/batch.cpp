@@ -587,6 +587,12 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         RunResult res;
         int moved = 0;
         if (!run_batch(a, &res.out, &moved)) res.status = kBadData;
+        // Each row's output is moved as soon as the row is done, so by the
+        // time the table is written those files are already in place.
+        if (moved > 0)
+          res.written_before_report = "the outputs of the " + std::to_string(moved) +
+                                      (moved == 1 ? " row" : " rows") +
+                                      " done had already been moved into place (--status lists them)";
         if (const int stop = platform::stop_request(); stop != 0) {
           outputs.discard();
           res.status = kBadData;

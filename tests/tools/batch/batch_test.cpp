@@ -364,3 +364,32 @@ TEST(Batch, FaultsOfItsFileWorkChangeNoOutput) {
 
 }  // namespace
 }  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+// Each row's output is moved as soon as the row is done, before the table is
+// written: when standard output then fails, the message names what is already
+// in place instead of claiming that nothing changed; with no row done it
+// still says that no file was changed.
+TEST(Batch, AFailingStandardOutputIsReportedTruly) {
+  const fs::path dir = stations();
+  test::spit(dir / "m.csv", "station,input,output\n1,good.txt,out/a.out\n1,good.txt,out/b.out\n1,short.txt,out/c.out\n");
+  const auto no_stdout = [](const std::string&) { return false; };
+  const RunResult r = run({(dir / "m.csv").string(), "--hgrvet", HGRVET_EXE, "-j", "2"}, no_stdout);
+  EXPECT_EQ(r.status, kBadData);
+  EXPECT_EQ(r.err,
+            "hgrvet-batch: cannot write standard output; the outputs of the 2 rows done had already been moved into "
+            "place (--status lists them), and no other file was changed\n");
+  EXPECT_TRUE(fs::exists(dir / "out" / "a.out"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "b.out"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "c.out"));
+  // Nothing left to do: no row moved, and the message says so.
+  const RunResult again =
+      run({(dir / "m.csv").string(), "--hgrvet", HGRVET_EXE, "--only-missing", "--rows", "1-2"}, no_stdout);
+  EXPECT_EQ(again.status, kBadData);
+  EXPECT_EQ(again.err, "hgrvet-batch: cannot write standard output, so no file was changed\n");
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
