@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <random>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "kit/hgrvet/manifest.h"
 #include "kit/output/file_names.h"
@@ -35,7 +37,7 @@ std::string help_text() {
   return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
        hgrvet-batch MANIFEST.csv --status [--rows A-B | --rows auto]
        hgrvet-batch MANIFEST.csv --only-missing [other options as above]
-       hgrvet-batch --sbatch N MANIFEST.csv [-j N] [--only-missing] [--hgrvet PATH]
+       hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH]
 
 Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
 The manifest is a CSV file with a header row naming its columns:
@@ -69,7 +71,8 @@ Options:
   -j, --jobs N     runs at a time (default: the number of processor cores)
   --rows A-B       run only data rows A to B of the manifest (1 is the first
                    row after the header; A-, -B and A also work), so that the
-                   tasks of a cluster job array can share one manifest
+                   tasks of a cluster job array can share one manifest; rows
+                   the manifest does not have are refused
   --rows auto      run this job array task's share of the rows: the rows are
                    cut into as many contiguous slices as the array has tasks
                    (sizes differing by at most one), and the task runs the
@@ -94,12 +97,21 @@ Options:
                    has done meanwhile shows as "was done" and is not run again
   --sbatch N       print, and run nothing, the job script of a Slurm job array
                    of N tasks (ids 0 to N-1) that runs the manifest with
-                   --rows auto, -j N processors per task (default 1), each
-                   task's table and errors in slurm-JOB_TASK.out and .err in
-                   the manifest's state folder (MANIFEST.hgrvet-batch, made
-                   now); `hgrvet-batch --sbatch 50 m.csv | sbatch` submits it
+                   --rows auto --only-missing (a requeued or resubmitted task
+                   does no finished row again), -j N processors per task
+                   (default 1), each task's table and errors in
+                   slurm-JOB_TASK.out and .err in the manifest's state folder
+                   (MANIFEST.hgrvet-batch, made now), and commented #SBATCH
+                   lines for a partition, time, account and memory;
+                   `hgrvet-batch --sbatch 50 m.csv | sbatch` submits it. N is
+                   at most Slurm's MaxArraySize (from scontrol show config,
+                   else 1001); N%M runs at most M tasks at once
   --help           show this text
   --version        show the version
+
+Before any row runs (and before a job script is printed) every row is
+checked: its output's folder exists and may be written, no output lies in
+the state folder, and no cell holds a control byte.
 
 Exit status: 0 every row done; 1 a row failed or the manifest cannot be used;
 2 a usage error.
@@ -154,6 +166,64 @@ void check_files_in_use(const std::string& manifest, const kit::Manifest& m) {
       throw Failure(at(manifest, row.line, m.output_column) + ": " + f.what());
     }
   }
+}
+
+// Every output's folder exists and this user may write in it, and no output
+// lies in the manifest's state folder (where the locks and records of the rows
+// are): checked for every row before the first one runs (or a job array is
+// submitted), so that no row's work is done only to find its output cannot be
+// moved. Each folder is looked at once, however many outputs it holds.
+void check_output_folders(const std::string& manifest, const kit::Manifest& m) {
+  const std::string state = kit::resolved_name(state_folder_of(manifest));
+  const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+  struct Folder {
+    const Row* first = nullptr;
+    int rows = 0;
+    std::string fault;  // empty when the folder is fit
+  };
+  std::unordered_map<std::string, Folder> folders;
+  std::vector<std::string> order;  // the folders in the order of their first row
+  for (const Row& row : m.rows) {
+    const std::string folder = kit::name_of(kit::as_path(kit::resolved_name(kit::name_of(row.output))).parent_path());
+    auto [it, fresh] = folders.try_emplace(folder);
+    ++it->second.rows;
+    if (!fresh) continue;
+    it->second.first = &row;
+    order.push_back(folder);
+    const bool in_state = platform::same_file_name(folder, state) ||
+                          (folder.size() > state.size() &&
+                           platform::same_file_name(folder.substr(0, state.size() + 1), state + sep));
+    platform::FileInfo info;
+    platform::SysError e;
+    const bool known = platform::file_ops().info(folder.c_str(), &info, &e);
+    if (in_state)
+      it->second.fault = "lies in the manifest's state folder " + state +
+                         ", which holds the rows' locks and records; name an output outside it";
+    else if (!known)
+      it->second.fault = "its folder " + folder + " cannot be looked at: " + e.text;
+    else if (info.kind == platform::FileKind::Missing)
+      it->second.fault = "its folder " + folder + " does not exist; make it before the run (mkdir -p)";
+    else if (info.kind != platform::FileKind::Directory)
+      it->second.fault = "its folder " + folder + " is not a folder";
+    else if (!info.writable)
+      it->second.fault = "its folder " + folder + " is not writable by this user; give it write permission or name "
+                         "another folder";
+  }
+  std::string first;
+  int bad_rows = 0, bad_folders = 0;
+  for (const std::string& folder : order) {
+    const Folder& f = folders[folder];
+    if (f.fault.empty()) continue;
+    if (first.empty())
+      first = at(manifest, f.first->line, m.output_column) + ": output " + f.first->output_cell + ": " + f.fault;
+    bad_rows += f.rows;
+    ++bad_folders;
+  }
+  if (first.empty()) return;
+  if (bad_rows > 1)
+    first += " (" + std::to_string(bad_rows) + " rows' outputs in " + std::to_string(bad_folders) +
+             (bad_folders == 1 ? " folder" : " folders") + " cannot be written)";
+  throw Failure(first + "; no row was run");
 }
 
 // The files of one row's working folder: what the batch puts there and what
@@ -471,10 +541,83 @@ fs::path hgrvet_program(const Args& a) {
   return kit::as_path(kit::resolved_name(kit::name_of(program)));
 }
 
+// A program on the PATH, or nothing.
+std::optional<fs::path> on_path(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+#ifdef _WIN32
+  const char separator = ';';
+#else
+  const char separator = ':';
+#endif
+  const std::string all = path;
+  std::size_t pos = 0;
+  while (pos <= all.size()) {
+    std::size_t end = all.find(separator, pos);
+    if (end == std::string::npos) end = all.size();
+    if (end > pos) {
+      const fs::path p = kit::as_path(all.substr(pos, end - pos)) / program;
+      if (is_file(p)) return p;
+    }
+    pos = end + 1;
+  }
+  return std::nullopt;
+}
+
+// What a program on the PATH writes on standard output, given `input` on its
+// standard input (the platform's process calls pass no arguments; scontrol
+// reads its commands from standard input), in a working folder of its own.
+// Nothing when it is not there, cannot be run or fails.
+std::optional<std::string> output_of(const char* program, const std::string& input) {
+  const std::optional<fs::path> exe = on_path(program);
+  if (!exe) return std::nullopt;
+  const fs::path root = make_work_root();
+  std::optional<std::string> out;
+  try {
+    kit::write_new_file(kit::name_of(root / "answers.txt"), input);
+    const ChildRun child{kit::name_of(*exe), kit::name_of(root), kit::name_of(root / "answers.txt"),
+                         kit::name_of(root / "stdout.txt"), kit::name_of(root / "stderr.txt")};
+    ChildId id = 0;
+    int status = -1;
+    std::string error;
+    if (start_child(child, &id, &error) && wait_child(&id, &status) && status == 0) out = slurp(root / "stdout.txt");
+  } catch (const Failure&) {
+    out.reset();
+  }
+  remove_row_folder(root);
+  return out;
+}
+
+// --sbatch N or N%M: the array's tasks, and at most how many of them run at
+// once (0: no limit). Refused beyond the most tasks this Slurm takes in one
+// array (MaxArraySize, else Slurm's default).
+void array_tasks(const Args& a, ArrayJob* job) {
+  const std::string& spec = a.get("sbatch");
+  const std::size_t pct = spec.find('%');
+  auto whole = [&](const std::string& text) {
+    const auto v = kit::parse_integer(text);
+    if (!v || *v < 1 || *v > 100000000)
+      usage("--sbatch " + spec + ": give the number of tasks N (1 or more), or N%M to run at most M of them at once");
+    return static_cast<int>(*v);
+  };
+  job->tasks = whole(spec.substr(0, pct));
+  if (pct != std::string::npos) job->at_once = whole(spec.substr(pct + 1));
+  std::optional<long> limit;
+  if (job->tasks > 1) {
+    if (const std::optional<std::string> config = output_of("scontrol", "show config\n")) limit = max_array_size(*config);
+  }
+  const long most = limit.value_or(kDefaultMaxArraySize);
+  if (job->tasks > most)
+    usage("--sbatch " + spec + ": Slurm takes at most " + std::to_string(most) + " tasks in one array (" +
+          (limit ? std::string("its MaxArraySize") : std::string("its default MaxArraySize; scontrol show config did not say")) +
+          "); give --sbatch " + std::to_string(most) + " or fewer (each task runs its share of the rows), and --sbatch N%M "
+          "to run at most M tasks at once");
+}
+
 // --sbatch N: the job script of an array of N tasks running this manifest.
 std::string array_job_script(const Args& a, const fs::path& program, int rows) {
   ArrayJob job;
-  job.tasks = static_cast<int>(option_integer(a, "sbatch", 1, 1000000));
+  array_tasks(a, &job);
   job.cpus = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : 1;
   job.rows = rows;
   job.manifest = kit::resolved_name(a.positional[0]);
@@ -484,9 +627,10 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows) {
   // This program beside hgrvet, with the system's ending of hgrvet's file name ("", ".exe").
   const char* ending = hgrvet_file_name() + std::string_view("hgrvet").size();
   job.batch_program = kit::name_of(kit::as_path(folder) / (std::string("hgrvet-batch") + ending));
-  job.state_folder = make_state_folder(job.manifest);
-  if (a.has("only-missing")) job.more.push_back("--only-missing");
-  return sbatch_script(job);
+  job.state_folder = state_folder_of(job.manifest);
+  std::string script = sbatch_script(job);  // refuses a name it cannot hold before the folder is made
+  make_state_folder(job.manifest);
+  return script;
 }
 
 // Runs (or, with --status, looks at; with --sbatch, prints the job script
@@ -518,13 +662,19 @@ bool run_batch(const Args& a, std::string* table, int* moved) {
   const fs::path program = a.has("status") ? fs::path() : hgrvet_program(a);
 
   const kit::Manifest m = kit::read_manifest(manifest);
-  if (!a.has("status")) check_files_in_use(manifest, m);
+  if (!a.has("status")) {
+    check_files_in_use(manifest, m);
+    check_output_folders(manifest, m);
+  }
   std::vector<Row> rows = m.rows;
   if (a.has("sbatch")) {
     *table = array_job_script(a, program, static_cast<int>(rows.size()));
     return true;
   }
   const int total = static_cast<int>(rows.size());
+  if (a.has("rows") && !auto_rows && (first > total || last > total))
+    usage("--rows " + a.get("rows") + ": the manifest has " + std::to_string(total) +
+          (total == 1 ? " row" : " rows") + (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
   if (place) {
     const Slice slice = slice_of(total, place->count, place->index);
     first = slice.size() > 0 ? slice.first : total + 1;
