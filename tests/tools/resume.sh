@@ -71,7 +71,7 @@ lock=m.csv.hgrvet-batch/row-4.lock
 grep -q "^pid=$task$" "$lock" || fail "the killed task's lock: $(cat "$lock" 2>&1)"
 [ "$(ls out)" = "$(printf 'row1.txt\nrow2.txt\nrow3.txt')" ] || fail "out holds: $(ls out)"
 "$bin/hgrvet-batch" m.csv --status > status2.log && fail "--status is 0 with rows left"
-[ "$(tail -n 1 status2.log)" = "6 rows: 3 done, 1 failed, 2 not run, 0 running" ] || fail "$(cat status2.log)"
+[ "$(tail -n 1 status2.log)" = "6 rows: 3 done, 0 stale, 1 failed, 2 not run, 0 running" ] || fail "$(cat status2.log)"
 
 # 3. The rest, by two runs at once. Run A takes the killed task's lock of row 4
 # over and is held there; run B, meanwhile, finds row 4 locked and does rows 5

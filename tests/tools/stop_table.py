@@ -8,7 +8,8 @@ standard output (every row "stopped"), one line on standard error saying so,
 no working folder left in the temporary folder and every output file as it
 was. In the last row the stand-in finishes row 1 at once: that row is done
 and keeps its new output, the other two are stopped and keep theirs. No row
-is left locked or recorded as failed in the manifest's state folder.
+is left locked or recorded as failed in the manifest's state folder; the row
+done has its record there.
 
     stop_table.py BIN_DIR SCRATCH_DIR
 """
@@ -91,6 +92,11 @@ def run_case(bin_dir, scratch, name, sig, first_done):
                 problems.append(f"out{i}.txt is not {want!r}")
     state = os.path.join(folder, "m.csv.hgrvet-batch")
     kept = sorted(os.listdir(state)) if os.path.isdir(state) else []
+    # The row done keeps the record of what its output was made from.
+    if first_done and "row-1.made" in kept:
+        kept.remove("row-1.made")
+    elif first_done:
+        problems.append("the row done has no record in the state folder")
     if kept:
         problems.append(f"left in the state folder: {kept}")
     return problems

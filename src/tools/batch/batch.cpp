@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "kit/hgrvet/batch_record.h"
 #include "kit/hgrvet/manifest.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
@@ -344,14 +345,41 @@ Outcome refuse(const std::string& why) {
 std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
 
 // Prepares a row's working folder: the coefficient file as COEFHGRV.DAT, the
-// input, and hgrvet's answers. A Failure says what could not be made.
-void prepare_row(const Row& r, const fs::path& dir) {
+// input, and hgrvet's answers. A Failure says what could not be made. Gives
+// what the run is made from: each file stamped before it is read, so that a
+// change while it is read shows as a change afterwards.
+kit::MadeFrom prepare_row(const Row& r, const fs::path& dir) {
+  kit::MadeFrom made;
+  made.station = r.station;
+  made.version = kVersion;
+  made.input = kit::resolved_name(kit::name_of(r.input));
+  made.coef = kit::resolved_name(kit::name_of(r.coef));
+  made.output = kit::resolved_name(kit::name_of(r.output));
+  made.input_file = kit::stamp_of(made.input);
+  made.coef_file = kit::stamp_of(made.coef);
   platform::SysError e;
   if (!platform::folder_ops().make(kit::name_of(dir).c_str(), &e))
     throw Failure("cannot prepare the working folder: " + kit::name_of(dir) + ": " + e.text);
-  kit::write_new_file(kit::name_of(dir / "COEFHGRV.DAT"), kit::read_file_bytes(kit::name_of(r.coef), "coefficient file"));
-  kit::write_new_file(kit::name_of(dir / "in.txt"), kit::read_file_bytes(kit::name_of(r.input), "daily input file"));
+  const std::string coef = kit::read_file_bytes(kit::name_of(r.coef), "coefficient file");
+  const auto station = kit::parse_integer(r.station);
+  made.coef_block = kit::coefficient_block_hash(coef, station ? static_cast<int>(*station) : 0);
+  made.coef_file.hash = kit::content_hash(coef);
+  kit::write_new_file(kit::name_of(dir / "COEFHGRV.DAT"), coef);
+  const std::string input = kit::read_file_bytes(kit::name_of(r.input), "daily input file");
+  made.input_file.hash = kit::content_hash(input);
+  kit::write_new_file(kit::name_of(dir / "in.txt"), input);
   kit::write_new_file(kit::name_of(dir / "answers.txt"), answers(r));
+  return made;
+}
+
+// The output's bytes now, when it is a file that can be read.
+std::optional<std::string> existing_bytes(const fs::path& p) {
+  if (!is_file(p)) return std::nullopt;
+  try {
+    return kit::read_file_bytes(kit::name_of(p), "output file");
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
 }
 
 // Runs the rows, `jobs` at a time, each in a working folder of its own and
@@ -367,6 +395,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   std::vector<Outcome> outcomes(rows.size());
   if (rows.empty()) return outcomes;
   for (Outcome& o : outcomes) o.status = "stopped";
+  std::vector<kit::MadeFrom> made(rows.size());
   const fs::path root = make_work_root();
   std::vector<fs::path> folders_left;
   std::map<ChildId, std::size_t> running;
@@ -391,13 +420,30 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     outcomes[i] = judge(status, dir);
     if (outcomes[i].ok) {
       try {
-        OutputSet row_output;
-        row_output.stage(kit::name_of(rows[i].output), slurp(dir / "out.txt"));
-        row_output.commit();
+        // An output whose bytes are the ones it has already is left as it
+        // is (its file, its modification time): only its record is new.
+        const std::string bytes = slurp(dir / "out.txt");
+        const std::string target = kit::name_of(rows[i].output);
+        if (existing_bytes(rows[i].output) != bytes) {
+          OutputSet row_output;
+          row_output.stage(target, bytes);
+          row_output.commit();
+        } else {
+          outcomes[i].status = "unchanged";
+        }
+        made[i].output_file = kit::stamp_of(made[i].output);
+        made[i].output_file.hash = kit::content_hash(bytes);
+        made[i].days = outcomes[i].days;
       } catch (const Failure& f) {
         outcomes[i].ok = false;
         outcomes[i].status = "not moved";
         outcomes[i].diagnostic = f.what();
+      }
+      // The output is in place; without its record it shows as stale.
+      try {
+        if (outcomes[i].ok) state.record_made(rows[i].number, made[i]);
+      } catch (const Failure& f) {
+        outcomes[i].diagnostic = std::string("its record was not written: ") + f.what();
       }
     } else if (platform::stop_request() != 0) {
       outcomes[i] = Outcome{false, "stopped", 0, {}};  // ended by the request to stop, not by its data
@@ -420,7 +466,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     }
     const fs::path dir = folder_of_row(i);
     try {
-      prepare_row(r, dir);
+      made[i] = prepare_row(r, dir);
     } catch (const Failure& f) {
       outcomes[i] = refuse(f.what());
       if (!remove_row_folder(dir)) folders_left.push_back(dir);
@@ -633,6 +679,22 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows) {
   return script;
 }
 
+// The name the manifest is read by: as given, unless it is a symbolic link
+// into another folder; then the file it designates, so that the relative
+// names of its rows are taken from the folder the manifest is in, and every
+// name of one manifest means the same rows (its state folder is found by the
+// file, whatever its name: kit::state_folder_of).
+std::string manifest_name(const std::string& given) {
+  if (given == "-") return given;
+  const std::string file = kit::resolved_name(given);
+  std::string folder = kit::name_of(kit::as_path(given).parent_path());
+  if (folder.empty()) folder = ".";
+  const std::string real_folder = kit::name_of(kit::as_path(file).parent_path());
+  // The folder's own full name: a name is resolved in its folder, so "." of it.
+  const std::string given_folder = kit::name_of(kit::as_path(kit::resolved_name(folder + "/.")).parent_path());
+  return platform::same_file_name(real_folder, given_folder) ? given : file;
+}
+
 // Runs (or, with --status, looks at; with --sbatch, prints the job script
 // for) the rows of the manifest and writes the table; true when every row is
 // done. `moved`: the outputs moved into place by this run.
@@ -655,7 +717,7 @@ bool run_batch(const Args& a, std::string* table, int* moved) {
     parse_rows(a.get("rows"), &first, &last);
   for (const char* k : {"sbatch", "only-missing"})
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
-  const std::string& manifest = a.positional[0];
+  const std::string manifest = manifest_name(a.positional[0]);
   if (manifest == "-")
     usage("the manifest is read from a file, not standard input (-): its relative names and its state folder "
           "are taken from its folder");

@@ -35,11 +35,6 @@ bool is_file(const fs::path& p) { return info_of(p).kind == platform::FileKind::
 void remove_file(const fs::path& p) { platform::file_ops().remove(name_of(p).c_str(), nullptr); }
 }  // namespace
 
-std::string state_folder_of(const std::string& manifest) {
-  const fs::path m = as_path(manifest);
-  return name_of(m.parent_path() / as_path(name_of(m.filename()) + ".hgrvet-batch"));
-}
-
 std::string make_state_folder(const std::string& manifest) {
   const std::string folder = state_folder_of(manifest);
   platform::SysError e;
@@ -226,7 +221,13 @@ std::optional<std::string> StateFolder::holder(int row) const {
 void StateFolder::record_failure(const ManifestRow& row, const std::string& status, const std::string& diagnostic) {
   kit::OutputSet out;
   out.stage(name_of(file(row.number, ".failed")),
-            "output=" + name_of(row.output) + "\nstatus=" + status + "\ndiagnostic=" + diagnostic + "\n");
+            "output=" + resolved_name(name_of(row.output)) + "\nstatus=" + status + "\ndiagnostic=" + diagnostic + "\n");
+  out.commit();
+}
+
+void StateFolder::record_made(int row, const kit::MadeFrom& made) {
+  kit::OutputSet out;
+  out.stage(kit::record_file(folder_, row), kit::record_text(made));
   out.commit();
 }
 
@@ -236,7 +237,7 @@ void StateFolder::clear_failure(int row) {
 
 std::optional<StateFolder::Failed> StateFolder::failure(const ManifestRow& row) const {
   const std::optional<std::string> text = bytes_of(file(row.number, ".failed"));
-  if (!text || field(*text, "output") != name_of(row.output)) return std::nullopt;  // another manifest's row
+  if (!text || field(*text, "output") != resolved_name(name_of(row.output))) return std::nullopt;  // another row's
   Failed f;
   f.status = field(*text, "status").value_or("");
   f.diagnostic = field(*text, "diagnostic").value_or("");
@@ -247,6 +248,8 @@ const char* kind_name(RowState::Kind kind) {
   switch (kind) {
     case RowState::kDone:
       return "done";
+    case RowState::kStale:
+      return "stale";
     case RowState::kFailed:
       return "failed";
     case RowState::kRunning:
@@ -264,18 +267,42 @@ RowState row_state(const ManifestRow& row, const StateFolder& state, bool holdin
     s.text = *who;
     return s;
   }
-  const OutputCheck out = check_output(row);
-  s.days = out.days;
+  const platform::FileInfo output = info_of(row.output);
   const std::optional<StateFolder::Failed> failed = state.failure(row);
   // A failure recorded after the output was written is the last attempt's.
-  const bool failed_since =
-      failed && (!out.complete || info_of(state.failure_file(row.number)).modified > info_of(row.output).modified);
-  if (failed_since) {
+  if (failed && (output.kind != platform::FileKind::Regular ||
+                 info_of(state.failure_file(row.number)).modified > output.modified)) {
     s.kind = RowState::kFailed;
     s.text = failed->status + ": " + failed->diagnostic;
-  } else if (out.complete) {
+    return s;
+  }
+  if (output.kind != platform::FileKind::Regular) {
+    s.text = "no output file";
+    return s;
+  }
+  // Done is what the row's record says, checked against the files as they
+  // are: no output is read again unless it, or what it was made from, has
+  // been touched since.
+  const kit::Freshness fresh = kit::freshness(row, state.folder());
+  if (fresh.kind == kit::Freshness::kUpToDate) {
     s.kind = RowState::kDone;
+    s.days = fresh.days;
     s.text = name_of(row.output);
+    return s;
+  }
+  if (fresh.kind == kit::Freshness::kStale) {
+    s.kind = RowState::kStale;
+    s.text = fresh.why;
+    return s;
+  }
+  // No record of this row's output: a complete one was made elsewhere (by
+  // hgrvet alone, by another manifest, by an earlier batch), so what it was
+  // made from is not known.
+  const OutputCheck out = check_output(row);
+  s.days = out.days;
+  if (out.complete) {
+    s.kind = RowState::kStale;
+    s.text = "no record of what the output was made from (not made by this manifest's batch)";
   } else {
     s.text = out.why;
   }
@@ -288,7 +315,7 @@ std::string status_table(const std::vector<ManifestRow>& rows, int total, const 
   std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "State", "Days",
                 "Output / last diagnostic / what is missing");
   o += buf;
-  int count[4] = {0, 0, 0, 0};
+  int count[5] = {0, 0, 0, 0, 0};
   for (const ManifestRow& r : rows) {
     const RowState s = row_state(r, state);
     ++count[s.kind];
@@ -301,7 +328,8 @@ std::string status_table(const std::vector<ManifestRow>& rows, int total, const 
   o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   o += ": ";
-  for (const RowState::Kind k : {RowState::kDone, RowState::kFailed, RowState::kNotRun, RowState::kRunning}) {
+  for (const RowState::Kind k :
+       {RowState::kDone, RowState::kStale, RowState::kFailed, RowState::kNotRun, RowState::kRunning}) {
     o += std::to_string(count[k]) + " " + kind_name(k);
     o += k == RowState::kRunning ? "\n" : ", ";
   }

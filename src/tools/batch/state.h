@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "kit/hgrvet/batch_record.h"
 #include "kit/hgrvet/manifest.h"
 
 namespace hgrvet::tools::batch {
 
 using kit::ManifestRow;
 
-// The state folder of a manifest: its name with ".hgrvet-batch" added, beside it.
-std::string state_folder_of(const std::string& manifest);
-// The same, made when it is not there; a Failure naming it when it cannot be.
+// The state folder of a manifest (kit::state_folder_of: beside the file the
+// manifest's name designates), made when it is not there; a Failure naming it
+// when it cannot be.
+using kit::state_folder_of;
 std::string make_state_folder(const std::string& manifest);
 
 // Whether a row's output is a complete hgrvet output for the row's input: the
@@ -53,6 +55,8 @@ class StateFolder {
     std::string status, diagnostic;
   };
   void record_failure(const ManifestRow& row, const std::string& status, const std::string& diagnostic);
+  // What the row's output, just put in place, was made from.
+  void record_made(int row, const kit::MadeFrom& made);
   void clear_failure(int row);
   std::optional<Failed> failure(const ManifestRow& row) const;
   std::filesystem::path failure_file(int row) const;
@@ -64,10 +68,12 @@ class StateFolder {
 };
 
 // A row's state: running (its lock held by a running process), done (its
-// output complete, and no failed attempt since it was written), failed (the
-// last attempt failed; its diagnostic kept), or not run.
+// output is what this row made, from its station, input and coefficient block
+// as they are now, and no failed attempt since), stale (the output was made
+// from something that has changed since, or its origin is not recorded),
+// failed (the last attempt failed; its diagnostic kept), or not run.
 struct RowState {
-  enum Kind { kDone, kFailed, kNotRun, kRunning } kind = kNotRun;
+  enum Kind { kDone, kStale, kFailed, kNotRun, kRunning } kind = kNotRun;
   int days = 0;
   std::string text;  // the output, the last diagnostic, what is missing, or the lock's holder
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "runtime/platform_process.h"
@@ -117,7 +118,7 @@ TEST(State, StatusAndOnlyMissing) {
   auto d = [&](const char* name) { return (dir / name).string(); };
   const RunResult before = batch(dir, {"--status"});
   EXPECT_EQ(before.status, kBadData);
-  EXPECT_EQ(lines_of(before.out).back(), "4 rows: 0 done, 0 failed, 4 not run, 0 running");
+  EXPECT_EQ(lines_of(before.out).back(), "4 rows: 0 done, 0 stale, 0 failed, 4 not run, 0 running");
   EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch"));  // --status writes nothing
 
   EXPECT_EQ(batch(dir).status, kBadData);
@@ -130,7 +131,7 @@ TEST(State, StatusAndOnlyMissing) {
             "   2     3        2  done        731  " + d("out2.txt") + "\n" +
             "   3     4        1  failed        0  " + endfile + "\n" +
             "   4     5        1  failed        0  not run: " + d("nosuch.txt") + ": no such input file\n" +
-            "4 rows: 2 done, 2 failed, 0 not run, 0 running\n");
+            "4 rows: 2 done, 0 stale, 2 failed, 0 not run, 0 running\n");
 
   // Row 2's output lost, row 3's input mended: only those two and row 4 run.
   fs::remove(dir / "out2.txt");
@@ -145,7 +146,7 @@ TEST(State, StatusAndOnlyMissing) {
   EXPECT_EQ(lines[3].substr(0, 4), "   4");
   EXPECT_EQ(lines[4], "3 rows of 4, 1 already done: 2 done, 1 failed");
   const RunResult last = batch(dir, {"--status"});
-  EXPECT_EQ(lines_of(last.out).back(), "4 rows: 3 done, 1 failed, 0 not run, 0 running");
+  EXPECT_EQ(lines_of(last.out).back(), "4 rows: 3 done, 0 stale, 1 failed, 0 not run, 0 running");
   EXPECT_EQ(test::slurp(dir / "out1.txt"), out2_before);
 
   // A row whose last attempt failed after its output was written is failed,
@@ -233,6 +234,191 @@ TEST(State, LocksHeldAndLocksLeftBehind) {
   EXPECT_FALSE(fs::exists(lock));
   EXPECT_TRUE(b.lock(1, &holder));
   b.unlock(1);
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+// The status lines of a run of --status, without the header and count lines.
+std::vector<std::string> status_rows(const fs::path& dir) {
+  std::vector<std::string> lines = lines_of(batch(dir, {"--status"}).out);
+  if (lines.size() >= 2) lines = std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+  return lines;
+}
+
+// Done means that the output is what its row makes now: a row whose station,
+// input or coefficient block changed after its run, whose output another run
+// rewrote, or whose output was made with no record of this manifest, is
+// stale and run again by --only-missing; a file touched with its bytes the
+// same, or another station's block changed, leaves the row done.
+TEST(State, DoneMeansUpToDate) {
+  const fs::path dir = job(
+      "1,in1.txt,o1.txt\n"
+      "1,in2.txt,o2.txt\n"
+      "3,in3.txt,o3.txt\n"
+      "2,in4.txt,o4.txt\n"
+      "1,in5.txt,o5.txt\n"
+      "1,in6.txt,o6.txt\n");
+  const std::string daily = test::slurp(dir / "good.txt");
+  for (int i = 1; i <= 6; ++i) test::spit(dir / ("in" + std::to_string(i) + ".txt"), daily);
+  ASSERT_EQ(batch(dir).status, kOk);
+  auto o = [&](int i) { return (dir / ("o" + std::to_string(i) + ".txt")).string(); };
+  const std::string done = "  done        731  ";
+  for (const std::string& line : status_rows(dir)) EXPECT_NE(line.find(done), std::string::npos) << line;
+
+  // Row 1's station changed in the manifest.
+  test::spit(dir / "m.csv", test::slurp(dir / "m.csv").replace(test::slurp(dir / "m.csv").find("1,in1"), 5, "4,in1"));
+  // Row 2's input corrected over the same years (a day's maximum temperature).
+  std::string corrected = daily;
+  corrected.replace(corrected.find("1991 1 2 2 0.00 30.6"), 20, "1991 1 2 2 0.00 31.6");
+  test::spit(dir / "in2.txt", corrected);
+  // Station 3's block of the coefficient file rewritten; station 2's not.
+  std::string coef = test::slurp(dir / "COEFHGRV.DAT");
+  coef.replace(coef.find("0.984 1.048"), 11, "0.994 1.048");
+  test::spit(dir / "COEFHGRV.DAT", coef);
+  // Row 5's input written again with the same bytes, later.
+  test::spit(dir / "in5.txt", daily);
+  fs::last_write_time(dir / "in5.txt", fs::file_time_type::clock::now() + std::chrono::minutes(1));
+  // Row 6's output rewritten by something else (another manifest sharing it).
+  test::spit(dir / "o6.txt", test::slurp(o(3)));
+
+  const std::vector<std::string> stale = status_rows(dir);
+  ASSERT_EQ(stale.size(), 6u);
+  EXPECT_EQ(stale[0], "   1     2        4  stale         0  made for station 1; the row names station 4");
+  EXPECT_EQ(stale[1], "   2     3        1  stale         0  the input " + (dir / "in2.txt").string() +
+                          " changed since the output was made");
+  EXPECT_EQ(stale[2], "   3     4        3  stale         0  station 3's block of " + (dir / "COEFHGRV.DAT").string() +
+                          " changed since the output was made");
+  EXPECT_EQ(stale[3], "   4     5        2" + done + o(4));
+  EXPECT_EQ(stale[4], "   5     6        1" + done + o(5));
+  EXPECT_EQ(stale[5], "   6     7        1  stale         0  the output was changed since this row made it");
+  EXPECT_EQ(batch(dir, {"--status"}).status, kBadData);
+
+  // --only-missing runs exactly the stale rows, and then every row is done.
+  const std::string o4_before = test::slurp(o(4));
+  const auto o4_time = fs::last_write_time(o(4));
+  const RunResult again = batch(dir, {"--only-missing"});
+  EXPECT_EQ(again.status, kOk) << again.out;
+  const std::vector<std::string> ran = lines_of(again.out);
+  ASSERT_EQ(ran.size(), 6u) << again.out;
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(ran[k + 1].substr(0, 4), std::string("   ") + "1236"[k]) << again.out;
+  EXPECT_EQ(ran[5], "4 rows of 6, 2 already done: 4 done, 0 failed");
+  EXPECT_EQ(fs::last_write_time(o(4)), o4_time);
+  for (const std::string& line : status_rows(dir)) EXPECT_NE(line.find(done), std::string::npos) << line;
+  EXPECT_EQ(test::slurp(o(4)), o4_before);
+  EXPECT_NE(test::slurp(o(3)), test::slurp(o(1)));  // station 3's new block
+}
+
+// A run whose output bytes are the ones in place leaves that file alone: the
+// same file (identity) and the same modification time; the table says so.
+TEST(State, AnUnchangedOutputIsLeftInPlace) {
+  const fs::path dir = job("1,good.txt,o1.txt\n1,good.txt,o2.txt\n");
+  ASSERT_EQ(batch(dir).status, kOk);
+  test::spit(dir / "o2.txt", "an older result\n");
+  const platform::FileIdentity id = platform::file_identity((dir / "o1.txt").string());
+  fs::last_write_time(dir / "o1.txt", fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  const auto time = fs::last_write_time(dir / "o1.txt");
+  const RunResult r = batch(dir);
+  EXPECT_EQ(r.status, kOk);
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[1].substr(0, 36), "   1     2        1  unchanged   731");
+  EXPECT_EQ(lines[2].substr(0, 36), "   2     3        1  done        731");
+  EXPECT_TRUE(platform::file_identity((dir / "o1.txt").string()) == id);
+  EXPECT_EQ(fs::last_write_time(dir / "o1.txt"), time);
+  EXPECT_EQ(test::slurp(dir / "o2.txt"), test::slurp(dir / "o1.txt"));
+  // Made outside the batch: a complete output with no record of this manifest.
+  fs::remove(dir / "m.csv.hgrvet-batch" / "row-2.made");
+  EXPECT_EQ(lines_of(batch(dir, {"--status"}).out)[2],
+            "   2     3        1  stale       731  no record of what the output was made from (not made by this "
+            "manifest's batch)");
+}
+
+// The record reads back as written, names with any byte included, and a record
+// cut short or mangled is no record.
+TEST(State, RecordsReadBack) {
+  kit::MadeFrom m;
+  m.station = "7";
+  m.input = "/d/in\n%x.txt";
+  m.coef = "/d/C.DAT";
+  m.output = "/d/o.txt";
+  m.input_file = {1, 2, -3, 0xffffffffffffffffULL};
+  m.coef_file = {4, 5, 6, 7};
+  m.output_file = {8, 9, 10, 11};
+  m.coef_block = 12;
+  m.days = 731;
+  m.version = "1.2.3";
+  const std::string text = kit::record_text(m);
+  const std::optional<kit::MadeFrom> back = kit::parse_record(text);
+  ASSERT_TRUE(back.has_value()) << text;
+  EXPECT_EQ(kit::record_text(*back), text);
+  EXPECT_EQ(back->input, m.input);
+  EXPECT_EQ(back->input_file.modified, -3);
+  EXPECT_FALSE(kit::parse_record(text.substr(0, text.size() - 1)).has_value());
+  EXPECT_FALSE(kit::parse_record(text.substr(0, text.find("coef="))).has_value());
+  std::string bad = text;
+  bad.replace(bad.find("days=731"), 8, "days=7x1");
+  EXPECT_FALSE(kit::parse_record(bad).has_value());
+  // The hash tells apart texts that differ in one bit, anywhere, and in length.
+  const std::string base(100, 'a');
+  std::vector<std::uint64_t> seen = {kit::content_hash(base), kit::content_hash(base + '\0'), kit::content_hash("")};
+  for (std::size_t i = 0; i < base.size(); i += 7) {
+    std::string t = base;
+    t[i] ^= (i % 2 ? 0x01 : 0x80);
+    seen.push_back(kit::content_hash(t));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+// The state of a manifest is one, whatever name it is given by: absolute,
+// relative, with dots, or through a symbolic link from another folder (whose
+// relative names are the manifest's own). --status says the same under each,
+// and a lock taken under one name holds under the others.
+TEST(State, OneStatePerManifestWhateverItsName) {
+  const fs::path dir = job("1,good.txt,out/o1.txt\n1,short.txt,out/o2.txt\n");
+  fs::create_directories(dir / "out");
+  fs::create_directories(dir / "elsewhere" / "deeper");
+  EXPECT_EQ(batch(dir).status, kBadData);
+  auto states = [&](const std::string& name) {
+    std::vector<std::string> cells;
+    const RunResult r = run({name, "--status"});
+    for (const std::string& line : lines_of(r.out)) cells.push_back(line.substr(0, std::min<std::size_t>(line.size(), 36)));
+    cells.push_back(std::to_string(r.status));
+    return cells;
+  };
+  const std::vector<std::string> want = states((dir / "m.csv").string());
+  ASSERT_EQ(want.size(), 5u);
+  EXPECT_EQ(want[1], "   1     2        1  done        731");
+  EXPECT_EQ(want[2], "   2     3        1  failed        0");
+  std::vector<std::string> names = {(dir / "elsewhere" / ".." / "m.csv").string(), "m.csv", "./elsewhere/../m.csv"};
+  std::error_code link_error;
+  fs::create_symlink(dir / "m.csv", dir / "elsewhere" / "deeper" / "link.csv", link_error);
+  if (!link_error) names.push_back((dir / "elsewhere" / "deeper" / "link.csv").string());
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  for (const std::string& name : names) EXPECT_EQ(states(name), want) << name;
+  // A lock taken through the link's state folder is the manifest's lock.
+  if (!link_error) {
+    StateFolder held(state_folder_of((dir / "elsewhere" / "deeper" / "link.csv").string()));
+    std::string holder;
+    ASSERT_TRUE(held.lock(2, &holder));
+    const RunResult r = run({"m.csv", "--hgrvet", HGRVET_EXE, "--rows", "2"});
+    EXPECT_NE(lines_of(r.out)[1].find("locked"), std::string::npos) << r.out;
+    held.unlock(2);
+  }
+  fs::current_path(before);
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "deeper" / "link.csv.hgrvet-batch"));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "m.csv.hgrvet-batch"));
 }
 
 }  // namespace
