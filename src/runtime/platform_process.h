@@ -115,6 +115,11 @@ bool keep_owner(const std::string& like, const std::string& file, std::string* e
 // running (a process that exists but may not be signalled counts as running).
 long long own_process_id();
 bool process_running(long long pid);
+// When a running process of this machine started, as a number the system
+// keeps for the process's whole life (clock ticks since boot on Linux, the
+// creation time on Windows), so that a process id used again by a later
+// process is told from the one a lock recorded; 0 when the system does not say.
+std::uint64_t process_start_time(long long pid);
 
 // The name of this machine ("" when the system does not say).
 std::string host_name();

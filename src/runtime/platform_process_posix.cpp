@@ -152,6 +152,34 @@ bool process_running(long long pid) {
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+std::uint64_t process_start_time(long long pid) {
+  if (pid <= 0) return 0;
+  // Linux: field 22 of /proc/PID/stat, counted after the command's closing
+  // parenthesis (the command itself may hold blanks and parentheses).
+  const std::string name = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[1024];
+  ssize_t n;
+  do {
+    n = ::read(fd, buf, sizeof buf - 1);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return 0;
+  const std::string text(buf, static_cast<std::size_t>(n));
+  std::size_t pos = text.rfind(')');
+  if (pos == std::string::npos) return 0;
+  // After ")": field 3 (state) is the first; starttime is field 22.
+  for (int field = 2; field < 22; ++field) {
+    pos = text.find(' ', pos + 1);
+    if (pos == std::string::npos) return 0;
+  }
+  std::uint64_t v = 0;
+  for (std::size_t i = pos + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  return v;
+}
+
 std::string host_name() {
   char buf[256] = {};
   if (gethostname(buf, sizeof buf - 1) != 0) return {};

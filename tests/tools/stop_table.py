@@ -80,7 +80,7 @@ def run_case(bin_dir, scratch, name, sig, first_done):
     table = out.decode().splitlines()
     done = 1 if first_done else 0
     stopped = [line for line in table[1:-1] if " stopped " in line]
-    if len(stopped) != ROWS - done or not table or table[-1] != f"{ROWS} rows: {done} done, {ROWS - done} failed":
+    if len(stopped) != ROWS - done or not table or table[-1] != f"{ROWS} rows: {done} done, 0 failed, {ROWS - done} stopped":
         problems.append(f"table {table!r} does not show {ROWS - done} stopped rows")
     left = os.listdir(temp)
     if left:

@@ -37,6 +37,7 @@ using platform::wait_child;
 std::string help_text() {
   return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
        hgrvet-batch MANIFEST.csv --status [--rows A-B | --rows auto]
+       hgrvet-batch MANIFEST.csv --unlock A-B
        hgrvet-batch MANIFEST.csv --only-missing [other options as above]
        hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH]
 
@@ -60,13 +61,19 @@ days written and the first diagnostic line. A request to stop (interrupt,
 terminate, hang-up) ends the runs under way and starts no more; those rows
 show as stopped, are not recorded as failed, and their locks are given back.
 
-The manifest's state folder, MANIFEST.hgrvet-batch beside it, keeps the last
-failed attempt of each row, and a lock per row while it runs, so that two
-runs never run one row at once (a row locked by another run is not run: it
-shows as locked). A lock names its process and host; the lock of a process
-that is no longer running on this host is taken over, and so is a lock of
-another host older than 15 minutes. A run that is killed leaves no output of
-the rows it was running, and their locks are taken over by the next run.
+The manifest's state folder, MANIFEST.hgrvet-batch beside the manifest file
+(links followed, so every name of the manifest finds the same one), keeps
+for each row done the record of what its output was made from (station,
+input, coefficient file and the station's block of it, each by content, and
+the version), the last failed attempt of each row, and a lock per row while
+it runs, so that two runs never run one row at once (a row locked by another
+run is not run: it shows as locked, counted apart from done and failed rows).
+A lock names its process, its start and its host; the lock of a process that
+is no longer running on this host (or whose id is another process's now) is
+lost and taken over, and so is a lock of another host older than 15 minutes.
+A run that is killed leaves no output of the rows it was running, and their
+locks are taken over by the next run. An output whose new bytes are the ones
+it holds is left as it is (shown as unchanged).
 
 Options:
   -j, --jobs N     runs at a time (default: the number of processor cores)
@@ -87,15 +94,23 @@ Options:
                    names the ids. It overrides the scheduler's range, so that
                    one task of an array can be submitted again on its own
   --hgrvet PATH    hgrvet's executable (default: hgrvet beside this program)
-  --status         run nothing; show each row's state: done (its output is a
-                   complete hgrvet output for its input: the two header lines
-                   and a daily line for each day of the input's study period),
-                   failed (the last attempt's diagnostic, kept in the state
-                   folder), not run, or running (its lock is held). Exit
-                   status 0 only when every row is done
-  --only-missing   run only the rows that are not done (with --rows or
-                   --rows auto, those of the slice); a row that another run
-                   has done meanwhile shows as "was done" and is not run again
+  --status         run nothing; show each row's state: done (its output is
+                   the one this manifest's batch made, from the station, input
+                   and coefficient block the row names as they are now), stale
+                   (with what changed since: the station, the input, the
+                   block, the output itself, the version; or no record of how
+                   the output was made), failed (the last attempt's
+                   diagnostic, kept in the state folder), not run, or locked
+                   (by a run that is alive; a lost lock is named after the
+                   row's state). Exit status 0 only when every row is done, 3
+                   when the only rows not done are locked
+  --only-missing   run only the rows that are not done: missing, failed and
+                   stale ones (with --rows or --rows auto, those of the
+                   slice); a row that another run has done meanwhile shows as
+                   "was done" and is not run again
+  --unlock A-B     run nothing; remove the locks of rows A to B, unless a
+                   running process of this host holds one (for a lock of a
+                   lost node, which waits 15 minutes otherwise)
   --sbatch N       print, and run nothing, the job script of a Slurm job array
                    of N tasks (ids 0 to N-1) that runs the manifest with
                    --rows auto --only-missing (a requeued or resubmitted task
@@ -115,7 +130,7 @@ checked: its output's folder exists and may be written, no output lies in
 the state folder, and no cell holds a control byte.
 
 Exit status: 0 every row done; 1 a row failed or the manifest cannot be used;
-2 a usage error.
+2 a usage error; 3 every row done but for rows that another run holds.
 )HELP";
 }
 
@@ -491,7 +506,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
       std::string holder;
       try {
         if (!state.lock(r.number, &holder)) {
-          outcomes[i] = refuse("running in " + holder);
+          outcomes[i] = refuse("locked by " + holder + ", which is running it");
           outcomes[i].status = "locked";
           continue;
         }
@@ -564,11 +579,21 @@ std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>&
     o += x.ok ? kit::name_of(r.output) : x.diagnostic;
     o += "\n";
   }
-  const int failed = static_cast<int>(rows.size()) - done;
+  // Rows another run holds and rows a request to stop left are neither done
+  // nor failed: each has its own count, shown when there are any.
+  int locked = 0, stopped = 0;
+  for (const Outcome& x : outcomes) {
+    locked += x.status == "locked";
+    stopped += x.status == "stopped";
+  }
+  const int failed = static_cast<int>(rows.size()) - done - locked - stopped;
   o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   if (already_done) o += ", " + std::to_string(*already_done) + " already done";
-  o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed\n";
+  o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed";
+  if (locked > 0) o += ", " + std::to_string(locked) + " locked by another run";
+  if (stopped > 0) o += ", " + std::to_string(stopped) + " stopped";
+  o += "\n";
   return o;
 }
 
@@ -695,10 +720,28 @@ std::string manifest_name(const std::string& given) {
   return platform::same_file_name(real_folder, given_folder) ? given : file;
 }
 
+// --unlock A-B: the locks of those rows removed, but for those a running
+// process of this host holds; a line per row that had one.
+std::string unlock_rows(const std::vector<Row>& rows, const std::string& manifest) {
+  StateFolder state(state_folder_of(manifest));
+  std::string o;
+  int cleared = 0;
+  for (const Row& r : rows) {
+    if (!state.holder(r.number)) continue;
+    std::string said;
+    cleared += state.clear_lock(r.number, &said);
+    o += "Row " + std::to_string(r.number) + ": " + said + "\n";
+  }
+  o += std::to_string(cleared) + (cleared == 1 ? " lock" : " locks") + " cleared\n";
+  return o;
+}
+
 // Runs (or, with --status, looks at; with --sbatch, prints the job script
-// for) the rows of the manifest and writes the table; true when every row is
-// done. `moved`: the outputs moved into place by this run.
-bool run_batch(const Args& a, std::string* table, int* moved) {
+// for; with --unlock, clears the lost locks of) the rows of the manifest and
+// writes the table; gives the exit status: kOk when every row is done, kHeld
+// when the only rows not done are held by another run, else kBadData.
+// `moved`: the outputs moved into place by this run.
+int run_batch(const Args& a, std::string* table, int* moved) {
   if (a.positional.empty()) usage("no manifest named");
   if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
   for (const char* k : {"rows", "tasks"})
@@ -717,25 +760,30 @@ bool run_batch(const Args& a, std::string* table, int* moved) {
     parse_rows(a.get("rows"), &first, &last);
   for (const char* k : {"sbatch", "only-missing"})
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
+  for (const char* k : {"sbatch", "only-missing", "status", "rows"})
+    if (a.has("unlock") && a.has(k)) usage(std::string("--unlock runs nothing: give it without --") + k);
+  if (a.has("unlock")) parse_rows(a.get("unlock"), &first, &last);
   const std::string manifest = manifest_name(a.positional[0]);
   if (manifest == "-")
     usage("the manifest is read from a file, not standard input (-): its relative names and its state folder "
           "are taken from its folder");
-  const fs::path program = a.has("status") ? fs::path() : hgrvet_program(a);
+  const bool looks_only = a.has("status") || a.has("unlock");
+  const fs::path program = looks_only ? fs::path() : hgrvet_program(a);
 
   const kit::Manifest m = kit::read_manifest(manifest);
-  if (!a.has("status")) {
+  if (!looks_only) {
     check_files_in_use(manifest, m);
     check_output_folders(manifest, m);
   }
   std::vector<Row> rows = m.rows;
   if (a.has("sbatch")) {
     *table = array_job_script(a, program, static_cast<int>(rows.size()));
-    return true;
+    return kOk;
   }
   const int total = static_cast<int>(rows.size());
-  if (a.has("rows") && !auto_rows && (first > total || last > total))
-    usage("--rows " + a.get("rows") + ": the manifest has " + std::to_string(total) +
+  const char* range = a.has("unlock") ? "unlock" : "rows";
+  if (a.has(range) && !auto_rows && (first > total || last > total))
+    usage("--" + std::string(range) + " " + a.get(range) + ": the manifest has " + std::to_string(total) +
           (total == 1 ? " row" : " rows") + (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
   if (place) {
     const Slice slice = slice_of(total, place->count, place->index);
@@ -749,10 +797,14 @@ bool run_batch(const Args& a, std::string* table, int* moved) {
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
              rows.end());
+  if (a.has("unlock")) {
+    *table += unlock_rows(rows, manifest);
+    return kOk;
+  }
   if (a.has("status")) {
-    bool all_done = false;
-    *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done);
-    return all_done;
+    bool all_done = false, only_held = false;
+    *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done, &only_held);
+    return all_done ? kOk : only_held ? kHeld : kBadData;
   }
   const std::size_t sliced = rows.size();
   std::optional<std::size_t> already_done;
@@ -769,12 +821,15 @@ bool run_batch(const Args& a, std::string* table, int* moved) {
     outcomes = run_rows(rows, program, jobs, a.has("only-missing"), state);
   }
   *table += table_text(rows, outcomes, total, already_done);
-  bool all = true;
+  bool failed = false, held = false;
   for (const Outcome& x : outcomes) {
-    if (!x.ok) all = false;
+    if (x.status == "locked")
+      held = true;
+    else if (!x.ok)
+      failed = true;
     if (x.ok && x.status == "done") ++*moved;
   }
-  return all;
+  return failed ? kBadData : held ? kHeld : kOk;
 }
 
 }  // namespace
@@ -788,6 +843,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
                                 {"hgrvet", 0, true},
                                 {"sbatch", 0, true},
                                 {"status", 0, false},
+                                {"unlock", 0, true},
                                 {"only-missing", 0, false}}};
   return run_program(
       program, args,
@@ -798,7 +854,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         platform::poll_stop_requests();
         RunResult res;
         int moved = 0;
-        if (!run_batch(a, &res.out, &moved)) res.status = kBadData;
+        res.status = run_batch(a, &res.out, &moved);
         // Each row's output is moved as soon as the row is done, so by the
         // time the table is written those files are already in place.
         if (moved > 0)

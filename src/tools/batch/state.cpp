@@ -1,6 +1,7 @@
 #include "tools/batch/state.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -78,21 +79,65 @@ std::chrono::seconds age_of(const fs::path& p) {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - t);
 }
 
-// Who holds a lock of this text, or nothing when its holder has gone.
-std::optional<std::string> live_holder(const std::string& text, const fs::path& lock) {
+// A time of the system clock (ns since 1970) as "2027-01-02 23:10 UTC".
+std::string utc_minute(std::int64_t ns) {
+  if (ns == 0) return "an unknown time";
+  const std::time_t t = static_cast<std::time_t>(ns / 1000000000);
+  std::tm tm{};
+#ifdef _WIN32
+  gmtime_s(&tm, &t);
+#else
+  gmtime_r(&t, &tm);
+#endif
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
+  return buf;
+}
+
+}  // namespace
+
+LockLook look_at_lock(const std::string& text, std::int64_t modified, std::chrono::seconds age) {
+  LockLook l;
   const std::optional<std::string> pid_text = field(text, "pid"), host = field(text, "host");
   const auto pid = pid_text ? kit::parse_integer(*pid_text) : std::nullopt;
   if (!pid || !host || !field(text, "mark")) {
-    if (age_of(lock) > std::chrono::seconds(kUnreadableLockSeconds)) return std::nullopt;
-    return std::string("a lock being written");
+    l.who = "a lock being written";
+    l.alive = age <= std::chrono::seconds(kUnreadableLockSeconds);
+    l.why = l.alive ? "alive" : "lost since " + utc_minute(modified) + ": left unfinished";
+    return l;
   }
-  const std::string who = "process " + *pid_text + " on " + (host->empty() ? std::string("an unnamed host") : *host);
+  l.pid = *pid;
+  l.host = *host;
+  l.who = "process " + *pid_text + " on " + (host->empty() ? std::string("an unnamed host") : *host);
   if (*host == platform::host_name()) {
-    if (!platform::process_running(*pid)) return std::nullopt;
-    return who;
+    const std::optional<std::string> start_text = field(text, "start");
+    // 0: the lock (or the system) gave no start time, and the pid alone is asked.
+    const std::int64_t start = start_text ? kit::parse_integer(*start_text).value_or(0) : 0;
+    l.this_host = true;
+    if (!platform::process_running(*pid)) {
+      l.why = "lost since " + utc_minute(modified) + ": no such process";
+    } else if (start != 0 && static_cast<std::uint64_t>(start) != platform::process_start_time(*pid)) {
+      l.why = "lost since " + utc_minute(modified) + ": its process id is another process's now";
+    } else {
+      l.alive = true;
+      l.why = "alive";
+    }
+    return l;
   }
-  if (age_of(lock) > std::chrono::minutes(kForeignLockMinutes)) return std::nullopt;
-  return who;
+  // Another host's process cannot be asked: its lock holds for a while.
+  const long minutes = static_cast<long>(age.count() / 60);
+  l.alive = age <= std::chrono::minutes(kForeignLockMinutes);
+  l.why = l.alive ? "another host, taken " + std::to_string(minutes) + " min ago; lost after " +
+                        std::to_string(kForeignLockMinutes) + " min, or clear it with --unlock"
+                  : "lost since " + utc_minute(modified) + ": another host's, older than " +
+                        std::to_string(kForeignLockMinutes) + " min";
+  return l;
+}
+
+namespace {
+
+LockLook look_at(const std::string& text, const fs::path& lock) {
+  return look_at_lock(text, info_of(lock).modified, age_of(lock));
 }
 
 }  // namespace
@@ -159,8 +204,10 @@ OutputCheck check_output(const ManifestRow& row) {
 
 StateFolder::StateFolder(std::string folder) : folder_(std::move(folder)) {
   std::random_device rd;
-  identity_ = "pid=" + std::to_string(platform::own_process_id()) + "\nhost=" + platform::host_name() +
-              "\nmark=" + std::to_string(rd()) + "-" + std::to_string(rd()) + "\n";
+  const long long pid = platform::own_process_id();
+  identity_ = "pid=" + std::to_string(pid) + "\nhost=" + platform::host_name() +
+              "\nstart=" + std::to_string(platform::process_start_time(pid)) + "\nmark=" + std::to_string(rd()) + "-" +
+              std::to_string(rd()) + "\n";
 }
 
 fs::path StateFolder::failure_file(int row) const { return file(row, ".failed"); }
@@ -181,17 +228,31 @@ bool StateFolder::lock(int row, std::string* holder) {
     }
   };
   for (int attempt = 0; attempt < 50; ++attempt) {
-    if (made(lock, identity_, "cannot take the row's lock: ")) return true;
+    // One exclusive create takes the lock. When it fails and the lock is gone
+    // again, another run took it and gave it back in between: try again.
+    try {
+      if (made(lock, identity_, "cannot take the row's lock: ")) return true;
+    } catch (const Failure&) {
+      if (info_of(lock).kind != platform::FileKind::Missing) throw;
+      continue;
+    }
     const std::optional<std::string> text = bytes_of(lock);
     if (!text) continue;  // released meanwhile
-    if (const std::optional<std::string> who = live_holder(*text, lock)) {
-      *holder = *who;
+    if (const LockLook who = look_at(*text, lock); who.alive) {
+      *holder = who.who;
       return false;
     }
     // The holder has gone. One process at a time takes a dead lock over: the
     // one that makes the takeover file. It removes the lock only when it still
     // holds the text found dead, so a lock taken meanwhile stays.
-    if (made(takeover, identity_, "cannot take the row's lock over: ")) {
+    bool taking = false;
+    try {
+      taking = made(takeover, identity_, "cannot take the row's lock over: ");
+    } catch (const Failure&) {
+      if (info_of(takeover).kind != platform::FileKind::Missing) throw;
+      continue;
+    }
+    if (taking) {
       if (bytes_of(lock) == text) remove_file(lock);
       remove_file(takeover);
       continue;
@@ -199,7 +260,7 @@ bool StateFolder::lock(int row, std::string* holder) {
     // Another process is taking it over; its takeover file is removed when
     // that process has gone.
     const std::optional<std::string> other = bytes_of(takeover);
-    if (other && !live_holder(*other, takeover)) remove_file(takeover);
+    if (other && !look_at(*other, takeover).alive) remove_file(takeover);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   *holder = "processes taking the lock over in turn";
@@ -211,11 +272,30 @@ void StateFolder::unlock(int row) {
   if (bytes_of(lock) == identity_) remove_file(lock);
 }
 
-std::optional<std::string> StateFolder::holder(int row) const {
+std::optional<LockLook> StateFolder::holder(int row) const {
   const fs::path lock = file(row, ".lock");
   const std::optional<std::string> text = bytes_of(lock);
   if (!text) return std::nullopt;
-  return live_holder(*text, lock);
+  return look_at(*text, lock);
+}
+
+bool StateFolder::clear_lock(int row, std::string* said) {
+  const fs::path lock = file(row, ".lock");
+  const std::optional<std::string> text = bytes_of(lock);
+  if (!text) {
+    *said = "no lock";
+    return false;
+  }
+  const LockLook l = look_at(*text, lock);
+  if (l.alive && l.this_host) {
+    *said = "locked by " + l.who + " (alive): not cleared";
+    return false;
+  }
+  // Removed only while it still holds the text looked at.
+  if (bytes_of(lock) == text) remove_file(lock);
+  remove_file(file(row, ".lock.takeover"));
+  *said = "lock of " + l.who + " (" + l.why + ") cleared";
+  return true;
 }
 
 void StateFolder::record_failure(const ManifestRow& row, const std::string& status, const std::string& diagnostic) {
@@ -253,20 +333,36 @@ const char* kind_name(RowState::Kind kind) {
     case RowState::kFailed:
       return "failed";
     case RowState::kRunning:
-      return "running";
+      return "locked";
     case RowState::kNotRun:
       break;
   }
   return "not run";
 }
 
+namespace {
+RowState row_state_unlocked(const ManifestRow& row, const StateFolder& state);
+}  // namespace
+
 RowState row_state(const ManifestRow& row, const StateFolder& state, bool holding) {
   RowState s;
-  if (const std::optional<std::string> who = holding ? std::nullopt : state.holder(row.number)) {
-    s.kind = RowState::kRunning;
-    s.text = *who;
-    return s;
+  std::string lost;  // a lock left by a run that has gone: said after the row's state
+  if (const std::optional<LockLook> lock = holding ? std::nullopt : state.holder(row.number)) {
+    if (lock->alive) {
+      s.kind = RowState::kRunning;
+      s.text = "locked by " + lock->who + " (" + lock->why + ")";
+      return s;
+    }
+    lost = "; locked by " + lock->who + " (" + lock->why + "; the next run takes it over)";
   }
+  s = row_state_unlocked(row, state);
+  s.text += lost;
+  return s;
+}
+
+namespace {
+RowState row_state_unlocked(const ManifestRow& row, const StateFolder& state) {
+  RowState s;
   const platform::FileInfo output = info_of(row.output);
   const std::optional<StateFolder::Failed> failed = state.failure(row);
   // A failure recorded after the output was written is the last attempt's.
@@ -308,8 +404,10 @@ RowState row_state(const ManifestRow& row, const StateFolder& state, bool holdin
   }
   return s;
 }
+}  // namespace
 
-std::string status_table(const std::vector<ManifestRow>& rows, int total, const StateFolder& state, bool* all_done) {
+std::string status_table(const std::vector<ManifestRow>& rows, int total, const StateFolder& state, bool* all_done,
+                         bool* only_held) {
   std::string o;
   char buf[160];
   std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "State", "Days",
@@ -334,6 +432,7 @@ std::string status_table(const std::vector<ManifestRow>& rows, int total, const 
     o += k == RowState::kRunning ? "\n" : ", ";
   }
   *all_done = count[RowState::kDone] == static_cast<int>(rows.size());
+  *only_held = !*all_done && count[RowState::kDone] + count[RowState::kRunning] == static_cast<int>(rows.size());
   return o;
 }
 

@@ -3,6 +3,8 @@
 // row while a run of it is under way, and the console files of a Slurm array's
 // tasks. Whether a row is done is read from its output file itself.
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,6 +40,21 @@ OutputCheck check_output(const ManifestRow& row);
 inline constexpr int kForeignLockMinutes = 15;
 inline constexpr int kUnreadableLockSeconds = 10;
 
+// What a lock's text says of its holder: who (process and host), whether it
+// is alive (a running process of this host that started when the lock says;
+// another host's lock while younger than kForeignLockMinutes; a lock being
+// written for kUnreadableLockSeconds), and in words why it is taken for
+// alive or lost ("lost since 2027-01-02 23:10 UTC: no such process").
+struct LockLook {
+  std::string who;
+  bool alive = false;
+  bool this_host = false;
+  std::string why;
+  long long pid = 0;
+  std::string host;
+};
+LockLook look_at_lock(const std::string& text, std::int64_t modified, std::chrono::seconds age);
+
 class StateFolder {
  public:
   explicit StateFolder(std::string folder);
@@ -47,8 +64,11 @@ class StateFolder {
   // running process does.
   bool lock(int row, std::string* holder);
   void unlock(int row);
-  // Who holds row's lock, when a running process does.
-  std::optional<std::string> holder(int row) const;
+  // Who holds row's lock, alive or lost, when there is one.
+  std::optional<LockLook> holder(int row) const;
+  // --unlock: removes row's lock unless a running process of this host holds
+  // it; true when it was removed, `said` telling what was done.
+  bool clear_lock(int row, std::string* said);
 
   // The last failed attempt of the row whose output is `output`.
   struct Failed {
@@ -67,7 +87,7 @@ class StateFolder {
   std::string identity_;  // what this process writes into its locks
 };
 
-// A row's state: running (its lock held by a running process), done (its
+// A row's state: locked (its lock held by a run that is alive), done (its
 // output is what this row made, from its station, input and coefficient block
 // as they are now, and no failed attempt since), stale (the output was made
 // from something that has changed since, or its origin is not recorded),
@@ -82,7 +102,8 @@ RowState row_state(const ManifestRow& row, const StateFolder& state, bool holdin
 const char* kind_name(RowState::Kind kind);
 
 // --status: a line per row and the count of each state; all_done when every
-// row is done.
-std::string status_table(const std::vector<ManifestRow>& rows, int total, const StateFolder& state, bool* all_done);
+// row is done, only_held when every row not done is locked by a live run.
+std::string status_table(const std::vector<ManifestRow>& rows, int total, const StateFolder& state, bool* all_done,
+                         bool* only_held);
 
 }  // namespace hgrvet::tools::batch

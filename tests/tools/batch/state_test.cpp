@@ -118,7 +118,7 @@ TEST(State, StatusAndOnlyMissing) {
   auto d = [&](const char* name) { return (dir / name).string(); };
   const RunResult before = batch(dir, {"--status"});
   EXPECT_EQ(before.status, kBadData);
-  EXPECT_EQ(lines_of(before.out).back(), "4 rows: 0 done, 0 stale, 0 failed, 4 not run, 0 running");
+  EXPECT_EQ(lines_of(before.out).back(), "4 rows: 0 done, 0 stale, 0 failed, 4 not run, 0 locked");
   EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch"));  // --status writes nothing
 
   EXPECT_EQ(batch(dir).status, kBadData);
@@ -131,7 +131,7 @@ TEST(State, StatusAndOnlyMissing) {
             "   2     3        2  done        731  " + d("out2.txt") + "\n" +
             "   3     4        1  failed        0  " + endfile + "\n" +
             "   4     5        1  failed        0  not run: " + d("nosuch.txt") + ": no such input file\n" +
-            "4 rows: 2 done, 0 stale, 2 failed, 0 not run, 0 running\n");
+            "4 rows: 2 done, 0 stale, 2 failed, 0 not run, 0 locked\n");
 
   // Row 2's output lost, row 3's input mended: only those two and row 4 run.
   fs::remove(dir / "out2.txt");
@@ -146,7 +146,7 @@ TEST(State, StatusAndOnlyMissing) {
   EXPECT_EQ(lines[3].substr(0, 4), "   4");
   EXPECT_EQ(lines[4], "3 rows of 4, 1 already done: 2 done, 1 failed");
   const RunResult last = batch(dir, {"--status"});
-  EXPECT_EQ(lines_of(last.out).back(), "4 rows: 3 done, 0 stale, 1 failed, 0 not run, 0 running");
+  EXPECT_EQ(lines_of(last.out).back(), "4 rows: 3 done, 0 stale, 1 failed, 0 not run, 0 locked");
   EXPECT_EQ(test::slurp(dir / "out1.txt"), out2_before);
 
   // A row whose last attempt failed after its output was written is failed,
@@ -169,6 +169,36 @@ TEST(State, StatusAndOnlyMissing) {
   EXPECT_EQ(u.err, "hgrvet-batch: --status runs nothing: give it without --only-missing (see --help)\n");
 }
 
+// The lock's exclusive create refused as taken, by a run that has given the
+// lock back by the time it is looked at: the first time only.
+int g_taken_meanwhile = 0;
+bool taken_and_given_back(const char* name, std::uint32_t mode, platform::Handle* h, platform::SysError* e) {
+  if (std::string(name).size() > 5 && std::string(name).substr(std::string(name).size() - 5) == ".lock" &&
+      g_taken_meanwhile++ == 0) {
+    e->text = "File exists";
+    return false;
+  }
+  return platform::system_file_ops().create_new(name, mode, h, e);
+}
+
+// Another run that wins the lock and gives it back between this run's create
+// and its look is no error: the lock is tried again, and taken.
+TEST(State, ALockWonMeanwhileIsNoError) {
+  const fs::path dir = job("1,good.txt,out1.txt\n");
+  fs::create_directory(dir / "m.csv.hgrvet-batch");
+  StateFolder state((dir / "m.csv.hgrvet-batch").string());
+  g_taken_meanwhile = 0;
+  platform::file_ops().create_new = taken_and_given_back;
+  std::string holder;
+  bool taken = false;
+  EXPECT_NO_THROW(taken = state.lock(1, &holder));
+  platform::file_ops() = platform::system_file_ops();
+  EXPECT_TRUE(taken) << holder;
+  EXPECT_EQ(g_taken_meanwhile, 2);
+  state.unlock(1);
+  EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch" / "row-1.lock"));
+}
+
 TEST(State, LocksHeldAndLocksLeftBehind) {
   const fs::path dir = job("1,good.txt,out1.txt\n");
   const fs::path state = dir / "m.csv.hgrvet-batch";
@@ -182,39 +212,81 @@ TEST(State, LocksHeldAndLocksLeftBehind) {
     std::chrono::minutes age;
     bool held;
     std::string holder;  // as --status and the run's table name it
+    std::string why;     // in the lock's parentheses ("lost since TIME: " left out)
   };
+  const long long me = platform::own_process_id();
+  const std::string my_start = std::to_string(platform::process_start_time(me));
+  auto with_start = [&](const std::string& start) {
+    return "pid=" + std::to_string(me) + "\nhost=" + host + "\nstart=" + start + "\nmark=1-2\n";
+  };
+  const std::string mine = "process " + std::to_string(me) + " on " + host;
+  const std::string elsewhere = "process " + std::to_string(gone) + " on " + host + "-elsewhere";
   const std::vector<Case> cases = {
-      {"a running process of this host", lock_text(platform::own_process_id(), host), std::chrono::minutes(0), true,
-       "process " + std::to_string(platform::own_process_id()) + " on " + host},
-      {"a process that has gone", lock_text(gone, host), std::chrono::minutes(0), false, ""},
+      {"a running process of this host", lock_text(me, host), std::chrono::minutes(0), true, mine, "alive"},
+      {"a running process that started when its lock says", with_start(my_start), std::chrono::minutes(0), true, mine,
+       "alive"},
+      // The process id is a running process's, but not the one that took the lock.
+      {"a process id used again", with_start(std::to_string(platform::process_start_time(me) + 1)),
+       std::chrono::minutes(0), false, mine, "its process id is another process's now"},
+      {"a process that has gone", lock_text(gone, host), std::chrono::minutes(0), false,
+       "process " + std::to_string(gone) + " on " + host, "no such process"},
       {"another host, recent", lock_text(gone, host + "-elsewhere"), std::chrono::minutes(kForeignLockMinutes - 1),
-       true, "process " + std::to_string(gone) + " on " + host + "-elsewhere"},
+       true, elsewhere,
+       "another host, taken " + std::to_string(kForeignLockMinutes - 1) + " min ago; lost after " +
+           std::to_string(kForeignLockMinutes) + " min, or clear it with --unlock"},
       {"another host, old", lock_text(gone, host + "-elsewhere"), std::chrono::minutes(kForeignLockMinutes + 1),
-       false, ""},
-      {"half written, recent", "pid=1", std::chrono::minutes(0), true, "a lock being written"},
-      {"half written, old", "", std::chrono::minutes(1), false, ""},
+       false, elsewhere, "another host's, older than " + std::to_string(kForeignLockMinutes) + " min"},
+      {"half written, recent", "pid=1", std::chrono::minutes(0), true, "a lock being written", "alive"},
+      {"half written, old", "", std::chrono::minutes(1), false, "a lock being written", "left unfinished"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove(dir / "out1.txt");
     test::spit(lock, c.text);
     age(lock, c.age);
     const RunResult status = batch(dir, {"--status"});
-    EXPECT_EQ(lines_of(status.out)[1],
-              c.held ? "   1     2        1  running       0  " + c.holder
-                     : "   1     2        1  not run       0  no output file")
-        << c.name;
+    const std::string line = lines_of(status.out)[1];
+    if (c.held) {
+      EXPECT_EQ(status.status, kHeld);
+      EXPECT_EQ(line, "   1     2        1  locked        0  locked by " + c.holder + " (" + c.why + ")");
+    } else {
+      EXPECT_EQ(status.status, kBadData);
+      EXPECT_EQ(line.rfind("   1     2        1  not run       0  no output file; locked by " + c.holder + " (lost since ", 0),
+                0u) << line;
+      EXPECT_NE(line.find(" UTC: " + c.why + "; the next run takes it over)"), std::string::npos) << line;
+    }
     const RunResult r = batch(dir);
     if (c.held) {
-      EXPECT_EQ(r.status, kBadData) << c.name;
-      EXPECT_EQ(lines_of(r.out)[1], "   1     2        1  locked        0  running in " + c.holder) << c.name;
-      EXPECT_FALSE(fs::exists(dir / "out1.txt")) << c.name;
-      EXPECT_EQ(test::slurp(lock), c.text) << c.name;  // not ours to remove
+      EXPECT_EQ(r.status, kHeld);
+      EXPECT_EQ(lines_of(r.out)[1], "   1     2        1  locked        0  locked by " + c.holder + ", which is running it");
+      EXPECT_EQ(lines_of(r.out).back(), "1 row: 0 done, 0 failed, 1 locked by another run");
+      EXPECT_FALSE(fs::exists(dir / "out1.txt"));
+      EXPECT_EQ(test::slurp(lock), c.text);  // not ours to remove
     } else {
-      EXPECT_EQ(r.status, kOk) << c.name << r.out;
-      EXPECT_TRUE(fs::exists(dir / "out1.txt")) << c.name;
-      EXPECT_FALSE(fs::exists(lock)) << c.name;  // taken over, then given back
+      EXPECT_EQ(r.status, kOk) << r.out;
+      EXPECT_TRUE(fs::exists(dir / "out1.txt"));
+      EXPECT_FALSE(fs::exists(lock));  // taken over, then given back
     }
   }
+  // --unlock clears a lost lock, and another host's (which only its user can
+  // know is lost), never a lock a running process of this host holds.
+  const std::vector<std::pair<std::string, std::string>> unlocks = {
+      {lock_text(gone, host + "-elsewhere"), "Row 1: lock of " + elsewhere + " (another host, taken 0 min ago; lost "
+                                             "after 15 min, or clear it with --unlock) cleared\n1 lock cleared\n"},
+      {lock_text(me, host), "Row 1: locked by " + mine + " (alive): not cleared\n0 locks cleared\n"},
+  };
+  for (const auto& [text, said] : unlocks) {
+    test::spit(lock, text);
+    const RunResult u = run({(dir / "m.csv").string(), "--unlock", "1"});
+    EXPECT_EQ(u.status, kOk);
+    EXPECT_EQ(u.out, said);
+    EXPECT_EQ(fs::exists(lock), text == lock_text(me, host));
+  }
+  fs::remove(lock);
+  const RunResult none = run({(dir / "m.csv").string(), "--unlock", "1-"});
+  EXPECT_EQ(none.out, "0 locks cleared\n");
+  const RunResult beyond = run({(dir / "m.csv").string(), "--unlock", "2"});
+  EXPECT_EQ(beyond.status, kUsage);
   // A process that died while taking a lock over left its takeover file: both go.
   fs::remove(dir / "out1.txt");
   test::spit(lock, lock_text(gone, host));
