@@ -94,6 +94,13 @@ Options:
                    names the ids. It overrides the scheduler's range, so that
                    one task of an array can be submitted again on its own
   --hgrvet PATH    hgrvet's executable (default: hgrvet beside this program)
+  --manifest-id ROWS:HASH
+                   refuse to run (no row run, exit status 1) unless the
+                   manifest still has ROWS data rows and the content hash
+                   HASH; with --rows auto and --tasks FIRST-LAST, refuse too
+                   when the scheduler's array is not FIRST-LAST. The job
+                   script of --sbatch gives both, so that each task runs the
+                   slice cut when the script was printed
   --status         run nothing; show each row's state: done (its output is
                    the one this manifest's batch made, from the station, input
                    and coefficient block the row names as they are now), stale
@@ -686,9 +693,10 @@ void array_tasks(const Args& a, ArrayJob* job) {
 }
 
 // --sbatch N: the job script of an array of N tasks running this manifest.
-std::string array_job_script(const Args& a, const fs::path& program, int rows) {
+std::string array_job_script(const Args& a, const fs::path& program, int rows, const std::string& manifest_text) {
   ArrayJob job;
   array_tasks(a, &job);
+  job.manifest_id = manifest_identity(rows, manifest_text);
   job.cpus = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : 1;
   job.rows = rows;
   job.manifest = kit::resolved_name(a.positional[0]);
@@ -770,14 +778,39 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   const bool looks_only = a.has("status") || a.has("unlock");
   const fs::path program = looks_only ? fs::path() : hgrvet_program(a);
 
-  const kit::Manifest m = kit::read_manifest(manifest);
+  const std::string manifest_text = kit::read_existing_file(manifest, "manifest");
+  const kit::Manifest m = kit::read_manifest_text(manifest_text, manifest);
+  // A task of a job script runs the slice that was cut at submission: from
+  // the manifest as it was, among the tasks of the script's array.
+  if (a.has("manifest-id")) {
+    const std::string now = manifest_identity(static_cast<int>(m.rows.size()), manifest_text);
+    const std::string& then = a.get("manifest-id");
+    if (now != then) {
+      const std::string rows_then = then.substr(0, then.find(':'));
+      throw Failure(manifest + ": not the manifest this job script was printed for (" +
+                    (rows_then != std::to_string(m.rows.size())
+                         ? rows_then + " rows then, " + std::to_string(m.rows.size()) + " now"
+                         : std::string("its content has changed")) +
+                    "), so this task's slice of the rows is not the one submitted; no row was run. Print the job "
+                    "script again with --sbatch and submit it (rows done are not run again)");
+    }
+    if (place && place->scheduler_ids && a.has("tasks")) {
+      const TasksOption t = parse_tasks(a.get("tasks"));
+      if (t.ids && (t.ids->first != place->scheduler_ids->first || t.ids->last != place->scheduler_ids->last))
+        throw Failure("the array the scheduler runs is " + std::to_string(place->scheduler_ids->first) + "-" +
+                      std::to_string(place->scheduler_ids->last) + " (" + place->scheduler_ids_from +
+                      "), the job script's " + a.get("tasks") +
+                      " (--tasks): a slice cut for one would leave rows of the other unrun; no row was run. Print "
+                      "the job script again with --sbatch and submit it as printed (rows done are not run again)");
+    }
+  }
   if (!looks_only) {
     check_files_in_use(manifest, m);
     check_output_folders(manifest, m);
   }
   std::vector<Row> rows = m.rows;
   if (a.has("sbatch")) {
-    *table = array_job_script(a, program, static_cast<int>(rows.size()));
+    *table = array_job_script(a, program, static_cast<int>(rows.size()), manifest_text);
     return kOk;
   }
   const int total = static_cast<int>(rows.size());
@@ -844,6 +877,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
                                 {"sbatch", 0, true},
                                 {"status", 0, false},
                                 {"unlock", 0, true},
+                                {"manifest-id", 0, true},
                                 {"only-missing", 0, false}}};
   return run_program(
       program, args,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kit/cli/failure.h"
+#include "kit/hgrvet/batch_record.h"
 #include "kit/output/file_names.h"
 #include "tools/batch/slices.h"
 
@@ -30,6 +31,12 @@ std::string sbatch_value(const std::string& text) {
   return text.find_first_of(" \t") == std::string::npos ? text : "\"" + text + "\"";
 }
 }  // namespace
+
+std::string manifest_identity(int rows, const std::string& manifest_text) {
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(kit::content_hash(manifest_text)));
+  return std::to_string(rows) + ":" + hash;
+}
 
 std::optional<long> max_array_size(const std::string& config) {
   std::size_t pos = 0;
@@ -99,6 +106,9 @@ std::string sbatch_script(const ArrayJob& job) {
   s += "# Each task's table and errors: slurm-JOB_TASK.out and .err in " + job.state_folder + "\n";
   s += "# Each task runs the rows of its slice that are not done yet (--only-missing), so a task\n"
        "# that Slurm requeues, or the script submitted again, does no finished row twice.\n";
+  s += "# Each task refuses to run when the manifest is no longer the one of " + std::to_string(job.rows) +
+       " rows this script was\n# printed for (--manifest-id), or its array is not the script's " + "0-" + last_id +
+       " (--tasks): print the script\n# again after changing either.\n";
   std::string array = "0-";
   array += last_id;
   if (job.at_once > 0) {
@@ -126,12 +136,16 @@ std::string sbatch_script(const ArrayJob& job) {
   std::string jobs = "\"${SLURM_CPUS_PER_TASK:-";
   jobs += std::to_string(job.cpus);
   jobs += "}\"";
-  std::vector<std::string> words = {"exec",        shell_word(job.batch_program), shell_word(job.manifest),
+  std::vector<std::string> words{"exec",        shell_word(job.batch_program), shell_word(job.manifest),
                                     "--rows",      "auto",
                                     "--tasks",     "0-" + last_id,
                                     "-j",          jobs,
-                                    "--hgrvet",    shell_word(job.hgrvet),
-                                    "--only-missing"};
+                                    "--hgrvet",    shell_word(job.hgrvet)};
+  if (!job.manifest_id.empty()) {
+    words.push_back("--manifest-id");
+    words.push_back(shell_word(job.manifest_id));
+  }
+  words.push_back("--only-missing");
   for (const std::string& m : job.more) words.push_back(shell_word(m));
   for (std::size_t i = 0; i < words.size(); ++i) {
     s += words[i];

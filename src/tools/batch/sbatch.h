@@ -16,6 +16,7 @@ struct ArrayJob {
   std::string manifest;        // absolute
   std::string hgrvet;          // absolute
   std::string state_folder;    // where each task's console output and errors go
+  std::string manifest_id;      // ROWS:HASH, the manifest as the script was printed (see manifest_identity)
   std::vector<std::string> more;  // further options of every task's run
 };
 
@@ -28,6 +29,12 @@ struct ArrayJob {
 // the state folder (named in #SBATCH lines) a double quote, a backslash or a
 // '%' (Slurm's pattern character in file names).
 std::string sbatch_script(const ArrayJob& job);
+
+// A manifest's identity for its job script: its data rows and the content
+// hash of its bytes, "300:0123456789abcdef". Each task of the script refuses a
+// manifest whose identity is another (--manifest-id), as its slice was cut
+// from the rows as they were.
+std::string manifest_identity(int rows, const std::string& manifest_text);
 
 // The most tasks one array may have on this Slurm: MaxArraySize from the text
 // of `scontrol show config`, or nothing when the text does not give it.

@@ -33,6 +33,7 @@ TEST(Sbatch, ScriptOfAnArray) {
   job.manifest = "/data/stations.csv";
   job.hgrvet = "/opt/hgrvet/bin/hgrvet";
   job.state_folder = "/data/stations.csv.hgrvet-batch";
+  job.manifest_id = "300:0123456789abcdef";
   EXPECT_EQ(sbatch_script(job),
             "#!/bin/sh\n"
             "# hgrvet-batch, a Slurm job array: 300 rows of /data/stations.csv in 7 tasks of 43 or 42 rows each.\n"
@@ -40,6 +41,9 @@ TEST(Sbatch, ScriptOfAnArray) {
             "# Each task's table and errors: slurm-JOB_TASK.out and .err in /data/stations.csv.hgrvet-batch\n"
             "# Each task runs the rows of its slice that are not done yet (--only-missing), so a task\n"
             "# that Slurm requeues, or the script submitted again, does no finished row twice.\n"
+            "# Each task refuses to run when the manifest is no longer the one of 300 rows this script was\n"
+            "# printed for (--manifest-id), or its array is not the script's 0-6 (--tasks): print the script\n"
+            "# again after changing either.\n"
             "#SBATCH --job-name=hgrvet-stations\n"
             "#SBATCH --array=0-6\n"
             "#SBATCH --ntasks=1\n"
@@ -52,21 +56,23 @@ TEST(Sbatch, ScriptOfAnArray) {
             "##SBATCH --account=ACCOUNT\n"
             "##SBATCH --mem-per-cpu=MEGABYTES\n"
             "exec /opt/hgrvet/bin/hgrvet-batch /data/stations.csv --rows auto --tasks 0-6 -j "
-            "\"${SLURM_CPUS_PER_TASK:-4}\" --hgrvet /opt/hgrvet/bin/hgrvet --only-missing\n");
+            "\"${SLURM_CPUS_PER_TASK:-4}\" --hgrvet /opt/hgrvet/bin/hgrvet --manifest-id 300:0123456789abcdef "
+            "--only-missing\n");
   // A folder with a blank: quoted for sbatch and for the shell; even slices.
   job.tasks = 3;
   job.rows = 6;
   job.manifest = "/my data/m.csv";
   job.state_folder = "/my data/m.csv.hgrvet-batch";
   job.at_once = 2;
+  job.manifest_id = "6:00000000000000ff";
   const std::vector<std::string> lines = test::lines_of(sbatch_script(job));
-  ASSERT_EQ(lines.size(), 18u);
+  ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines[1], "# hgrvet-batch, a Slurm job array: 6 rows of /my data/m.csv in 3 tasks of 2 rows each.");
-  EXPECT_EQ(lines[7], "#SBATCH --array=0-2%2");
-  EXPECT_EQ(lines[10], "#SBATCH --output=\"/my data/m.csv.hgrvet-batch/slurm-%A_%a.out\"");
-  EXPECT_EQ(lines[17],
+  EXPECT_EQ(lines[10], "#SBATCH --array=0-2%2");
+  EXPECT_EQ(lines[13], "#SBATCH --output=\"/my data/m.csv.hgrvet-batch/slurm-%A_%a.out\"");
+  EXPECT_EQ(lines[20],
             "exec /opt/hgrvet/bin/hgrvet-batch '/my data/m.csv' --rows auto --tasks 0-2 -j \"${SLURM_CPUS_PER_TASK:-4}\" "
-            "--hgrvet /opt/hgrvet/bin/hgrvet --only-missing");
+            "--hgrvet /opt/hgrvet/bin/hgrvet --manifest-id 6:00000000000000ff --only-missing");
 }
 
 // A byte that would end a line of the script, or a word of an #SBATCH line, is
@@ -124,15 +130,17 @@ TEST(Sbatch, FromTheCommandLine) {
   const RunResult r = run({m, "--sbatch", "2", "--hgrvet", HGRVET_EXE});
   ASSERT_EQ(r.status, kOk) << r.err;
   const std::vector<std::string> lines = test::lines_of(r.out);
-  ASSERT_EQ(lines.size(), 18u) << r.out;
+  ASSERT_EQ(lines.size(), 21u) << r.out;
   EXPECT_EQ(lines[1], "# hgrvet-batch, a Slurm job array: 3 rows of " + m + " in 2 tasks of 2 or 1 rows each.");
-  EXPECT_EQ(lines[9], "#SBATCH --cpus-per-task=1");
+  EXPECT_EQ(lines[12], "#SBATCH --cpus-per-task=1");
   // The command names this program's folder, the manifest and hgrvet by absolute names.
   const std::string batch_program =
       (fs::path(platform::own_folder()) / (std::string("hgrvet-batch") + (platform::hgrvet_file_name() + 6))).string();
-  EXPECT_EQ(lines[17], "exec " + shell_word(batch_program) + " " + shell_word(m) +
+  // The manifest's identity: its 3 rows and the hash of its bytes.
+  EXPECT_EQ(lines[20], "exec " + shell_word(batch_program) + " " + shell_word(m) +
                            " --rows auto --tasks 0-1 -j \"${SLURM_CPUS_PER_TASK:-1}\" --hgrvet " +
-                           shell_word(fs::absolute(HGRVET_EXE).string()) + " --only-missing");
+                           shell_word(fs::absolute(HGRVET_EXE).string()) + " --manifest-id " +
+                           manifest_identity(3, test::slurp(dir / "m.csv")) + " --only-missing");
   // Slurm writes the tasks' files into the state folder, which must be there at submission.
   EXPECT_TRUE(fs::is_directory(dir / "m.csv.hgrvet-batch"));
   const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
@@ -213,6 +221,70 @@ TEST(Sbatch, AManifestNameWithALineFeed) {
       << r.err;
   EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch"));
 #endif
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A task of the job script runs the slice cut when the script was printed:
+// a manifest with rows added, removed or edited since, or an array that is not
+// the script's, is refused before any row runs (status 1, nothing written),
+// and the task as printed runs its slice.
+TEST(Sbatch, SlicesFixedAtSubmission) {
+  const fs::path dir = test::scratch();
+  fs::copy_file(std::string(HGRVET_SOURCE_DIR) + "/examples/COEFHGRV.DAT", dir / "COEFHGRV.DAT");
+  fs::copy_file(std::string(HGRVET_SOURCE_DIR) + "/examples/daily.txt", dir / "good.txt");
+  const std::string rows = "station,input,output\n1,good.txt,o1.txt\n1,good.txt,o2.txt\n1,good.txt,o3.txt\n";
+  test::spit(dir / "m.csv", rows);
+  const std::string m = (dir / "m.csv").string();
+  const std::string id = manifest_identity(3, rows);
+  EXPECT_EQ(id.substr(0, 2), "3:");
+  EXPECT_EQ(id.size(), 2u + 16u);
+  auto task = [&](const std::string& index, const std::string& min, const std::string& max) {
+    const test::ScopedEnvironment env({{"SLURM_ARRAY_TASK_ID", index},
+                                       {"SLURM_ARRAY_TASK_MIN", min},
+                                       {"SLURM_ARRAY_TASK_MAX", max},
+                                       {"SLURM_ARRAY_TASK_COUNT", std::nullopt},
+                                       {"SLURM_ARRAY_TASK_STEP", std::nullopt}});
+    return run({m, "--rows", "auto", "--tasks", "0-1", "--hgrvet", HGRVET_EXE, "--manifest-id", id, "--only-missing"});
+  };
+  struct Case {
+    const char* what;
+    std::string manifest;
+    std::string min, max;
+    std::string error;  // empty: the task runs
+  };
+  const std::vector<Case> cases = {
+      {"a row added", rows + "1,good.txt,o4.txt\n", "0", "1",
+       m + ": not the manifest this job script was printed for (3 rows then, 4 now)"},
+      {"a row removed", rows.substr(0, rows.rfind("1,good")), "0", "1", "(3 rows then, 2 now)"},
+      {"a row edited", rows.substr(0, rows.rfind("o3")) + "o9.txt\n", "0", "1", "(its content has changed)"},
+      {"the array cut down", rows, "0", "0",
+       "the array the scheduler runs is 0-0 (SLURM_ARRAY_TASK_MIN/SLURM_ARRAY_TASK_MAX), the job script's 0-1"},
+      {"as printed", rows, "0", "1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::spit(dir / "m.csv", c.manifest);
+    const RunResult r = task("0", c.min, c.max);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, kOk) << r.err;
+      EXPECT_EQ(test::lines_of(r.out)[0], "Slurm task SLURM_ARRAY_TASK_ID=0 of 0-1: rows 1-2 of 3");
+      EXPECT_TRUE(fs::exists(dir / "o1.txt") && fs::exists(dir / "o2.txt"));
+      EXPECT_FALSE(fs::exists(dir / "o3.txt"));
+    } else {
+      EXPECT_EQ(r.status, kBadData);
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("no row was run. Print the job script again with --sbatch"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+      for (const char* o : {"o1.txt", "o2.txt", "o3.txt", "o4.txt", "o9.txt"}) EXPECT_FALSE(fs::exists(dir / o)) << o;
+    }
+  }
 }
 
 }  // namespace
