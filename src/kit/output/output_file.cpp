@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "kit/cli/failure.h"
@@ -102,10 +103,17 @@ std::string check_target(const std::string& target) {
   return file;
 }
 
+void FilesInUse::add(Use use) {
+  const std::size_t at = uses_.size();
+  by_name_.try_emplace(use.file, at);
+  if (use.id.known) by_id_.try_emplace({use.id.device, use.id.file}, at);
+  uses_.push_back(std::move(use));
+}
+
 void FilesInUse::input(const std::string& name, const std::string& role, const std::string& shown) {
   if (name == "-") return;  // standard input is no file
   const std::string file = resolved_name(name);
-  uses_.push_back({file, shown.empty() ? name : shown, role, false, pf::file_identity(file)});
+  add({file, shown.empty() ? name : shown, role, false, pf::file_identity(file)});
 }
 
 void FilesInUse::output(const std::string& name, const std::string& role, int status, const std::string& shown,
@@ -114,16 +122,27 @@ void FilesInUse::output(const std::string& name, const std::string& role, int st
   const std::string file = resolved_name(name);
   const pf::FileIdentity id = pf::file_identity(file);
   const std::string as_shown = shown.empty() ? name : shown;
-  for (const Use& u : uses_) {
-    // Two outputs not made yet have no identity to compare: their full names
-    // are, as the system compares names (case folded on Windows).
-    if (!pf::same_file_name(u.file, file) && !(u.id == id)) continue;
+  // The first earlier use that is this file: by identity, or, for two outputs
+  // not made yet, which have none to compare, by their full names as the
+  // system compares names (case folded on Windows).
+  std::optional<std::size_t> same;
+  if (pf::file_names_ignore_case()) {
+    for (std::size_t i = 0; i < uses_.size() && !same; ++i)
+      if (pf::same_file_name(uses_[i].file, file) || uses_[i].id == id) same = i;
+  } else {
+    if (const auto n = by_name_.find(file); n != by_name_.end()) same = n->second;
+    if (id.known)
+      if (const auto d = by_id_.find({id.device, id.file}); d != by_id_.end() && (!same || d->second < *same))
+        same = d->second;
+  }
+  if (same) {
+    const Use& u = uses_[*same];
     const std::string what = role + " " + as_shown + " names the same file as " + u.role + " " + u.name +
                              (u.output ? "" : ", which the run reads") + "; nothing was written";
     if (status == kUsage) usage(what);
     throw Failure(what, status);
   }
-  uses_.push_back({file, as_shown, later_role.empty() ? role : later_role, true, id});
+  add({file, as_shown, later_role.empty() ? role : later_role, true, id});
 }
 
 OutputSet::~OutputSet() { discard(); }

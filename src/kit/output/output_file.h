@@ -11,7 +11,11 @@
 // file it leads to is replaced and the link stays. A replaced file keeps its
 // permissions.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kit/cli/failure.h"
@@ -61,7 +65,13 @@ class FilesInUse {
     bool output;
     platform::FileIdentity id;
   };
+  void add(Use use);
   std::vector<Use> uses_;
+  // The first use of each full name and of each identity, so that a run of
+  // many files (a batch of 100,000 rows) looks each output up once; where the
+  // system folds case in names the uses are compared one by one instead.
+  std::unordered_map<std::string, std::size_t> by_name_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> by_id_;
 };
 
 class OutputSet {

@@ -317,12 +317,19 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// What a finished run left in its folder.
-Outcome judge(int status, const fs::path& dir) {
+// The lines of a text, a last one without its line end counted too.
+std::size_t line_count(const std::string& text) {
+  const auto ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// What a finished run left in its folder; `out` its output's bytes. The
+// output is not split into lines: its days are its lines after the two of
+// the header (whether they are whole is for --status and summary to read).
+Outcome judge(int status, const fs::path& dir, const std::string& out) {
   Outcome o;
-  const std::string out = slurp(dir / "out.txt");
-  const std::vector<std::string> out_lines = lines_of(out);
-  o.days = out_lines.size() > 2 ? static_cast<int>(out_lines.size()) - 2 : 0;
+  const std::size_t out_lines = line_count(out);
+  o.days = out_lines > 2 ? static_cast<int>(out_lines) - 2 : 0;
   for (const std::string& line : lines_of(slurp(dir / "stderr.txt"))) {
     if (line.empty() || line == "Program Completed" || line == "Press Enter to Continue.") continue;
     o.diagnostic = line;
@@ -439,12 +446,12 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   };
   auto finish = [&](std::size_t i, int status) {
     const fs::path dir = folder_of_row(i);
-    outcomes[i] = judge(status, dir);
+    const std::string bytes = slurp(dir / "out.txt");
+    outcomes[i] = judge(status, dir, bytes);
     if (outcomes[i].ok) {
       try {
         // An output whose bytes are the ones it has already is left as it
         // is (its file, its modification time): only its record is new.
-        const std::string bytes = slurp(dir / "out.txt");
         const std::string target = kit::name_of(rows[i].output);
         if (existing_bytes(rows[i].output) != bytes) {
           OutputSet row_output;
