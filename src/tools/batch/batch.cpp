@@ -115,6 +115,9 @@ Options:
                    stale ones (with --rows or --rows auto, those of the
                    slice); a row that another run has done meanwhile shows as
                    "was done" and is not run again
+  --dry-run        run nothing, write nothing: list the rows the run would run
+                   (with their state now); with --sbatch N, each task's slice
+                   of the rows and how many of them are not done
   --unlock A-B     run nothing; remove the locks of rows A to B, unless a
                    running process of this host holds one (for a lock of a
                    lost node, which waits 15 minutes otherwise)
@@ -719,6 +722,55 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows, c
   return script;
 }
 
+// --dry-run: the rows a run would run, with their state now; nothing is run,
+// nothing written.
+std::string dry_run_table(const std::vector<Row>& rows, int total, const std::optional<std::size_t>& already_done,
+                          const StateFolder& state) {
+  std::string o;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s  %s\n", "Row", "Line", "Station", "State", "Output");
+  o += buf;
+  for (const Row& r : rows) {
+    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s  ", r.number, r.line, r.station.c_str(),
+                  kind_name(row_state(r, state).kind));
+    o += buf;
+    o += kit::name_of(r.output);
+    o += "\n";
+  }
+  o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
+  if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
+  o += " would run";
+  if (already_done) o += ", " + std::to_string(*already_done) + " already done";
+  o += "\n";
+  return o;
+}
+
+// --sbatch N --dry-run: each task's slice of the rows, and how many of them
+// are not done (what the task would run); no script, no state folder.
+std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std::string& manifest) {
+  ArrayJob job;
+  array_tasks(a, &job);
+  const StateFolder state(state_folder_of(manifest));
+  const int total = static_cast<int>(rows.size());
+  std::string o = "Task   Rows            Count  Not done\n";
+  int to_run = 0;
+  for (int t = 0; t < job.tasks; ++t) {
+    const Slice slice = slice_of(total, job.tasks, t);
+    int not_done = 0;
+    for (int r = slice.first; r <= slice.last; ++r)
+      not_done += row_state(rows[static_cast<std::size_t>(r - 1)], state).kind != RowState::kDone;
+    to_run += not_done;
+    const std::string range =
+        slice.size() > 0 ? std::to_string(slice.first) + "-" + std::to_string(slice.last) : std::string("none");
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%4d   %-14s %6d  %8d\n", t, range.c_str(), slice.size(), not_done);
+    o += buf;
+  }
+  o += std::to_string(job.tasks) + (job.tasks == 1 ? " task, " : " tasks, ") + std::to_string(total) +
+       (total == 1 ? " row" : " rows") + ": " + std::to_string(to_run) + " would run\n";
+  return o;
+}
+
 // The name the manifest is read by: as given, unless it is a symbolic link
 // into another folder; then the file it designates, so that the relative
 // names of its rows are taken from the folder the manifest is in, and every
@@ -777,6 +829,8 @@ int run_batch(const Args& a, std::string* table, int* moved) {
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
   for (const char* k : {"sbatch", "only-missing", "status", "rows"})
     if (a.has("unlock") && a.has(k)) usage(std::string("--unlock runs nothing: give it without --") + k);
+  for (const char* k : {"status", "unlock"})
+    if (a.has("dry-run") && a.has(k)) usage(std::string("--dry-run is not for --") + k + ", which runs nothing");
   if (a.has("unlock")) parse_rows(a.get("unlock"), &first, &last);
   const std::string manifest = manifest_name(a.positional[0]);
   if (manifest == "-")
@@ -817,7 +871,8 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   }
   std::vector<Row> rows = m.rows;
   if (a.has("sbatch")) {
-    *table = array_job_script(a, program, static_cast<int>(rows.size()), manifest_text);
+    *table = a.has("dry-run") ? array_dry_run(a, m.rows, manifest)
+                              : array_job_script(a, program, static_cast<int>(rows.size()), manifest_text);
     return kOk;
   }
   const int total = static_cast<int>(rows.size());
@@ -855,6 +910,10 @@ int run_batch(const Args& a, std::string* table, int* moved) {
                rows.end());
     already_done = sliced - rows.size();
   }
+  if (a.has("dry-run")) {
+    *table += dry_run_table(rows, total, already_done, StateFolder(state_folder_of(manifest)));
+    return kOk;
+  }
   std::vector<Outcome> outcomes(rows.size());
   if (!rows.empty()) {
     StateFolder state(make_state_folder(manifest));
@@ -885,6 +944,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
                                 {"status", 0, false},
                                 {"unlock", 0, true},
                                 {"manifest-id", 0, true},
+                                {"dry-run", 0, false},
                                 {"only-missing", 0, false}}};
   return run_program(
       program, args,

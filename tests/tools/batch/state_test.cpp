@@ -495,3 +495,40 @@ TEST(State, OneStatePerManifestWhateverItsName) {
 
 }  // namespace
 }  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+// --dry-run lists what a run would run and runs nothing: the rows (with
+// --only-missing, those not done), or with --sbatch each task's slice and how
+// many of its rows are not done; no output, no state folder, no script.
+TEST(State, ADryRunRunsNothing) {
+  const fs::path dir = job("1,good.txt,o1.txt\n1,good.txt,o2.txt\n1,short.txt,o3.txt\n1,good.txt,o4.txt\n1,good.txt,o5.txt\n");
+  const RunResult all = batch(dir, {"--dry-run"});
+  EXPECT_EQ(all.status, kOk);
+  EXPECT_EQ(all.out,
+            " Row  Line  Station  State      Output\n"
+            "   1     2        1  not run    " + (dir / "o1.txt").string() + "\n" +
+            "   2     3        1  not run    " + (dir / "o2.txt").string() + "\n" +
+            "   3     4        1  not run    " + (dir / "o3.txt").string() + "\n" +
+            "   4     5        1  not run    " + (dir / "o4.txt").string() + "\n" +
+            "   5     6        1  not run    " + (dir / "o5.txt").string() + "\n" +
+            "5 rows would run\n");
+  EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch"));
+  EXPECT_EQ(batch(dir, {"--rows", "1-2"}).status, kOk);
+  const RunResult missing = batch(dir, {"--dry-run", "--only-missing"});
+  EXPECT_EQ(lines_of(missing.out).back(), "3 rows of 5 would run, 2 already done");
+  const RunResult tasks = batch(dir, {"--dry-run", "--sbatch", "2"});
+  EXPECT_EQ(tasks.status, kOk) << tasks.err;
+  EXPECT_EQ(tasks.out,
+            "Task   Rows            Count  Not done\n"
+            "   0   1-3                 3         1\n"
+            "   1   4-5                 2         2\n"
+            "2 tasks, 5 rows: 3 would run\n");
+  for (const char* o : {"o3.txt", "o4.txt", "o5.txt"}) EXPECT_FALSE(fs::exists(dir / o)) << o;
+  EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch" / "row-3.failed"));
+  EXPECT_EQ(batch(dir, {"--dry-run", "--status"}).status, kUsage);
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
