@@ -32,6 +32,10 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error);
 // when a request to stop arrives while it waits (see poll_stop_requests).
 bool wait_child(ChildId* id, int* status);
 
+// The processor time (user and system, in seconds) of the child that the
+// last successful wait_child collected; 0 when the system does not say.
+double last_child_cpu_seconds();
+
 // Ends every started child still running; wait_child then collects them.
 void stop_children();
 

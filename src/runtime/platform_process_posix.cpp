@@ -2,6 +2,7 @@
 // fork, chdir, dup2 and execv.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,15 +63,24 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
   return true;
 }
 
+namespace {
+double g_last_cpu = 0;
+}  // namespace
+
+double last_child_cpu_seconds() { return g_last_cpu; }
+
 bool wait_child(ChildId* id, int* status) {
   while (!g_running.empty()) {
     int st = 0;
-    const pid_t pid = waitpid(-1, &st, 0);
+    struct rusage ru {};
+    const pid_t pid = wait4(-1, &st, 0, &ru);
     if (pid < 0) {
       if (errno == EINTR && g_stop == 0) continue;
       return false;
     }
     g_running.erase(pid);
+    g_last_cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                 static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     *id = pid;
     *status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 255;
     return true;

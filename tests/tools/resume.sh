@@ -58,6 +58,9 @@ grep -q "^   4     5        2  status 137     0  stopped by signal 9 before it w
 [ ! -e out/row4.txt ] || fail "the killed run left an output"
 "$bin/hgrvet-batch" m.csv --status > status1.log && fail "--status is 0 with a row failed"
 grep -q "^   4     5        2  failed        0  status 137: " status1.log || fail "$(cat status1.log)"
+# The journal: row 4's hgrvet ended by signal 9 (status 137).
+"$bin/hgrvet-batch" m.csv --status --log --rows 4 > log1.csv
+grep -q "^4,5,2,out/row4.txt,[0-9T:.Z-]*,[0-9.]*,[0-9.]*,137,9,status 137,[^,]*,[0-9]*,$" log1.csv || fail "journal: $(cat log1.csv)"
 
 # 2. The whole task killed while it runs row 4: rows 1 to 3 stay done.
 rm -f held.pid out/row4.txt out/row5.txt out/row6.txt

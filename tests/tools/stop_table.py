@@ -92,6 +92,18 @@ def run_case(bin_dir, scratch, name, sig, first_done):
                 problems.append(f"out{i}.txt is not {want!r}")
     state = os.path.join(folder, "m.csv.hgrvet-batch")
     kept = sorted(os.listdir(state)) if os.path.isdir(state) else []
+    # The run's journal holds a line for each row whose hgrvet it started:
+    # the row done as done, the others as stopped.
+    journals = [k for k in kept if k.startswith("journal-") and k.endswith(".csv")]
+    kept = [k for k in kept if k not in journals]
+    lines = []
+    for j in journals:
+        with open(os.path.join(state, j), newline="") as f:
+            lines += f.read().splitlines()[1:]
+    outcomes = sorted(line.split(",")[9] for line in lines)
+    if not lines or any(o not in ("done", "stopped") for o in outcomes) or \
+            (first_done and "done" not in outcomes) or (not first_done and "done" in outcomes):
+        problems.append(f"the journal's lines: {lines}")
     # The row done keeps the record of what its output was made from.
     if first_done and "row-1.made" in kept:
         kept.remove("row-1.made")

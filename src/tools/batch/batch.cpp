@@ -36,7 +36,7 @@ using platform::wait_child;
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
-       hgrvet-batch MANIFEST.csv --status [--rows A-B | --rows auto]
+       hgrvet-batch MANIFEST.csv --status [--log] [--rows A-B | --rows auto]
        hgrvet-batch MANIFEST.csv --unlock A-B
        hgrvet-batch MANIFEST.csv --only-missing [other options as above]
        hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH]
@@ -115,6 +115,12 @@ Options:
                    stale ones (with --rows or --rows auto, those of the
                    slice); a row that another run has done meanwhile shows as
                    "was done" and is not run again
+  --log            with --status: instead of the states, the journal of every
+                   run of the rows (CSV: row, line, station, output, start in
+                   UTC, wall and processor seconds, hgrvet's exit status, the
+                   signal that ended it or 0, the outcome, host, process and
+                   the scheduler's task), kept in the state folder as
+                   journal-K.csv, one file a run
   --dry-run        run nothing, write nothing: list the rows the run would run
                    (with their state now); with --sbatch N, each task's slice
                    of the rows and how many of them are not done
@@ -414,6 +420,17 @@ std::optional<std::string> existing_bytes(const fs::path& p) {
   }
 }
 
+// The scheduler's name of this task, for the journal: Slurm's JOB_TASK (or
+// its job), PBS's or SGE's array index; empty outside a scheduler.
+std::string task_name() {
+  const Environment env = process_environment();
+  if (const auto job = env("SLURM_ARRAY_JOB_ID"), task = env("SLURM_ARRAY_TASK_ID"); job && task)
+    return *job + "_" + *task;
+  for (const char* name : {"SLURM_JOB_ID", "PBS_ARRAYID", "PBS_ARRAY_INDEX", "SGE_TASK_ID"})
+    if (const auto v = env(name)) return *v;
+  return {};
+}
+
 // Runs the rows, `jobs` at a time, each in a working folder of its own and
 // under its lock in the manifest's state folder. Each row is a run of its own:
 // its output is moved into place (through the kit's OutputSet) as soon as it
@@ -428,6 +445,25 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   if (rows.empty()) return outcomes;
   for (Outcome& o : outcomes) o.status = "stopped";
   std::vector<kit::MadeFrom> made(rows.size());
+  // Each run of a row in the run's journal, as soon as it has ended.
+  Journal journal(state.folder(), task_name());
+  struct Started {
+    std::int64_t at_ns = 0;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Started> started(rows.size());
+  // `ended`: when wait_child collected the row's hgrvet, whose processor
+  // time it gave.
+  auto account = [&](std::size_t i, int status, std::chrono::steady_clock::time_point ended, double cpu) {
+    Journal::Entry e;
+    e.row = &rows[i];
+    e.start_ns = started[i].at_ns;
+    e.wall = std::chrono::duration<double>(ended - started[i].at).count();
+    e.cpu = cpu;
+    e.status = status;
+    e.outcome = outcomes[i].status;
+    journal.add(e);
+  };
   const fs::path root = make_work_root();
   std::vector<fs::path> folders_left;
   std::map<ChildId, std::size_t> running;
@@ -514,6 +550,10 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
       return false;
     }
     running[id] = i;
+    started[i].at = std::chrono::steady_clock::now();
+    started[i].at_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
     return true;
   };
   while ((next < rows.size() || !running.empty()) && platform::stop_request() == 0) {
@@ -553,7 +593,10 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     if (it == running.end()) continue;
     const std::size_t i = it->second;
     running.erase(it);
+    const auto ended = std::chrono::steady_clock::now();
+    const double cpu = platform::last_child_cpu_seconds();
     finish(i, status);
+    account(i, status, ended, cpu);
   }
   if (!running.empty()) {
     // Stopped: the rows still running are ended, their locks given back and
@@ -561,7 +604,13 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     platform::stop_children();
     ChildId id = 0;
     int status = 0;
-    while (!running.empty() && wait_child(&id, &status)) running.erase(id);
+    while (!running.empty() && wait_child(&id, &status)) {
+      if (const auto it = running.find(id); it != running.end()) {
+        outcomes[it->second].status = "stopped";
+        account(it->second, status, std::chrono::steady_clock::now(), platform::last_child_cpu_seconds());
+        running.erase(it);
+      }
+    }
     for (const auto& [child, i] : running) {
       (void)child;
       outcomes[i].status = "stopped";
@@ -829,6 +878,7 @@ int run_batch(const Args& a, std::string* table, int* moved) {
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
   for (const char* k : {"sbatch", "only-missing", "status", "rows"})
     if (a.has("unlock") && a.has(k)) usage(std::string("--unlock runs nothing: give it without --") + k);
+  if (a.has("log") && !a.has("status")) usage("--log goes with --status: --status --log shows the journal");
   for (const char* k : {"status", "unlock"})
     if (a.has("dry-run") && a.has(k)) usage(std::string("--dry-run is not for --") + k + ", which runs nothing");
   if (a.has("unlock")) parse_rows(a.get("unlock"), &first, &last);
@@ -896,6 +946,10 @@ int run_batch(const Args& a, std::string* table, int* moved) {
     *table += unlock_rows(rows, manifest);
     return kOk;
   }
+  if (a.has("log")) {
+    *table += journal_csv(state_folder_of(manifest), rows);
+    return kOk;
+  }
   if (a.has("status")) {
     bool all_done = false, only_held = false;
     *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done, &only_held);
@@ -945,6 +999,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
                                 {"unlock", 0, true},
                                 {"manifest-id", 0, true},
                                 {"dry-run", 0, false},
+                                {"log", 0, false},
                                 {"only-missing", 0, false}}};
   return run_program(
       program, args,

@@ -79,9 +79,8 @@ std::chrono::seconds age_of(const fs::path& p) {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - t);
 }
 
-// A time of the system clock (ns since 1970) as "2027-01-02 23:10 UTC".
-std::string utc_minute(std::int64_t ns) {
-  if (ns == 0) return "an unknown time";
+// A time of the system clock (ns since 1970) in UTC, laid out by strftime's `format`.
+std::string utc_text(std::int64_t ns, const char* format) {
   const std::time_t t = static_cast<std::time_t>(ns / 1000000000);
   std::tm tm{};
 #ifdef _WIN32
@@ -90,9 +89,12 @@ std::string utc_minute(std::int64_t ns) {
   gmtime_r(&t, &tm);
 #endif
   char buf[40];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
+  std::strftime(buf, sizeof buf, format, &tm);
   return buf;
 }
+
+// "2027-01-02 23:10 UTC".
+std::string utc_minute(std::int64_t ns) { return ns == 0 ? "an unknown time" : utc_text(ns, "%Y-%m-%d %H:%M UTC"); }
 
 }  // namespace
 
@@ -433,6 +435,86 @@ std::string status_table(const std::vector<ManifestRow>& rows, int total, const 
   }
   *all_done = count[RowState::kDone] == static_cast<int>(rows.size());
   *only_held = !*all_done && count[RowState::kDone] + count[RowState::kRunning] == static_cast<int>(rows.size());
+  return o;
+}
+
+namespace {
+std::string journal_file(const std::string& folder, int k) {
+  return name_of(as_path(folder) / ("journal-" + std::to_string(k) + ".csv"));
+}
+// A CSV cell: quoted when it holds a comma, a quote or a line end.
+std::string csv_cell(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string o = "\"";
+  for (const char c : text) o += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return o + "\"";
+}
+}  // namespace
+
+Journal::Journal(std::string folder, std::string task) : folder_(std::move(folder)), task_(std::move(task)) {
+  tail_ = csv_cell(platform::host_name()) + "," + std::to_string(platform::own_process_id()) + "," + csv_cell(task_);
+}
+
+Journal::~Journal() {
+  if (handle_ != platform::kNoHandle) platform::ops().close(handle_, nullptr);
+}
+
+void Journal::add(const Entry& e) {
+  if (given_up_ || e.row == nullptr) return;
+  std::string line;
+  if (handle_ == platform::kNoHandle) {
+    // The first number free: made in one exclusive step, so two runs never
+    // share a journal.
+    for (int k = 1; handle_ == platform::kNoHandle; ++k) {
+      const std::string name = journal_file(folder_, k);
+      platform::SysError err;
+      platform::Handle h = platform::kNoHandle;
+      if (platform::file_ops().create_new(name.c_str(), platform::kDefaultMode, &h, &err)) {
+        handle_ = h;
+      } else if (info_of(as_path(name)).kind == platform::FileKind::Missing || k > 1000000) {
+        given_up_ = true;
+        return;
+      }
+    }
+    line = kJournalHeader;
+  }
+  char buf[160];
+  const std::string when = utc_text(e.start_ns, "%Y-%m-%dT%H:%M:%S");
+  const int signal = e.status > 128 ? e.status - 128 : 0;
+  std::snprintf(buf, sizeof buf, "%d,%d,%s,", e.row->number, e.row->line, e.row->station.c_str());
+  line += buf;
+  line += csv_cell(name_of(e.row->output));
+  std::snprintf(buf, sizeof buf, ",%s.%03dZ,%.3f,%.3f,%d,%d,", when.c_str(),
+                static_cast<int>((e.start_ns / 1000000) % 1000), e.wall, e.cpu, e.status,
+                signal);
+  line += buf;
+  line += csv_cell(e.outcome) + "," + tail_ + "\n";
+  std::size_t done = 0;
+  platform::SysError err;
+  if (!platform::ops().write(handle_, line.data(), line.size(), &done, &err)) given_up_ = true;
+}
+
+std::string journal_csv(const std::string& folder, const std::vector<ManifestRow>& rows) {
+  std::vector<bool> wanted;
+  for (const ManifestRow& r : rows) {
+    if (wanted.size() <= static_cast<std::size_t>(r.number)) wanted.resize(static_cast<std::size_t>(r.number) + 1);
+    wanted[static_cast<std::size_t>(r.number)] = true;
+  }
+  std::string o = kJournalHeader;
+  for (int k = 1;; ++k) {
+    const std::optional<std::string> text = bytes_of(as_path(journal_file(folder, k)));
+    if (!text) break;
+    std::size_t pos = text->find('\n');
+    pos = pos == std::string::npos ? text->size() : pos + 1;  // the header
+    while (pos < text->size()) {
+      std::size_t end = text->find('\n', pos);
+      if (end == std::string::npos) break;  // a line still being written
+      const auto row = kit::parse_integer(std::string_view(*text).substr(pos, text->find(',', pos) - pos));
+      if (row && *row >= 0 && static_cast<std::size_t>(*row) < wanted.size() && wanted[static_cast<std::size_t>(*row)])
+        o.append(*text, pos, end + 1 - pos);
+      pos = end + 1;
+    }
+  }
   return o;
 }
 

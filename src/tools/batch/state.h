@@ -87,6 +87,39 @@ class StateFolder {
   std::string identity_;  // what this process writes into its locks
 };
 
+// The accounting of one run of the batch: journal-K.csv in the state folder,
+// K the first number no other run has taken, a CSV line a row written as soon
+// as the row's run has ended (so a run killed later keeps the lines of the
+// rows it finished): when it started, its wall and processor time, hgrvet's
+// exit status or signal, the row's outcome, the host, process and task.
+// A journal that cannot be made or written is given up quietly: the rows
+// and their outputs do not depend on it.
+inline constexpr const char* kJournalHeader =
+    "row,line,station,output,start_utc,wall_s,cpu_s,exit_status,signal,outcome,host,pid,task\n";
+class Journal {
+ public:
+  explicit Journal(std::string folder, std::string task);
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+  struct Entry {
+    const ManifestRow* row = nullptr;
+    std::int64_t start_ns = 0;  // system clock, ns since 1970
+    double wall = 0, cpu = 0;
+    int status = 0;  // hgrvet's exit status; 128 + n for signal n
+    std::string outcome;
+  };
+  void add(const Entry& e);
+
+ private:
+  std::string folder_, task_, tail_;  // tail_: the host, process and task fields
+  std::intptr_t handle_ = -1;
+  bool given_up_ = false;
+};
+// Every journal's lines of the given rows (all rows when `rows` is empty),
+// under one header: --status --log.
+std::string journal_csv(const std::string& folder, const std::vector<ManifestRow>& rows);
+
 // A row's state: locked (its lock held by a run that is alive), done (its
 // output is what this row made, from its station, input and coefficient block
 // as they are now, and no failed attempt since), stale (the output was made

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "runtime/platform_process.h"
 #include "tools/support.h"
@@ -528,6 +529,72 @@ TEST(State, ADryRunRunsNothing) {
   for (const char* o : {"o3.txt", "o4.txt", "o5.txt"}) EXPECT_FALSE(fs::exists(dir / o)) << o;
   EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch" / "row-3.failed"));
   EXPECT_EQ(batch(dir, {"--dry-run", "--status"}).status, kUsage);
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+// Every run of a row is accounted for in its run's journal, one journal a
+// run: --status --log gives them all under one header, for the rows asked.
+TEST(State, TheJournalAccountsForEveryRun) {
+  const fs::path dir = job("1,good.txt,o1.txt\n1,short.txt,o2.txt\n");
+  const auto t0 = std::chrono::system_clock::now();
+  EXPECT_EQ(batch(dir).status, kBadData);
+  test::spit(dir / "short.txt", test::slurp(dir / "good.txt"));
+  EXPECT_EQ(batch(dir, {"--only-missing"}).status, kOk);
+  EXPECT_TRUE(fs::exists(dir / "m.csv.hgrvet-batch" / "journal-1.csv"));
+  EXPECT_TRUE(fs::exists(dir / "m.csv.hgrvet-batch" / "journal-2.csv"));
+  const RunResult log = batch(dir, {"--status", "--log"});
+  EXPECT_EQ(log.status, kOk);
+  const std::vector<std::string> lines = lines_of(log.out);
+  ASSERT_EQ(lines.size(), 4u) << log.out;
+  EXPECT_EQ(lines[0] + "\n", kJournalHeader);
+  const std::string tail = "," + platform::host_name() + "," + std::to_string(platform::own_process_id()) + ",";
+  struct Want {
+    std::string start, outcome;  // the line's first fields, and its outcome on
+  };
+  const std::vector<Want> want = {{"1,2,1," + (dir / "o1.txt").string() + ",", ",0,0,done" + tail},
+                                  {"2,3,1," + (dir / "o2.txt").string() + ",", ",12,0,status 12" + tail},
+                                  {"2,3,1," + (dir / "o2.txt").string() + ",", ",0,0,done" + tail}};
+  std::vector<std::string> got(lines.begin() + 1, lines.end());
+  std::sort(got.begin(), got.end());  // the two rows of the first run end in either order
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(got[k].rfind(want[k].start, 0), 0u) << got[k];
+    EXPECT_NE(got[k].find(want[k].outcome), std::string::npos) << got[k];
+    // start_utc, wall_s and cpu_s: a time since the test began, and times that are numbers.
+    std::vector<std::string> cells;
+    std::size_t pos = 0;
+    for (std::size_t c; (c = got[k].find(',', pos)) != std::string::npos; pos = c + 1) cells.push_back(got[k].substr(pos, c - pos));
+    cells.push_back(got[k].substr(pos));
+    ASSERT_EQ(cells.size(), 13u) << got[k];
+    // ISO times compare as texts: between the test's start and now.
+    auto iso = [](std::chrono::system_clock::time_point t) {
+      const std::time_t s = std::chrono::system_clock::to_time_t(t);
+      std::tm tm{};
+#ifdef _WIN32
+      gmtime_s(&tm, &s);
+#else
+      gmtime_r(&s, &tm);
+#endif
+      char text[32];
+      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+      return std::string(text);
+    };
+    EXPECT_EQ(cells[4].size(), 24u) << cells[4];
+    EXPECT_GE(cells[4], iso(t0 - std::chrono::seconds(1))) << cells[4];
+    EXPECT_LE(cells[4], iso(std::chrono::system_clock::now() + std::chrono::seconds(1)) + "Z") << cells[4];
+    EXPECT_EQ(cells[4].back(), 'Z');
+    EXPECT_GE(std::stod(cells[5]), 0.0);
+    EXPECT_GE(std::stod(cells[6]), 0.0);
+    EXPECT_LT(std::stod(cells[6]), 60.0);
+  }
+  // Only the rows asked for.
+  const RunResult one = batch(dir, {"--status", "--log", "--rows", "1"});
+  EXPECT_EQ(lines_of(one.out).size(), 2u) << one.out;
+  EXPECT_EQ(batch(dir, {"--log"}).status, kUsage);
 }
 
 }  // namespace
