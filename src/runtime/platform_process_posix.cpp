@@ -1,7 +1,9 @@
 // POSIX side of starting other programs (the batch tool's runs of hgrvet):
+// posix_spawn with its file actions where the C library has them all, else
 // fork, chdir, dup2 and execv.
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,9 +51,38 @@ void set_error(SysError* e, const char* call, int err) {
   if (write(2, kMessage, sizeof kMessage - 1) < 0) _exit(127);
   _exit(127);
 }
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+// posix_spawn with its file actions: the child opens its three files, goes
+// to its folder and runs the program without a copy of this process's memory
+// being made first (a batch of many rows starts thousands of children from a
+// large process). False when it cannot; the caller then forks, so that a
+// program that cannot be run ends its child with status 127 as before.
+bool spawned(const ChildRun& s, pid_t* pid) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  const bool ready =
+      posix_spawn_file_actions_addopen(&actions, 0, s.stdin_file.c_str(), O_RDONLY, 0) == 0 &&
+      posix_spawn_file_actions_addopen(&actions, 1, s.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) == 0 &&
+      posix_spawn_file_actions_addopen(&actions, 2, s.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) == 0 &&
+      posix_spawn_file_actions_addchdir_np(&actions, s.folder.c_str()) == 0;
+  char* const argv[] = {const_cast<char*>(s.program.c_str()), nullptr};
+  const bool ok = ready && posix_spawn(pid, s.program.c_str(), &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return ok;
+}
+#else
+bool spawned(const ChildRun&, pid_t*) { return false; }
+#endif
 }  // namespace
 
 bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
+  pid_t spawned_pid = 0;
+  if (spawned(run, &spawned_pid)) {
+    *id = spawned_pid;
+    g_running.insert(spawned_pid);
+    return true;
+  }
   const pid_t pid = fork();
   if (pid < 0) {
     *error = std::string("fork: ") + std::strerror(errno);
