@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kit/hgrvet/batch_record.h"
 #include "kit/hgrvet/manifest.h"
@@ -185,10 +186,15 @@ void check_files_in_use(const std::string& manifest, const kit::Manifest& m) {
   const std::vector<Row>& rows = m.rows;
   FilesInUse in_use;
   in_use.input(manifest, "the manifest");
+  // An input many rows share is registered once, by its first row (the one a
+  // clash would name anyway).
+  std::unordered_set<std::string> inputs;
   for (const Row& row : rows) {
     const std::string line = std::to_string(row.line);
-    in_use.input(kit::name_of(row.input), "the input of line " + line + ",", row.input_cell);
-    in_use.input(kit::name_of(row.coef), "the coefficient file of line " + line + ",", row.coef_cell);
+    if (const std::string input = kit::name_of(row.input); inputs.insert(input).second)
+      in_use.input(input, "the input of line " + line + ",", row.input_cell);
+    if (const std::string coef = kit::name_of(row.coef); inputs.insert(coef).second)
+      in_use.input(coef, "the coefficient file of line " + line + ",", row.coef_cell);
   }
   for (const Row& row : rows) {
     try {
@@ -215,8 +221,15 @@ void check_output_folders(const std::string& manifest, const kit::Manifest& m) {
   };
   std::unordered_map<std::string, Folder> folders;
   std::vector<std::string> order;  // the folders in the order of their first row
+  std::unordered_map<std::string, std::string> full_name;  // of each folder as the rows name it
   for (const Row& row : m.rows) {
-    const std::string folder = kit::name_of(kit::as_path(kit::resolved_name(kit::name_of(row.output))).parent_path());
+    const std::string named = kit::name_of(row.output.parent_path());
+    auto [known_name, fresh_name] = full_name.try_emplace(named);
+    if (fresh_name)
+      known_name->second =
+          named.empty() ? kit::name_of(kit::as_path(kit::resolved_name(kit::name_of(row.output))).parent_path())
+                        : kit::resolved_name(named);
+    const std::string& folder = known_name->second;
     auto [it, fresh] = folders.try_emplace(folder);
     ++it->second.rows;
     if (!fresh) continue;
