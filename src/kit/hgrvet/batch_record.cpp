@@ -233,7 +233,25 @@ std::string record_file(const std::string& state_folder, int row) {
   return name_of(as_path(state_folder) / ("row-" + std::to_string(row) + ".made"));
 }
 
-Freshness freshness(const ManifestRow& row, const std::string& state_folder) {
+Freshness freshness(const ManifestRow& row, const std::string& state_folder, SharedFiles* shared) {
+  SharedFiles own;
+  SharedFiles& known = shared != nullptr ? *shared : own;
+  auto full = [&](const std::filesystem::path& p) -> const std::string& {
+    const std::string name = name_of(p);
+    auto [it, fresh] = known.full_name.try_emplace(name);
+    if (fresh) it->second = resolved_name(name);
+    return it->second;
+  };
+  auto stamp = [&](const std::string& name) -> const FileStamp& {
+    auto [it, fresh] = known.stamp.try_emplace(name);
+    if (fresh) it->second = stamp_of(name);
+    return it->second;
+  };
+  auto hash = [&](const std::string& name) -> const std::optional<std::uint64_t>& {
+    auto [it, fresh] = known.hash.try_emplace(name);
+    if (fresh) it->second = hash_of_file(name);
+    return it->second;
+  };
   Freshness f;
   std::optional<MadeFrom> made;
   try {
@@ -261,29 +279,31 @@ Freshness freshness(const ManifestRow& row, const std::string& state_folder) {
     f.why = "made for station " + made->station + "; the row names station " + row.station;
     return f;
   }
-  const std::string input = resolved_name(name_of(row.input));
+  const std::string& input = full(row.input);
   if (made->input != input) {
     f.why = "made from the input " + made->input + "; the row names " + input;
     return f;
   }
-  if (!same_file_and_time(stamp_of(input), made->input_file) && hash_of_file(input) != made->input_file.hash) {
+  if (!same_file_and_time(stamp(input), made->input_file) && hash(input) != made->input_file.hash) {
     f.why = "the input " + name_of(row.input) + " changed since the output was made";
     return f;
   }
-  const std::string coef = resolved_name(name_of(row.coef));
+  const std::string& coef = full(row.coef);
   if (made->coef != coef) {
     f.why = "made with the coefficient file " + made->coef + "; the row names " + coef;
     return f;
   }
-  if (!same_file_and_time(stamp_of(coef), made->coef_file)) {
-    std::optional<std::uint64_t> block;
-    try {
-      const auto st = parse_integer(row.station);
-      block = coefficient_block_hash(read_file_bytes(coef, "coefficient file"), st ? static_cast<int>(*st) : 0);
-    } catch (const Failure&) {
-      block.reset();
+  if (!same_file_and_time(stamp(coef), made->coef_file)) {
+    auto [it, fresh] = known.block.try_emplace(row.station + "\n" + coef);
+    if (fresh) {
+      try {
+        const auto st = parse_integer(row.station);
+        it->second = coefficient_block_hash(read_file_bytes(coef, "coefficient file"), st ? static_cast<int>(*st) : 0);
+      } catch (const Failure&) {
+        it->second.reset();
+      }
     }
-    if (block != made->coef_block) {
+    if (it->second != made->coef_block) {
       f.why = "station " + row.station + "'s block of " + name_of(row.coef) + " changed since the output was made";
       return f;
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "kit/hgrvet/manifest.h"
 
@@ -60,6 +61,15 @@ struct Freshness {
   std::string why;  // for kStale, what changed
   int days = 0;     // for kUpToDate, the daily lines of the output
 };
-Freshness freshness(const ManifestRow& row, const std::string& state_folder);
+// What freshness() learns of the files many rows share (an input, the
+// coefficient file): their full names, stamps and block hashes, looked up
+// once for a whole table of rows. Only for one look at the rows: files
+// changed after it are not seen.
+struct SharedFiles {
+  std::unordered_map<std::string, std::string> full_name;
+  std::unordered_map<std::string, FileStamp> stamp;
+  std::unordered_map<std::string, std::optional<std::uint64_t>> hash, block;  // block: "station\nname"
+};
+Freshness freshness(const ManifestRow& row, const std::string& state_folder, SharedFiles* shared = nullptr);
 
 }  // namespace hgrvet::kit

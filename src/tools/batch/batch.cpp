@@ -792,9 +792,10 @@ std::string dry_run_table(const std::vector<Row>& rows, int total, const std::op
   char buf[160];
   std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s  %s\n", "Row", "Line", "Station", "State", "Output");
   o += buf;
+  kit::SharedFiles shared;
   for (const Row& r : rows) {
     std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s  ", r.number, r.line, r.station.c_str(),
-                  kind_name(row_state(r, state).kind));
+                  kind_name(row_state(r, state, false, &shared).kind));
     o += buf;
     o += kit::name_of(r.output);
     o += "\n";
@@ -813,6 +814,7 @@ std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std
   ArrayJob job;
   array_tasks(a, &job);
   const StateFolder state(state_folder_of(manifest));
+  kit::SharedFiles shared;
   const int total = static_cast<int>(rows.size());
   std::string o = "Task   Rows            Count  Not done\n";
   int to_run = 0;
@@ -820,7 +822,7 @@ std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std
     const Slice slice = slice_of(total, job.tasks, t);
     int not_done = 0;
     for (int r = slice.first; r <= slice.last; ++r)
-      not_done += row_state(rows[static_cast<std::size_t>(r - 1)], state).kind != RowState::kDone;
+      not_done += row_state(rows[static_cast<std::size_t>(r - 1)], state, false, &shared).kind != RowState::kDone;
     to_run += not_done;
     const std::string range =
         slice.size() > 0 ? std::to_string(slice.first) + "-" + std::to_string(slice.last) : std::string("none");
@@ -972,8 +974,9 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   std::optional<std::size_t> already_done;
   if (a.has("only-missing")) {
     const StateFolder state(state_folder_of(manifest));
+    kit::SharedFiles shared;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const Row& r) { return row_state(r, state).kind == RowState::kDone; }),
+                              [&](const Row& r) { return row_state(r, state, false, &shared).kind == RowState::kDone; }),
                rows.end());
     already_done = sliced - rows.size();
   }

@@ -343,10 +343,10 @@ const char* kind_name(RowState::Kind kind) {
 }
 
 namespace {
-RowState row_state_unlocked(const ManifestRow& row, const StateFolder& state);
+RowState row_state_unlocked(const ManifestRow& row, const StateFolder& state, kit::SharedFiles* shared);
 }  // namespace
 
-RowState row_state(const ManifestRow& row, const StateFolder& state, bool holding) {
+RowState row_state(const ManifestRow& row, const StateFolder& state, bool holding, kit::SharedFiles* shared) {
   RowState s;
   std::string lost;  // a lock left by a run that has gone: said after the row's state
   if (const std::optional<LockLook> lock = holding ? std::nullopt : state.holder(row.number)) {
@@ -357,13 +357,13 @@ RowState row_state(const ManifestRow& row, const StateFolder& state, bool holdin
     }
     lost = "; locked by " + lock->who + " (" + lock->why + "; the next run takes it over)";
   }
-  s = row_state_unlocked(row, state);
+  s = row_state_unlocked(row, state, shared);
   s.text += lost;
   return s;
 }
 
 namespace {
-RowState row_state_unlocked(const ManifestRow& row, const StateFolder& state) {
+RowState row_state_unlocked(const ManifestRow& row, const StateFolder& state, kit::SharedFiles* shared) {
   RowState s;
   const platform::FileInfo output = info_of(row.output);
   const std::optional<StateFolder::Failed> failed = state.failure(row);
@@ -381,7 +381,7 @@ RowState row_state_unlocked(const ManifestRow& row, const StateFolder& state) {
   // Done is what the row's record says, checked against the files as they
   // are: no output is read again unless it, or what it was made from, has
   // been touched since.
-  const kit::Freshness fresh = kit::freshness(row, state.folder());
+  const kit::Freshness fresh = kit::freshness(row, state.folder(), shared);
   if (fresh.kind == kit::Freshness::kUpToDate) {
     s.kind = RowState::kDone;
     s.days = fresh.days;
@@ -416,8 +416,9 @@ std::string status_table(const std::vector<ManifestRow>& rows, int total, const 
                 "Output / last diagnostic / what is missing");
   o += buf;
   int count[5] = {0, 0, 0, 0, 0};
+  kit::SharedFiles shared;
   for (const ManifestRow& r : rows) {
-    const RowState s = row_state(r, state);
+    const RowState s = row_state(r, state, false, &shared);
     ++count[s.kind];
     std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), kind_name(s.kind),
                   s.days);

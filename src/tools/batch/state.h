@@ -131,7 +131,9 @@ struct RowState {
   std::string text;  // the output, the last diagnostic, what is missing, or the lock's holder
 };
 // `holding`: the caller holds the row's lock, so the lock is not looked at.
-RowState row_state(const ManifestRow& row, const StateFolder& state, bool holding = false);
+// `shared`: what is known of the files many rows share, for a table of rows.
+RowState row_state(const ManifestRow& row, const StateFolder& state, bool holding = false,
+                   kit::SharedFiles* shared = nullptr);
 const char* kind_name(RowState::Kind kind);
 
 // --status: a line per row and the count of each state; all_done when every
