@@ -113,12 +113,14 @@ LockLook look_at_lock(const std::string& text, std::int64_t modified, std::chron
   l.who = "process " + *pid_text + " on " + (host->empty() ? std::string("an unnamed host") : *host);
   if (*host == platform::host_name()) {
     const std::optional<std::string> start_text = field(text, "start");
-    // 0: the lock (or the system) gave no start time, and the pid alone is asked.
+    // 0: the lock gave no start time, and the pid alone is asked (as it is
+    // where the system does not tell a process's start).
     const std::int64_t start = start_text ? kit::parse_integer(*start_text).value_or(0) : 0;
     l.this_host = true;
     if (!platform::process_running(*pid)) {
       l.why = "lost since " + utc_minute(modified) + ": no such process";
-    } else if (start != 0 && static_cast<std::uint64_t>(start) != platform::process_start_time(*pid)) {
+    } else if (const std::uint64_t now = start != 0 ? platform::process_start_time(*pid) : 0;
+               now != 0 && now != static_cast<std::uint64_t>(start)) {
       l.why = "lost since " + utc_minute(modified) + ": its process id is another process's now";
     } else {
       l.alive = true;

@@ -412,7 +412,7 @@ TEST(Batch, CheckedBeforeAnyRowRuns) {
     std::string manifest;
     std::string error;  // after "hgrvet-batch: DIR/m.csv:"
   };
-  const std::string d = "DIR";  // stands for the folder, replaced below
+  // DIR/NAME stands for the full name of the folder NAME, replaced below.
   const std::vector<Case> cases = {
       {"missing folders", "station,input,output\n1,good.txt,out/a.out\n1,good.txt,gone/b.out\n1,good.txt,gone/c.out\n"
                           "1,good.txt,gone2/d.out\n",
@@ -436,7 +436,10 @@ TEST(Batch, CheckedBeforeAnyRowRuns) {
     fs::create_directory(dir / "m.csv.hgrvet-batch");
     test::spit(dir / "m.csv", c.manifest);
     std::string error = c.error;
-    for (std::size_t at; (at = error.find(d)) != std::string::npos;) error.replace(at, d.size(), dir.string());
+    if (const std::size_t at = error.find("DIR/"); at != std::string::npos) {
+      const std::size_t end = error.find_first_of(" ,", at);
+      error.replace(at, end - at, kit::resolved_name((dir / error.substr(at + 4, end - at - 4)).string()));
+    }
     for (const std::vector<std::string>& more : {std::vector<std::string>{"-j", "2"}, {"--sbatch", "2"}}) {
       const RunResult r = batch(dir / "m.csv", more);
       EXPECT_EQ(r.status, kBadData) << more[0];

@@ -222,7 +222,7 @@ TEST(State, LocksHeldAndLocksLeftBehind) {
   };
   const std::string mine = "process " + std::to_string(me) + " on " + host;
   const std::string elsewhere = "process " + std::to_string(gone) + " on " + host + "-elsewhere";
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a running process of this host", lock_text(me, host), std::chrono::minutes(0), true, mine, "alive"},
       {"a running process that started when its lock says", with_start(my_start), std::chrono::minutes(0), true, mine,
        "alive"},
@@ -240,6 +240,8 @@ TEST(State, LocksHeldAndLocksLeftBehind) {
       {"half written, recent", "pid=1", std::chrono::minutes(0), true, "a lock being written", "alive"},
       {"half written, old", "", std::chrono::minutes(1), false, "a lock being written", "left unfinished"},
   };
+  // Where the system does not tell a process's start, the id alone is asked.
+  if (platform::process_start_time(me) == 0) cases.erase(cases.begin() + 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(dir / "out1.txt");
