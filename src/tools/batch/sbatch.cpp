@@ -85,7 +85,13 @@ std::string sbatch_script(const ArrayJob& job) {
   check_script_name(job.manifest, "the manifest's name", "");
   check_script_name(job.batch_program, "hgrvet-batch's name", "");
   check_script_name(job.hgrvet, "hgrvet's name", "");
+  // On POSIX, where Slurm runs, a backslash in an #SBATCH file name is an
+  // escape; a Windows name is written as it is (its separator).
+#ifdef _WIN32
+  check_script_name(job.state_folder, "the state folder's name", "\"%");
+#else
   check_script_name(job.state_folder, "the state folder's name", "\"\\%");
+#endif
   const Slice widest = slice_of(job.rows, job.tasks, 0);
   const Slice narrowest = slice_of(job.rows, job.tasks, job.tasks - 1);
   const std::string per_task = widest.size() == narrowest.size()
