@@ -5,7 +5,9 @@
 // that pass the reader's own checks (one per line from line 3 on, each line
 // 37 characters, its fields what they were read from: the integers within
 // their field widths, ETos and ETrs within F7.3, the precipitation within
-// F6.2) or in a Failure naming a place inside the file; the same bytes read
+// F6.2) or in a Failure naming a place inside the file; read as a whole
+// output (kit::read_whole_output) the same days form whole years or a Failure
+// names a place inside the file; the same bytes read
 // twice give the same outcome and the same texts; the allocations stay within
 // the bound of kit_support.h.
 #include <cstddef>
@@ -53,6 +55,23 @@ void check_days(const kit::OutputFile& f, const kit::LineFile& lines) {
   fz::expect(static_cast<int>(f.days.size()) == lines.lines() - 2, "a daily line is not a day");
 }
 
+// A whole output: the days read as read_output_file reads them, the first
+// day 1, each later one the day after the one before (the next day of its
+// year, or day 1 of the next year after the last day of a year), the last the
+// end of a year.
+void check_whole(const kit::OutputFile& w, const kit::OutputFile& f) {
+  fz::expect(w.days.size() == f.days.size(), "a whole output holds other days");
+  fz::expect(w.days.front().doy == 1, "a whole output does not start with day 1");
+  // hgrvet's years: 366 days for every year from 0 down and every later one divisible by 4.
+  auto ends_year = [](const kit::OutputLine& d) { return d.doy == (d.year <= 0 || d.year % 4 == 0 ? 366 : 365); };
+  for (std::size_t i = 1; i < w.days.size(); ++i) {
+    const kit::OutputLine &p = w.days[i - 1], &d = w.days[i];
+    const bool next = (d.year == p.year && d.doy == p.doy + 1) || (d.year == p.year + 1 && d.doy == 1 && ends_year(p));
+    fz::expect(next, "line " + std::to_string(d.line) + " of a whole output does not follow the line before");
+  }
+  fz::expect(ends_year(w.days.back()), "a whole output ends inside a year");
+}
+
 std::string read_once(std::string_view text, bool metered) {
   try {
     std::optional<kit::LineFile> lines;
@@ -62,6 +81,13 @@ std::string read_once(std::string_view text, bool metered) {
       lines.emplace(std::string(text));
       f = kit::read_output_file(*lines, kFile);
       if (f.days.empty()) return;  // the summary refuses a file without days
+      // Read as a whole output, it is one or a Failure inside the file.
+      try {
+        check_whole(kit::read_whole_output(*lines, kFile, "mend"), f);
+        texts += "whole\n";
+      } catch (const kit::Failure& w) {
+        texts += fz::fault_outcome(w, text, kFile, {kit::kBadData}) + "\n";
+      }
       for (bool mm : {false, true})
         texts += summary::table(f, kFile, mm) + summary::daily_csv(f, mm) + summary::chart_svg(f, mm);
     };

@@ -19,6 +19,8 @@
 //   6-7  ETR, ETO = COEF(IM,IFAC) or COEF1(IM,IFAC) × ETOHGRV      times_coefficient(c, ETOHGRV)
 //   8-9  IF (ETOHGRV ≤ 0) ETR, ETO = 0                             zero_unless_positive(ETOHGRV, et)
 // Statement 4 is in MJ m⁻² day⁻¹ and is rounded to REAL before statement 5.
+// Where both operands of an operation are NaN (TMAX − TMIN, the last product of
+// statement 4, the coefficient times ETOHGRV), the left one's NaN is kept.
 #pragma once
 #include <cstdint>
 
@@ -44,11 +46,11 @@ inline float celsius(float fahrenheit) {
 // negative. The product RA × 0.0023 stays in double meanwhile.
 inline float hargreaves_radiation(float RA, float TMAX, float TMIN, float TAVG, const rt::Site& sqrt_site) {
   const double ra_part = dbl(RA) * dbl(kHargreaves);
-  const float root = SQRT(sgl(dbl(TMAX) - dbl(TMIN)), sqrt_site);
-  return sgl((ra_part * dbl(root)) * (dbl(kHargreavesOffset) + dbl(TAVG)));
+  const float root = SQRT(sgl(sub(dbl(TMAX), dbl(TMIN))), sqrt_site);
+  return sgl(mul(mul(ra_part, dbl(root)), dbl(kHargreavesOffset) + dbl(TAVG)));
 }
 inline float radiation_to_inches(float ETOHGRV) { return sgl(dbl(kInchesPerMegajoule) * dbl(ETOHGRV)); }
-inline float times_coefficient(float coef, float ETOHGRV) { return sgl(dbl(coef) * dbl(ETOHGRV)); }
+inline float times_coefficient(float coef, float ETOHGRV) { return sgl(mul(dbl(coef), dbl(ETOHGRV))); }
 // An ordinary comparison: a NaN ETOHGRV keeps et as it is, +infinity passes.
 inline float zero_unless_positive(float ETOHGRV, float et) { return ETOHGRV <= 0.0f ? 0.0f : et; }
 

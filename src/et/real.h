@@ -13,6 +13,7 @@
 // tests/et/arithmetic_test.cpp fails if it does.
 #pragma once
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace hgrvet::et {
@@ -21,6 +22,19 @@ namespace hgrvet::et {
 inline float sgl(double x) { return static_cast<float>(x); }
 // A REAL operand entering a double expression (exact).
 constexpr double dbl(float x) { return static_cast<double>(x); }
+
+// The binary operations of the day's arithmetic where both operands may be
+// NaN. With one NaN operand the processor's result is that NaN whichever way
+// round the compiler puts the operands; with two it keeps the operand the
+// compiler happened to put first, which differs between compilers for the
+// commutative operations. The rule here: the left operand's NaN, in the order
+// the statement is written, made quiet as an operation makes it.
+inline double quiet_nan_of(double nan) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(nan) | (std::uint64_t{1} << 51));
+}
+inline bool both_nan(double a, double b) { return std::isnan(a) && std::isnan(b); }
+inline double sub(double a, double b) { return both_nan(a, b) ? quiet_nan_of(a) : a - b; }
+inline double mul(double a, double b) { return both_nan(a, b) ? quiet_nan_of(a) : a * b; }
 
 // INTEGER arithmetic wraps as 32-bit two's complement.
 constexpr std::int32_t wrap_add(std::int32_t a, std::int32_t b) {

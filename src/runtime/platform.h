@@ -147,6 +147,32 @@ struct FileOps {
   // request would have. The handler may only call `remove`. A signal the
   // process was started with ignored stays ignored.
   void (*on_termination)(void (*handler)());
+  // The identity of the file (or folder) a name designates, symbolic links
+  // followed: device and inode, or volume serial and file index. False when
+  // the name designates nothing (yet).
+  bool (*identity)(const char* name, FileId* id);
+  // An exclusive lock that every process asking for it through `lock`
+  // respects, held on a lock file of its own (made when missing) for as long
+  // as the handle is open: on POSIX an advisory lock (flock) on the file the
+  // name designates when it is taken; on Windows the file opened without
+  // sharing its writes and deleted when closed. False with *taken when another
+  // process holds it (then try again), else false with the system's words.
+  // The holder may write its own description into the file (Ops::write,
+  // Ops::truncate); open_existing reads it while the lock is held.
+  bool (*lock)(const char* name, Handle* h, bool* taken, SysError* e);
+  // Gives the lock back: the name removed while the lock is still held, then
+  // the handle closed.
+  void (*unlock)(const char* name, Handle h);
+  // Holds the requests to stop (interrupt, terminate, hang-up; the console's
+  // control events on Windows) from now on: one that arrives is kept, not
+  // acted on, so that a series of renames is never cut part way.
+  void (*hold_termination)();
+  // Ends the hold. Returns the request that arrived while it lasted (its
+  // signal number: 2, 15, 1; Windows' close 1, logoff and shutdown 15), taken
+  // off so that it no longer ends the process by itself, or 0 for none: the
+  // caller finishes what it must say and then ends as the request would have
+  // (Ops::end_by_interrupt).
+  int (*release_termination)();
 };
 FileOps& file_ops();
 const FileOps& system_file_ops();

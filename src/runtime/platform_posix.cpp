@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -413,8 +414,105 @@ void posix_on_termination(void (*handler)()) {
   }
 }
 
-constexpr FileOps kSystemFileOps = {posix_file_info, posix_resolve, posix_create_new,    posix_open_existing,
-                                    posix_rename,    posix_remove,  posix_on_termination};
+bool posix_name_identity(const char* name, FileId* id) {
+  struct stat st {};
+  if (::stat(name, &st) != 0) return false;
+  id->volume = static_cast<std::uint64_t>(st.st_dev);
+  id->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+bool posix_lock(const char* name, Handle* h, bool* taken, SysError* e) {
+  *taken = false;
+  for (;;) {
+    int fd;
+    do {
+      fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      set_error(e, "open", errno);
+      return false;
+    }
+    // Held while the run writes its report: never in the place of a closed
+    // standard stream, whose writes would go into the lock file.
+    if (fd <= 2) {
+      const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      ::close(fd);
+      if (high < 0) {
+        set_error(e, "fcntl", errno);
+        return false;
+      }
+      fd = high;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EINTR) continue;
+      *taken = err == EWOULDBLOCK;
+      set_error(e, "flock", err);
+      return false;
+    }
+    // The holder before removes the name while it holds the lock: a lock
+    // taken on a file no longer under the name (or under it again as a new
+    // file) locks nothing anyone else looks at, so the name is opened again.
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && ::stat(name, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      *h = fd;
+      return true;
+    }
+    ::close(fd);
+  }
+}
+
+void posix_unlock(const char* name, Handle h) {
+  ::unlink(name);
+  ::close(fd_of(h));
+}
+
+constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
+sigset_t g_before_hold;
+
+void posix_hold_termination() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kHeldSignals) sigaddset(&held, sig);
+  ::sigprocmask(SIG_BLOCK, &held, &g_before_hold);
+}
+
+int posix_release_termination() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  int first = 0;
+  for (int sig : kHeldSignals) {
+    if (sigismember(&pending, sig) != 1 || sigismember(&g_before_hold, sig) == 1) continue;
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    const struct timespec now {};
+    while (::sigtimedwait(&one, nullptr, &now) < 0 && errno == EINTR) {
+    }
+    if (first == 0) first = sig;
+  }
+  ::sigprocmask(SIG_SETMASK, &g_before_hold, nullptr);
+  return first;
+}
+
+constexpr FileOps kSystemFileOps = {
+    .info = posix_file_info,
+    .resolve = posix_resolve,
+    .create_new = posix_create_new,
+    .open_existing = posix_open_existing,
+    .rename = posix_rename,
+    .remove = posix_remove,
+    .on_termination = posix_on_termination,
+    .identity = posix_name_identity,
+    .lock = posix_lock,
+    .unlock = posix_unlock,
+    .hold_termination = posix_hold_termination,
+    .release_termination = posix_release_termination,
+};
 FileOps g_file_ops = kSystemFileOps;
 
 }  // namespace

@@ -79,6 +79,9 @@ struct FolderOps {
   bool (*temp_folder)(std::string* path, SysError* e);  // the system's temporary folder
   bool (*make)(const char* name, SysError* e);          // a new folder; fails when the name exists
   bool (*remove_empty)(const char* name, SysError* e);  // an empty folder
+  // The names in a folder (not "." and ".."), in no particular order; false
+  // with the system's words when it cannot be read.
+  bool (*list)(const char* name, std::vector<std::string>* names, SysError* e);
 };
 FolderOps& folder_ops();
 const FolderOps& system_folder_ops();
@@ -95,7 +98,19 @@ struct FileIdentity {
   bool known = false;
   bool operator==(const FileIdentity& o) const { return known && o.known && device == o.device && file == o.file; }
 };
-FileIdentity file_identity(const std::string& name);
+inline FileIdentity file_identity(const std::string& name) {
+  FileId found;
+  FileIdentity id;
+  if (!file_ops().identity(name.c_str(), &found)) return id;
+  id.device = found.volume;
+  id.file = found.index;
+  id.known = true;
+  return id;
+}
+// The identity of the file a standard stream (0 in, 1 out, 2 error) is
+// connected to when that is a file on disk; unknown for a terminal, a pipe or
+// a device, which no output of a run can be.
+FileIdentity std_file_identity(int stream);
 
 // Whether the system takes two names that differ only in letter case for one
 // file (Windows), so that files not made yet are told apart that way too.

@@ -1,6 +1,7 @@
 // POSIX side of starting other programs (the batch tool's runs of hgrvet):
 // posix_spawn with its file actions where the C library has them all, else
 // fork, chdir, dup2 and execv.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -177,7 +178,21 @@ bool posix_remove_empty(const char* name, SysError* e) {
   set_error(e, "rmdir", errno);
   return false;
 }
-constexpr FolderOps kSystemFolderOps = {posix_temp_folder, posix_make_folder, posix_remove_empty};
+bool posix_list_folder(const char* name, std::vector<std::string>* names, SysError* e) {
+  DIR* d = ::opendir(name);
+  if (d == nullptr) {
+    set_error(e, "opendir", errno);
+    return false;
+  }
+  names->clear();
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string n = entry->d_name;
+    if (n != "." && n != "..") names->push_back(n);
+  }
+  ::closedir(d);
+  return true;
+}
+constexpr FolderOps kSystemFolderOps = {posix_temp_folder, posix_make_folder, posix_remove_empty, posix_list_folder};
 FolderOps g_folder_ops = kSystemFolderOps;
 }  // namespace
 
@@ -227,10 +242,10 @@ std::string host_name() {
   return buf;
 }
 
-FileIdentity file_identity(const std::string& name) {
+FileIdentity std_file_identity(int stream) {
   struct stat st {};
   FileIdentity id;
-  if (::stat(name.c_str(), &st) != 0) return id;
+  if (::fstat(stream, &st) != 0 || !S_ISREG(st.st_mode)) return id;
   id.device = static_cast<std::uint64_t>(st.st_dev);
   id.file = static_cast<std::uint64_t>(st.st_ino);
   id.known = true;

@@ -235,25 +235,40 @@ bool win_remove_empty(const char* name, SysError* e) {
   set_error(e, "RemoveDirectory");
   return false;
 }
-constexpr FolderOps kSystemFolderOps = {win_temp_folder, win_make_folder, win_remove_empty};
+bool win_list_folder(const char* name, std::vector<std::string>* names, SysError* e) {
+  WIN32_FIND_DATAW found;
+  HANDLE f = FindFirstFileW(win32::wide(std::string(name) + "\\*").c_str(), &found);
+  if (f == INVALID_HANDLE_VALUE) {
+    set_error(e, "FindFirstFile");
+    return false;
+  }
+  names->clear();
+  do {
+    const std::string n = win32::utf8(found.cFileName, std::wcslen(found.cFileName));
+    if (n != "." && n != "..") names->push_back(n);
+  } while (FindNextFileW(f, &found));
+  FindClose(f);
+  return true;
+}
+constexpr FolderOps kSystemFolderOps = {win_temp_folder, win_make_folder, win_remove_empty, win_list_folder};
 FolderOps g_folder_ops = kSystemFolderOps;
 }  // namespace
 
 FolderOps& folder_ops() { return g_folder_ops; }
 const FolderOps& system_folder_ops() { return kSystemFolderOps; }
 
-FileIdentity file_identity(const std::string& name) {
+FileIdentity std_file_identity(int stream) {
+  static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   FileIdentity id;
-  HANDLE h = CreateFileW(win32::wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return id;
+  if (stream < 0 || stream > 2) return id;
+  HANDLE h = GetStdHandle(kStd[stream]);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(h, &info)) {
-    id.device = info.dwVolumeSerialNumber;
-    id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    id.known = true;
-  }
-  CloseHandle(h);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return id;
+  id.device = info.dwVolumeSerialNumber;
+  id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.known = true;
   return id;
 }
 

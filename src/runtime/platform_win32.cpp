@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -472,6 +473,17 @@ namespace {
 using win32::utf8;
 using win32::wide;
 
+// The words for a file another program holds open without sharing it, in
+// every companion program's messages.
+constexpr const char* kInUse = "in use by another program: close it and run again";
+
+// fail(), naming a sharing violation as a file in use.
+void fail_in_use(SysError* e, const char* call) {
+  const DWORD code = GetLastError();
+  fail(e, call);
+  if (e != nullptr && (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)) e->text = kInUse;
+}
+
 bool win_file_info(const char* name, FileInfo* info, SysError* e) {
   *info = FileInfo{};
   const std::wstring w = wide(name);
@@ -544,7 +556,7 @@ bool win_create_new(const char* name, std::uint32_t mode, Handle* h, SysError* e
   (void)mode;  // a file written here is writable; Windows has no other permission bits to keep
   HANDLE f = CreateFileW(wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    fail(e, "CreateFile");
+    fail_in_use(e, "CreateFile");
     return false;
   }
   *h = as_id(f);
@@ -555,17 +567,83 @@ bool win_open_existing(const char* name, Handle* h, SysError* e) {
   HANDLE f = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    fail(e, "CreateFile");
+    fail_in_use(e, "CreateFile");
     return false;
   }
   *h = as_id(f);
   return true;
 }
 
+// A file that another program holds open without sharing its deletion (an
+// editor, hgrvet.exe reading it) cannot be replaced: MoveFileEx says only
+// "Access is denied", so the target is asked for once more, for deletion with
+// every sharing, and a sharing violation then names the cause.
+bool held_by_another_program(const std::wstring& name) {
+  HANDLE f = CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    CloseHandle(f);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool win_rename(const char* from, const char* to, SysError* e) {
-  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  const std::wstring target = wide(to);
+  if (MoveFileExW(wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  const DWORD code = GetLastError();
   fail(e, "MoveFileEx");
+  if (e != nullptr && (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+                       (code == ERROR_ACCESS_DENIED && held_by_another_program(target))))
+    e->text = kInUse;
   return false;
+}
+
+bool win_name_identity(const char* name, FileId* id) {
+  HANDLE h = CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool known = sys_identity(as_id(h), id);
+  CloseHandle(h);
+  return known;
+}
+
+// The lock file opened for writing and deletion, sharing only its reading (the
+// holder's description is read by the process that waits): a second open for
+// writing fails with a sharing violation while the first is open, and the
+// file goes with the last handle, also when the holder is ended.
+bool win_lock(const char* name, Handle* h, bool* taken, SysError* e) {
+  *taken = false;
+  HANDLE f = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    fail(e, "CreateFile");
+    // A lock file being deleted (its holder gone, a reader still on it)
+    // refuses every open until the reader lets go: held a moment longer.
+    *taken = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
+    return false;
+  }
+  *h = as_id(f);
+  return true;
+}
+
+void win_unlock(const char*, Handle h) { CloseHandle(as_handle(h)); }
+
+// The console's control events while the renames are held: the first is kept
+// for release_termination; the close, logoff and shutdown events, after which
+// the system ends the process as soon as the handler returns, wait for the
+// hold to end (within the time the system gives a handler).
+std::atomic<bool> g_holding{false};
+std::atomic<int> g_held_event{0};
+
+int signal_of_control_event(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT: return 2;
+    case CTRL_BREAK_EVENT: return 21;
+    case CTRL_CLOSE_EVENT: return 1;
+    default: return 15;
+  }
 }
 
 // Also called by the termination handler, which runs on a thread of its own
@@ -578,7 +656,13 @@ bool win_remove(const char* name, SysError* e) {
 
 void (*g_termination_handler)() = nullptr;
 
-BOOL WINAPI win_on_control(DWORD) {
+BOOL WINAPI win_on_control(DWORD type) {
+  if (g_holding.load()) {
+    int none = 0;
+    g_held_event.compare_exchange_strong(none, signal_of_control_event(type));
+    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
+    for (int waited = 0; g_holding.load() && waited < 4000; waited += 10) Sleep(10);
+  }
   if (g_termination_handler != nullptr) g_termination_handler();
   return FALSE;  // the next handler, in the end the system's: the process ends
 }
@@ -588,8 +672,30 @@ void win_on_termination(void (*handler)()) {
   SetConsoleCtrlHandler(win_on_control, TRUE);
 }
 
-constexpr FileOps kSystemFileOps = {win_file_info, win_resolve,     win_create_new,    win_open_existing,
-                                    win_rename,    win_remove,      win_on_termination};
+void win_hold_termination() {
+  g_held_event = 0;
+  g_holding = true;
+}
+
+int win_release_termination() {
+  g_holding = false;
+  return g_held_event.exchange(0);
+}
+
+constexpr FileOps kSystemFileOps = {
+    .info = win_file_info,
+    .resolve = win_resolve,
+    .create_new = win_create_new,
+    .open_existing = win_open_existing,
+    .rename = win_rename,
+    .remove = win_remove,
+    .on_termination = win_on_termination,
+    .identity = win_name_identity,
+    .lock = win_lock,
+    .unlock = win_unlock,
+    .hold_termination = win_hold_termination,
+    .release_termination = win_release_termination,
+};
 FileOps g_file_ops = kSystemFileOps;
 
 }  // namespace

@@ -170,5 +170,42 @@ TEST(DailyEt, MaximumBelowMinimumReportsTheDifference) {
   EXPECT_EQ(test::line_of(cap.err, 1), " Error occurs at or near line 131 of _MAIN__   ");
 }
 
+
+// Where both operands of an operation of the day are NaN, the left one's NaN
+// is kept, in the order the statement writes them: the sign of the result is
+// the sign of that operand, on every compiler.
+struct TwoNaNCase {
+  float a, b;  // the NaNs of the two operands
+};
+class TwoNaNs : public ::testing::TestWithParam<TwoNaNCase> {};
+
+bool negative(float x) { return std::signbit(x); }
+
+TEST_P(TwoNaNs, TheLeftOperandsNaNIsKept) {
+  const auto [a, b] = GetParam();
+  // TMAX − TMIN.
+  const float diff = hargreaves_radiation(20.0f, a, b, 10.0f, kSqrtSite);
+  EXPECT_TRUE(std::isnan(diff));
+  EXPECT_EQ(negative(diff), negative(a));
+  // (RA × 0.0023 × SQRT(TMAX − TMIN)) × (17.8 + TAVG): the root's NaN against TAVG's.
+  const float product = hargreaves_radiation(20.0f, a, 10.0f, b, kSqrtSite);
+  EXPECT_TRUE(std::isnan(product));
+  EXPECT_EQ(negative(product), negative(a));
+  // COEF × ETOHGRV.
+  const float et = times_coefficient(a, b);
+  EXPECT_TRUE(std::isnan(et));
+  EXPECT_EQ(negative(et), negative(a));
+}
+
+INSTANTIATE_TEST_SUITE_P(DailyEt, TwoNaNs,
+                         ::testing::Values(TwoNaNCase{std::numeric_limits<float>::quiet_NaN(),
+                                                      -std::numeric_limits<float>::quiet_NaN()},
+                                           TwoNaNCase{-std::numeric_limits<float>::quiet_NaN(),
+                                                      std::numeric_limits<float>::quiet_NaN()},
+                                           TwoNaNCase{std::numeric_limits<float>::quiet_NaN(),
+                                                      std::numeric_limits<float>::quiet_NaN()},
+                                           TwoNaNCase{-std::numeric_limits<float>::quiet_NaN(),
+                                                      -std::numeric_limits<float>::quiet_NaN()}));
+
 }  // namespace
 }  // namespace hgrvet::et

@@ -112,6 +112,50 @@ TEST_F(Win32Files, OpenInAMissingDirectoryEndsTheRunWithTheCreateFileFormOf0022)
   EXPECT_NE(cap.err.find("\n Error occurs at or near line 27 of _MAIN__   \n"), std::string::npos);
 }
 
+// A file another program holds open without sharing it (here a handle of
+// this process, which the system treats alike): the companion programs' file
+// calls name it as in use, in words that say what to do; the lock of a file
+// changed in place is held against a second taker and goes with its handle.
+TEST_F(Win32Files, AFileHeldOpenByAnotherProgramIsNamedAsInUse) {
+  const std::string target = path("COEFHGRV.DAT"), temp = path(".hgrvet-1.tmp");
+  write_file(target, "old\r\n");
+  write_file(temp, "new\r\n");
+  HANDLE held = CreateFileW(std::filesystem::path(target).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SysError e;
+  EXPECT_FALSE(file_ops().rename(temp.c_str(), target.c_str(), &e));
+  EXPECT_EQ(e.text, "in use by another program: close it and run again");
+  CloseHandle(held);
+  HANDLE exclusive = CreateFileW(std::filesystem::path(target).wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  Handle h = kNoHandle;
+  SysError oe;
+  EXPECT_FALSE(file_ops().open_existing(target.c_str(), &h, &oe));
+  EXPECT_EQ(oe.text, "in use by another program: close it and run again");
+  // hgrvet's own open keeps the system's words for the sharing violation (its 0022 text).
+  SysError he;
+  EXPECT_FALSE(system_ops().open(target.c_str(), Access::Read, &h, &he));
+  EXPECT_EQ(he.number, ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(he.text, win32::system_text(ERROR_SHARING_VIOLATION));
+  CloseHandle(exclusive);
+  SysError re;
+  EXPECT_TRUE(file_ops().rename(temp.c_str(), target.c_str(), &re)) << re.text;
+
+  const std::string lock = path(".COEFHGRV.DAT.lock");
+  Handle first = kNoHandle, second = kNoHandle;
+  bool taken = false;
+  SysError le;
+  ASSERT_TRUE(file_ops().lock(lock.c_str(), &first, &taken, &le)) << le.text;
+  EXPECT_FALSE(file_ops().lock(lock.c_str(), &second, &taken, &le));
+  EXPECT_TRUE(taken);
+  file_ops().unlock(lock.c_str(), first);
+  EXPECT_FALSE(std::filesystem::exists(lock));
+  ASSERT_TRUE(file_ops().lock(lock.c_str(), &second, &taken, &le)) << le.text;
+  file_ops().unlock(lock.c_str(), second);
+}
+
 TEST_F(Win32Files, FailedReadAndWriteNameTheirCalls) {
   const std::string name = path("one.dat");
   write_file(name, "record\r\n");

@@ -47,9 +47,9 @@ def rows():
             (p, ["--help=x"], False, 2, f"hgrvet-{p}: option --help takes no value{USAGE}", []),
             (p, ["--version=1"], False, 2, f"hgrvet-{p}: option --version takes no value{USAGE}", []),
             # After "--", --help is the name of the file to read.
-            (p, needed + ["--", "--help"], False, 1, f"hgrvet-{p}: --help: no such {kind}", []),
-            (p, needed + ["missing.in"], False, 1, f"hgrvet-{p}: missing.in: no such {kind}", []),
-            (p, needed + ["sub"], False, 1, f"hgrvet-{p}: sub: is a folder, not a {kind}", []),
+            (p, needed + ["--", "--help"], False, 1, f"hgrvet-{p}: --help: no such {kind}: correct the name", []),
+            (p, needed + ["missing.in"], False, 1, f"hgrvet-{p}: missing.in: no such {kind}: correct the name", []),
+            (p, needed + ["sub"], False, 1, f"hgrvet-{p}: sub: is a folder, not a {kind}: name the file in it", []),
             (p, ["--version"], True, 1, f"hgrvet-{p}: {NO_STDOUT}", []),
         ]
         if p != "batch":
@@ -59,9 +59,9 @@ def rows():
             ]
     out += [
         # -j takes its value with or without a space.
-        ("batch", ["-j4", "missing.in"], False, 1, "hgrvet-batch: missing.in: no such manifest", []),
-        ("batch", ["-j", "4", "missing.in"], False, 1, "hgrvet-batch: missing.in: no such manifest", []),
-        ("batch", ["--jobs=4", "missing.in"], False, 1, "hgrvet-batch: missing.in: no such manifest", []),
+        ("batch", ["-j4", "missing.in"], False, 1, "hgrvet-batch: missing.in: no such manifest: correct the name", []),
+        ("batch", ["-j", "4", "missing.in"], False, 1, "hgrvet-batch: missing.in: no such manifest: correct the name", []),
+        ("batch", ["--jobs=4", "missing.in"], False, 1, "hgrvet-batch: missing.in: no such manifest: correct the name", []),
         ("batch", ["-j0", "missing.in"], False, 2, f"hgrvet-batch: --jobs 0: give a whole number 1..1024{USAGE}", []),
         ("batch", ["-j"], False, 2, f"hgrvet-batch: option --jobs needs a value{USAGE}", []),
         ("batch", ["-j4", "-j4", "m.csv"], False, 2, f"hgrvet-batch: option --jobs given twice{USAGE}", []),
@@ -74,7 +74,7 @@ def rows():
         ("check", ["-", "<daily.txt"], False, 0, "", []),
         ("convert", STATION + ["-", "-o", "out.dat", "<temps.csv"], False, 0, "", []),
         ("summary", ["-"], False, 1, "hgrvet-summary: -:1:1: ends before the two header lines of hgrvet's output "
-                                     "file", []),
+                                     "file; run hgrvet again for this output", []),
         ("calibrate", STATION + ["--wind-height", "2", "--export-daily", "out.dat", "north_valley.csv"], True, 1, f"hgrvet-calibrate: {NO_STDOUT}",
          ["out.dat"]),
     ]

@@ -6,14 +6,17 @@ kind hgrvet-check looks for; the comments below give the line of each. Day n of
 1991 stands on line n + 3, from day 51 to day 60 on line n + 2 (day 50 is
 missing), and from the repeated day 60 on again on line n + 3.
 temps.csv: a temperature-only weather CSV for 1991 and 1992 (hgrvet's calendar:
-1992 has a 29 February), with a smooth seasonal cycle.
+1992 has a 29 February), with a seasonal cycle and day-to-day weather.
 """
 import math
 
 
 def temps(doy):
-    tmax = 60.0 + 25.0 * math.sin(2 * math.pi * (doy - 105) / 365.0)
-    tmin = tmax - 22.0 - 4.0 * math.cos(2 * math.pi * doy / 365.0)
+    # A seasonal cycle with day-to-day weather on it: without the weather
+    # terms a week of days lies on a straight line, as filled days do.
+    season = 60.0 + 25.0 * math.sin(2 * math.pi * (doy - 105) / 365.0)
+    tmax = season + 3.0 * math.sin(2.3 * doy)
+    tmin = season - 22.0 - 4.0 * math.cos(2 * math.pi * doy / 365.0) + 2.0 * math.sin(1.7 * doy)
     return round(tmax, 1), round(tmin, 1)
 
 

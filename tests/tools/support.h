@@ -61,6 +61,29 @@ inline std::string output_header(const std::string& name) {
   return line + "\r\n 0.922 0.974 1.069 1.117 1.178 1.162 1.211 1.217 1.152 1.148 1.094 1.069\r\n";
 }
 
+// The daily lines of whole years first..last as hgrvet writes them, each year
+// of 366 days when divisible by 4 (hgrvet's rule for years from 1 on), month
+// and day counted from a table of month lengths here; every value zero but the
+// days given in `days` ({year, day of the year} -> ETos, ETrs, precipitation).
+struct DayValues {
+  const char *eto, *etr, *pcp;
+};
+inline std::string output_years(int first, int last, const std::map<std::pair<int, int>, DayValues>& days = {}) {
+  std::string out;
+  for (int y = first; y <= last; ++y) {
+    const int lengths[12] = {31, y % 4 == 0 ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int doy = 0;
+    for (int m = 1; m <= 12; ++m)
+      for (int d = 1; d <= lengths[m - 1]; ++d) {
+        ++doy;
+        const auto it = days.find({y, doy});
+        const DayValues v = it == days.end() ? DayValues{"0.000", "0.000", "0.00"} : it->second;
+        out += output_day(y, doy, m, d, v.eto, v.etr, v.pcp);
+      }
+  }
+  return out;
+}
+
 // Sets (or, for nullopt, unsets) variables of the process environment while it
 // lives, and puts back what was there.
 class ScopedEnvironment {

@@ -318,8 +318,37 @@ class Names:
                                                  LODZ + "/" + MULLER + ".DAT", LODZ + "/" + MULLER + ".svg"])
             if read(os.path.join(work, LODZ, "COEFHGRV.DAT")) == self.coef:
                 problems.append("the coefficient file was not changed")
+            elif status == 0:
+                problems += self.expect_read_back(folder, work, LODZ + "\\COEFHGRV.DAT", 15)
             return problems
         return row
+
+    def expect_read_back(self, folder, work, name, station):
+        """The coefficient file --into wrote, listed as hgrvet's own READs take
+        it (--list): block `station` holds the two rows written in the file,
+        every other block what the example file's does."""
+        write(os.path.join(folder, "original.DAT"), self.coef)
+        exe = self.exe("hgrvet-calibrate")
+        was_status, was = run(exe, ["--list", "original.DAT"], folder)
+        now_status, now = run(exe, ["--list", name], work)
+        if was_status != 0 or now_status != 0:
+            return ["--list of the file written: exit status %d: %s" % (now_status, now.strip())]
+        was_rows, now_rows = was.splitlines()[2:], now.splitlines()[2:]
+        file_rows = read(os.path.join(work, name.replace("\\", "/"))).decode("ascii").splitlines()
+        problems = []
+        if len(now_rows) != 30 or len(was_rows) != 30:
+            return ["--list of the file written shows %d rows, not 30" % len(now_rows)]
+        for i in range(30):
+            block = i // 2 + 1
+            if block != station:
+                if now_rows[i] != was_rows[i]:
+                    problems.append("block %d reads otherwise: %s" % (block, now_rows[i]))
+                continue
+            values = now_rows[i].split("ETrs" if i % 2 == 0 else "ETos")[1].split()
+            written = file_rows[3 * (station - 1) + 1 + i % 2].split()
+            if [float(v) for v in values] != [float(v) for v in written]:
+                problems.append("block %d reads %s, the file holds %s" % (block, values, written))
+        return problems
 
 
 def main():

@@ -144,14 +144,18 @@ char* put_units(char* end, bool negative, std::uint64_t q, int decimals) {
   return p;
 }
 
+namespace {
+// The C library's exact conversion, for what the digits below do not cover.
+void append_printed(std::string& out, double x, int decimals) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+  out += buf;
+}
+}  // namespace
+
 void append_fixed(std::string& out, double x, int decimals) {
   // |x| < 1e15 < 2^50: the significand times 10^decimals fits 53 + 30 bits.
-  if (!(std::fabs(x) < 1e15) || decimals < 0 || decimals > 9) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-    out += buf;
-    return;
-  }
+  if (!(std::fabs(x) < 1e15) || decimals < 0 || decimals > 9) return append_printed(out, x, decimals);
   char text[64];
   char* p = text + sizeof text;
   if (std::uint64_t q = 0; fixed_units(x, decimals, &q)) {
@@ -159,17 +163,20 @@ void append_fixed(std::string& out, double x, int decimals) {
     out.append(p, static_cast<std::size_t>(text + sizeof text - p));
     return;
   }
+#if defined(__SIZEOF_INT128__)
+  // The exact product in 128 bits, rounded half to even at the last digit.
+  __extension__ using u128 = unsigned __int128;
   std::uint64_t significand = 0;
   int shift = 0;
   split_double(x, &significand, &shift);
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * kPow10[decimals];
-  unsigned __int128 q = 0;
+  const u128 scaled = static_cast<u128>(significand) * kPow10[decimals];
+  u128 q = 0;
   if (shift <= 0) {
     q = scaled << -shift;
   } else if (shift < 100) {
     q = scaled >> shift;
-    const unsigned __int128 rest = scaled - (q << shift);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    const u128 rest = scaled - (q << shift);
+    const u128 half = static_cast<u128>(1) << (shift - 1);
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   }  // else: below 2^-47 of a unit of the last place and rest < half: 0
   // The text built backwards from its end in one buffer, appended at once.
@@ -192,6 +199,10 @@ void append_fixed(std::string& out, double x, int decimals) {
   while (n <= decimals) put('0');  // at least one digit before the point
   if (std::signbit(x)) *--p = '-';
   out.append(p, static_cast<std::size_t>(text + sizeof text - p));
+#else
+  // Without 128-bit integers (MSVC, 32-bit targets): as for the values beyond 1e15.
+  append_printed(out, x, decimals);
+#endif
 }
 
 void BlockWriter::fixed_any(double x, int decimals) {

@@ -104,39 +104,51 @@ std::string message_lines(const char* program, const std::string& text) {
   return out;
 }
 
-void put_report(RunResult* res, const char* program, const std::string& report, bool file_on_stdout) {
-  if (file_on_stdout)
+void put_report(RunResult* res, const char* program, const std::string& report, bool file_on_stdout,
+                const std::string& done) {
+  if (file_on_stdout) {
     res->err += message_lines(program, report);
-  else
+    res->done_err += message_lines(program, done);
+  } else {
     res->out += report;
+    res->done_out += done;
+  }
 }
 
-long option_integer(const Args& a, const std::string& key, long lo, long hi) {
+long option_integer(const Args& a, const std::string& key, long lo, long hi, const std::string& why) {
   const std::string& text = a.get(key);
   const auto v = parse_integer(text);
   if (!v || *v < lo || *v > hi)
-    usage("--" + key + " " + text + ": give a whole number " + std::to_string(lo) + ".." + std::to_string(hi));
+    usage("--" + key + " " + text + ": give a whole number " + std::to_string(lo) + ".." + std::to_string(hi) +
+          (why.empty() ? std::string() : " (" + why + ")"));
   return *v;
 }
 
 RunResult run_program(const Program& program, const std::vector<std::string>& args, const RunBody& body,
                       const StdoutSink& emit) {
   const std::string prefix = std::string(program.name) + ": ";
+  // What was done for an earlier run killed in its renames comes first, on
+  // whichever road this run ends (a run that only answers --help or
+  // --version, or stops at its command line, touches no file).
+  std::string finished;
   // A Failure may hold several lines (the grouped faults of a file): each is
   // a message line of the program.
   auto failed = [&](int status, const std::string& message) {
-    return RunResult{status, {}, message_lines(program.name, message), {}};
+    return RunResult{status, {}, finished + message_lines(program.name, message)};
   };
   try {
-    OutputSet outputs;
+    OutputSet outputs(program.name);
     RunResult res;
     const Args a = parse_args(args, program.options);
     if (a.help)
       res.out = program.help;
     else if (a.version)
       res.out = std::string(program.name) + " " + kVersion + "\n";
-    else
+    else {
+      finished = message_lines(program.name, finish_interrupted_commits());
       res = body(a, outputs);
+    }
+    res.err = finished + res.err;
     // Standard output first: a report that cannot be delivered leaves every
     // file as it was (the staged files are removed with `outputs`).
     if (emit && !emit(res.out)) {
@@ -148,7 +160,20 @@ RunResult run_program(const Program& program, const std::vector<std::string>& ar
                  "\n";
       return res;
     }
-    outputs.commit();
+    std::string replaced;
+    for (const std::string& t : outputs.targets()) replaced += (replaced.empty() ? "" : ", ") + t;
+    res.stopped_by = outputs.commit();
+    // Only now are the lines about the files true.
+    if (emit && !res.done_out.empty() && !emit(res.done_out)) {
+      res.status = res.status == kOk ? kBadData : res.status;
+      res.err += prefix + "cannot write standard output after the files were replaced" +
+                 (replaced.empty() ? std::string() : ": " + replaced) + "\n";
+    }
+    res.out += res.done_out;
+    res.err += res.done_err;
+    if (res.stopped_by != 0)
+      res.err += prefix + "stopped by signal " + std::to_string(res.stopped_by) +
+                 (replaced.empty() ? std::string() : " once every file was in place: " + replaced) + "\n";
     return res;
   } catch (const Failure& f) {
     return failed(f.status, f.what());
@@ -167,6 +192,9 @@ int tool_main(int argc, char** argv, Runner run) {
   const std::vector<std::string> args = platform::program_arguments(argc, argv);
   const RunResult r = run(args, [](const std::string& text) { return platform::write_standard(1, text); });
   platform::write_standard(2, r.err);
+  // A request to stop held during the renames ends the process as it would
+  // have, now that the run has said what it did.
+  if (r.stopped_by != 0) platform::ops().end_by_interrupt(r.stopped_by);
   return r.status;
 }
 

@@ -15,7 +15,11 @@
 // program writes to standard error starts with "PROGRAM: "; a place in a file
 // is written FILE:LINE:COL (place(), at()). The files a run writes are staged
 // in its OutputSet and renamed into place only after standard output has been
-// written and flushed: when standard output fails, no file is changed.
+// written and flushed: when standard output fails, no file is changed. The
+// lines that say a file was written or replaced are written after the
+// renames (RunResult::done_out, done_err), so that none says it before it is
+// true; when they then cannot be written, the status is 1 and standard error
+// names the files that were replaced.
 #pragma once
 #include <functional>
 #include <map>
@@ -38,10 +42,17 @@ struct RunResult {
   int status = kOk;
   std::string out;  // standard output
   std::string err;  // standard error
+  // What the run says about its files ("Wrote daily.txt", "Block 15 of ...
+  // replaced"): written to standard output and error after the renames, and
+  // not at all when a rename fails.
+  std::string done_out{}, done_err{};
+  // A request to stop that came in during the renames, held off until they
+  // were all done: the process ends by it once its lines are written.
+  int stopped_by = 0;
   // Files the body has already put in place before the report (hgrvet-batch
   // moves each row's output as soon as the row is done): said instead of "no
   // file was changed" when standard output cannot be written.
-  std::string written_before_report;
+  std::string written_before_report{};
 };
 
 // "FILE:LINE:COLUMN" (column left out when 0), the place of a finding.
@@ -73,11 +84,15 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
 // The lines of `text` as messages on standard error, each "PROGRAM: line".
 std::string message_lines(const char* program, const std::string& text);
 // A run's report: on standard output, or, when one of its files goes to
-// standard output (-), on standard error as the program's messages.
-void put_report(RunResult* res, const char* program, const std::string& report, bool file_on_stdout);
+// standard output (-), on standard error as the program's messages. `done`
+// are its lines about the files written, which go the same way after the
+// renames.
+void put_report(RunResult* res, const char* program, const std::string& report, bool file_on_stdout,
+                const std::string& done = {});
 
-// A whole number in lo..hi for an option, else a usage error naming it.
-long option_integer(const Args& a, const std::string& key, long lo, long hi);
+// A whole number in lo..hi for an option, else a usage error naming it and,
+// when given, why the range ends where it does.
+long option_integer(const Args& a, const std::string& key, long lo, long hi, const std::string& why = {});
 
 // Where the text for standard output goes; false when it could not be written
 // (an empty sink takes everything, as in-process runs do).
@@ -95,11 +110,14 @@ struct Program {
 // fault is thrown as a Failure.
 using RunBody = std::function<RunResult(const Args&, OutputSet& outputs)>;
 
-// Runs a program: the line parsed, --help and --version answered, the body
-// run, its standard output delivered through `emit`, and only then the files
-// the body staged renamed into place (a body that fails stages none, or
-// throws). A Failure (or running out of memory) becomes one "PROGRAM: message"
-// line on standard error with its status, and no file is changed.
+// Runs a program: the line parsed, --help and --version answered, else the
+// commits of earlier runs that were killed part way finished
+// (finish_interrupted_commits, told on standard error) and the body run, its standard output
+// delivered through `emit`, and only then the files the body staged renamed
+// into place (a body that fails stages none, or throws), and then the lines
+// about them delivered. A Failure (or running out of memory) becomes one
+// "PROGRAM: message" line on standard error with its status, and no file is
+// changed.
 RunResult run_program(const Program& program, const std::vector<std::string>& args, const RunBody& body,
                       const StdoutSink& emit = {});
 

@@ -10,6 +10,10 @@
 #include "kit/hgrvet/et_calls.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/library_call.h"
+#include "kit/weather/placeholders.h"
+#include "kit/weather/plausible_limits.h"
+#include "kit/weather/units.h"
+#include "kit/hgrvet/station.h"
 
 namespace hgrvet::kit {
 
@@ -63,12 +67,29 @@ int value_at(const std::vector<ListValue>& items, int line, int column) {
   return found;
 }
 
+// The numbers of the weather reader's default --missing list, as the REAL
+// values hgrvet reads (-99.00 and -99 alike): what the companion programs
+// take for no value is what the check calls a placeholder.
+struct PlaceholderCodes {
+  std::vector<float> values;
+  float below = 0, above = 0;  // the codes nearest zero on either side: none lies between
+};
+PlaceholderCodes placeholder_codes() {
+  PlaceholderCodes c;
+  for (const double d : default_placeholder_values()) {
+    const float f = static_cast<float>(d);
+    c.values.push_back(f);
+    if (f < 0 && (c.below == 0 || f > c.below)) c.below = f;
+    if (f > 0 && (c.above == 0 || f < c.above)) c.above = f;
+  }
+  return c;
+}
+const PlaceholderCodes kPlaceholderCodes = placeholder_codes();
+
 bool is_placeholder(float v) {
-  // Missing-value codes of weather records, as the REAL values hgrvet reads;
-  // every one is -99 or below, or 999 or above.
-  if (v > -99.0f && v < 999.0f) return false;
-  static const float kCodes[] = {-99.0f, -99.9f, -999.0f, -999.9f, -9999.0f, -9999.9f, 999.0f, 9999.0f};
-  return std::any_of(std::begin(kCodes), std::end(kCodes), [v](float c) { return v == c; });
+  if (v > kPlaceholderCodes.below && v < kPlaceholderCodes.above) return false;
+  return std::find(kPlaceholderCodes.values.begin(), kPlaceholderCodes.values.end(), v) !=
+         kPlaceholderCodes.values.end();
 }
 
 const char* field_words(int field) {
@@ -97,6 +118,67 @@ std::string day_range(int year, int first, int last) {
 std::string missing_days(int year, int first, int last) {
   return day_range(year, first, last) + (first == last ? " is missing" : " are missing");
 }
+
+// A run of consecutive daily values on one straight line, within one unit of
+// the last decimal (the daily file's 0.01): what an interpolation across a
+// gap leaves. The values are taken in hundredths; a line through the run's
+// first value stays possible while the slopes its later values allow (each
+// value within one hundredth) still overlap, so every value is looked at once.
+struct LinePoint {
+  Statement st;
+  int year = 0, month = 0, day = 0;
+  long long hundredths = 0;
+};
+struct StraightRun {
+  LinePoint first, last;
+  int days = 0;
+};
+class StraightLine {
+ public:
+  // The next day's value; a finished run of at least kStraightLineDays days
+  // goes to `runs`.
+  void add(const LinePoint& p, std::vector<StraightRun>* runs) {
+    if (run_.days > 0) {
+      const double dv = static_cast<double>(p.hundredths - run_.first.hundredths);
+      const double k = run_.days;
+      const double lo = std::max(lo_, (dv - 1) / k), hi = std::min(hi_, (dv + 1) / k);
+      if (lo <= hi + 1e-9) {
+        lo_ = lo;
+        hi_ = hi;
+        before_last_ = run_.last;
+        run_.last = p;
+        ++run_.days;
+        return;
+      }
+      // The line breaks here; the next one may start at the last day on it,
+      // or at the one before when the run held more than two days (that day
+      // may have fitted this line by chance and belong to the next).
+      const bool back = run_.days > 2;
+      const LinePoint first = back ? before_last_ : run_.last, second = run_.last;
+      end(runs);
+      start(first);
+      if (back) add(second, runs);
+      add(p, runs);
+      return;
+    }
+    start(p);
+  }
+  void end(std::vector<StraightRun>* runs) {
+    if (run_.days >= kStraightLineDays) runs->push_back(run_);
+    run_.days = 0;
+  }
+
+ private:
+  void start(const LinePoint& p) {
+    run_.first = run_.last = p;
+    run_.days = 1;
+    lo_ = -1e300;
+    hi_ = 1e300;
+  }
+  StraightRun run_;
+  LinePoint before_last_;
+  double lo_ = 0, hi_ = 0;
+};
 
 class DailyCheck {
  public:
@@ -386,6 +468,52 @@ class DailyCheck {
                " after the last day of the study period (" + std::to_string(h.end1) +
                ") are never read: is the header's last year right?");
     warmest_month();
+    average_outside_extremes();
+    wettest_years();
+    straight_lines();
+  }
+
+  // The plausibility of the averages and the precipitation, by the weather
+  // reader's bounds (plausible_limits.h): degrees C under the file's F put a
+  // month's mean average below its mean minimum; mm under its inches a year
+  // above the wettest stations' 12,000 mm.
+  void average_outside_extremes() {
+    const double margin = kAverageMarginC * 1.8;
+    int first = -1, months = 0, below = 0;
+    for (int m = 0; m < 12; ++m) {
+      if (trio_days_[m] < 10) continue;
+      const double tav = trio_sum_[m][2] / trio_days_[m];
+      const bool low = tav < trio_sum_[m][1] / trio_days_[m] - margin;
+      if (!low && !(tav > trio_sum_[m][0] / trio_days_[m] + margin)) continue;
+      if (first < 0) first = m;
+      ++months;
+      below += low;
+    }
+    if (first < 0) return;
+    const auto mean = [&](int k) { return number(static_cast<float>(trio_sum_[first][k] / trio_days_[first]), 1); };
+    add(first_tav_.first, first_tav_.second, false,
+        "in " + std::to_string(months) + (months == 1 ? " month" : " months") +
+            " the mean average temperature lies more than 5.4 F (3 C) outside the mean minimum to maximum (" +
+            month_name(first + 1) + ": average " + mean(2) + " F, minimum " + mean(1) + " F, maximum " + mean(0) +
+            " F): " +
+            (below == months ? "the averages look like degrees C; hgrvet's daily file holds degrees F"
+                             : "check the average temperatures"));
+    found_.back().implausible = true;
+  }
+
+  void wettest_years() {
+    for (const PrecipYear& y : precip_years_) {
+      if (y.days < 330) continue;
+      const double total_in = y.sum / y.days * y.length;
+      if (!(total_in * kMmPerInch > kWettestYearMm)) continue;
+      char text[64];
+      std::snprintf(text, sizeof text, "%.2f in (%.0f mm)", total_in, total_in * kMmPerInch);
+      add(y.line, y.column, false,
+          std::to_string(y.year) + ": the precipitation of the year comes to " + text +
+              ", more than the wettest stations' yearly 12,000 mm: it looks like mm; hgrvet's daily file holds "
+              "inches");
+      found_.back().implausible = true;
+    }
   }
 
   // Degrees C in a file that must hold degrees F pass every daily limit, yet
@@ -405,6 +533,47 @@ class DailyCheck {
                                                                : "above 130 F: the temperatures are not degrees F") +
               "; hgrvet's daily file holds degrees F");
     found_.back().implausible = true;
+  }
+
+  // A week or more of temperatures on a straight line looks filled, not
+  // measured: one warning per run of days, naming every field on that line
+  // over the same days.
+  void straight_lines() {
+    static const char* const kNames[3] = {"maximum", "minimum", "average"};
+    for (std::size_t t = 0; t < 3; ++t) lines_[t].end(&straight_[t]);
+    std::vector<bool> told[3];
+    for (std::size_t t = 0; t < 3; ++t) told[t].assign(straight_[t].size(), false);
+    for (std::size_t t = 0; t < 3; ++t) {
+      for (std::size_t i = 0; i < straight_[t].size(); ++i) {
+        if (told[t][i]) continue;
+        const StraightRun& run = straight_[t][i];
+        std::vector<const char*> fields{kNames[t]};
+        for (std::size_t u = t + 1; u < 3; ++u)
+          for (std::size_t j = 0; j < straight_[u].size(); ++j)
+            if (!told[u][j] && straight_[u][j].first.st.first_line == run.first.st.first_line &&
+                straight_[u][j].last.st.first_line == run.last.st.first_line) {
+              told[u][j] = true;
+              fields.push_back(kNames[u]);
+            }
+        std::string which;
+        for (std::size_t k = 0; k < fields.size(); ++k)
+          which += std::string(k == 0 ? "" : k + 1 == fields.size() ? " and " : ", ") + fields[k];
+        auto date = [](const LinePoint& p) {
+          char b[32];
+          std::snprintf(b, sizeof b, "%04d-%02d-%02d", p.year, p.month, p.day);
+          return std::string(b);
+        };
+        const auto [line, col] = locate_value(file_, run.first.st, kTMX + static_cast<int>(t));
+        warn(line, col,
+             "the " + which + " temperature" + (fields.size() > 1 ? "s lie" : " lies") + " on a straight line for " +
+                 std::to_string(run.days) + " days, " + date(run.first) + " to " + date(run.last) +
+                 " (lines " + std::to_string(run.first.st.first_line) + " to " +
+                 std::to_string(run.last.st.first_line) +
+                 "): that looks filled, not measured, and hgrvet takes it as the weather; give those days measured "
+                 "values, or leave their years out of the file");
+        found_.back().straight_line = true;
+      }
+    }
   }
 
   void day_values(const DayRecord& r, const YearDays& y, int doy, bool first) {
@@ -475,6 +644,7 @@ class DailyCheck {
     const int value_fields[4] = {kPCP, kTMX, kTMN, kTAV};
     const float values[4] = {r.PCP, r.TMX, r.TMN, r.TAV};
     bool not_finite = false;  // a value already named as NaN or infinite
+    unsigned usable = 0;  // one bit per value within the limits and no placeholder
     for (int k = 0; k < 4; ++k) {
       if (!r.given[static_cast<std::size_t>(value_fields[k])]) continue;
       const float v = values[k];
@@ -503,11 +673,45 @@ class DailyCheck {
                                                                "writes ******)"
                                                              : "") +
                   " " + when());
-      } else if (k == 1) {
-        tmax_sum_[month - 1] += v;
-        ++tmax_days_[month - 1];
-        if (first_tmax_.first == 0) first_tmax_ = where(kTMX);
+      } else {
+        usable |= 1u << k;
+        if (k == 1) {
+          tmax_sum_[month - 1] += v;
+          ++tmax_days_[month - 1];
+          if (first_tmax_.first == 0) first_tmax_ = where(kTMX);
+        }
       }
+    }
+    if ((usable & 14u) == 14u) {
+      double* sum = trio_sum_[month - 1];
+      sum[0] += values[1];
+      sum[1] += values[2];
+      sum[2] += values[3];
+      if (trio_days_[month - 1]++ == 0 && first_tav_.first == 0) first_tav_ = where(kTAV);
+    }
+    if (usable & 1u) {
+      if (precip_year_ != &y) {
+        const auto [line, col] = where(kPCP);
+        precip_years_.push_back({y.year, y.days, 0, 0, line, col});
+        precip_year_ = &y;
+      }
+      PrecipYear& p = precip_years_.back();
+      p.sum += values[0];
+      ++p.days;
+    }
+    // The temperatures of consecutive records, for runs on a straight line.
+    const bool follows = extent_.days == line_index_ + 1;
+    line_index_ = extent_.days;
+    for (int k = 1; k < 4; ++k) {
+      const std::size_t t = static_cast<std::size_t>(k - 1);
+      const float v = values[k];
+      // A placeholder or a value left out is no day of the line.
+      const bool on = r.given[static_cast<std::size_t>(value_fields[k])] && std::isfinite(v) &&
+                      std::fabs(v) < 1e6f && !is_placeholder(v);
+      if (!follows || !on) lines_[t].end(&straight_[t]);
+      if (on)
+        lines_[t].add(LinePoint{r.st, y.year, month, day, std::llround(static_cast<double>(v) * 100.0)},
+                      &straight_[t]);
     }
     if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
     // The day's Hargreaves value as hgrvet computes it: a maximum below the
@@ -540,9 +744,25 @@ class DailyCheck {
   // -90 to 60 C.
   static constexpr float kMaxPrecipIn = 78.74f;
   static constexpr float kMinTempF = -130.0f, kMaxTempF = 140.0f;
+  // Runs of temperatures on a straight line, per field (maximum, minimum,
+  // average), and the index of the last record fed to them.
+  StraightLine lines_[3];
+  std::vector<StraightRun> straight_[3];
+  int line_index_ = -2;
   double tmax_sum_[12] = {};
   int tmax_days_[12] = {};
   std::pair<int, int> first_tmax_{0, 0};  // where the first maximum stands
+  // Per month the maxima, minima and averages of the days that hold all three.
+  double trio_sum_[12][3] = {};  // per month: maximum, minimum, average
+  int trio_days_[12] = {};
+  std::pair<int, int> first_tav_{0, 0};
+  struct PrecipYear {
+    int year, length;
+    double sum;
+    int days, line, column;  // days with a value; where the year's first stands
+  };
+  std::vector<PrecipYear> precip_years_;
+  const YearDays* precip_year_ = nullptr;  // the year precip_years_.back() holds
 
   std::string name_;
   LineFile file_;
@@ -638,6 +858,47 @@ std::vector<Finding> check_coefficients(const std::string& name, const std::stri
     }
   }
   return out;
+}
+
+namespace {
+std::string trimmed(const std::string& t) {
+  const std::size_t e = t.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : t.substr(0, e + 1);
+}
+}  // namespace
+
+std::string station_block_mismatch(const std::vector<std::string>& descriptions, int station,
+                                   const std::string& daily_name, const std::string& choose) {
+  if (station < 1 || station > static_cast<int>(descriptions.size())) return {};
+  const std::string chosen = trimmed(descriptions[static_cast<std::size_t>(station - 1)]);
+  const std::string name = trimmed(daily_name);
+  if (same_station_name(chosen, name)) return {};
+  std::string matches;
+  int count = 0, first = 0;
+  for (std::size_t i = 0; i < descriptions.size(); ++i) {
+    const std::string d = trimmed(descriptions[i]);
+    if (station_name_words(d).empty() || !same_station_name(d, name)) continue;
+    if (count++ == 0) first = static_cast<int>(i) + 1;
+    matches += (matches.empty() ? "" : ", ") + std::to_string(i + 1) + " (\"" + d + "\")";
+  }
+  return "block " + std::to_string(station) + " is \"" + chosen + "\", which shares no word with the daily file's station \"" +
+         name + "\": hgrvet would give it that block's coefficients; " +
+         (count == 0 ? "no block's description shares a word with it: " + choose +
+                           " the block calibrated for it, or calibrate one (hgrvet-calibrate --into --station)"
+                     : std::string(count == 1 ? "block " : "blocks ") + matches + (count == 1 ? " shares" : " share") +
+                           " one: " + choose + " " + std::to_string(first) +
+                           (count == 1 ? std::string() : " or another of them"));
+}
+
+std::vector<Finding> check_station_block(const std::string& name, const std::string& bytes, int station,
+                                         const std::string& daily_name, const std::string& choose) {
+  const LineFile file(bytes);
+  const CoefFile c = read_coefficient_file(file);
+  std::vector<std::string> descriptions;
+  for (const CoefBlock& b : c.blocks) descriptions.push_back(b.text);
+  const std::string text = station_block_mismatch(descriptions, station, daily_name, choose);
+  if (text.empty()) return {};
+  return {Finding{name, c.blocks[static_cast<std::size_t>(station - 1)].description.first_line, 1, true, text}};
 }
 
 std::string finding_line(const Finding& f) {

@@ -18,7 +18,13 @@ struct Finding {
   bool warning = false;
   std::string text;
   bool implausible = false;  // data that look mislabelled, not a fault of the file's form
+  bool straight_line = false;  // a warning of temperatures that look filled, not measured
 };
+
+// The fewest consecutive days whose temperatures lie on one straight line
+// (within the daily file's 0.01) that hgrvet-check warns of: a week, as a gap
+// filled by interpolation leaves it.
+constexpr int kStraightLineDays = 7;
 
 // What hgrvet will read from a daily input file: its station, study period
 // and the daily records of that period.
@@ -49,6 +55,19 @@ std::vector<Finding> check_written_daily(const std::string& file, std::string& b
 // Every finding for the coefficient file text; with station 1..15 also the
 // coefficients of that station (0: none chosen).
 std::vector<Finding> check_coefficients(const std::string& file, const std::string& bytes, int station);
+
+// A warning when the daily file's station `daily_name` and the description of
+// block `station` of the coefficient file share no word (same_station_name in
+// station.h): hgrvet would give that station another station's coefficients.
+// It names the blocks whose descriptions do share one, each a choice for
+// `choose` ("give --station"; hgrvet-batch's "set the row's station to").
+// None when they match, when no station is chosen, or when the file does not
+// hold that block.
+std::vector<Finding> check_station_block(const std::string& file, const std::string& bytes, int station,
+                                         const std::string& daily_name, const std::string& choose = "give --station");
+// The same for blocks already read: the warning's text, or "" when they match.
+std::string station_block_mismatch(const std::vector<std::string>& descriptions, int station,
+                                   const std::string& daily_name, const std::string& choose = "give --station");
 
 // The line a finding is printed as: "FILE:LINE:COLUMN: [warning: ]TEXT".
 std::string finding_line(const Finding& f);

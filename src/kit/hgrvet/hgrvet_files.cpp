@@ -19,8 +19,9 @@ DailyHeader DailyInput::read_header() {
   rt::Var<std::int32_t> I{"I"};
   blk2.NAME.mark();
   LLAT.mark();
-  h.name_lat = read_statement(file_, next_, files::kInputUnit,
-                              [&] { files::read_station_header(blk2, LLAT, I, site::kReadHeader); });
+  // (A28 / 3I2): two records.
+  h.name_lat = read_statement(
+      file_, next_, files::kInputUnit, [&] { files::read_station_header(blk2, LLAT, I, site::kReadHeader); }, 2);
   next_ = h.name_lat.last_line + 1;
   h.name = std::string(blk2.NAME.unchecked().trimmed());
   for (int i = 0; i < 3; ++i) h.lat[static_cast<std::size_t>(i)] = LLAT.raw(i + 1);
@@ -73,7 +74,7 @@ bool DailyInput::read_day(DayRecord* out) {
   return true;
 }
 
-CoefFile read_coefficient_file(const LineFile& file) {
+CoefFile read_coefficient_file(const LineFile& file, int blocks) {
   CoefFile out;
   files::Blk2 blk2;
   files::Blk4 blk4;
@@ -102,7 +103,7 @@ CoefFile read_coefficient_file(const LineFile& file) {
       r->given[static_cast<std::size_t>(m - 1)] = given;
     }
   };
-  for (std::int32_t I = 1; I <= kStations; ++I) {
+  for (std::int32_t I = 1; I <= kStations && I <= blocks; ++I) {
     CoefBlock b;
     b.description = run(CoefFile::kDescription, [&] { files::read_description(blk2, I, site::kReadStation); });
     if (out.stop) break;

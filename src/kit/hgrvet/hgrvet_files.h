@@ -75,6 +75,8 @@ struct CoefFile {
   Part stop_in = kDescription;  // which statement of block blocks.size() + 1 it was
 };
 // The station table as hgrvet loads it: 15 blocks, stopping at the first report.
-CoefFile read_coefficient_file(const LineFile& file);
+// `blocks` below 15 reads only the first ones (a single block just written,
+// read back without meeting the end of its text).
+CoefFile read_coefficient_file(const LineFile& file, int blocks = kStations);
 
 }  // namespace hgrvet::kit

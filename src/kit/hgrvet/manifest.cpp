@@ -33,13 +33,14 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     const std::string name = lower(t.header[i]);
     if (name != "station" && name != "input" && name != "output" && name != "coef") continue;
     if (col.count(name))
-      throw Failure(at(manifest, t.header_line, static_cast<int>(i) + 1) + ": column " + name + " named twice");
+      throw Failure(at(manifest, t.header_line, static_cast<int>(i) + 1) + ": column " + name + " named twice: remove one of them from the header row");
     col[name] = static_cast<int>(i);
   }
   for (const char* need : {"station", "input", "output"})
     if (!col.count(need))
       throw Failure(at(manifest, t.header_line, 1) + ": missing column " + need +
-                    " (the header names station, input, output and optionally coef)");
+                    " (the header names station, input, output and optionally coef): add the column to the "
+                    "header row");
   const fs::path base = as_path(manifest).parent_path();
   auto path_of = [&](const std::string& cell) {
     const fs::path p = as_path(cell);
@@ -58,7 +59,7 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     for (const auto& [name, index] : col) cells[name] = platform::utf8_or_ansi(std::string(r.cells[static_cast<std::size_t>(index)]));
     auto cell = [&](const char* name) -> const std::string& { return cells[name]; };
     for (const char* need : {"station", "input", "output"})
-      if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell");
+      if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell: fill in the row's " + need);
     // A control byte in a name (a NUL ends it for the system, a line feed ends
     // a line of a job script) is a fault of the cell, whatever the system allows.
     for (const auto& [name, index] : col) {
@@ -76,7 +77,7 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     const auto st = parse_integer(row.station);
     if (!st || *st < 1 || *st > 15)
       throw Failure(at(manifest, r.line, col["station"] + 1) + ": station \"" + row.station +
-                    "\" is not a station number 1..15");
+                    "\" is not a station number 1..15: correct the cell to the coefficient block of the row's station");
     row.input = path_of(cell("input"));
     row.output = path_of(cell("output"));
     const std::string coef = col.count("coef") ? cell("coef") : std::string();

@@ -1,10 +1,15 @@
 #include "kit/hgrvet/output_file.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "files/output_file.h"
 #include "kit/cli/tool.h"
+#include "kit/hgrvet/calendar.h"
+#include "kit/output/input_file.h"
 #include "runtime/number_in.h"
+#include "runtime/platform.h"
 
 namespace hgrvet::kit {
 
@@ -111,6 +116,174 @@ OutputFile read_output_file(const LineFile& file, const std::string& name) {
     out.days.push_back(d);
   }
   return out;
+}
+
+namespace {
+// Columns of the daily line's fields, for a message that names one.
+constexpr int kYearColumn = 1;
+constexpr int kDoyColumn = static_cast<int>(kDailyFields[1].start) + 1;
+constexpr int kMonthColumn = static_cast<int>(kDailyFields[2].start) + 1;
+
+std::string day_name(int year, int doy) { return std::to_string(year) + " day " + std::to_string(doy); }
+std::string days_name(int year, int first, int last) {
+  return first == last ? day_name(year, first)
+                       : std::to_string(year) + " days " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// The end of the file is a whole line: the bytes end with CR LF.
+void check_last_line_end(const LineFile& file, const std::string& name, const std::string& mend) {
+  const std::string& b = file.bytes();
+  if (b.size() >= 2 && b.compare(b.size() - 2, 2, "\r\n") == 0) return;
+  const int n = file.lines();
+  const std::size_t chars = file.record(n).size();
+  const bool lf = !b.empty() && b.back() == '\n';
+  not_output(name, n, chars + 1,
+             std::string(lf ? "the last line ends with a line feed alone" : "the file ends inside its last line") +
+                 " (" + std::to_string(chars) +
+                 " characters, no CR LF after them); hgrvet ends every line with CR LF, so the file was cut "
+                 "short or is still being written; " + mend);
+}
+}  // namespace
+
+OutputFile read_whole_output(const LineFile& file, const std::string& name, const std::string& mend) {
+  // Without its header lines the file is named as read_output_file names it,
+  // with the mend: an output that hgrvet has only just begun, or none at all.
+  if (file.lines() > 2) check_last_line_end(file, name, mend);
+  OutputFile f;
+  try {
+    f = read_output_file(file, name);
+  } catch (const Failure& e) {
+    if (file.lines() >= 2) throw;
+    throw Failure(std::string(e.what()) + "; " + mend, e.status);
+  }
+  if (f.days.empty())
+    throw Failure(name + ": holds no daily line (only the header lines of a run that wrote no day); " + mend);
+  const std::vector<OutputLine>& days = f.days;
+  const OutputLine& first = days.front();
+  const OutputLine& last = days.back();
+  auto fail = [&](const OutputLine& d, int column, const std::string& why) {
+    not_output(name, d.line, static_cast<std::size_t>(column), why + "; " + mend);
+  };
+  if (first.doy != 1)
+    fail(first, kDoyColumn,
+         "the first daily line is " + day_name(first.year, first.doy) +
+             "; hgrvet starts its output with day 1 of the study period's first year");
+  // The years from the first line's on, as hgrvet's year loop sets them up,
+  // made as the walk reaches them (so a run of lines makes them, never a year
+  // field alone): a line is held against its year when that is a year the
+  // walk has reached or the one after.
+  std::vector<YearDays> years = study_years(first.year, first.year);
+  auto year_of = [&](int year) -> std::optional<YearDays> {
+    if (year < first.year) return std::nullopt;
+    const std::size_t k = static_cast<std::size_t>(year - first.year);
+    if (k >= years.size()) years = study_years(first.year, first.year + static_cast<int>(2 * k + 1));
+    return years[k];
+  };
+  std::vector<int> year_start;  // the line of day 1 of each year met, from the first
+  year_start.push_back(first.line);
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const OutputLine& d = days[i];
+    std::optional<YearDays> y;
+    if (i == 0) y = year_of(d.year);
+    if (i > 0) {
+      const OutputLine& p = days[i - 1];
+      const YearDays py = *year_of(p.year);  // a year the walk has reached
+      if (d.year <= p.year + 1) y = year_of(d.year);
+      const bool year_ended = p.doy == py.days;
+      const int next_year = year_ended ? p.year + 1 : p.year, next_doy = year_ended ? 1 : p.doy + 1;
+      if (d.year != next_year || d.doy != next_doy) {
+        const std::string after = " (the line before is " + day_name(p.year, p.doy) + ")";
+        if (y && (d.doy < 1 || d.doy > y->days))
+          fail(d, kDoyColumn,
+               "day " + std::to_string(d.doy) + " of " + std::to_string(d.year) + ", a year of " +
+                   std::to_string(y->days) + " days" + after);
+        if (y && (d.year < p.year || (d.year == p.year && d.doy <= p.doy)))
+          fail(d, kYearColumn,
+               day_name(d.year, d.doy) + " again: line " +
+                   std::to_string(year_start[static_cast<std::size_t>(d.year - first.year)] + d.doy - 1) +
+                   " holds it; a day listed twice would be counted twice");
+        if (!year_ended && d.year == p.year)
+          fail(d, kDoyColumn, days_name(p.year, p.doy + 1, d.doy - 1) + " missing" + after);
+        if (!year_ended && d.year > p.year)
+          fail(d, kYearColumn,
+               days_name(p.year, p.doy + 1, py.days) + " missing: " + std::to_string(p.year) + " has " +
+                   std::to_string(py.days) + " days" + after);
+        if (d.year == next_year)
+          fail(d, kDoyColumn, days_name(d.year, 1, d.doy - 1) + " missing" + after);
+        if (d.year > next_year)
+          fail(d, kYearColumn,
+               (d.year - 1 == next_year ? "the year " + std::to_string(next_year)
+                                        : "the years " + std::to_string(next_year) + " to " + std::to_string(d.year - 1)) +
+                   " missing" + after);
+        fail(d, kYearColumn, day_name(d.year, d.doy) + " does not follow " + day_name(p.year, p.doy) +
+                                 " (line " + std::to_string(p.line) + "); hgrvet writes " +
+                                 day_name(next_year, next_doy) + " next");
+      }
+      if (d.doy == 1) year_start.push_back(d.line);
+    }
+    int month = 0, day = 0;
+    date_of(*y, d.doy, &month, &day);
+    if (d.month != month || d.day != day)
+      fail(d, kMonthColumn,
+           "month " + std::to_string(d.month) + " day " + std::to_string(d.day) + " for " + day_name(d.year, d.doy) +
+               ", which hgrvet's calendar makes month " + std::to_string(month) + " day " + std::to_string(day) +
+               " (hgrvet copies them from the input's record of that day)");
+  }
+  const YearDays ly = *year_of(last.year);
+  if (last.doy != ly.days)
+    fail(last, kDoyColumn,
+         "the file ends with " + day_name(last.year, last.doy) + " of the " + std::to_string(ly.days) + " days of " +
+             std::to_string(last.year) + ": it was cut short, or hgrvet is still writing it");
+  return f;
+}
+
+void check_study_period(const OutputFile& f, const std::string& name, int begin, int end1, const std::string& input,
+                        int period_line, const std::string& mend) {
+  const OutputLine& first = f.days.front();
+  const OutputLine& last = f.days.back();
+  const std::string period = "the study period " + std::to_string(begin) + " to " + std::to_string(end1) + " of " +
+                             at(input, period_line);
+  if (first.year != begin)
+    not_output(name, first.line, 1,
+               "the output starts with " + std::to_string(first.year) + ", not with " + period +
+                   ": not this input's output; " + mend);
+  if (last.year != end1)
+    not_output(name, last.line, 1,
+               "the output ends with " + std::to_string(last.year) + ", not with " + period +
+                   (last.year < end1 ? ": the years after it are missing; " : ": not this input's output; ") + mend);
+}
+
+std::string read_unchanging_file(const std::string& path, const char* what, const std::string& mend) {
+  if (path == "-") return read_existing_file(path, what);
+  namespace pf = platform;
+  pf::FileInfo before;
+  pf::SysError e;
+  const bool known = pf::file_ops().info(path.c_str(), &before, &e) && before.kind == pf::FileKind::Regular;
+  // A handle held from before the read to after it: the file's size at both
+  // ends (the reading itself gives its own errors).
+  pf::Handle h = pf::kNoHandle;
+  std::int64_t at_open = -1;
+  if (known && pf::file_ops().open_existing(path.c_str(), &h, &e) && !pf::ops().size(h, &at_open, &e)) at_open = -1;
+  struct Closer {
+    pf::Handle h;
+    ~Closer() {
+      pf::SysError ce;
+      if (h != pf::kNoHandle) pf::ops().close(h, &ce);
+    }
+  } const closer{h};
+  std::string bytes = read_existing_file(path, what);
+  if (h == pf::kNoHandle || at_open < 0) return bytes;
+  std::int64_t at_end = -1;
+  pf::FileInfo after;
+  const bool sized = pf::ops().size(h, &at_end, &e);
+  const bool stamped = pf::file_ops().info(path.c_str(), &after, &e);
+  const std::int64_t read = static_cast<std::int64_t>(bytes.size());
+  if ((sized && (at_open != read || at_end != read)) || (stamped && after.modified != before.modified))
+    throw Failure(path + ": changed while it was read (" + std::to_string(at_open) + " bytes when opened, " +
+                  std::to_string(read) + " read, " + std::to_string(sized ? at_end : read) +
+                  " at the end): a run is still writing it; wait for that run to end and read it again (if none is, " +
+                  mend + ")");
+  return bytes;
 }
 
 }  // namespace hgrvet::kit

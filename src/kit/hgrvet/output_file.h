@@ -31,4 +31,28 @@ struct OutputFile {
 };
 OutputFile read_output_file(const LineFile& file, const std::string& file_name);
 
+// The output of one whole run of hgrvet, read as read_output_file reads it and
+// then held to what such a run writes: the file ends with a whole line (CR LF),
+// it holds a daily line, the first is day 1 of its year, each later one is the
+// day after the line before (the next day of the year, or day 1 of the next
+// year after the year's last day by hgrvet's leap-year rule), each gives the
+// month and day of its day of the year, and the last is the last day of its
+// year. Throws Failure naming the line and column, with `mend` (what makes the
+// file whole: run hgrvet again) after the fault.
+OutputFile read_whole_output(const LineFile& file, const std::string& file_name, const std::string& mend);
+
+// The study period an output covers against its input's (BEGIN and END1 of the
+// input's header, `input` naming it and `period_line` the line that holds
+// them); `f` is whole (read_whole_output). Throws Failure naming the output's
+// line, with `mend`.
+void check_study_period(const OutputFile& f, const std::string& file_name, int begin, int end1,
+                        const std::string& input, int period_line, const std::string& mend);
+
+// The bytes of a file that does not change while it is read: its size when
+// opened, the count of bytes read and its size at the end are one, and its
+// time of last change is the same before and after ("-", standard input, is
+// read as it comes). Throws Failure naming the file (a file still being
+// written: wait for its writer, then `mend`); `what` names its kind.
+std::string read_unchanging_file(const std::string& path, const char* what, const std::string& mend);
+
 }  // namespace hgrvet::kit

@@ -32,7 +32,7 @@ std::string_view LineFile::span(int first, int last) const {
   return std::string_view(bytes_).substr(b, e - b);
 }
 
-Statement read_statement(const LineFile& file, int first, int unit, const std::function<void()>& read) {
+Statement read_statement(const LineFile& file, int first, int unit, const std::function<void()>& read, int fewest) {
   LibraryCalls calls;
   Statement st;
   st.first_line = first;
@@ -53,7 +53,7 @@ Statement read_statement(const LineFile& file, int first, int unit, const std::f
   // lines it uses are the fewest with which it does not meet the end. Most
   // statements use one line; runs of blank lines are passed over by doubling
   // the lines given, then halving the interval back to the fewest.
-  int last = first;
+  int last = std::max(first, std::min(file.lines(), first + fewest - 1));
   if (attempt(last) || last >= file.lines()) return st;
   int lo = last + 1, step = 1;
   for (;;) {

@@ -53,7 +53,12 @@ struct Statement {
 
 // Runs `read`, one READ statement on `unit`, from line `first` of the file.
 // With first beyond the last line the statement meets the end of the file.
-Statement read_statement(const LineFile& file, int first, int unit, const std::function<void()>& read);
+// `fewest` is the number of lines the statement takes at the least (a
+// formatted READ takes one record for each part of its format between
+// slashes): it is first tried over that many, so that a file as it should be
+// is read without the statement meeting an end of lines first.
+Statement read_statement(const LineFile& file, int first, int unit, const std::function<void()>& read,
+                         int fewest = 1);
 
 // Where the values a list-directed READ statement took stand, for messages:
 // the first `items` values in order, each with its line, its column and its

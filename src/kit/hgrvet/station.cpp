@@ -112,4 +112,37 @@ std::string latitude_note(const LatitudeFields& f) {
              static_cast<double>(f.xltd));
 }
 
+std::vector<std::string> station_name_words(const std::string& name) {
+  static const char* const kNoPlace[] = {"SAMPLE", "STATION", "STN", "SITE", "WEATHER", "THE", "OF", "AT", "AND",
+                                         "DE",     "LA",      "LE",  "EL",   "VAN",     "VON", "DER", "DEN"};
+  std::vector<std::string> words;
+  std::string w;
+  auto end_word = [&] {
+    bool place = w.size() > 1;
+    for (const char* n : kNoPlace) place = place && w != n;
+    if (place) words.push_back(w);
+    w.clear();
+  };
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || u >= 0x80)
+      w += c;
+    else if (u >= 'a' && u <= 'z')
+      w += static_cast<char>(u - 'a' + 'A');
+    else
+      end_word();
+  }
+  end_word();
+  return words;
+}
+
+bool same_station_name(const std::string& a, const std::string& b) {
+  const std::vector<std::string> x = station_name_words(a), y = station_name_words(b);
+  if (x.empty() || y.empty()) return true;
+  for (const std::string& w : x)
+    for (const std::string& v : y)
+      if (w == v) return true;
+  return false;
+}
+
 }  // namespace hgrvet::kit

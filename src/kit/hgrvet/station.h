@@ -5,6 +5,7 @@
 // its unit.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace hgrvet::kit {
 
@@ -41,5 +42,17 @@ Station station_from_texts(const std::string& name, const std::string& lat, cons
 
 // "403514 (40 35 14), which hgrvet takes as 40.587223"
 std::string latitude_note(const LatitudeFields& f);
+
+// Whether two station names (a daily file's first line, a coefficient
+// block's description) can name one station: they share a word. Words are
+// runs of letters and digits (bytes of UTF-8 letters included), compared
+// without regard to ASCII case; punctuation separates them. Words that name
+// no place are left out: one character, and SAMPLE, STATION, STN, SITE,
+// WEATHER, THE, OF, AT, AND, DE, LA, LE, EL, VAN, VON, DER, DEN. A name
+// with no word left (an empty description) matches every name: nothing
+// tells it apart.
+bool same_station_name(const std::string& a, const std::string& b);
+// The words same_station_name compares, upper-cased, in order.
+std::vector<std::string> station_name_words(const std::string& name);
 
 }  // namespace hgrvet::kit

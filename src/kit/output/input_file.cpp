@@ -93,8 +93,8 @@ void check_input(const std::string& path, const char* kind) {
   platform::FileInfo info;
   platform::SysError e;
   if (!platform::file_ops().info(path.c_str(), &info, &e)) return;  // the open says what is wrong
-  if (info.kind == platform::FileKind::Missing) throw Failure(path + ": no such " + kind);
-  if (info.kind == platform::FileKind::Directory) throw Failure(path + ": is a folder, not a " + std::string(kind));
+  if (info.kind == platform::FileKind::Missing) throw Failure(path + ": no such " + kind + ": correct the name");
+  if (info.kind == platform::FileKind::Directory) throw Failure(path + ": is a folder, not a " + std::string(kind) + ": name the file in it");
 }
 
 }  // namespace

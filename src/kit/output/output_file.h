@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,14 +49,23 @@ void write_new_file(const std::string& path, const std::string& text);
 // false when the name is taken, a Failure naming it when the write fails.
 bool write_new_file_unless_taken(const std::string& path, const std::string& text);
 
+// Standard input is a file like any other: "-" as an input is the file
+// standard input is connected to, when that is a file on disk, and an output
+// naming that file under any name is refused. An output is also refused when
+// it is the file standard output or standard error is connected to
+// (`/dev/stdout`, `/dev/fd/1`, the `log.txt` of `>> log.txt`): replacing it
+// would cut what the stream had written; "-" writes on the stream itself, an
+// append where the stream was opened for one. "-" as an output is the file
+// standard output is connected to, compared with the inputs, and an input
+// that is that file is refused (the run's report would be added to it).
 class FilesInUse {
  public:
   // A file the run reads; `role` names it in a message ("the weather file"),
   // with `shown` as its name (default `name`).
   void input(const std::string& name, const std::string& role, const std::string& shown = {});
-  // A file the run writes ("-", standard output, is none); throws a Failure
-  // naming both when it is a file already in use, with `status`. A later
-  // clash names it by `later_role` (default `role`).
+  // A file the run writes; throws a Failure naming both when it is a file
+  // already in use, with `status`. A later clash names it by `later_role`
+  // (default `role`).
   void output(const std::string& name, const std::string& role, int status = kUsage, const std::string& shown = {},
               const std::string& later_role = {});
 
@@ -64,31 +74,74 @@ class FilesInUse {
     std::string file, name, role;
     bool output;
     platform::FileIdentity id;
+    // The folder the file is (or will be) in, by identity, and whether the
+    // folder's name is found under its other-case spelling (its file system
+    // folds case): two names not made yet in one folder under two names (a
+    // bind mount) are one file when their last parts are.
+    platform::FileIdentity folder;
+    bool folds_case;
   };
   void add(Use use);
+  // The first earlier use that is the same file as `u` would be, or nothing.
+  std::optional<std::size_t> same_as(const Use& u) const;
   std::vector<Use> uses_;
-  // The first use of each full name and of each identity, so that a run of
-  // many files (a batch of 100,000 rows) looks each output up once; where the
-  // system folds case in names the uses are compared one by one instead.
+  // The first use of each full name, identity, and (for outputs) folder and
+  // last part, so that a run of many files (a batch of 100,000 rows) looks
+  // each output up at once; where the system folds case in names the uses are
+  // compared one by one instead.
+  using Key = std::pair<std::pair<std::uint64_t, std::uint64_t>, std::string>;
   std::unordered_map<std::string, std::size_t> by_name_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> by_id_;
+  std::map<Key, std::size_t> by_folder_name_, by_folder_lower_, by_folder_lower_folding_;
 };
+
+// Where a staged file's rename stands among the run's: the file that matters
+// most (the coefficient file of --into) is renamed Last, after every other, so
+// that a run ended part way never has it new beside old companions.
+enum class Rename : std::uint8_t { InOrder, Last };
+
+// How long a run waits for another run's lock on a file it changes in place:
+// a calibration's read, fit and rename take well under a second, so a minute
+// covers a dozen runs queued on one file and still ends a wait on a run that
+// hangs.
+constexpr int kLockWaitMs = 60000;
 
 class OutputSet {
  public:
-  OutputSet() = default;
+  // `program` prefixes the message of a run waiting for a lock ("" for none).
+  explicit OutputSet(std::string program = {}) : program_(std::move(program)) {}
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
-  ~OutputSet();  // removes temporary files not committed
+  ~OutputSet();  // removes temporary files not committed, gives back the locks
 
-  // Write `text` to a temporary file beside `target`, after check_target. An
-  // existing target's permissions are always kept (`keep_mode` remains for
-  // callers that name it). Throws Failure naming the target.
-  void stage(const std::string& target, const std::string& text, bool keep_mode = false);
-  // Rename every staged file into place, in the order staged. Throws Failure
+  // Takes the exclusive lock of `target`, a file the run reads, changes and
+  // writes back (--into), before it is read: the lock file beside it,
+  // `.NAME.lock`, which every run changing the file takes through the
+  // platform, holds the lock until the set is done with. The lock is on a file
+  // of its own because the rename gives the target a new file, on which a lock
+  // taken on the old one would not be. A run that finds the lock held says so
+  // on standard error, with the holder, and waits up to `wait_ms`; then a
+  // Failure names the holder. Throws Failure when the lock file cannot be
+  // made.
+  void lock(const std::string& target, int wait_ms = kLockWaitMs);
+  // Write `text` to a temporary file beside `target`, after check_target, and
+  // compare the file just made, its folder and the target with every other
+  // output's: two outputs that are one file under names that cannot be told
+  // apart before the files exist (a folder under two names by a bind mount,
+  // names that differ in letter case on a file system that folds case) are a
+  // usage Failure naming both. An existing target's permissions are kept.
+  // Throws Failure naming the target.
+  void stage(const std::string& target, const std::string& text, Rename order = Rename::InOrder);
+  // Rename every staged file into place: in the order staged, the Last ones
+  // after every other. The requests to stop are held from the first rename to
+  // the last, and a journal in the system's temporary folder lists the renames
+  // while they happen, so that a run killed part way is finished by the next
+  // run of any companion program (finish_interrupted_commits). Returns the
+  // request to stop that arrived meanwhile (its signal number, 0 for none),
+  // for the caller to honour once it has said what was done. Throws Failure
   // naming the target, and the targets already replaced when a later rename
   // fails.
-  void commit();
+  int commit();
   // The targets staged so far, as given.
   std::vector<std::string> targets() const;
   // Gives up every staged file (a run stopped before its end changes none).
@@ -97,8 +150,27 @@ class OutputSet {
  private:
   struct Staged {
     std::string target, file, temp;  // as given, the file written (links followed), the temporary file
+    Rename order;
+    platform::FileIdentity folder, temp_id, target_id;  // the target's folder; the files once made
+    bool folds_case;                                    // the folder's file system folds letter case
   };
+  struct Lock {
+    std::string name, file;  // the lock file; the file it guards (links followed)
+    platform::Handle handle;
+  };
+  std::string program_;
   std::vector<Staged> staged_;
+  std::vector<Lock> locks_;
 };
+
+// Finishes the commits of runs that were killed between their first rename
+// and their last: each journal in the system's temporary folder whose process
+// no longer runs on this machine is claimed, the renames it lists that had
+// not happened are done where the target is still the file the journal found
+// (a target changed since is left as it is and its new text removed), and a
+// journal cut short (the run died while writing it, before any rename) has
+// its temporary files removed. Returns one line per journal, what was done,
+// for standard error; "" when there was none.
+std::string finish_interrupted_commits();
 
 }  // namespace hgrvet::kit

@@ -1,6 +1,9 @@
 #include "kit/weather/columns.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "kit/cli/failure.h"
@@ -32,13 +35,19 @@ const QuantityDef kDefs[] = {
     {Quantity::Precip, "precip", {{"in", kMmPerInch, 0}, {"mm", 1, 0}, {}}},
     {Quantity::Tdew, "tdew", {{"f", kF, -32.0}, {"c", 1, 0}, {}}},
     {Quantity::Ea, "ea", {{"kpa", 1, 0}, {}, {}}},
-    {Quantity::RhMax, "rhmax", {{"pct", 1, 0}, {}, {}}},
-    {Quantity::RhMin, "rhmin", {{"pct", 1, 0}, {}, {}}},
+    {Quantity::RhMax, "rhmax", {{"pct", 1, 0}, {"frac", 100, 0}, {}}},
+    {Quantity::RhMin, "rhmin", {{"pct", 1, 0}, {"frac", 100, 0}, {}}},
     {Quantity::Rs, "rs", {{"mj", 1, 0}, {"langley", kMjPerLangley, 0}, {"wm2", kMjPerWm2Day, 0}}},
-    {Quantity::Wind, "wind", {{"ms", 1, 0}, {"mph", kMsPerMph, 0}, {}}},
+    {Quantity::Wind, "wind", {{"ms", 1, 0}, {"mph", kMsPerMph, 0}, {"kmday", kMsPerKmDay, 0}}},
     {Quantity::Etos, "etos", {{"mm", 1, 0}, {"in", kMmPerInch, 0}, {}}},
     {Quantity::Etrs, "etrs", {{"mm", 1, 0}, {"in", kMmPerInch, 0}, {}}},
 };
+
+const QuantityDef* find_def(Quantity q) {
+  for (const auto& d : kDefs)
+    if (d.q == q) return &d;
+  return nullptr;
+}
 
 const QuantityDef* find_base(std::string_view base) {
   for (const auto& d : kDefs)
@@ -61,9 +70,10 @@ std::string names_of(const QuantityDef& d) {
 
 const char* ColumnUse::unit_label() const {
   static const char* const kLabels[][2] = {{"f", "degrees F"}, {"c", "degrees C"}, {"in", "inches"},
-                                           {"mm", "mm"},       {"kpa", "kPa"},      {"pct", "percent"},
+                                           {"mm", "mm"},       {"kpa", "kPa"},      {"pct", "percent"}, {"frac", "fractions"},
                                            {"mj", "MJ/m2"},    {"langley", "langleys"}, {"wm2", "W/m2"},
-                                           {"ms", "m/s"},      {"mph", "mph"}};
+                                           {"ms", "m/s"},      {"mph", "mph"},
+                                           {"kmday", "km/day"}};
   for (const auto& l : kLabels)
     if (suffix == l[0]) return l[1];
   return "";
@@ -77,6 +87,49 @@ std::string accepted_names(Quantity q) {
 }
 
 namespace {
+
+// Another reading of a column's numbers: its values divided by `divide`, in
+// the unit of suffix `to` (nullptr: the column's own).
+struct OtherReading {
+  const char* what;  // what the numbers would then be, for the message
+  double divide;
+  const char* to;
+};
+struct ReadingsOf {
+  Quantity quantities[4];  // Quantity::kCount after the last
+  const char* under;       // the column's own suffix
+  OtherReading readings[4];  // the first that fits is named; what == nullptr after the last
+};
+// Per quantity and unit the readings of numbers beyond the limits, the wider
+// unit first: degrees F read as C before tenths (a C maximum in tenths reaches
+// 400, past what F brings in), W/m2 before langleys before J/cm2 (a summer's
+// langleys, about 800, are past what W/m2 bring in; J/cm2, about 3,000, past
+// both). A reading must bring the numbers within the quantity's likely
+// limits (weather.h), narrower than its physical ones: a wind run of 300
+// km/day is no daily mean of 30 m/s.
+constexpr Quantity kNone = Quantity::kCount;
+const ReadingsOf kReadings[] = {
+    {{Quantity::Tmax, Quantity::Tmin, Quantity::Tavg, Quantity::Tdew},
+     "c",
+     {{"degrees F", 1, "f"}, {"tenths of a degree", 10, nullptr}}},
+    {{Quantity::Tmax, Quantity::Tmin, Quantity::Tavg, Quantity::Tdew}, "f", {{"tenths of a degree", 10, nullptr}}},
+    {{Quantity::Precip, kNone}, "mm", {{"tenths of a mm", 10, nullptr}}},
+    {{Quantity::Precip, kNone}, "in", {{"mm", 1, "mm"}, {"hundredths of an inch", 100, nullptr}}},
+    {{Quantity::Ea, kNone}, "kpa", {{"hPa (mbar)", 10, nullptr}, {"Pa", 1000, nullptr}}},
+    {{Quantity::RhMax, Quantity::RhMin, kNone}, "pct", {{"tenths of a percent", 10, nullptr}}},
+    {{Quantity::Rs, kNone},
+     "mj",
+     {{"W/m2", 1, "wm2"}, {"langleys", 1, "langley"}, {"J/cm2", 100, nullptr}, {"kJ/m2", 1000, nullptr}}},
+    {{Quantity::Rs, kNone}, "langley", {{"J/cm2", 100, "mj"}, {"kJ/m2", 1000, "mj"}}},
+    {{Quantity::Rs, kNone}, "wm2", {{"langleys", 1, "langley"}, {"J/cm2", 100, "mj"}, {"kJ/m2", 1000, "mj"}}},
+    {{Quantity::Wind, kNone}, "ms", {{"tenths of a m/s", 10, nullptr}, {"a wind run in km/day", 1, "kmday"}}},
+    {{Quantity::Wind, kNone}, "mph", {{"tenths of a mph", 10, nullptr}, {"a wind run in miles/day", 24, nullptr}}},
+    {{Quantity::Etos, Quantity::Etrs, kNone},
+     "mm",
+     {{"tenths of a mm", 10, nullptr}, {"hundredths of a mm", 100, nullptr}}},
+    {{Quantity::Etos, Quantity::Etrs, kNone}, "in", {{"mm", 1, "mm"}, {"hundredths of an inch", 100, nullptr}}},
+};
+
 std::string lower(const std::string& s) {
   std::string o;
   for (char c : s) o += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -96,6 +149,43 @@ bool known_name(const std::string& name) {
   return false;
 }
 }  // namespace
+
+std::string column_name(Quantity q, const char* suffix) {
+  const QuantityDef* d = find_def(q);
+  return d == nullptr ? std::string() : std::string(d->base) + "_" + suffix;
+}
+
+std::string rename_mend(const ColumnUse& c, Quantity q, const std::string& name) {
+  if (lower(c.name) == column_name(q, c.suffix.c_str())) return "name the column " + name;
+  return "give --column " + name + "=" + c.name;
+}
+
+std::string range_hint(Quantity q, const ColumnUse& c, double lo, double hi, double limit_lo, double limit_hi) {
+  const QuantityDef* def = find_def(q);
+  if (def == nullptr) return {};
+  for (const ReadingsOf& r : kReadings) {
+    if (c.suffix != r.under || std::find(std::begin(r.quantities), std::end(r.quantities), q) == std::end(r.quantities))
+      continue;
+    for (const OtherReading& o : r.readings) {
+      if (o.what == nullptr) break;
+      ColumnUse as = c;
+      if (o.to != nullptr)
+        for (const auto& u : def->units)
+          if (u.suffix != nullptr && std::string_view(u.suffix) == o.to) as = ColumnUse{c.index, u.scale, u.offset, c.name, u.suffix};
+      const double a = as.convert(lo / o.divide), b = as.convert(hi / o.divide);
+      if (!(a >= limit_lo && a <= limit_hi && b >= limit_lo && b <= limit_hi)) continue;
+      std::string mend;
+      if (o.divide != 1) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "divide the column's values by %g", o.divide);
+        mend = buf;
+      }
+      if (as.suffix != c.suffix) mend += (mend.empty() ? "" : " and ") + rename_mend(c, q, column_name(q, as.suffix.c_str()));
+      return std::string("it looks like ") + o.what + ": " + mend;
+    }
+  }
+  return {};
+}
 
 Columns map_columns(const CsvTable& t) { return map_columns(t, {}); }
 

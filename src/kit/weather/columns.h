@@ -59,4 +59,18 @@ Columns map_columns(const CsvTable& table, const std::vector<ColumnAlias>& alias
 // The names a quantity may be given under, "tmax_f or tmax_c", for messages.
 std::string accepted_names(Quantity q);
 
+// The column's name with another unit suffix: "rs_langley".
+std::string column_name(Quantity q, const char* suffix);
+// How to take column `c` as `name` (one of this tool's column names): "name
+// the column rs_langley", or "give --column rs_langley=SR" when the file's
+// header is another name.
+std::string rename_mend(const ColumnUse& c, Quantity q, const std::string& name);
+
+// The likely unit or scale of a column whose values as written from `lo` to
+// `hi` fall outside the quantity's limits (`limit_lo` to `limit_hi`, working
+// units): the first of the quantity's other readings (another unit suffix,
+// tenths, J/cm2 for MJ/m2, a wind run...) that brings both into the limits,
+// as "it looks like langleys: name the column rs_langley"; "" when none does.
+std::string range_hint(Quantity q, const ColumnUse& c, double lo, double hi, double limit_lo, double limit_hi);
+
 }  // namespace hgrvet::kit

@@ -67,21 +67,16 @@ class RecordTexts {
       *--end = ' ';
       return end;
     };
-    if (doy < 1 || doy > 366) return put(p, made(make));
+    // A date the reader never gives (it checks every date) is laid out
+    // straight into the line: its three numbers may need up to 37 bytes.
+    if (doy < 1 || doy > 366 || month < 1 || month > 12 || day < 1 || day > 31) return put_long(p, make);
     Day& d = days_[static_cast<std::size_t>(doy)];
     if (d.text.size == 0 || d.month != month || d.day != day) d = Day{month, day, made(make)};
     put(p, d.text);
   }
   void field(char*& p, std::int64_t h) {
     const auto make = [h](char* end) { return put_field(end, h); };
-    if (h <= -kSpan || h >= kSpan) {
-      char text[32];
-      const char* start = make(text + sizeof text);
-      const auto n = static_cast<std::size_t>(text + sizeof text - start);
-      std::memcpy(p, start, n);
-      p += n;
-      return;
-    }
+    if (h <= -kSpan || h >= kSpan) return put_long(p, make);
     if (fields_.empty()) fields_.resize(2 * kSpan);
     ShortText& t = fields_[static_cast<std::size_t>(h + kSpan)];
     if (t.size == 0) t = made(make);
@@ -94,6 +89,17 @@ class RecordTexts {
     ShortText text;
   };
   static std::uint64_t magnitude(int v) { return v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v); }
+  // A text that may be longer than a ShortText holds, laid out at p.
+  template <typename Make>
+  static void put_long(char*& p, const Make& make) {
+    char text[48];
+    const char* start = make(text + sizeof text);
+    const auto n = static_cast<std::size_t>(text + sizeof text - start);
+    std::memcpy(p, start, n);
+    p += n;
+  }
+  // The usual texts (a year, "M D J " of a real date, a field within the
+  // span) hold at most 15 characters.
   template <typename Make>
   static ShortText made(const Make& make) {
     char text[32];

@@ -35,6 +35,11 @@ void Faults::add(const std::string& kind, int line, const std::string& place, co
   if (g.hint.empty()) g.hint = hint;
 }
 
+void Faults::set_hint(const std::string& kind, const std::string& hint) {
+  const auto it = groups_.find(kind);
+  if (it != groups_.end() && it->second.hint.empty()) it->second.hint = hint;
+}
+
 std::vector<std::string> Faults::lines() const {
   std::vector<const Group*> order;
   for (const auto& [kind, g] : groups_) order.push_back(&g);

@@ -19,6 +19,9 @@ class Faults {
   // `kind` are one group, whose hint is the first non-empty one given.
   void add(const std::string& kind, int line, const std::string& place, const std::string& text,
            const std::string& hint = {});
+  // The hint of group `kind`, when it has none yet and the group exists (a
+  // hint that needs every fault of its kind seen first).
+  void set_hint(const std::string& kind, const std::string& hint);
   bool empty() const { return groups_.empty(); }
   std::size_t count() const { return count_; }
   // One line per kind, in the order of each kind's first fault in the file.

@@ -5,6 +5,7 @@
 
 #include "kit/cli/failure.h"
 #include "kit/cli/text_out.h"
+#include "kit/weather/calendar.h"
 #include "kit/weather/daily_file.h"
 #include "kit/weather/faults.h"
 
@@ -40,6 +41,53 @@ struct Run {
   std::string text;
 };
 
+// Each year of a series without a whole year: its days and what it lacks.
+// "; 2019 has 214 of its 365 days (2019-04-01 to 2019-10-31), 151 lacking"
+std::string partial_years_text(const WeatherSeries& s) {
+  if (s.days.empty()) return {};
+  constexpr std::size_t kNamed = 3;
+  std::string t;
+  std::size_t named = 0, more = 0;
+  for (std::size_t i = 0; i < s.days.size();) {
+    std::size_t j = i;
+    while (j < s.days.size() && s.days[j].date.year == s.days[i].date.year) ++j;
+    if (named < kNamed) {
+      const int year = s.days[i].date.year, n = static_cast<int>(j - i), all = days_in_year(year);
+      t += std::string(named == 0 ? ": " : "; ") + std::to_string(year) + " has " + std::to_string(n) + " of its " +
+           std::to_string(all) + " days (" + date_text(s.days[i].date) + " to " + date_text(s.days[j - 1].date) +
+           "), " + std::to_string(all - n) + " lacking";
+      ++named;
+    } else {
+      ++more;
+    }
+    i = j;
+  }
+  if (more > 0) t += "; " + std::to_string(more) + " more partial year" + (more == 1 ? "" : "s");
+  return t;
+}
+
+// The whole years of first..last that no gap in `unfillable` touches, as
+// stretches of consecutive years: "2016 to 2018 and 2020".
+std::string clean_years_text(int first, int last, const std::vector<bool>& touched, std::size_t* stretches) {
+  std::string t;
+  *stretches = 0;
+  std::vector<std::pair<int, int>> spans;
+  for (int y = first; y <= last; ++y) {
+    if (touched[static_cast<std::size_t>(y - first)]) continue;
+    if (!spans.empty() && spans.back().second == y - 1)
+      spans.back().second = y;
+    else
+      spans.push_back({y, y});
+  }
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    t += k == 0 ? "" : k + 1 == spans.size() ? " and " : ", ";
+    t += spans[k].first == spans[k].second ? std::to_string(spans[k].first)
+                                           : std::to_string(spans[k].first) + " to " + std::to_string(spans[k].second);
+  }
+  *stretches = spans.size();
+  return t;
+}
+
 }  // namespace
 
 const char* filled_text(Filled how) {
@@ -60,14 +108,23 @@ std::string filled_day_text(const FilledDay& f, const Columns& cols) {
   return t;
 }
 
-DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill) {
+int fill_option(const Args& a) {
+  if (!a.has("fill")) return 0;
+  return static_cast<int>(option_integer(a, "fill", 0, kMaxFillDays,
+                                         "gaps of up to a week: a straight line across a longer one is not the "
+                                         "station's weather"));
+}
+
+DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill,
+                         const std::string& without) {
   Faults faults;
-  DailyExport out = export_daily(st, s, cols, max_fill, &faults);
+  DailyExport out = export_daily(st, s, cols, max_fill, &faults, without);
   faults.raise_if_any();
   return out;
 }
 
-DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found) {
+DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
+                         const std::string& without) {
   Faults& faults = *found;
   DailyExport out;
   if (s.days.empty() || !whole_years(s, &out.first, &out.last)) {
@@ -76,7 +133,9 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     const int line = s.days.empty() ? 1 : s.days.front().line;
     faults.add("years", line, place(s.file, line),
                "the file holds no whole calendar year (1 January to 31 December), so there is no daily file to "
-               "write");
+               "write" + partial_years_text(s),
+               "add the rows of the days a year lacks to the CSV file (--fill fills only gaps of up to " +
+                   std::to_string(kMaxFillDays) + " days between days that are there)" + without);
     return out;
   }
   // Every day of the years; a day without a row lacks every value.
@@ -142,10 +201,12 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     std::size_t j = i;
     while (j < n && full.days[j].line == 0) ++j;
     const bool edge = i == 0 || j == n;
-    if (edge || j - i > static_cast<std::size_t>(max_fill))
-      add_run("absent", Run{i, j, next_line(j), cols.date_column().index + 1, edge,
-                            days_text(full.days[i], full.days[j - 1], j - i) +
-                                (j - i == 1 ? " is not in the file" : " are not in the file")});
+    const bool fillable = !edge && j - i <= static_cast<std::size_t>(kMaxFillDays);
+    if (!fillable || j - i > static_cast<std::size_t>(max_fill))
+      add_run(fillable ? "absent" : "long:absent",
+              Run{i, j, next_line(j), cols.date_column().index + 1, edge,
+                  days_text(full.days[i], full.days[j - 1], j - i) +
+                      (j - i == 1 ? " is not in the file" : " are not in the file")});
     i = j;
   }
   // The maximum and minimum come first: an average temperature is then the
@@ -189,10 +250,14 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
         // The rows of the run that stand in the file (absent days are reported above).
         std::size_t first = i;
         while (first < j && full.days[first].line == 0) ++first;
+        // Only an interpolation needs a day on either side; an average is
+        // its day's midpoint however long the run.
+        const bool side_needed = q != Quantity::Precip && q != Quantity::Tavg;
+        const bool fillable =
+            q == Quantity::Tavg || ((!edge || !side_needed) && len <= static_cast<std::size_t>(kMaxFillDays));
         if (first < j)
-          // Only an interpolation needs a day on either side.
-          add_run("missing:" + cols[q].name,
-                  Run{i, j, full.days[first].line, cols[q].index + 1, edge && q != Quantity::Precip,
+          add_run((fillable ? "missing:" : "long:missing:") + cols[q].name,
+                  Run{i, j, full.days[first].line, cols[q].index + 1, edge && side_needed,
                       "no value on " + days_text(full.days[i], full.days[j - 1], len)});
       }
       i = j;
@@ -208,18 +273,42 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     out.filled.push_back(FilledDay{d.date, d.line, f.quantities, f.how});
   }
 
+  // The whole years that no gap too long to fill touches, for the mend of
+  // those that are.
+  std::vector<bool> touched(static_cast<std::size_t>(out.last - out.first + 1), false);
   for (const std::string& kind : kinds) {
-    // One --fill for the whole group: the longest run that a day on either
-    // side could fill from.
-    std::size_t longest = 0;
+    if (kind.compare(0, 5, "long:") != 0) continue;
     for (const Run& r : runs[kind])
-      if (!r.edge) longest = std::max(longest, r.j - r.i);
-    const std::string hint = longest == 0 ? std::string()
-                                          : "--fill " + std::to_string(longest) + " would fill " +
-                                                (runs[kind].size() == 1 && longest == 1 ? "it" : "them");
+      for (int y = full.days[r.i].date.year; y <= full.days[r.j - 1].date.year; ++y)
+        touched[static_cast<std::size_t>(y - out.first)] = true;
+  }
+  std::size_t stretches = 0;
+  const std::string clean = clean_years_text(out.first, out.last, touched, &stretches);
+  const std::string long_hint =
+      "--fill fills only gaps of up to " + std::to_string(kMaxFillDays) + " days between days that are there; " +
+      (stretches == 0 ? std::string("no whole year of the file is free of gaps it cannot fill: add the rows or values "
+                                    "they lack to the CSV file")
+                      : (stretches == 1 && clean.find(' ') == std::string::npos
+                             ? clean + " is a whole year free of them: keep only its rows in the CSV file"
+                             : "the whole years free of them are " + clean + ": keep only the rows of " +
+                                   (stretches == 1 ? "those years" : "one run of them") + " in the CSV file")) +
+      without;
+  for (const std::string& kind : kinds) {
+    const bool long_gap = kind.compare(0, 5, "long:") == 0;
+    const std::string base = long_gap ? kind.substr(5) : kind;
+    // One --fill for a group of short gaps: the longest; an average is the
+    // midpoint of its day's extremes with any --fill.
+    std::size_t longest = 1;
+    for (const Run& r : runs[kind]) longest = std::max(longest, r.j - r.i);
+    const bool average = base == "missing:" + cols[Quantity::Tavg].name && s.has_tavg;
+    const std::string hint =
+        long_gap ? long_hint
+                 : "--fill " + std::to_string(average ? 1 : longest) + " would fill " +
+                       (runs[kind].size() == 1 && (average || longest == 1) ? "it" : "them") +
+                       (average ? " (the midpoint of the day's max and min)" : "");
     for (const Run& r : runs[kind]) {
-      const Quantity q = kind == "absent" ? Quantity::Date : Quantity::kCount;
-      const std::string name = q == Quantity::Date ? cols.date_column().name : kind.substr(8);
+      const Quantity q = base == "absent" ? Quantity::Date : Quantity::kCount;
+      const std::string name = q == Quantity::Date ? cols.date_column().name : base.substr(8);
       faults.add(kind, r.line, place(s.file, r.line, r.column, name),
                  r.text + (r.edge ? " (at the " + std::string(r.i == 0 ? "start" : "end") +
                                         " of the years written: no day on that side to fill from)"
@@ -235,7 +324,8 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     const int line = d.line != 0 ? d.line : next_line(i);
     faults.add("below", line, place(s.file, line, tx.index + 1, tx.name),
                "the maximum " + number(d.tmax_f, 2) + " F is below the minimum " + number(d.tmin_f, 2) + " F on " +
-                   date_text(d.date) + (d.line != 0 ? "" : " (a filled day)") + ", which ends hgrvet's run");
+                   date_text(d.date) + (d.line != 0 ? "" : " (a filled day)") + ", which ends hgrvet's run",
+               "correct the day in the CSV file, or see that --column gives tmax and tmin their own headers");
   }
   if (!faults.empty()) return out;
 

@@ -8,12 +8,17 @@
 // the midpoint of that day's maximum and minimum, never interpolated; the
 // precipitation never, a day without it is written 0.00 and listed as not
 // measured. The fit never uses filled days, they exist only in the file
-// written. Every day that cannot be written is found, grouped by kind
-// (faults.h), before the read fails.
+// written. Filling is for short gaps only: N is at most a week, and a longer
+// gap (or one at the start or end of the years, with no day on that side) is
+// refused naming its dates and the whole years that have no such gap, because
+// a straight line drawn across a month is not that month's weather. Every day
+// that cannot be written is found, grouped by kind (faults.h), before the read
+// fails.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "kit/cli/tool.h"
 #include "kit/hgrvet/check.h"
 #include "kit/hgrvet/station.h"
 #include "kit/weather/columns.h"
@@ -21,6 +26,12 @@
 #include "kit/weather/weather.h"
 
 namespace hgrvet::kit {
+
+// The longest run of days --fill fills.
+constexpr int kMaxFillDays = 7;
+// --fill N as every program reads it: 0..kMaxFillDays, 0 (nothing filled)
+// when it is not given; anything else is a usage error naming the range.
+int fill_option(const Args& a);
 
 // How a value of the daily file was filled.
 enum class Filled : int { Interpolated, Midpoint, NotMeasured };
@@ -47,14 +58,20 @@ struct DailyExport {
 };
 
 // The file for station `st`; `max_fill` 0 fills nothing. Throws Failure when
-// the series covers no whole calendar year, or with one line per kind of day
-// that cannot be written: absent days and missing values (with the --fill
-// that would fill them), and a maximum below the minimum (which ends hgrvet's
-// run).
-DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill);
+// the series covers no whole calendar year (naming each partial year and the
+// days it lacks), or with one line per kind of day that cannot be written:
+// absent days and missing values (with the --fill that would fill a short
+// gap, and for a longer one the whole years without such a gap), and a
+// maximum below the minimum (which ends hgrvet's run). `without` ends the
+// mend of a year or gap that cannot be written when the run can do without
+// the daily file ("; or leave out --export-daily ..."); empty when the daily
+// file is what the run makes.
+DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill,
+                         const std::string& without = {});
 // The same, the faults gathered in `faults` (with those of the reading) and
 // no file made when there are any; a series without a whole year is one of
 // them.
-DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* faults);
+DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* faults,
+                         const std::string& without = {});
 
 }  // namespace hgrvet::kit

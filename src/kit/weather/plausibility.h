@@ -7,8 +7,17 @@
 //
 //   tmax     the warmest month's mean maximum below 50 F (10 C) or above
 //            130 F (55 C)
+//   tavg     a month whose mean average lies more than 3 C below its mean
+//            minimum or above its mean maximum
 //   rs       a month whose mean Rs/Rso is below 0.3 or above 1.1
-//   etos     a year whose ASCE ETos is outside 400 to 3,000 mm
+//   tdew     under an F header, no month's mean dew point above 0 C and a
+//            month's 20 C below its mean minimum; a month's above its mean
+//            maximum
+//   rh       relative humidity never above 1.5 % (fractions)
+//   precip   a year above the wettest stations' 12,000 mm
+//   etos     a year whose ETos is outside 400 to 3,000 mm (computed: the
+//            weather columns; given: its own column and unit)
+//   codes    numbers of the default --missing list read as data
 #pragma once
 #include <string>
 #include <vector>

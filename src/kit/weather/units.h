@@ -13,6 +13,7 @@ constexpr double kMetresPerFoot = 0.3048;
 constexpr double kMjPerLangley = 0.041868;      // 1 cal/cm2 = 41868 J/m2
 constexpr double kMjPerWm2Day = 0.0864;         // 1 W/m2 over 86400 s
 constexpr double kMsPerMph = 0.44704;
+constexpr double kMsPerKmDay = 1000.0 / 86400.0;  // a wind run in km per day
 
 inline double fahrenheit_to_celsius(double f) { return (f - 32.0) / 1.8; }
 inline double celsius_to_fahrenheit(double c) { return c * 1.8 + 32.0; }

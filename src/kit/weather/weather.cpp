@@ -18,26 +18,30 @@
 
 namespace hgrvet::kit {
 
-std::vector<std::string> split_list(const std::string& list) {
-  std::vector<std::string> out;
-  std::string item;
-  for (std::size_t i = 0; i <= list.size(); ++i) {
-    if (i == list.size() || list[i] == ',') {
-      if (!item.empty()) out.push_back(item);
-      item.clear();
-    } else {
-      item += list[i];
-    }
-  }
-  return out;
-}
-
 std::string missing_counts_text(const std::vector<MissingCount>& counts) {
   std::string t;
   for (const MissingCount& c : counts)
     t += std::string(t.empty() ? "" : ", ") + std::to_string(c.cells) + " " +
          (c.text.empty() ? (c.cells == 1 ? "empty cell" : "empty cells") : quote_text(c.text));
   return t;
+}
+
+Limits likely_limits(Quantity q) {
+  switch (q) {
+    case Quantity::Tmax:
+    case Quantity::Tmin:
+    case Quantity::Tavg:
+    case Quantity::Tdew: return {-60, 60};
+    case Quantity::Precip: return {0, 1000};
+    case Quantity::Ea: return {0.001, 8};
+    case Quantity::RhMax:
+    case Quantity::RhMin: return {0, 105};
+    case Quantity::Rs: return {0, 40};
+    case Quantity::Wind: return {0, 25};
+    case Quantity::Etos:
+    case Quantity::Etrs: return {-5, 20};
+    default: return physical_limits(q);
+  }
 }
 
 char* put_unusual_date_text(char* at, Date d) {
@@ -135,20 +139,30 @@ std::string date_format_hint(std::string_view cell, const std::string& given) {
   return {};
 }
 
+// What a cell's number is to the reader: no number, a value, a value of the
+// --missing list, or a value of the default list that the --missing given
+// leaves out (read as data, and named by the plausibility checks).
+enum class Kind : std::uint8_t { None, Value, Missing, Suspect };
+struct Reading {
+  Kind kind = Kind::None;
+  double value = 0;
+};
+
 // The numbers of the cells met, by their text: a station's file repeats its
-// readings, and one text always reads as the one number. Texts of at most 8
-// characters are remembered; a longer one is read each time. A cell of the
-// table may be looked at 8 bytes at a time (csv.h).
+// readings, and one text always reads as the one number, of one kind. Texts
+// of at most 8 characters are remembered; a longer one is read each time. A
+// cell of the table may be looked at 8 bytes at a time (csv.h).
 class NumberTexts {
  public:
   // Room for about as many texts as the table has cells (its memory in
   // proportion to the file's), at most 2^kMostBits.
-  explicit NumberTexts(std::size_t cells) {
+  NumberTexts(std::size_t cells, const Placeholders& missing, const std::vector<double>& suspect)
+      : missing_(missing), suspect_(suspect) {
     while (shift_ > 64 - kMostBits && (std::size_t{1} << (64 - shift_)) < 2 * cells) --shift_;
     known_.resize(std::size_t{1} << (64 - shift_));
   }
-  std::optional<double> operator()(std::string_view text) {
-    if (text.empty() || text.size() > 8) return parse_number(text);
+  Reading operator()(std::string_view text) {
+    if (text.empty() || text.size() > 8) return classify(parse_number(text));
     std::uint64_t chars = 0;
     if constexpr (std::endian::native == std::endian::little) {
       // The cell's bytes are the low ones of the word read at its start.
@@ -160,10 +174,18 @@ class NumberTexts {
     const auto size = static_cast<std::uint8_t>(text.size());
     Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> shift_)];
     if (!k.known || k.chars != chars || k.size != size) {
-      const std::optional<double> v = parse_number(text);
-      k = Known{chars, v ? *v : 0.0, size, true, v.has_value()};
+      const Reading r = classify(parse_number(text));
+      k = Known{chars, r.value, size, true, r.kind};
     }
-    return k.number ? std::optional<double>(k.value) : std::nullopt;
+    return Reading{k.kind, k.value};
+  }
+  // A number's kind: the placeholders are compared by value, so -99.00 and
+  // -9.9e1 are the -99 of the list.
+  Reading classify(std::optional<double> v) const {
+    if (!v) return {};
+    if (missing_.has_value(*v)) return {Kind::Missing, *v};
+    if (std::binary_search(suspect_.begin(), suspect_.end(), *v)) return {Kind::Suspect, *v};
+    return {Kind::Value, *v};
   }
 
  private:
@@ -173,9 +195,38 @@ class NumberTexts {
     std::uint64_t chars = 0;
     double value = 0;
     std::uint8_t size = 0;
-    bool known = false, number = false;
+    bool known = false;
+    Kind kind = Kind::None;
   };
   std::vector<Known> known_;
+  const Placeholders& missing_;
+  const std::vector<double>& suspect_;
+};
+
+// A number out of a quantity's limits that has the look of a network's code
+// for no value: -99, -999.00, 9999, -99.9 (its digits nines, then zeros).
+bool placeholder_like(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative || (!text.empty() && text[0] == '+')) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  if (whole.size() < (negative ? 2u : 3u) || whole.find_first_not_of('9') != std::string_view::npos) return false;
+  if (point == std::string_view::npos) return true;
+  const std::string_view decimals = text.substr(point + 1);
+  const std::size_t zeros = decimals.find_first_not_of('9');
+  return zeros == std::string_view::npos || decimals.find_first_not_of('0', zeros) == std::string_view::npos;
+}
+
+// The numbers of a column beyond its limits, as written: the lowest and the
+// highest, from which its likely unit is told.
+struct OutOfRange {
+  bool any = false;
+  double lo = 0, hi = 0;
+  void add(double v) {
+    lo = any ? std::fmin(lo, v) : v;
+    hi = any ? std::fmax(hi, v) : v;
+    any = true;
+  }
 };
 
 struct RowReader {
@@ -184,21 +235,34 @@ struct RowReader {
   const WeatherOptions& o;
   WeatherDay& d;
   Faults& faults;
+  const Placeholders& placeholders;
   // Whether a cell's first character is, in lower case, the first letter
-  // (lower case) of a missing-value text: a cell that starts otherwise is
-  // none of them, seen without comparing it to each.
+  // (lower case) of a missing-value text that is not a number: a cell that
+  // starts otherwise is none of them, seen without comparing it to each.
   const std::array<bool, 256>& missing_start;
   std::vector<MissingCount>& counts;
+  std::vector<SuspectPlaceholder>& suspects;
+  std::array<OutOfRange, static_cast<std::size_t>(Quantity::kCount)>& out_of_range;
   bool decimal_comma;
   NumberTexts& numbers;
 
   // A number as the file writes it: with a decimal comma, the comma is the point.
-  std::optional<double> number(std::string_view text) const {
+  Reading number(std::string_view text) const {
     if (!decimal_comma || text.find(',') == std::string_view::npos) return numbers(text);
     std::string point(text);
     for (char& ch : point)
       if (ch == ',') ch = '.';
-    return parse_number(point);
+    return numbers.classify(parse_number(point));
+  }
+
+  // A value of the default list read as data, counted per column.
+  void suspect(Quantity q, std::string_view text) const {
+    for (SuspectPlaceholder& x : suspects)
+      if (x.quantity == q) {
+        ++x.cells;
+        return;
+      }
+    suspects.push_back({q, row.line, std::string(text), 1});
   }
 
   // Each text that stands for no value, counted as the file spells it.
@@ -215,29 +279,36 @@ struct RowReader {
     faults.add(kind + ":" + c.name, row.line, place(t.file, row.line, c.index + 1, c.name), what, hint);
   }
   std::string_view cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
-  bool is_missing(std::string_view text) const {
+  bool is_missing_text(std::string_view text) const {
     if (text.empty()) return true;
     if (!missing_start[static_cast<unsigned char>(text[0])]) return false;
-    return std::any_of(o.missing.begin(), o.missing.end(), [&](const std::string& m) { return same_letters(m, text); });
+    return std::any_of(placeholders.texts.begin(), placeholders.texts.end(),
+                       [&](const std::string& m) { return same_letters(m, text); });
   }
-  // The cell as a number in working units, checked against the range given in
-  // working units; a missing value marks the day and gives 0, and so does a
-  // cell that is a fault (the read then fails as a whole). "T" (or "Trace")
-  // in the precipitation column is a trace: 0. With `as_written`, the number
-  // as the file writes it, before its conversion and range check (0 when the
-  // cell holds none).
-  double value(Quantity q, const ColumnUse& c, double lo, double hi, double* as_written = nullptr) const {
+  // The cell as a number in working units, checked against the quantity's
+  // physical limits; a missing value (an empty cell, a text of --missing, or a
+  // number equal to one of its numbers) marks the day and gives 0, and so
+  // does a cell that is a fault (the read then fails as a whole). "T" (or
+  // "Trace") in the precipitation column is a trace: 0. With `as_written`,
+  // the number as the file writes it, before its conversion and range check
+  // (0 when the cell holds none).
+  double value(Quantity q, const ColumnUse& c, double* as_written = nullptr) const {
     const std::string_view text = cell(c);
     const unsigned bit = 1u << static_cast<int>(q);
-    if (is_missing(text)) {
+    if (is_missing_text(text)) {
       d.missing |= bit;
       count_missing(text);
       return 0;
     }
     if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace"))) return 0;
-    const auto v = number(text);
-    if (v && as_written != nullptr) *as_written = *v;
-    if (!v) {
+    const Reading v = number(text);
+    if (v.kind == Kind::Missing) {
+      d.missing |= bit;
+      count_missing(text);
+      return 0;
+    }
+    if (v.kind != Kind::None && as_written != nullptr) *as_written = v.value;
+    if (v.kind == Kind::None) {
       d.bad |= bit;
       // A text without a digit is a network's code for no value, more likely
       // than a mistyped number.
@@ -246,14 +317,25 @@ struct RowReader {
            code ? "if it stands for no value, add it to --missing" : "");
       return 0;
     }
-    const double w = c.convert(*v);
-    if (!(w >= lo && w <= hi)) {
+    const double w = c.convert(v.value);
+    const Limits l = physical_limits(q);
+    if (!(w >= l.lo && w <= l.hi)) {
       char buf[96];
-      std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(lo), c.unconvert(hi), c.unit_label());
+      std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(l.lo), c.unconvert(l.hi), c.unit_label());
       d.bad |= bit;
-      fail("range", c, std::string(text) + buf);  // a number of at most 64 characters: shown as it stands
+      // A number of at most 64 characters: shown as it stands. A code for no
+      // value is named at once; any other number's likely unit is told when
+      // every such number of its column is known (read_weather's end).
+      if (v.kind == Kind::Suspect || placeholder_like(text)) {
+        fail("placeholder", c, std::string(text) + buf,
+             "it looks like a missing-value placeholder: add " + std::string(text) + " to --missing");
+      } else {
+        fail("range", c, std::string(text) + buf);
+        out_of_range[static_cast<std::size_t>(q)].add(v.value);
+      }
       return 0;
     }
+    if (v.kind == Kind::Suspect) suspect(q, text);
     return w;
   }
 };
@@ -290,7 +372,8 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   if (cols.has(Quantity::RhMax) != cols.has(Quantity::RhMin))
     throw Failure(place(t.file, t.header_line) + ": missing column " +
                   accepted_names(cols.has(Quantity::RhMax) ? Quantity::RhMin : Quantity::RhMax) +
-                  " (relative humidity needs both daily extremes)");
+                  " (relative humidity needs both daily extremes; else give the humidity as ea_kpa, tdew_c or "
+                  "tdew_f)");
 
   s.given[0] = cols.has(Quantity::Etos);
   s.given[1] = cols.has(Quantity::Etrs);
@@ -340,13 +423,19 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   s.decimal_comma = decimal_comma;
   const std::string date_form = opt.date_format == "%Y-%m-%d" ? "YYYY-MM-DD" : opt.date_format;
   s.days.reserve(t.rows.size());
+  const Placeholders placeholders = placeholders_of(opt.missing);
+  // The default list's numbers that the list given leaves out.
+  std::vector<double> suspect_values;
+  for (const double v : default_placeholder_values())
+    if (!placeholders.has_value(v)) suspect_values.push_back(v);
+  std::array<OutOfRange, static_cast<std::size_t>(Quantity::kCount)> out_of_range{};
   std::array<bool, 256> first_letters{};
-  for (const std::string& m : opt.missing)
+  for (const std::string& m : placeholders.texts)
     if (!m.empty()) first_letters[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(m[0])))] = true;
   // Each character looked up once in lower case here, not once a cell.
   std::array<bool, 256> missing_start{};
   for (int c = 0; c < 256; ++c) missing_start[static_cast<std::size_t>(c)] = first_letters[static_cast<unsigned char>(std::tolower(c))];
-  NumberTexts numbers(t.rows.size() * t.header.size());
+  NumberTexts numbers(t.rows.size() * t.header.size(), placeholders, suspect_values);
   int months_year = 0;
   int days_before[12] = {};
   // The ISO form has fixed widths.
@@ -355,7 +444,8 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     // The day is made in its place in the series (room for every row was
     // made above), and taken back when its row is refused.
     WeatherDay& d = s.days.emplace_back();
-    RowReader r{t, row, opt, d, faults, missing_start, s.missing_counts, decimal_comma, numbers};
+    RowReader r{t,         row,          opt,          d,           faults, placeholders, missing_start, s.missing_counts,
+                s.suspects, out_of_range, decimal_comma, numbers};
     d.line = row.line;
     if (cols.date_in_parts()) {
       // Year, month and day in three columns: whole numbers, a day that exists.
@@ -412,8 +502,8 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     const ColumnUse& tx = cols[Quantity::Tmax];
     const ColumnUse& tn = cols[Quantity::Tmin];
     double written[3] = {0, 0, 0};  // the temperatures as the file writes them
-    d.tmax_c = r.value(Quantity::Tmax, tx, -90, 60, &written[0]);
-    d.tmin_c = r.value(Quantity::Tmin, tn, -90, 60, &written[1]);
+    d.tmax_c = r.value(Quantity::Tmax, tx, &written[0]);
+    d.tmin_c = r.value(Quantity::Tmin, tn, &written[1]);
     // Degrees F as the file gives them, so that the daily file carries the
     // measured digits.
     auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius, double as_written) {
@@ -425,36 +515,48 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     d.tmin_f = fahrenheit(Quantity::Tmin, tn, d.tmin_c, written[1]);
     if (s.has_tavg) {
       const ColumnUse& ta = cols[Quantity::Tavg];
-      const double celsius = r.value(Quantity::Tavg, ta, -90, 60, &written[2]);
+      const double celsius = r.value(Quantity::Tavg, ta, &written[2]);
       d.tavg_f = fahrenheit(Quantity::Tavg, ta, celsius, written[2]);
     } else {
       d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
     }
-    if (s.has_precip) d.precip_mm = r.value(Quantity::Precip, cols[Quantity::Precip], 0, 2000);
+    if (s.has_precip) d.precip_mm = r.value(Quantity::Precip, cols[Quantity::Precip]);
 
     if (s.weather) {
       switch (s.humidity[0]) {
         case Quantity::Ea:
-          d.ea_kpa = d.humidity[0] = r.value(Quantity::Ea, cols[Quantity::Ea], 0.001, 10);
+          d.ea_kpa = d.humidity[0] = r.value(Quantity::Ea, cols[Quantity::Ea]);
           break;
         case Quantity::Tdew:
-          d.humidity[0] = r.value(Quantity::Tdew, cols[Quantity::Tdew], -90, 60);
+          d.humidity[0] = r.value(Quantity::Tdew, cols[Quantity::Tdew]);
           d.ea_kpa = saturation_vapour_pressure(d.humidity[0]);
           break;
         case Quantity::RhMax: {
-          d.humidity[0] = r.value(Quantity::RhMax, cols[Quantity::RhMax], 0, 110);
-          d.humidity[1] = r.value(Quantity::RhMin, cols[Quantity::RhMin], 0, 110);
+          d.humidity[0] = r.value(Quantity::RhMax, cols[Quantity::RhMax]);
+          d.humidity[1] = r.value(Quantity::RhMin, cols[Quantity::RhMin]);
           // A reading above 100 % is flagged by the quality checks; kept, it counts as 100 %.
           d.ea_kpa = ea_from_rh(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0), std::fmin(d.humidity[1], 100.0));
           break;
         }
         default: break;
       }
-      d.rs_mj = r.value(Quantity::Rs, cols[Quantity::Rs], 0, 50);
-      d.uz_ms = r.value(Quantity::Wind, cols[Quantity::Wind], 0, 100);
+      d.rs_mj = r.value(Quantity::Rs, cols[Quantity::Rs]);
+      d.uz_ms = r.value(Quantity::Wind, cols[Quantity::Wind]);
     }
-    if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos], -5, 50);
-    if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs], -5, 50);
+    if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos]);
+    if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs]);
+  }
+  // Each column's numbers beyond its limits, named with the unit or scale
+  // that brings all of them in.
+  for (int q = 0; q < static_cast<int>(Quantity::kCount); ++q) {
+    const OutOfRange& x = out_of_range[static_cast<std::size_t>(q)];
+    if (!x.any) continue;
+    const Quantity qq = static_cast<Quantity>(q);
+    const Limits l = likely_limits(qq);
+    const std::string hint = range_hint(qq, cols[qq], x.lo, x.hi, l.lo, l.hi);
+    faults.set_hint("range:" + cols[qq].name,
+                    hint.empty() ? "check the column's unit, or add the value to --missing if it stands for no value"
+                                 : hint);
   }
   return s;
 }

@@ -15,19 +15,14 @@
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/faults.h"
+#include "kit/weather/placeholders.h"
 
 namespace hgrvet::kit {
 
-// "a,b,,c" as {"a", "b", "c"}: the items of a comma-separated list.
-std::vector<std::string> split_list(const std::string& list);
-
-// The texts that mean a missing value unless --missing says otherwise, in
-// every program: the usual codes of weather networks' exports.
-inline constexpr const char* kDefaultMissing = "NA,N/A,NaN,null,M,-99,-99.0,-99.9,-999,-999.0,-999.9,-9999,-9999.0";
-
 struct WeatherOptions {
-  // Cell texts that mean "no value", compared without regard to case (an
-  // empty cell always is one).
+  // Cell texts that mean "no value": a text that is not a number compared
+  // without regard to case, a number by its value (an empty cell always is
+  // one).
   std::vector<std::string> missing = split_list(kDefaultMissing);
   // The date column's form: %Y (four digits), %m, %d, %j (day of the year)
   // and literal characters; "%Y-%m-%d", "%m/%d/%Y", "%d.%m.%Y", "%Y%m%d", "%Y-%j".
@@ -65,6 +60,15 @@ struct MissingCount {
 // "40 empty cells, 12 "NA", 3 "-9999""; "" when there were none.
 std::string missing_counts_text(const std::vector<MissingCount>& counts);
 
+// Cells that hold a value of the default --missing list which the --missing
+// given leaves out, read as data: per column, the first place and text.
+struct SuspectPlaceholder {
+  Quantity quantity = Quantity::kCount;
+  int first_line = 0;
+  std::string text;  // as the first such cell spells it
+  int cells = 0;
+};
+
 struct WeatherSeries {
   std::string file;
   int header_line = 1;  // the line of the file's header row
@@ -76,7 +80,37 @@ struct WeatherSeries {
   std::string humidity_source;               // the column(s) ea comes from
   Quantity humidity[2] = {Quantity::kCount, Quantity::kCount};  // those columns' quantities
   bool has_tavg = false, has_precip = false;
+  std::vector<SuspectPlaceholder> suspects;  // in the order first met
 };
+
+// The physical limits of a quantity's daily value, in working units: beyond
+// them a cell is refused as it is read.
+struct Limits {
+  double lo, hi;
+};
+inline constexpr Limits kPhysicalLimits[static_cast<int>(Quantity::kCount)] = {
+    {0, 0},         // date
+    {-90, 60},      // tmax, C
+    {-90, 60},      // tmin
+    {-90, 60},      // tavg
+    {0, 2000},      // precipitation, mm
+    {-90, 60},      // dew point, C
+    {0.001, 10},    // ea, kPa
+    {0, 110},       // rhmax, %
+    {0, 110},       // rhmin
+    {0, 50},        // Rs, MJ/m2
+    {0, 100},       // wind, m/s
+    {-5, 50},       // ETos, mm
+    {-5, 50},       // ETrs
+};
+constexpr Limits physical_limits(Quantity q) { return kPhysicalLimits[static_cast<int>(q)]; }
+// The limits within which a station's daily values lie: a number beyond the
+// physical limits is named with the unit or scale that brings it within
+// these (a temperature within -60 to 60 C, colder only in the Antarctic and
+// at Oymyakon, so -100 in tenths is no -100 F; a daily mean wind within 25
+// m/s; Rs within 40 MJ/m2, above the clear sky of any station; ea within 8
+// kPa, a dew point of 41 C).
+Limits likely_limits(Quantity q);
 
 // Read and check every row. Throws Failure naming the columns that are
 // missing, or, after the whole file was read, every bad cell, unreadable

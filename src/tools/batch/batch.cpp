@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "kit/hgrvet/batch_record.h"
+#include "kit/hgrvet/check.h"
 #include "kit/hgrvet/manifest.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
@@ -38,6 +39,7 @@ using platform::wait_child;
 std::string help_text() {
   return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
        hgrvet-batch MANIFEST.csv --status [--log] [--rows A-B | --rows auto]
+       hgrvet-batch MANIFEST.csv --check [--rows A-B | --rows auto]
        hgrvet-batch MANIFEST.csv --unlock A-B
        hgrvet-batch MANIFEST.csv --only-missing [other options as above]
        hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH]
@@ -112,6 +114,12 @@ Options:
                    (by a run that is alive; a lost lock is named after the
                    row's state). Exit status 0 only when every row is done, 3
                    when the only rows not done are locked
+  --check          run nothing; judge each row's daily input file and its
+                   coefficient block as hgrvet-check DAILY --coef COEF
+                   --station N does, and warn when the block's description and
+                   the daily file's station name share no word; each finding
+                   is a line "row N: FILE:LINE:COL: text". Exit status 0 only
+                   when no row has a finding
   --only-missing   run only the rows that are not done: missing, failed and
                    stale ones (with --rows or --rows auto, those of the
                    slice); a row that another run has done meanwhile shows as
@@ -177,6 +185,44 @@ void parse_rows(const std::string& text, int* first, int* last) {
   *last = bound(b, 0);
   if (dash != std::string::npos && a.empty() && b.empty()) usage("--rows " + text + ": give row numbers A-B");
   if (*last != 0 && *last < *first) usage("--rows " + text + ": the last row is before the first");
+}
+
+// --check: every row's daily input file and coefficient block judged as
+// hgrvet-check judges them, the block's description against the daily file's
+// station by the kit's one comparison of names; each finding is a line
+// "row N: FILE:LINE:COL: text". True when no row has a finding.
+bool check_rows(const std::vector<Row>& rows, int total, std::string* table) {
+  std::map<std::string, std::string> coef_texts;  // each coefficient file read once
+  int with_findings = 0;
+  for (const Row& r : rows) {
+    std::vector<kit::Finding> found;
+    const int station = static_cast<int>(kit::parse_integer(r.station).value_or(0));  // 1..15, as read
+    try {
+      const std::string coef = kit::name_of(r.coef), input = kit::name_of(r.input);
+      auto known = coef_texts.find(coef);
+      if (known == coef_texts.end())
+        known = coef_texts.emplace(coef, kit::read_existing_file(coef, "coefficient file")).first;
+      found = kit::check_coefficients(coef, known->second, station);
+      kit::DailyExtent extent;
+      const std::vector<kit::Finding> d = kit::check_daily(input, kit::read_existing_file(input, "daily input file"), &extent);
+      const std::vector<kit::Finding> n = kit::check_station_block(coef, known->second, station, extent.name, "set the row's station to");
+      found.insert(found.end(), n.begin(), n.end());
+      found.insert(found.end(), d.begin(), d.end());
+    } catch (const Failure& f) {
+      *table += "row " + std::to_string(r.number) + ": " + f.what() + "\n";
+      ++with_findings;
+      continue;
+    }
+    for (const kit::Finding& f : found) *table += "row " + std::to_string(r.number) + ": " + kit::finding_line(f) + "\n";
+    with_findings += !found.empty();
+  }
+  *table += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") +
+            (static_cast<int>(rows.size()) == total ? std::string() : " of " + std::to_string(total)) + " checked: " +
+            (with_findings == 0 ? std::string("no problems found")
+                                : std::to_string(with_findings) + " with problems or warnings (hgrvet-check on the "
+                                                                  "row's files gives the same lines)") +
+            "\n";
+  return with_findings == 0;
 }
 
 // No output may be a file the batch reads (the manifest, any row's input or
@@ -538,11 +584,11 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   auto prepare_and_start = [&](std::size_t i) {
     const Row& r = rows[i];
     if (!is_file(r.input)) {
-      outcomes[i] = refuse(kit::name_of(r.input) + ": no such input file");
+      outcomes[i] = refuse(kit::name_of(r.input) + ": no such input file: correct the row's input cell");
       return false;
     }
     if (!is_file(r.coef)) {
-      outcomes[i] = refuse(kit::name_of(r.coef) + ": no such coefficient file");
+      outcomes[i] = refuse(kit::name_of(r.coef) + ": no such coefficient file: correct the row's coef cell");
       return false;
     }
     const fs::path dir = folder_of_row(i);
@@ -873,8 +919,8 @@ std::string unlock_rows(const std::vector<Row>& rows, const std::string& manifes
 // when the only rows not done are held by another run, else kBadData.
 // `moved`: the outputs moved into place by this run.
 int run_batch(const Args& a, std::string* table, int* moved) {
-  if (a.positional.empty()) usage("no manifest named");
-  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1]);
+  if (a.positional.empty()) usage("no manifest named: hgrvet-batch MANIFEST.csv");
+  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1] + ": hgrvet-batch MANIFEST.csv");
   for (const char* k : {"rows", "tasks"})
     if (a.has("sbatch") && a.has(k))
       usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");
@@ -891,6 +937,8 @@ int run_batch(const Args& a, std::string* table, int* moved) {
     parse_rows(a.get("rows"), &first, &last);
   for (const char* k : {"sbatch", "only-missing"})
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
+  for (const char* k : {"status", "sbatch", "only-missing"})
+    if (a.has("check") && a.has(k)) usage(std::string("--check runs nothing: give it without --") + k);
   for (const char* k : {"sbatch", "only-missing", "status", "rows"})
     if (a.has("unlock") && a.has(k)) usage(std::string("--unlock runs nothing: give it without --") + k);
   if (a.has("log") && !a.has("status")) usage("--log goes with --status: --status --log shows the journal");
@@ -901,7 +949,7 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   if (manifest == "-")
     usage("the manifest is read from a file, not standard input (-): its relative names and its state folder "
           "are taken from its folder");
-  const bool looks_only = a.has("status") || a.has("unlock");
+  const bool looks_only = a.has("status") || a.has("unlock") || a.has("check");
   const fs::path program = looks_only ? fs::path() : hgrvet_program(a);
 
   const std::string manifest_text = kit::read_existing_file(manifest, "manifest");
@@ -965,6 +1013,7 @@ int run_batch(const Args& a, std::string* table, int* moved) {
     *table += journal_csv(state_folder_of(manifest), rows);
     return kOk;
   }
+  if (a.has("check")) return check_rows(rows, total, table) ? kOk : kBadData;
   if (a.has("status")) {
     bool all_done = false, only_held = false;
     *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done, &only_held);
@@ -1016,6 +1065,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
                                 {"manifest-id", 0, true},
                                 {"dry-run", 0, false},
                                 {"log", 0, false},
+                                {"check", 0, false},
                                 {"only-missing", 0, false}}};
   return run_program(
       program, args,

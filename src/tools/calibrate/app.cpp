@@ -9,6 +9,8 @@
 #include "kit/weather/asce.h"
 #include "kit/weather/plausibility.h"
 #include "tools/calibrate/coef_file.h"
+#include "tools/calibrate/coef_range.h"
+#include "tools/calibrate/day_values.h"
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/daily_file.h"
@@ -52,20 +54,44 @@ and either reference ET computed elsewhere:
   etos_mm | etos_in         short (grass) reference ET
   etrs_mm | etrs_in         tall (alfalfa) reference ET
 or the weather for the ASCE computation:
-  tdew_f | tdew_c | ea_kpa | rhmax_pct with rhmin_pct    humidity
+  tdew_f | tdew_c | ea_kpa | rhmax_pct with rhmin_pct    humidity (rhmax_frac with
+                                                         rhmin_frac: fractions, 0.93 for 93 %)
   rs_mj | rs_langley | rs_wm2                            solar radiation (daily total or mean)
-  wind_ms | wind_mph                                     wind speed at --wind-height
+  wind_ms | wind_mph | wind_kmday                        wind speed at --wind-height (or its
+                                                         daily run)
 Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
-An empty cell or one of the --missing texts is a missing value: a day without a
-value its computation needs is left out of the fit.
+An empty cell or one of --missing is a missing value (a number of the list by
+its value: -99 also takes -99.00): a day without a value its computation needs
+is left out of the fit. A value beyond its quantity's limits is refused with the
+unit, scale or placeholder it looks like.
 
-Quality control flags a day, leaves it out of the fit and counts it in the
-report when Rs is above 1.03 x the clear-sky Rso, the dew point is above tmax,
-ea is above es(tmax), the humidity is above saturation (ea above the day's es),
-relative humidity is above 100 %, tmax is below tmin, or Rs, wind or humidity
-holds one value five or more days in a row (nights at saturation, RH 100 % or
-a dew point at tmin, are not a stuck sensor). A vapour pressure deficit below
-zero counts as zero in the ASCE computation.
+The coefficients. hgrvet reads each row of 12F6.3 fields list-directed, so a
+field needs a blank before its digits: the block holds 0 to 9.999 (F6.3 writes
+10 as "10.000", which runs into the field before it). Every block written, the
+printed one and the --into file, is read back with hgrvet's READs and compared
+before it is written. A fitted coefficient outside 0.3 to 3.0 (ETos) or 0.3 to
+4.0 (ETrs), 1.6 to 2.6 times as far out as windy, calm or humid months of
+calibrated stations go (Hargreaves follows Penman-type ET within about 25 % on
+monthly totals in most climates), is a finding of implausible data, as a unit
+mistake gives: the month is fitted again with wind, humidity, radiation or the
+reference ET column 10 % higher and the average temperature 1 C higher, and
+the inputs that move it most are named.
+
+Quality control corrects what can be corrected and drops only what cannot be
+used; the report counts both per month and shows what the dropped days do to
+each coefficient. Corrected: relative humidity above 100 % up to 103 % (taken
+as 100 %), ea above the day's es (the deficit counts as zero), and Rs when the
+station's clear-day envelope of Rs/Rso (the median over the months of the mean
+of each month's 3 clearest days) is above 1.10: the pyranometer reads high and
+every Rs is multiplied by 1/envelope. Dropped: Rs above 1.10 x that envelope
+(at least 1.10 x Rso), RH above 103 %, a dew point above tmax, ea above
+es(tmax), tmax below tmin, and a run of one value of Rs, wind or humidity that
+the sensor's own habit cannot explain: with p the share of consecutive days on
+which the column's value changes, a run of L >= 5 days is stuck when pairs x
+(1-p)^(L-1) < 0.01; runs at the sensor's extremes (humidity at or above its
+95th percentile, wind at or below its 5th) are saturation or calm. A series
+of fewer than 30 pairs of days takes 5 equal days as stuck, unless they are
+saturation (RH 100 %, or a dew point at tmin).
 
 Options:
   --name TEXT         station name, at most 28 characters: the description record
@@ -89,14 +115,16 @@ Options:
   --missing-months keep|nearest|VALUE
                       what a month that cannot be fitted (too few usable days,
                       as at a station that records part of the year, or a
-                      coefficient the layout cannot hold) gets: the value of the
-                      --into block (keep), that of the nearest fitted month
-                      (nearest; the earlier on a tie) or VALUE. Without it such a
-                      month is an error naming every one; the report marks them
-  --missing LIST      the texts that mean a missing value, comma-separated,
-                      without regard to case (default NA,N/A,NaN,null,M,-99,
-                      -99.0,-99.9,-999,-999.0,-999.9,-9999,-9999.0; an empty
-                      cell always is one); T in a precipitation column is a trace
+                      coefficient the block's rows cannot hold: 10 or more, or
+                      below 0) gets: the value of the --into block (keep), that
+                      of the nearest fitted month (nearest; the earlier on a
+                      tie) or VALUE (0 to 9.999). Without it such a month is an
+                      error naming every one; the report marks them
+  --missing LIST      what means a missing value, comma-separated: texts without
+                      regard to case, numbers by their value (default NA,N/A,
+                      NaN,null,M,-99,-99.9,-999,-999.9,-9999,-9999.9,999,9999;
+                      an empty cell always is one); T in a precipitation column
+                      is a trace
   --column NAME=HEADER  take the column headed HEADER as NAME (tmax_f="Max Air Temp");
                       give it once per column; ignore=HEADER passes the column over
   --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
@@ -105,14 +133,23 @@ Options:
                       anyway when the delimiter is ; and no number holds a period
   --accept-implausible  go on with data that look mislabelled (a warmest month
                       whose mean maximum is below 50 F or above 130 F, a month
-                      whose mean Rs/Rso is below 0.3 or above 1.1, a year whose
-                      ASCE ETos is outside 400 to 3,000 mm); without it each is
-                      listed with its likely mend and the run stops
-  --keep-flagged      fit with the days quality control flags (a day with tmax
+                      whose mean average lies 3 C outside its mean minimum to
+                      maximum, a month whose mean Rs/Rso is below 0.3 or above
+                      1.1, dew points of no month above 0 C and of one 20 C
+                      below its minimum, or above its maximum, humidity never
+                      above 1.5 %, a year's precipitation above 12,000 mm, a
+                      year whose ETos is outside 400 to 3,000 mm, a number of
+                      the default --missing list read as data, a fitted
+                      coefficient outside 0.3 to 3.0 for ETos or 0.3 to 4.0
+                      for ETrs, with the inputs that move it most); without it
+                      each is listed with its likely mend and the run stops
+  --keep-flagged      fit with the days quality control drops (a day with tmax
                       below tmin still stays out: hgrvet cannot compute it)
   --qc-skip LIST      turn single quality checks off, comma-separated, by the
-                      names of the --qc-report file (flat_humidity,rs_above_rso)
-  --qc-report FILE.csv  write each flagged day with its check and values
+                      names of the --qc-report file (flat_humidity,rs_above_rso;
+                      rs_reads_high keeps Rs as measured)
+  --qc-report FILE.csv  write each correction and dropped day: its check,
+                      action, value, limit and the value used
   --chart FILE.svg    write an SVG chart of monthly mean ASCE, raw and
                       calibrated Hargreaves ET for both references
   --export-daily FILE write hgrvet's daily weather input file for the whole
@@ -120,13 +157,16 @@ Options:
                       precipitation in inches, temperatures in degrees F); every
                       day of those years needs its temperatures (and its
                       precipitation when the file has that column), unless --fill
-  --fill N            with --export-daily: fill each run of at most N days that
-                      lack a daily-file value (no row, or a missing cell) with
-                      what can be inferred: the extremes by linear interpolation
+  --fill N            with --export-daily: fill each run of at most N days (N is
+                      0 to 7: filling is for gaps of up to a week) that lack a
+                      daily-file value (no row, or a missing cell) with what
+                      can be inferred: the extremes by linear interpolation
                       between the days on either side, the average as the
                       midpoint of the day's extremes, no rain (0.00, listed as
                       not measured); every filled day is listed. The fit never
-                      uses them
+                      uses them. A longer gap is refused with its dates and the
+                      whole years without one; --missing-months, not --fill,
+                      is the way for a month the fit lacks
   --export-asce FILE.csv  write per day the ASCE ETos and ETrs with their terms
                       (Ra, Rso, Rs/Rso, es, ea, u2) and the raw and calibrated
                       Hargreaves values
@@ -137,7 +177,8 @@ Options:
                       writing the block to standard output; every other byte of
                       the file stays as it was (needs --station). The whole file
                       must be one hgrvet reads: 15 blocks, each a description and
-                      two rows of 12 values 0..10
+                      two rows of 12 values 0..10. The new file is read back with
+                      hgrvet's own READs before it replaces the old one
   --station N         the block to replace, 1..15 (with --into)
   --list FILE         show the 15 blocks of a coefficient file as hgrvet reads them
   --help              show this text
@@ -149,11 +190,17 @@ by the block unless --into is given. "-" as the file of --chart, --qc-report or
 an export sends that output to standard output, and the report to standard error.
 
 Files: an output is a regular file or a new name. A device, FIFO or folder is
-refused (status 2), as are a read-only file and a file with more than one hard
-link; a symbolic link is followed and stays. Every file is written to a
-temporary file beside it; the report is written to standard output and checked,
-and only then are the files renamed into place, keeping their permissions. A
-failed or interrupted run changes no file.
+refused (status 2), as are a read-only file, a file with more than one hard
+link, a file the run reads under any name (the weather file given as - too) and
+the file standard output or error goes to (- writes there, adding to a file
+opened with >>); a symbolic link is followed and stays. Every file is written
+to a temporary file beside it; the report is written to standard output and
+checked, and only then are the files renamed into place, keeping their
+permissions, the --into file last; the lines naming the files follow the
+renames. --into locks the coefficient file (.FILE.lock beside it) from its
+reading to its rename: another run waits up to 60 s, then fails naming the
+holder. A failed or interrupted run changes no file; a run killed between its
+renames is finished by the next run of any companion program.
 
 Exit status: 0 done; 1 bad data or a file that cannot be read or written;
 2 a usage error. Each failure is one message line on standard error naming the
@@ -207,11 +254,12 @@ MissingMonths missing_months_from(const Args& o) {
     mm.rule = MissingMonths::Rule::Nearest;
   } else {
     const auto x = parse_number(v);
-    const std::string text = x ? hgrvet_fixed(static_cast<float>(*x), 6, 3) : "*";
-    if (!x || *x < 0 || text.find('*') != std::string::npos)
-      usage("--missing-months " + quote_text(v) + ": give keep, nearest or a coefficient 0 to 99.999");
+    const std::optional<float> c = x ? coefficient_in_layout(*x) : std::nullopt;
+    if (!c)
+      usage("--missing-months " + quote_text(v) + ": give keep, nearest or a coefficient " + kLayoutRange +
+            " (what the block's (12F6.3) rows hold)");
     mm.rule = MissingMonths::Rule::Value;
-    mm.value = hgrvet_read_real(text);
+    mm.value = *c;
   }
   return mm;
 }
@@ -274,7 +322,7 @@ constexpr int kCsvDecimals = 3;
 Settings parse_settings(const Args& o) {
   Settings s;
   s.csv = o.positional.empty() ? std::string() : o.positional[0];
-  if (s.csv.empty()) usage("no weather file named");
+  if (s.csv.empty()) usage("no weather file named: hgrvet-calibrate --name TEXT --lat LAT --elev VALUE WEATHER.csv");
   s.station = station_from(o);
   s.reading = weather_options(o);
   s.aliases = column_aliases(o);
@@ -283,12 +331,9 @@ Settings parse_settings(const Args& o) {
     if (!n || *n < 0 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 0");
     s.min_days = static_cast<int>(*n);
   }
-  if (o.has("fill")) {
-    const auto n = parse_integer(o.get("fill"));
-    if (!n || *n < 1 || *n > 366) usage("--fill " + o.get("fill") + ": give the longest run of days to fill, 1 to 366");
-    if (!o.has("export-daily")) usage("--fill fills the gaps of the daily file: it goes with --export-daily");
-    s.fill_run = static_cast<int>(*n);
-  }
+  s.fill_run = fill_option(o);
+  if (o.has("fill") && !o.has("export-daily"))
+    usage("--fill fills the gaps of the daily file: it goes with --export-daily");
   if (o.has("validate") && o.get("validate") != "leave-one-year-out")
     usage("--validate " + quote_text(o.get("validate")) + ": the one method is leave-one-year-out");
   s.validate = o.has("validate");
@@ -314,14 +359,15 @@ Settings parse_settings(const Args& o) {
   for (const Target& t : s.targets) {
     if (t.to_stdout()) {
       if (std::string(t.option) == "into") usage("--into needs a coefficient file, not standard output");
-      if (++to_stdout > 1) usage("only one output may go to standard output (-)");
+      if (++to_stdout > 1) usage("only one output may go to standard output (-): write the others to files");
       continue;
     }
     if (std::string(t.option) == "into") {
       platform::FileInfo info;
       platform::SysError e;
       if (platform::file_ops().info(t.name.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
-        throw Failure(t.name + ": no such coefficient file");
+        throw Failure(t.name + ": no such coefficient file: --into replaces a block of an existing one, so "
+                      "correct the name or copy a coefficient file (COEFHGRV.DAT) there first");
     }
     // --into is read and replaced by design; every other clash is refused.
     files.output(t.name, std::string("--") + t.option);
@@ -358,19 +404,13 @@ Days check_days(const Settings& s, const Inputs& in) {
   out.terms.reserve(series.days.size());
   std::vector<double> etos_of_day;  // the reference ETos of each day, -1 when it has none
   etos_of_day.reserve(series.days.size());
-  int ra_year = 0;
-  std::array<float, 366> ra{};
-  AscePlaceDays sun;  // the station's terms of each day of the year, computed once
-  DailyRecords record;
-  const WindAt2m wind_at_2m(st.wind_height_m);
+  // RA once a year, the station's sun terms once a day of the year, Rs by the
+  // correction of a pyranometer that reads high.
+  DayValues values(st, out.qc.rs_factor);
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
-    out.records.push_back(record(d));
+    out.records.push_back(values.record(d));
     const DailyRecord& r = out.records.back();
-    if (d.date.year != ra_year) {
-      ra_year = d.date.year;
-      ra = hgrvet_ra_table(st.xltd, days_in_year(ra_year));
-    }
     FitDay f;
     f.year = d.date.year;
     f.month = d.date.month;
@@ -380,34 +420,25 @@ Days check_days(const Settings& s, const Inputs& in) {
     // hgrvet's Hargreaves value needs tmax >= tmin (its square root of the range).
     const bool computable = lacking == Quantity::kCount && r.TMX >= r.TMN;
     out.computable.push_back(computable);
+    f.computable = computable;
     f.usable = computable && (!out.qc.flagged[i] || s.keep_flagged);
     float other = 0;
+    const float ra_day = values.ra(d);
     if (computable) {
       try {
-        const float ra_day = ra[static_cast<std::size_t>(d.doy - 1)];
         f.etohgrv = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, r.TAV);
         if (series.has_tavg) {
           // The other convention, as the daily file would carry it.
           WeatherDay mid = d;
           mid.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
-          other = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, record(mid).TAV);
+          other = hgrvet_etohgrv(ra_day, r.TMX, r.TMN, values.record(mid).TAV);
         }
       } catch (const Failure& e) {
         throw Failure(place(series.file, d.line) + ": " + e.what());
       }
     }
     out.other_etohgrv.push_back(other);
-    AsceDay a;
-    a.tmax_c = d.tmax_c;
-    a.tmin_c = d.tmin_c;
-    a.ea_kpa = d.ea_kpa;
-    a.rs_mj = d.rs_mj;
-    a.u2_ms = wind_at_2m(d.uz_ms);
-    a.elevation_m = st.elevation_m;
-    a.latitude_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
-    a.doy = d.doy;
-    a.clear_sky = st.full_clear_sky ? ClearSky::Full : ClearSky::Simple;
-    const AsceTerms terms = asce_terms(a, sun.of(a));
+    const AsceTerms terms = values.terms(d);  // Rs corrected for a pyranometer that reads high
     out.terms.push_back(terms);
     for (int k = 0; k < kReferences; ++k)
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;
@@ -418,6 +449,9 @@ Days check_days(const Settings& s, const Inputs& in) {
   // unit: the months and years are looked at before anything is fitted.
   std::vector<Implausible> implausible = implausible_columns(series, in.columns, st);
   for (const Implausible& x : implausible_years(series, in.columns, etos_of_day)) implausible.push_back(x);
+  // The fitted coefficients themselves, against the range calibrated stations show.
+  for (const Implausible& x : implausible_coefficients(series, in.columns, st, out.qc.rs_factor, out.fit, s.min_days))
+    implausible.push_back(x);
   refuse_implausible(implausible, s.accept_implausible, "hgrvet-calibrate", &out.implausible_notes);
   return out;
 }
@@ -502,9 +536,13 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       deliver(t, report_svg(st, fitted.fit), "Chart: " + t.name + "\n");
     } else if (opt == "qc-report") {
       deliver(t, qc_report_csv(series, days.qc),
-              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " flags)\n");
+              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings)\n");
     } else if (opt == "export-daily") {
-      const DailyExport x = export_daily(st, series, cols, s.fill_run);
+      // The coefficients need no daily file: leaving it out is always a way on.
+      const DailyExport x =
+          export_daily(st, series, cols, s.fill_run,
+                       "; or leave out --export-daily: the coefficients are fitted without the daily file "
+                       "(--missing-months for a month they lack)");
       std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +
                          std::to_string(x.last);
       if (s.fill_run > 0) {
@@ -542,7 +580,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
           row.put(',');
           row.fixed(tm.rso, kCsvDecimals);
           row.put(',');
-          value(w, d.rs_mj / tm.rso);
+          value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
           row.put(',');
           value(w, tm.es);
           row.put(',');
@@ -566,15 +604,20 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       }
       deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
     } else if (opt == "into") {
-      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), true);
+      // Renamed after every other output: a run ended part way never leaves
+      // a new block beside the old files it was fitted with.
+      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), Rename::Last);
       notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
                quote_text(trimmed(in.replaced.description)) + ")\n";
     }
   }
-  if (!notes.empty()) report += "\n" + notes;
+  // The lines naming the files are said once the files are in place (after
+  // the renames), and what follows them in the report with them.
+  std::string done = notes.empty() ? std::string() : "\n" + notes;
   if (s.into.empty()) {
-    report += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
-    report += block_text(st.name, etrs, etos, "\n");
+    std::string& tail = notes.empty() ? report : done;
+    tail += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
+    tail += block_text(st.name, etrs, etos, "\n");
   }
   if (series.weather && !st.wind_height_given)
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
@@ -585,6 +628,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       std::any_of(s.targets.begin(), s.targets.end(), [](const Target& t) { return t.to_stdout(); });
   res.out = export_on_stdout ? stdout_export : report;
   if (export_on_stdout) res.err = report + res.err;
+  (export_on_stdout ? res.done_err : res.done_out) = done;
   return res;
 }
 
@@ -593,7 +637,9 @@ namespace {
 // The whole run: parse → read → check → fit → write, every target and input
 // checked before anything is staged.
 RunResult run_checked(const Args& o, OutputSet& outputs) {
-  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1]);
+  if (o.positional.size() > 1) usage("more than one weather file: " + o.positional[0] + " and " + o.positional[1] +
+                                      ": give one, and quote a value that holds blanks (--name \"FALLON NV\", "
+                                      "--missing \"NA,NO RECORD\")");
   if (o.has("list")) {
     for (const char* k : {"into", "chart", "export-daily", "export-asce", "qc-report", "validate"})
       if (o.has(k)) usage(std::string("--list shows a file; it does not go with --") + k);
@@ -603,6 +649,9 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
     return res;
   }
   const Settings settings = parse_settings(o);
+  // The coefficient file of --into is read, changed and renamed back under
+  // its lock, so that runs changing other blocks at once each keep theirs.
+  if (!settings.into.empty()) outputs.lock(settings.into);
   const Inputs inputs = read_inputs(settings);
   const Days days = check_days(settings, inputs);
   const Fitted fitted = fit_days(settings, days);

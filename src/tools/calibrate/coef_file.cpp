@@ -7,11 +7,107 @@
 #include "kit/cli/text_out.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/records.h"
+#include "kit/weather/calendar.h"
 
 namespace hgrvet::calibrate {
 
-std::string block_text(std::string_view description, const float etrs[12], const float etos[12],
-                       std::string_view eol) {
+std::optional<float> coefficient_in_layout(double x) {
+  if (!(x >= 0.0)) return std::nullopt;  // negative, or not a number
+  const std::string text = hgrvet_fixed(static_cast<float>(x), 6, 3);
+  if (text[0] != ' ' || text.find('*') != std::string::npos) return std::nullopt;
+  return hgrvet_read_real(text);
+}
+
+std::string coefficient_cause(double x) {
+  if (x >= 0.0)
+    return "a month's ASCE total ten or more times hgrvet's Hargreaves total: most likely an input in another unit "
+           "(an average temperature in degrees C under a tavg_f header, humidity as a fraction under a % header, "
+           "reference ET in inches under an _mm header); check those columns' units";
+  return "a month whose ASCE or reference ET total is below zero: most likely a reference ET column with a sign or "
+         "an offset; check the reference ET columns";
+}
+
+namespace {
+
+const char* const kRowName[2] = {"ETrs", "ETos"};
+
+// What one block of a text just written must hold when hgrvet reads it:
+// the values this tool wrote, or a block of the file as hgrvet read it
+// before (its values, and which of them a null value or a slash left).
+struct ExpectedBlock {
+  int number = 0;  // 1-based, in the file
+  std::string description;
+  const float* row[2] = {nullptr, nullptr};  // ETrs, ETos
+  const kit::CoefBlock* before = nullptr;    // a block left as it was
+};
+
+// The text read back with hgrvet's own READs (kit/hgrvet/hgrvet_files.h),
+// block by block, against what each block must hold. `what` names the text in
+// the failure: the file, or the block printed.
+void prove_read_back(std::string_view text, const std::string& what, const std::vector<ExpectedBlock>& want) {
+  const kit::LineFile lines{std::string(text)};
+  const kit::CoefFile c = kit::read_coefficient_file(lines, static_cast<int>(want.size()));
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const ExpectedBlock& w = want[i];
+    const std::string block = "block " + std::to_string(w.number);
+    // The first value of the block whose text cannot stand in its field, in
+    // the rows the READs did not finish.
+    auto unreadable = [&](int from_row, const std::string& fault) {
+      for (int r = from_row; r < 2; ++r)
+        for (int m = 0; m < 12; ++m) {
+          const float x = w.row[r][m];
+          if (coefficient_in_layout(x)) continue;
+          const std::string field = hgrvet_fixed(x, 6, 3);
+          return Failure(what + ": hgrvet could not read back " + block + ": the " + kRowName[r] +
+                         " coefficient of month " + std::to_string(m + 1) + " (" + month_name(m + 1) + "), " +
+                         number(x) + ", is written " + quote_text(field) +
+                         " with no blank before it (the (12F6.3) layout holds " + kLayoutRange + "); " +
+                         coefficient_cause(x));
+        }
+      return Failure(what + ": hgrvet could not read back " + block + " (" + fault +
+                     "); this is a fault of hgrvet-calibrate's block writer: no file was changed");
+    };
+    if (i >= c.blocks.size()) {
+      const std::string fault = c.stop && c.stop->fault ? c.stop->fault->message : "the text ends";
+      throw unreadable(i == c.blocks.size() && c.stop_in == kit::CoefFile::kEtosRow ? 1 : 0, fault);
+    }
+    const kit::CoefBlock& b = c.blocks[i];
+    std::string description = w.description;
+    description.resize(28, ' ');
+    if (b.text != description)
+      throw Failure(what + ": hgrvet would read the description of " + block + " as " + quote_text(b.text) +
+                    " instead of " + quote_text(description) +
+                    "; this is a fault of hgrvet-calibrate's block writer: no file was changed");
+    if (w.before) {
+      const kit::CoefBlock& p = *w.before;
+      if (b.etrs.v != p.etrs.v || b.etrs.given != p.etrs.given || b.etos.v != p.etos.v ||
+          b.etos.given != p.etos.given)
+        throw Failure(what + ": hgrvet would read " + block +
+                      " differently after the replacement; this is a fault of hgrvet-calibrate's block writer: no "
+                      "file was changed");
+      continue;
+    }
+    for (int r = 0; r < 2; ++r) {
+      const kit::CoefRow& row = r == 0 ? b.etrs : b.etos;
+      for (int m = 0; m < 12; ++m) {
+        // The REAL the value's F6.3 text stands for: the value itself for
+        // every coefficient the fit gives (each is read back from its text).
+        const std::optional<float> held = coefficient_in_layout(w.row[r][m]);
+        if (!held) throw unreadable(r, "");
+        const float x = *held;
+        const float got = row.v[static_cast<std::size_t>(m)];
+        if (row.given[static_cast<std::size_t>(m)] && got == x) continue;
+        throw Failure(what + ": hgrvet would read the " + kRowName[r] + " coefficient of month " +
+                      std::to_string(m + 1) + " (" + month_name(m + 1) + ") of " + block + " as " + number(got, 6) +
+                      " instead of " + number(x, 6) +
+                      "; this is a fault of hgrvet-calibrate's block writer: no file was changed");
+      }
+    }
+  }
+}
+
+std::string unproven_block_text(std::string_view description, const float etrs[12], const float etos[12],
+                                std::string_view eol) {
   // The description record as hgrvet holds it: 28 characters, blank-padded.
   std::string s(description);
   if (s.size() < 28) s.resize(28, ' ');
@@ -23,9 +119,16 @@ std::string block_text(std::string_view description, const float etrs[12], const
   return s;
 }
 
-namespace {
+}  // namespace
 
-const char* const kRowName[2] = {"ETrs", "ETos"};
+std::string block_text(std::string_view description, const float etrs[12], const float etos[12],
+                       std::string_view eol) {
+  std::string s = unproven_block_text(description, etrs, etos, eol);
+  prove_read_back(s, "the station block", {ExpectedBlock{1, std::string(description), {etrs, etos}}});
+  return s;
+}
+
+namespace {
 
 std::string not_coefficients(const std::string& file, int line, const std::string& what) {
   return place(file, line) + ": " + what +
@@ -153,13 +256,24 @@ std::string replace_block(std::string_view bytes, const std::string& file, int s
     throw Failure(file + ": holds " + std::to_string(blocks.size()) + " complete station block" +
                   (blocks.size() == 1 ? "" : "s") + ", so there is no block " + std::to_string(station) + " to replace");
   const BlockSpan& b = blocks[static_cast<std::size_t>(station - 1)];
-  std::string block = block_text(description, etrs, etos, b.eol);
+  std::string block = unproven_block_text(description, etrs, etos, b.eol);
   if (!b.ends_with_line_end) block.resize(block.size() - b.eol.size());
   std::string out;
   out.reserve(bytes.size() + block.size());
   out.append(bytes.substr(0, b.begin));
   out += block;
   out.append(bytes.substr(b.end));
+  // The whole new file as hgrvet will read it: the replaced block as given,
+  // every other block as it read before.
+  const kit::LineFile old_lines{std::string(bytes)};
+  const kit::CoefFile before = kit::read_coefficient_file(old_lines);
+  std::vector<ExpectedBlock> want;
+  for (std::size_t i = 0; i < before.blocks.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    want.push_back(number == station ? ExpectedBlock{number, std::string(description), {etrs, etos}, nullptr}
+                                     : ExpectedBlock{number, before.blocks[i].text, {nullptr, nullptr}, &before.blocks[i]});
+  }
+  prove_read_back(out, file, want);
   return out;
 }
 

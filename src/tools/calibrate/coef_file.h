@@ -4,6 +4,7 @@
 // and list-directed reader, over memory units), so a block is where hgrvet
 // finds it and a value is what hgrvet reads.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,27 @@ using namespace kit;
 
 constexpr int kStations = 15;
 
+// A coefficient as a (12F6.3) row holds it: hgrvet reads its row list-directed,
+// so each six-character field needs a blank before its digits. F6.3 writes
+// 0 to 9.9994... as " d.ddd"; from 9.9995 up it writes "10.000" and a negative
+// value "-0.001", six characters that run into the field before them ("15.218"
+// after " 1.060" reads as one value "1.06015.218", which is no number). The
+// REAL hgrvet reads from the text, or nothing when the text has no blank
+// before it (or is asterisks).
+std::optional<float> coefficient_in_layout(double x);
+inline constexpr const char* kLayoutRange = "0 to 9.999";
+
+// Why a coefficient may lie outside what the layout holds, in words for a
+// refusal: a coefficient of 10 or more is an ASCE value ten times hgrvet's
+// Hargreaves value, a negative one a negative ASCE total.
+std::string coefficient_cause(double x);
+
 // One station block as this tool writes it: the description padded to 28
 // characters, then each row of 12 coefficients in the (12F6.3) layout, every
-// record ending in `eol`.
+// record ending in `eol`. The text is read back with hgrvet's READs before it
+// is returned: a value hgrvet would not read back to the same REAL in its
+// place is refused (Failure naming the row, the month and the value), so no
+// block this tool prints can mislead hgrvet.
 std::string block_text(std::string_view description, const float etrs[12], const float etos[12],
                        std::string_view eol);
 
@@ -52,7 +71,11 @@ constexpr float kMaxCoefficient = 10.0f;
 std::vector<StationBlock> read_coefficient_file(std::string_view bytes, const std::string& file);
 
 // The file with block `station` (1-based) replaced by `block`, every other byte
-// as it was. Throws Failure when the file holds fewer blocks.
+// as it was. Throws Failure when the file holds fewer blocks. The new file is
+// read back whole with hgrvet's READs before it is returned: every block must
+// read as it did, the replaced one as the description and the REALs given;
+// anything else throws Failure naming the block, the row, the month and the
+// value, so the file on disk is never replaced by one hgrvet cannot read.
 std::string replace_block(std::string_view bytes, const std::string& file, int station, std::string_view description,
                           const float etrs[12], const float etos[12]);
 

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "et/hargreaves.h"
 #include "kit/weather/calendar.h"
 #include "kit/cli/failure.h"
+#include "kit/cli/text_out.h"
 #include "kit/hgrvet/number_text.h"
 #include "kit/weather/units.h"
+#include "tools/calibrate/coef_file.h"
 
 namespace hgrvet::calibrate {
 
@@ -15,6 +18,13 @@ double calibrated_mm(float coef, float etohgrv) {
   // Statements 6 to 9 of hgrvet's daily computation: the REAL product of the
   // coefficient and the base value, 0 when the base value is not positive.
   return et::zero_unless_positive(etohgrv, et::times_coefficient(coef, etohgrv)) * kMmPerInch;
+}
+
+double dropped_shift_pct(const Fit& f, int reference, int month_index) {
+  const MonthFit& mf = f.month[reference][month_index];
+  const double all = f.all[month_index].ratio[reference];
+  if (mf.filled != nullptr || !(mf.ratio > 0) || !(all > 0)) return 0.0;
+  return (all / mf.ratio - 1.0) * 100.0;
 }
 
 namespace {
@@ -39,33 +49,57 @@ std::string month_list(const std::vector<int>& months) {
   return s;
 }
 
+// Why the months of one reference could not be fitted: the reason of the
+// first month named, a coefficient the layout cannot hold before too few days
+// (it says more about the data), and the month it is about.
+struct FirstReason {
+  std::string text;
+  int month = 0;
+  bool layout = false;
+};
+
 // The coefficients of the months that could not be fitted, by the rule; a
-// refusal names the first month's reason and every such month.
-void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const std::string first_reason[kReferences],
+// refusal names the first reason and every such month, a reference with a
+// coefficient the layout cannot hold first.
+void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const FirstReason first[kReferences],
                          const MissingMonths& missing) {
-  for (int r = 0; r < kReferences; ++r) {
+  const bool etrs_first = first[1].layout && !first[0].layout;
+  for (int r : {etrs_first ? 1 : 0, etrs_first ? 0 : 1}) {
     std::vector<int> months, fitted;
     for (int m = 0; m < 12; ++m) (unfitted[r][m] ? months : fitted).push_back(m + 1);
     if (months.empty()) continue;
     const std::string which = months.size() == 1 ? "it" : "months " + month_list(months);
+    const std::string& first_reason_r = first[r].text;
     if (missing.rule == MissingMonths::Rule::Refuse) {
-      const std::vector<int> others(months.begin() + 1, months.end());
-      throw Failure(first_reason[r] +
+      std::vector<int> others;
+      for (int m : months)
+        if (m != first[r].month) others.push_back(m);
+      throw Failure(first_reason_r +
                     (others.empty() ? std::string()
                                     : "; month" + std::string(others.size() > 1 ? "s " : " ") + month_list(others) +
                                           " cannot be fitted either") +
                     "; " + kMissingMonthsHint + (others.empty() ? "it" : "them"));
     }
     if (missing.rule == MissingMonths::Rule::Nearest && fitted.empty())
-      throw Failure(first_reason[r] + ": no month of the " + reference_name(static_cast<Reference>(r)) +
+      throw Failure(first_reason_r + ": no month of the " + reference_name(static_cast<Reference>(r)) +
                     " fit can be used, so --missing-months nearest has none to take " + which + " from");
     for (int m : months) {
       MonthFit& mf = f.month[r][m - 1];
       switch (missing.rule) {
-        case MissingMonths::Rule::Keep:
+        case MissingMonths::Rule::Keep: {
+          // The --into block's value as its row will hold it again: a value
+          // read from a free-form row ("10.0", "1.2345") is written in F6.3.
+          const float kept = missing.kept[r][m - 1];
+          const std::optional<float> c = coefficient_in_layout(kept);
+          if (!c)
+            throw Failure("month " + std::to_string(m) + " (" + month_name(m) + "): the " +
+                          reference_name(static_cast<Reference>(r)) + " value " + number(kept) +
+                          " of the --into block cannot be written back in the (12F6.3) layout (" + kLayoutRange +
+                          "); give --missing-months nearest or a value for it");
           mf.filled = "kept";
-          mf.coef = missing.kept[r][m - 1];
+          mf.coef = *c;
           break;
+        }
         case MissingMonths::Rule::Value:
           mf.filled = "given";
           mf.coef = missing.value;
@@ -93,44 +127,59 @@ void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const std
 
 }  // namespace
 
+std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days) {
+  std::array<MonthSums, 12> sums{};
+  for (const FitDay& d : days) {
+    if (!d.usable || !(d.etohgrv > 0)) continue;
+    MonthSums& s = sums[static_cast<std::size_t>(d.month - 1)];
+    ++s.used;
+    s.base_mm += d.etohgrv * kMmPerInch;
+    for (int r = 0; r < kReferences; ++r) s.asce_mm[r] += d.asce_mm[r];
+  }
+  return sums;
+}
+
 Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
   Fit f;
+  const std::array<MonthSums, 12> sums = month_sums(days);
   double sum_asce[kReferences][12] = {}, sum_base[12] = {};
   int used[12] = {}, all[12] = {};
-  for (const FitDay& d : days) {
-    const int m = d.month - 1;
-    ++all[m];
-    if (!d.usable || !(d.etohgrv > 0)) continue;
-    ++used[m];
-    sum_base[m] += d.etohgrv * kMmPerInch;
-    for (int r = 0; r < kReferences; ++r) sum_asce[r][m] += d.asce_mm[r];
+  for (const FitDay& d : days) ++all[d.month - 1];
+  for (std::size_t m = 0; m < 12; ++m) {
+    used[m] = sums[m].used;
+    sum_base[m] = sums[m].base_mm;
+    for (int r = 0; r < kReferences; ++r) sum_asce[r][m] = sums[m].asce_mm[r];
   }
   bool unfitted[kReferences][12] = {};
-  std::string first_reason[kReferences];
+  FirstReason first_reason[kReferences];
   for (int r = 0; r < kReferences; ++r) {
     for (int m = 0; m < 12; ++m) {
       MonthFit& mf = f.month[r][m];
       mf.days = all[m];
       mf.days_used = used[m];
       char buf[200];
+      std::string reason;
       if (used[m] < min_days || used[m] == 0) {
         std::snprintf(buf, sizeof buf,
                       "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
                       "(--min-days)",
                       m + 1, month_name(m + 1), used[m], used[m] == 1 ? "" : "s", min_days > 0 ? min_days : 1);
+        reason = buf;
       } else {
         mf.ratio = sum_asce[r][m] / sum_base[m];
-        const std::string text = hgrvet_fixed(static_cast<float>(mf.ratio), 6, 3);
-        if (text.find('*') == std::string::npos && mf.ratio >= 0) {
-          mf.coef = hgrvet_read_real(text);
+        if (const std::optional<float> c = coefficient_in_layout(mf.ratio)) {
+          mf.coef = *c;
           continue;
         }
         std::snprintf(buf, sizeof buf,
-                      "month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (0 to 99.999)",
-                      m + 1, month_name(m + 1), reference_name(static_cast<Reference>(r)), mf.ratio);
+                      "month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (%s): ", m + 1,
+                      month_name(m + 1), reference_name(static_cast<Reference>(r)), mf.ratio, kLayoutRange);
+        reason = buf + coefficient_cause(mf.ratio);
       }
       unfitted[r][m] = true;
-      if (first_reason[r].empty()) first_reason[r] = buf;
+      const bool layout = used[m] >= min_days && used[m] > 0;
+      FirstReason& first = first_reason[r];
+      if (first.text.empty() || (layout && !first.layout)) first = {reason, m + 1, layout};
     }
   }
   fill_missing_months(f, unfitted, first_reason, missing);
@@ -168,6 +217,23 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       mf.r2 = r_squared(sr[r][m], tot, squares);
     }
   }
+  // Every computable day, against the coefficients fitted.
+  double all_base[12] = {}, all_asce[kReferences][12] = {};
+  for (const FitDay& d : days) {
+    if (!d.computable) continue;
+    MonthAllDays& a = f.all[d.month - 1];
+    ++a.days;
+    for (int r = 0; r < kReferences; ++r) {
+      a.asce_mm[r] += d.asce_mm[r];
+      a.cal_mm[r] += calibrated_mm(f.month[r][d.month - 1].coef, d.etohgrv);
+    }
+    if (!(d.etohgrv > 0)) continue;
+    all_base[d.month - 1] += d.etohgrv * kMmPerInch;
+    for (int r = 0; r < kReferences; ++r) all_asce[r][d.month - 1] += d.asce_mm[r];
+  }
+  for (int m = 0; m < 12; ++m)
+    for (int r = 0; r < kReferences; ++r)
+      f.all[m].ratio[r] = all_base[m] > 0 ? all_asce[r][m] / all_base[m] : 0.0;
   for (const FitDay& d : days) {
     if (!d.usable) continue;
     if (f.years.empty() || f.years.back().year != d.year) f.years.push_back(YearTotals{d.year, 0, {0, 0}, 0, {0, 0}});
@@ -186,7 +252,9 @@ std::vector<YearCheck> leave_one_year_out(const std::vector<FitDay>& days, int m
   std::vector<int> years;
   for (const FitDay& d : days)
     if (d.usable && (years.empty() || years.back() != d.year)) years.push_back(d.year);
-  if (years.size() < 2) throw Failure("--validate leave-one-year-out needs usable days in at least two years");
+  if (years.size() < 2) throw Failure(
+        "--validate leave-one-year-out needs usable days in at least two years: leave out --validate, or add the "
+        "rows of another year to the CSV file");
   std::vector<YearCheck> out;
   for (int y : years) {
     std::vector<FitDay> others;

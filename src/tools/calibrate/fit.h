@@ -5,6 +5,7 @@
 // is kept. Statistics compare the calibrated daily values, computed with the
 // coefficient as hgrvet reads it back from the (12F6.3) row, with ASCE.
 #pragma once
+#include <array>
 #include <vector>
 
 #include "kit/weather/asce.h"
@@ -19,6 +20,7 @@ struct FitDay {
   float etohgrv = 0;                      // hgrvet's base value, inches per day
   double asce_mm[kReferences] = {0, 0};   // reference ET, mm per day
   bool usable = true;                     // false: a value is missing or the day was flagged
+  bool computable = true;                 // every value there (tmax >= tmin): usable but for quality control
 };
 
 // What a month that cannot be fitted gets: fewer usable days than --min-days
@@ -55,13 +57,40 @@ struct YearTotals {
   double cal_mm[kReferences] = {0, 0};    // calibrated, 0 on days whose base value is not positive
 };
 
+// A month over every computable day, the days quality control left out
+// included: what hgrvet run with the coefficients gives against ASCE, and the
+// ratio of sums those days would fit.
+struct MonthAllDays {
+  int days = 0;                            // computable days
+  double asce_mm[kReferences] = {0, 0};
+  double cal_mm[kReferences] = {0, 0};     // with the coefficients fitted, 0 where the base value is not positive
+  double ratio[kReferences] = {0, 0};      // 0 when no day has a positive base value
+};
+
 struct Fit {
   MonthFit month[kReferences][12];
+  MonthAllDays all[12];
   std::vector<YearTotals> years;
 };
 
+// The sums a month's coefficients are the ratios of: over the usable days
+// with a positive base value, the reference ET of each reference and hgrvet's
+// base value (both mm), and how many days that is.
+struct MonthSums {
+  double asce_mm[kReferences] = {0, 0};
+  double base_mm = 0;
+  int used = 0;
+  double ratio(int reference) const { return asce_mm[reference] / base_mm; }
+};
+std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days);
+
 // The ETR or ETO hgrvet computes for a day from a coefficient, in mm.
 double calibrated_mm(float coef, float etohgrv);
+
+// How far the days left out move a fitted month's coefficient: the ratio of
+// sums over every computable day against that over the days used, in % (0
+// for a month not fitted or without a computable day).
+double dropped_shift_pct(const Fit& f, int reference, int month_index);
 
 // Fit both references. A month with fewer than `min_days` usable days, or
 // whose coefficient the (12F6.3) layout cannot hold, gets what `missing`

@@ -14,6 +14,8 @@ namespace {
 
 // A statistic that shows as zero is written without a minus sign.
 double shown(double v) { return std::fabs(v) < 0.0005 ? 0.0 : v; }
+// The same for a percentage shown with two decimals.
+double shown_pct(double v) { return std::fabs(v) < 0.005 ? 0.0 : v; }
 
 }  // namespace
 
@@ -54,25 +56,38 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
   }
   if (x.qc) {
     const QcResult& q = *x.qc;
-    if (q.flagged_days == 0)
-      o += "\nQuality control (ASCE-EWRI 2005, Appendix D): no day flagged\n";
-    else
-      o += fmt("\nQuality control (ASCE-EWRI 2005, Appendix D): %d day%s flagged, %s\n", q.flagged_days,
-               q.flagged_days == 1 ? "" : "s", x.keep_flagged ? "kept in the fit (--keep-flagged)" : "left out of the fit");
-    if (q.flagged_days > 0) {
-      o += "Check             ";
+    o += "\nQuality control (ASCE-EWRI 2005, Appendix D): ";
+    if (q.flagged_days == 0 && q.corrected_days == 0) o += "no finding\n";
+    if (q.flagged_days > 0)
+      o += fmt("%d day%s flagged, %s", q.flagged_days, q.flagged_days == 1 ? "" : "s",
+               x.keep_flagged ? "kept in the fit (--keep-flagged)" : "left out of the fit");
+    if (q.corrected_days > 0)
+      o += fmt("%s%d day%s kept with a value corrected", q.flagged_days > 0 ? "; " : "", q.corrected_days,
+               q.corrected_days == 1 ? "" : "s");
+    if (q.flagged_days > 0 || q.corrected_days > 0) o += "\n";
+    if (q.rs_envelope > 0)
+      o += fmt("Clear-day Rs/Rso envelope %.3f (median over %d month%s of the mean of the %d clearest days): %s\n",
+               q.rs_envelope, q.rs_envelope_months, q.rs_envelope_months == 1 ? "" : "s", kRsEnvelopeTop,
+               q.rs_factor != 1.0 ? fmt("above %.2f, the pyranometer reads high: every Rs x %.4f", kRsEnvelopeHigh,
+                                        q.rs_factor)
+                                        .c_str()
+                                  : fmt("at most %.2f, Rs as measured", kRsEnvelopeHigh).c_str());
+    if (q.flagged_days > 0 || q.corrected_days > 0) {
+      o += "Check                     Action   ";
       for (int m = 1; m <= 12; ++m) o += fmt(" %3s", month_abbrev(m));
       o += "  Total  Rule\n";
-      for (int c = 0; c < kChecks; ++c) {
-        int total = 0;
-        for (int m = 0; m < 12; ++m) total += q.count[c][m];
-        if (total == 0) continue;
-        o += fmt("%-17s ", check_name(static_cast<Check>(c)));
-        for (int m = 0; m < 12; ++m) o += fmt(" %3d", q.count[c][m]);
-        o += fmt("  %5d  %s\n", total, check_rule(static_cast<Check>(c)));
-      }
+      for (int c = 0; c < kChecks; ++c)
+        for (int a = 0; a < kActions; ++a) {
+          int total = 0;
+          for (int m = 0; m < 12; ++m) total += q.count[c][a][m];
+          if (total == 0) continue;
+          o += fmt("%-25s %-9s", check_name(static_cast<Check>(c)), action_name(static_cast<Action>(a)));
+          for (int m = 0; m < 12; ++m) o += fmt(" %3d", q.count[c][a][m]);
+          o += fmt("  %5d  %s\n", total, check_rule(static_cast<Check>(c), static_cast<Action>(a)));
+        }
       bool bad_range = false;
-      for (int m = 0; m < 12; ++m) bad_range = bad_range || q.count[static_cast<int>(Check::TmaxBelowTmin)][m] > 0;
+      for (int m = 0; m < 12; ++m)
+        bad_range = bad_range || q.count[static_cast<int>(Check::TmaxBelowTmin)][static_cast<int>(Action::Dropped)][m] > 0;
       if (x.keep_flagged && bad_range)
         o += "Days with tmax below tmin stay out: hgrvet's Hargreaves value needs tmax >= tmin.\n";
     }
@@ -93,6 +108,19 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
               mf.filled + from;
     }
     o += note + "\n";
+  }
+  o += "\nEvery computable day, the days left out included (mm; shift: the coefficient fitted with them minus "
+       "without, %)\n";
+  o += "Month  Days |  ETos ASCE  calibrated    shift |  ETrs ASCE  calibrated    shift\n";
+  for (int m = 0; m < 12; ++m) {
+    const MonthAllDays& a = f.all[m];
+    o += fmt("%-5s %5d", month_abbrev(m + 1), a.days);
+    for (int r = 0; r < kReferences; ++r) {
+      o += fmt(" | %10.1f %11.1f", a.asce_mm[r], a.cal_mm[r]);
+      const bool fitted = f.month[r][m].filled == nullptr && f.month[r][m].ratio > 0 && a.ratio[r] > 0;
+      o += fitted ? fmt(" %+7.2f%%", shown_pct(dropped_shift_pct(f, r, m))) : std::string("        -");
+    }
+    o += "\n";
   }
   o += "\nTotals per year, mm (Hargreaves: before the coefficients)\n";
   o += "Year  Days |  ETos ASCE  calibrated |  ETrs ASCE  calibrated | Hargreaves\n";

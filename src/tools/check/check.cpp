@@ -22,14 +22,21 @@ It goes on past each problem, so one check finds them all:
   - values hgrvet cannot read (NA, text, a quoted value);
   - values beyond the weather of the earth (temperatures outside -130 to
     140 F, precipitation outside 0 to 78.74 in), a day whose reference ET or
-    precipitation the output's fields cannot hold, and temperatures that look
-    like degrees C (the warmest month's mean maximum below 50 F);
-  - warnings: placeholders such as -99 or -999 that hgrvet would take as real
-    temperatures or precipitation, values left out with a slash or null value
-    (hgrvet keeps the previous day's), records it never reads.
+    precipitation the output's fields cannot hold, temperatures that look
+    like degrees C (the warmest month's mean maximum below 50 F), a month's
+    mean average more than 5.4 F outside its mean minimum to maximum, and a
+    year's precipitation above 472.44 in (12,000 mm);
+  - warnings: placeholders that hgrvet would take as real temperatures or
+    precipitation (the numbers of the weather reader's default --missing
+    list, however written: -99, -99.00, -999.9, 9999), values left out with a
+    slash or null value (hgrvet keeps the previous day's), records it never
+    reads, and a week or more of temperatures on one straight line (within
+    the file's 0.01), which looks filled by interpolation, not measured.
 With --coef it also reads the coefficient file as hgrvet loads it (15 station
 blocks), and with --station N the twelve ETrs and ETos coefficients of that
-station.
+station, and warns when that block's description and the daily file's
+station name share no word (compared without regard to case or punctuation,
+leaving out words such as SAMPLE and STATION), naming the blocks that do.
 
 Options:
   --coef FILE     the coefficient file hgrvet will read (COEFHGRV.DAT)
@@ -50,9 +57,10 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
   return run_program(
       program, args,
       [](const Args& a, OutputSet&) {
-        if (a.positional.empty()) usage("no daily input file named");
+        if (a.positional.empty()) usage("no daily input file named: hgrvet-check DAILY [--coef COEFHGRV.DAT --station N]");
         if (a.positional.size() > 1)
-          usage("one daily input file at a time: " + a.positional[0] + " and " + a.positional[1]);
+          usage("one daily input file at a time: " + a.positional[0] + " and " + a.positional[1] +
+                ": hgrvet-check DAILY [--coef COEFHGRV.DAT --station N]");
         int station = 0;
         if (a.has("station")) {
           if (!a.has("coef")) usage("--station needs --coef FILE");
@@ -60,14 +68,20 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         }
         const std::string& daily = a.positional[0];
         std::vector<Finding> found;
+        std::string coef_bytes;
         if (a.has("coef")) {
           const std::string& coef = a.get("coef");
-          const std::vector<Finding> c =
-              check_coefficients(coef, read_existing_file(coef, "coefficient file"), station);
+          coef_bytes = read_existing_file(coef, "coefficient file");
+          const std::vector<Finding> c = check_coefficients(coef, coef_bytes, station);
           found.insert(found.end(), c.begin(), c.end());
         }
         DailyExtent extent;
         const std::vector<Finding> d = check_daily(daily, read_existing_file(daily, "daily input file"), &extent);
+        // The block chosen for the daily file's station, by their names.
+        if (station > 0) {
+          const std::vector<Finding> n = check_station_block(a.get("coef"), coef_bytes, station, extent.name);
+          found.insert(found.end(), n.begin(), n.end());
+        }
         found.insert(found.end(), d.begin(), d.end());
         RunResult res;
         int warnings = 0;

@@ -40,15 +40,18 @@ divisible by 4 a 29 February. The file written covers the whole calendar years
 of the CSV file (days of a partial first or last year are left out, and
 listed).
 
-A day with no row, an empty cell and one of the --missing texts are missing.
-Missing days, unreadable cells and impossible days (a date that does not
-exist, a day out of order or twice, a maximum below the minimum, a temperature
-outside -90..60 C, precipitation outside 0..2000 mm) are refused, each kind on
-one line with its count, its first places and the option that would mend it,
-and nothing is written. --fill N fills each run of at most N missing days with
-what can be inferred, and lists every filled day: the extremes linearly
-between the days on either side, the average as the midpoint of the day's
-extremes, never any rain (0.00, listed as not measured).
+A day with no row, an empty cell and one of --missing are missing (a number of
+the list by its value: -99 also takes -99.00). Missing days, unreadable cells
+and impossible days (a date that does not exist, a day out of order or twice, a
+maximum below the minimum, a temperature outside -90..60 C, precipitation
+outside 0..2000 mm, each with the unit or placeholder it looks like) are
+refused, each kind on one line with its count, its first places and the option
+that would mend it, and nothing is written. --fill N (0 to 7) fills each run of
+at most N missing days with what can be inferred, and lists every filled day:
+the extremes linearly between the days on either side, the average as the
+midpoint of the day's extremes, never any rain (0.00, listed as not measured).
+Filling is for gaps of up to a week: a longer gap is refused with its dates and
+the whole years that have no such gap, whose rows alone make a daily file.
 
 Options:
   --name TEXT     station name, at most 28 characters (line 1)
@@ -59,7 +62,7 @@ Options:
   --elev VALUE    elevation with its unit, 1500ft or 457.2m (written in feet)
   -o, --output DAILY  the daily input file to write (- for standard output,
                   and the report then goes to standard error)
-  --fill N        fill runs of at most N missing days (default 0: none)
+  --fill N        fill runs of at most N missing days, 0 to 7 (default 0: none)
   --column NAME=HEADER  take the column headed HEADER as NAME
                   (tmax_f="Max Air Temp (F)"); give it once per column;
                   ignore=HEADER passes the column over
@@ -67,18 +70,23 @@ Options:
                   %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
   --decimal-comma numbers are written with a decimal comma (34,6); taken
                   anyway when the delimiter is ; and no number holds a period
-  --accept-implausible  go on with temperatures that look mislabelled (the
-                  warmest month's mean maximum below 50 F or above 130 F);
-                  without it the finding and its likely mend stop the run
-  --missing LIST  the texts that mean a missing value, comma-separated, without
-                  regard to case (default NA,N/A,NaN,null,M,-99,-99.0,-99.9,
-                  -999,-999.0,-999.9,-9999,-9999.0)
+  --accept-implausible  go on with data that look mislabelled (the warmest
+                  month's mean maximum below 50 F or above 130 F, a month's
+                  mean average 3 C outside its mean minimum to maximum, a
+                  year's precipitation above 12,000 mm, a number of the
+                  default --missing list read as data); without it each
+                  finding and its likely mend stop the run
+  --missing LIST  what means a missing value, comma-separated: texts without
+                  regard to case, numbers by their value (default NA,N/A,NaN,
+                  null,M,-99,-99.9,-999,-999.9,-9999,-9999.9,999,9999)
   --help          show this text
   --version       show the version
 
 The file is written through a temporary file renamed into place, and only when
-every check has passed. Exit status: 0 written; 1 bad data (nothing written);
-2 a usage error.
+every check has passed; the Wrote line follows the rename. It is never the CSV
+read (given as - too) nor the file standard output goes to: -o - writes there,
+adding to a file opened with >>. Exit status: 0 written; 1 bad data (nothing
+written); 2 a usage error.
 
 Example:
   hgrvet-convert temps.csv --name "NORTH VALLEY (SAMPLE)" --lat 40.5867 \
@@ -95,12 +103,13 @@ std::string span_text(Date a, Date b) {
 }
 
 RunResult convert(const Args& a, OutputSet& files) {
-  if (a.positional.empty()) usage("no weather CSV file named");
-  if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1]);
+  if (a.positional.empty()) usage("no weather CSV file named: hgrvet-convert WEATHER.csv --name TEXT --lat LAT --elev VALUE -o DAILY");
+  if (a.positional.size() > 1) usage("one weather CSV file at a time: " + a.positional[0] + " and " + a.positional[1] +
+          ": give one, and quote a value that holds blanks (--name \"NORTH VALLEY\")");
   if (!a.has("output")) usage("missing option -o DAILY (the daily input file to write)");
   LatitudeFields lat;
   const Station st = station_options(a, &lat);
-  const int fill = a.has("fill") ? static_cast<int>(option_integer(a, "fill", 0, 366)) : 0;
+  const int fill = fill_option(a);
   WeatherOptions reading = weather_options(a);
   reading.references = false;  // the daily file needs temperatures only
   const std::vector<ColumnAlias> aliases = column_aliases(a);
@@ -138,6 +147,11 @@ RunResult convert(const Args& a, OutputSet& files) {
   std::vector<Finding> found = check_written_daily(to_stdout ? std::string("-") : out, x.text, x.records);
   if (a.has("accept-implausible"))  // told above, and accepted
     found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.implausible; }), found.end());
+  // Temperatures on a straight line for a week or more are hgrvet-check's
+  // warning to the user of a daily file: the days --fill filled are listed
+  // below, and the CSV file's own values are what they are.
+  found.erase(std::remove_if(found.begin(), found.end(), [](const Finding& f) { return f.straight_line; }),
+              found.end());
   if (!found.empty())
     throw Failure("the daily file made from " + csv + " does not pass the check: " + finding_line(found[0]));
   RunResult res;
@@ -160,9 +174,10 @@ RunResult convert(const Args& a, OutputSet& files) {
     report += "Left out (not whole calendar years):\n";
     for (const auto& [from, to] : x.left_out) report += "  " + span_text(from, to) + "\n";
   }
-  report += "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(x.first) + " to " +
+  // Said once the file is in place.
+  const std::string wrote = "Wrote " + (to_stdout ? std::string("standard output") : out) + ": " + std::to_string(x.first) + " to " +
             std::to_string(x.last) + ", " + std::to_string(x.days) + " days\n";
-  put_report(&res, "hgrvet-convert", report, to_stdout);
+  put_report(&res, "hgrvet-convert", report, to_stdout, wrote);
   res.err += implausible;
   return res;
 }

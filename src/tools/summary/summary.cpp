@@ -31,7 +31,10 @@ Given more than one output file, or the outputs of a batch's manifest
 (on standard output, or in --csv FILE): a row per output file and year,
   station,output,year,days,etos_in,etrs_in,precip_in
 with the station name of the output's first line and the sums of that year's
-printed values; --chart draws annual ETos per station.
+printed values; --chart draws annual ETos per station. With --manifest, a row
+whose coefficient block's description shares no word with that name (as
+hgrvet-check compares them) is labelled "NAME [block N: DESCRIPTION]", and a
+warning names the blocks that match.
 
 Options:
   --units in|mm    unit of the table and the CSV file (default in)
@@ -44,6 +47,18 @@ Options:
                    across stations
   --help           show this text
   --version        show the version
+
+Only the output of a whole run of hgrvet is summed: the first daily line is
+day 1 of its year, each line the day after the line before (every year its
+365 or 366 days by hgrvet's leap-year rule, each line's month and day those
+of its day of the year), the last line the last day of its year, and the file
+ends with CR LF; a file that changed while it was read (its size or its time
+of last change) is refused. With --manifest each output also covers the study
+period of its row's input (BEGIN and END1 of the input's header). One output
+named twice (two rows, a symbolic or a hard link) is refused, and --csv and
+--chart may name no file the manifest names (inputs, outputs, coefficient
+files). A refusal names the line and the mend: run hgrvet again for that
+output (for a manifest's row: hgrvet-batch MANIFEST --only-missing).
 
 Files are written through a temporary file renamed into place, and only when
 every output file was read whole. Exit status: 0 done; 1 a file that is not
@@ -262,7 +277,7 @@ std::string chart_svg(const OutputFile& f, bool mm) {
 namespace {
 
 RunResult summarize(const Args& a, OutputSet& outputs) {
-  if (a.positional.empty() && !a.has("manifest")) usage("no output file named");
+  if (a.positional.empty() && !a.has("manifest")) usage("no output file named: hgrvet-summary OUTPUT..., or --manifest MANIFEST.csv");
   bool mm = false;
   if (a.has("units")) {
     if (a.get("units") != "in" && a.get("units") != "mm") usage("--units " + a.get("units") + ": give in or mm");
@@ -283,11 +298,9 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
     in_use.output(a.get(k), std::string("--") + k);
     check_target(a.get(k));
   }
-  const LineFile lines(read_existing_file(file, "output file"));
-  const OutputFile f = read_output_file(lines, file);
-  if (f.days.empty()) throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
+  const OutputFile f = read_whole_output(LineFile(read_unchanging_file(file, "output file", kRunAgain)), file, kRunAgain);
   RunResult res;
-  std::string report = table(f, file, mm);
+  std::string report = table(f, file, mm), written;  // the files' lines are said after the renames
   // Each text is made only when its option asks for it.
   auto deliver = [&](const char* k, std::string (*make)(const OutputFile&, bool), const char* note) {
     if (!a.has(k)) return;
@@ -296,11 +309,11 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
       return;
     }
     outputs.stage(a.get(k), make(f, mm));
-    report += note + a.get(k) + "\n";
+    written += note + a.get(k) + "\n";
   };
   deliver("csv", daily_csv, "Daily series written to ");
   deliver("chart", chart_svg, "Chart written to ");
-  put_report(&res, "hgrvet-summary", report, to_stdout > 0);
+  put_report(&res, "hgrvet-summary", report, to_stdout > 0, written);
   return res;
 }
 

@@ -31,6 +31,10 @@ std::string table(const OutputFile& f, const std::string& file, bool mm);
 std::string daily_csv(const OutputFile& f, bool mm);
 std::string chart_svg(const OutputFile& f, bool mm);
 
+// What makes an output that is not whole whole, for an output named on the
+// command line (a manifest's row names its own).
+inline const std::string kRunAgain = "run hgrvet again for this output";
+
 std::string help_text();
 // Runs the program on its arguments (without the program name); standard
 // output goes through `emit` before any file is renamed into place.

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 
 #include "kit/cli/text_out.h"
+#include "kit/hgrvet/check.h"
+#include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/manifest.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
+#include "kit/weather/units.h"
 #include "runtime/platform.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::tools::summary {
 
@@ -128,12 +133,56 @@ std::string stations_chart(const std::vector<StationYear>& rows, bool mm) {
   return o;
 }
 
+namespace {
+// One output file of the run: as named, what makes it whole when it is not,
+// and the manifest row that names it (its input gives the study period).
+struct Source {
+  std::string file;
+  std::string mend;
+  const kit::ManifestRow* row = nullptr;
+};
+
+// The study period of a manifest row's input, read with hgrvet's own READ
+// statements of the daily file's header: BEGIN, END1 and the line of END1.
+struct Period {
+  int begin = 0, end1 = 0, line = 0;
+};
+Period input_period(const kit::ManifestRow& row, const std::string& manifest) {
+  const std::string input = kit::name_of(row.input);
+  const std::string whose = "the input of row " + std::to_string(row.number) + " of " + manifest +
+                            ", whose output is held against its study period";
+  std::string bytes;
+  try {
+    bytes = read_existing_file(input, "daily input file");
+  } catch (const Failure& f) {
+    throw Failure(std::string(f.what()) + " (" + whose + ")", f.status);
+  }
+  const LineFile lines(std::move(bytes));
+  DailyInput daily(lines);
+  const DailyHeader h = daily.read_header();
+  if (!h.period_read()) {
+    const Statement& st = h.lat_read() ? h.period : h.name_lat;
+    throw Failure(at(input, st.last_line) + ": the study period cannot be read (" + whose + "); hgrvet-check " +
+                  input + " names the fault");
+  }
+  return Period{h.begin, h.end1, h.period.last_line};
+}
+}  // namespace
+
 RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
-  std::vector<std::string> files = a.positional;
+  std::vector<Source> sources;
+  for (const std::string& f : a.positional) sources.push_back(Source{f, kRunAgain, nullptr});
   std::string mend = "name only hgrvet's output files";
+  kit::Manifest manifest;
   if (a.has("manifest")) {
-    for (const std::string& f : manifest_outputs(a.get("manifest"))) files.push_back(f);
-    mend = "hgrvet-batch " + a.get("manifest") + " --status shows each row's state, --only-missing runs the rest";
+    const std::string& m = a.get("manifest");
+    manifest = kit::read_manifest(m);
+    for (const kit::ManifestRow& r : manifest.rows)
+      sources.push_back(Source{kit::name_of(r.output),
+                               "run hgrvet again for row " + std::to_string(r.number) + " of " + m + " (hgrvet-batch " +
+                                   m + " --only-missing)",
+                               &r});
+    mend = "hgrvet-batch " + m + " --status shows each row's state, --only-missing runs the rest";
   }
   // The table goes to standard output unless --csv names a file; at most one
   // of the table and the chart goes there.
@@ -141,55 +190,100 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
   const bool chart_on_stdout = a.has("chart") && a.get("chart") == "-";
   if (table_on_stdout && chart_on_stdout)
     usage("only one of the table and --chart may go to standard output (give --csv FILE)");
+  // Every file the run reads, and every file the manifest names: a row's
+  // input and coefficient file are no outputs of this program either.
   FilesInUse in_use;
   if (a.has("manifest")) in_use.input(a.get("manifest"), "the manifest");
-  for (const std::string& f : files) in_use.input(f, "the output file");
+  for (const Source& s : sources) in_use.input(s.file, "the output file");
+  for (const kit::ManifestRow& r : manifest.rows) {
+    const std::string row = " of manifest row " + std::to_string(r.number);
+    in_use.input(kit::name_of(r.input), "the daily input" + row);
+    in_use.input(kit::name_of(r.coef), "the coefficient file" + row);
+  }
   for (const char* k : {"csv", "chart"}) {
     if (!a.has(k) || a.get(k) == "-") continue;
     in_use.output(a.get(k), std::string("--") + k);
     check_target(a.get(k));
   }
-  if (std::count(files.begin(), files.end(), "-") > 1) usage("standard input (-) can be read only once");
-  // One output named twice (two manifest rows, or a name and a link to it)
-  // would count its years twice in the table.
-  std::vector<std::pair<std::string, std::string>> seen;  // resolved name, as given
-  for (const std::string& f : files) {
-    if (f == "-") continue;
+  if (std::count_if(sources.begin(), sources.end(), [](const Source& s) { return s.file == "-"; }) > 1)
+    usage("standard input (-) can be read only once: name the other output files by their names");
+  // One output named twice (two manifest rows, a name and a symbolic link to
+  // it, or two hard links of one file) would count its years twice in the
+  // table: each is refused, told by the name its links lead to and by the
+  // file's identity.
+  std::map<std::string, std::string> by_real;                            // resolved name -> as named
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> by_id;  // device, file -> as named
+  for (const Source& s : sources) {
+    if (s.file == "-") continue;
     std::string real;
     platform::SysError e;
-    if (!platform::file_ops().resolve(f.c_str(), &real, &e)) continue;
-    for (const auto& [other_real, other] : seen)
-      if (other_real == real)
-        throw Failure(f + ": the same output file as " + other + ", named twice; its years would be counted twice");
-    seen.emplace_back(real, f);
+    if (!platform::file_ops().resolve(s.file.c_str(), &real, &e)) real.clear();
+    const platform::FileIdentity id = platform::file_identity(s.file);
+    const std::string* other = nullptr;
+    if (!real.empty() && by_real.count(real)) other = &by_real[real];
+    if (!other && id.known && by_id.count({id.device, id.file})) other = &by_id[{id.device, id.file}];
+    if (other)
+      throw Failure(s.file + ": the same output file as " + *other +
+                    ", named twice; its years would be counted twice (name each output once)");
+    if (!real.empty()) by_real.emplace(real, s.file);
+    if (id.known) by_id.emplace(std::make_pair(id.device, id.file), s.file);
   }
   // Every output file that is not there, in one message with what mends it
   // ("-" is standard input).
   std::vector<std::string> missing;
-  for (const std::string& f : files) {
-    if (f == "-") continue;
+  for (const Source& s : sources) {
+    if (s.file == "-") continue;
     platform::FileInfo info;
     platform::SysError e;
-    if (platform::file_ops().info(f.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
-      missing.push_back(f);
+    if (platform::file_ops().info(s.file.c_str(), &info, &e) && info.kind == platform::FileKind::Missing)
+      missing.push_back(s.file);
   }
   if (!missing.empty())
-    throw Failure(std::to_string(missing.size()) + " of the " + std::to_string(files.size()) +
+    throw Failure(std::to_string(missing.size()) + " of the " + std::to_string(sources.size()) +
                   " output files are not there (" + missing.front() + (missing.size() > 1 ? ", ..." : "") + "); " +
                   mend);
   std::vector<StationYear> rows;
-  for (const std::string& file : files) {
-    const LineFile lines(read_existing_file(file, "output file"));
-    const OutputFile f = read_output_file(lines, file);
-    if (f.days.empty())
-      throw Failure(file + ": holds no daily line (only the header lines of a run that wrote no day)");
-    for (StationYear& r : station_years(f, file)) rows.push_back(std::move(r));
+  std::string report;
+  std::map<std::string, Period> periods;  // by input, read once however many rows name it
+  std::map<std::string, std::vector<std::string>> descriptions;  // each coefficient file's blocks, read once
+  for (const Source& s : sources) {
+    OutputFile f =
+        read_whole_output(LineFile(read_unchanging_file(s.file, "output file", s.mend)), s.file, s.mend);
+    if (s.row) {
+      const std::string input = kit::name_of(s.row->input);
+      auto it = periods.find(input);
+      if (it == periods.end()) it = periods.emplace(input, input_period(*s.row, a.get("manifest"))).first;
+      check_study_period(f, s.file, it->second.begin, it->second.end1, input, it->second.line, s.mend);
+      // A row whose block is not the output's station, by the kit's
+      // comparison of names: its label carries the block, and a note says so.
+      const std::string coef = kit::name_of(s.row->coef);
+      if (!descriptions.count(coef)) {
+        // The table needs only the outputs: a coefficient file no longer
+        // there (or not readable) leaves the label as it is.
+        std::vector<std::string>& d = descriptions[coef];
+        try {
+          const LineFile c(read_existing_file(coef, "coefficient file"));
+          for (const kit::CoefBlock& b : kit::read_coefficient_file(c).blocks) d.push_back(b.text);
+        } catch (const Failure&) {
+          d.clear();
+        }
+      }
+      const int station = static_cast<int>(kit::parse_integer(s.row->station).value_or(0));
+      const std::vector<std::string>& d = descriptions[coef];
+      const std::string mismatch = kit::station_block_mismatch(d, station, f.name, "set the row's station to");
+      if (!mismatch.empty()) {
+        std::string block = d[static_cast<std::size_t>(station - 1)];
+        block.erase(block.find_last_not_of(' ') + 1);
+        f.name += " [block " + std::to_string(station) + ": " + block + "]";
+        report += "warning: " + s.file + ": " + mismatch + "\n";
+      }
+    }
+    for (StationYear& r : station_years(f, s.file)) rows.push_back(std::move(r));
   }
   RunResult res;
   const std::string table = stations_csv(rows, mm);
-  const std::string what = std::to_string(files.size()) + " output files, " + std::to_string(rows.size()) +
+  const std::string what = std::to_string(sources.size()) + " output files, " + std::to_string(rows.size()) +
                            " station-years";
-  std::string report;
   if (table_on_stdout) {
     res.out = table;
   } else {
@@ -203,14 +297,8 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     report += "Chart of " + what + " written to " + a.get("chart") + "\n";
   }
   // With the table or the chart on standard output, the notes are messages.
-  put_report(&res, "hgrvet-summary", report, table_on_stdout || chart_on_stdout);
+  put_report(&res, "hgrvet-summary", {}, table_on_stdout || chart_on_stdout, report);  // said after the renames
   return res;
-}
-
-std::vector<std::string> manifest_outputs(const std::string& manifest) {
-  std::vector<std::string> out;
-  for (const kit::ManifestRow& r : kit::read_manifest(manifest).rows) out.push_back(kit::name_of(r.output));
-  return out;
 }
 
 }  // namespace hgrvet::tools::summary

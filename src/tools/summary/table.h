@@ -24,12 +24,9 @@ std::string stations_csv(const std::vector<StationYear>& rows, bool mm);
 // An SVG chart of annual ETos, one line per output file.
 std::string stations_chart(const std::vector<StationYear>& rows, bool mm);
 
-// The output files a manifest names (its output column, relative names taken
-// from the manifest's folder), in row order.
-std::vector<std::string> manifest_outputs(const std::string& manifest);
-
 // The whole run over many output files (the positional ones, then those of
-// --manifest): the CSV on standard output, or in --csv FILE; --chart FILE.svg
+// --manifest, each whole and, for a manifest's row, covering its input's study
+// period): the CSV on standard output, or in --csv FILE; --chart FILE.svg
 // (- for standard output); the files staged in `outputs`.
 RunResult stations_run(const Args& a, bool mm, OutputSet& outputs);
 

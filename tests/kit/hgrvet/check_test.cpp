@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "kit/hgrvet/number_text.h"
+#include "kit/weather/placeholders.h"
 
 namespace hgrvet::kit {
 namespace {
@@ -33,7 +35,10 @@ Written written(const std::string& header, int first, int last, const std::funct
     int doy = 0;
     for (int m = 1; m <= 12; ++m)
       for (int d = 1; d <= (m == 2 && y % 4 == 0 ? 29 : kDays[m - 1]); ++d) {
-        Record r{y, m, d, ++doy, "0.00", "70.00", "40.00", "55.00"};
+        // Every other day 2 F warmer, so that no week lies on a straight line.
+        ++doy;
+        const bool odd = doy % 2 != 0;
+        Record r{y, m, d, doy, "0.00", odd ? "70.00" : "72.00", odd ? "40.00" : "42.00", odd ? "55.00" : "57.00"};
         if (edit) edit(r);
         if (r.year == 0) continue;
         w.text += std::to_string(r.year) + " " + std::to_string(r.month) + " " + std::to_string(r.day) + " " +
@@ -71,6 +76,10 @@ TEST(CheckWrittenDaily, FindsWhatReadingTheTextFinds) {
       {"another year written", head, [](Record& r) { if (r.year == 1992 && r.doy < 5) r.year = 1990; },
        "d.txt:369:"},
       {"degrees C", head, [](Record& r) { r.tmx = "20.00"; r.tmn = "5.00"; r.tav = "12.50"; }, "d.txt:4:"},
+      // 55 F averages written as 12.78 C, the extremes in F; 2.30 mm a day
+      // written as inches (839.50 in, 21,323 mm, in 1991).
+      {"averages in degrees C", head, [](Record& r) { r.tav = "12.78"; }, "d.txt:4:"},
+      {"precipitation in mm", head, [](Record& r) { r.pcp = "2.30"; }, "d.txt:4:"},
       {"a polar latitude", "TEST STATION\r\n700000\r\n1500.0 1991 1992\r\n", {}, "d.txt:2:"},
       // A header whose study period runs on to line 4: the records, one line
       // further down than written, are read from the text.
@@ -92,6 +101,37 @@ TEST(CheckWrittenDaily, FindsWhatReadingTheTextFinds) {
       ASSERT_FALSE(read.empty()) << c.what;
       EXPECT_EQ(read[0].rfind(c.first, 0), 0u) << c.what << ": " << read[0];
     }
+  }
+}
+
+// The placeholders the check names in a daily file are the numbers of the
+// weather reader's default --missing list, however a record writes them; a
+// number beside them is a temperature.
+TEST(CheckDaily, PlaceholdersAreTheWeatherReadersNumbers) {
+  const std::string head = "TEST STATION\r\n403512\r\n1500.0 1991 1991\r\n";
+  std::vector<std::string> texts;
+  for (const double v : default_placeholder_values()) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    texts.push_back(b);
+  }
+  const struct {
+    std::string text;
+    bool placeholder;
+  } more[] = {{"-99", true}, {"-9.9E1", true}, {"-999.900", true}, {"-99.50", false}, {"-98.99", false}};
+  std::vector<std::pair<std::string, bool>> cases;
+  for (const std::string& t : texts) cases.push_back({t, true});
+  for (const auto& m : more) cases.push_back({m.text, m.placeholder});
+  ASSERT_EQ(texts.size(), 8u);
+  for (const auto& c : cases) {
+    const std::string& text = c.first;
+    const bool placeholder = c.second;
+    const Written w = written(head, 1991, 1991, [&](Record& r) { if (r.doy == 30) r.tmn = text; });
+    bool warned = false;
+    for (const std::string& line : lines_of(check_daily("d.txt", w.text)))
+      warned = warned ||
+               (line.find("d.txt:33:") == 0 && line.find("looks like a missing-value placeholder") != std::string::npos);
+    EXPECT_EQ(warned, placeholder) << text;
   }
 }
 

@@ -1,11 +1,15 @@
 // hgrvet's output file read back: a file that ends before its two header
 // lines is refused at its end, a place the file has (the line after its last
-// line end, or just past the last character of a last line without one).
+// line end, or just past the last character of a last line without one); read
+// as a whole output, every year has the length of hgrvet's leap-year rule.
 #include "kit/hgrvet/output_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/cli/failure.h"
 
@@ -31,6 +35,63 @@ TEST(OutputFileTest, EndsBeforeTheHeaderLinesAtItsEnd) {
     } catch (const Failure& f) {
       EXPECT_EQ(std::string(f.what()), std::string(c.place) + ": ends before the two header lines of hgrvet's output file")
           << c.text;
+      EXPECT_EQ(f.status, kBadData);
+    }
+  }
+}
+
+// hgrvet's rule, as its year loop gives it to a period of consecutive years:
+// every year from 0 down has 366 days, and from 1 on a year has 366 when it
+// is divisible by 4 (centuries too), else 365.
+bool leap(int year) { return year <= 0 || year % 4 == 0; }
+
+// Daily lines of the years given, each with the count of days given: day of
+// the year 1..days, the month and day of hgrvet's calendar for that year (a
+// day past 31 December as December 32 on).
+std::string output_of(const std::vector<std::pair<int, int>>& years) {
+  std::string out = std::string(28, 'N') + "\r\n" + std::string(72, ' ') + "\r\n";
+  for (const auto& [year, days] : years) {
+    const int lengths[12] = {31, leap(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int m = 1, d = 0;
+    for (int doy = 1; doy <= days; ++doy) {
+      if (++d > lengths[m - 1] && m < 12) {
+        ++m;
+        d = 1;
+      }
+      char line[64];
+      std::snprintf(line, sizeof line, "%4d%5d%4d%4d%7s%7s%6s\r\n", year, doy, m, d, "0.010", "0.020", "0.00");
+      out += line;
+    }
+  }
+  return out;
+}
+
+TEST(OutputFileTest, AWholeOutputsYearsHaveHgrvetsLengths) {
+  struct Case {
+    std::vector<std::pair<int, int>> years;
+    const char* err;  // nullptr: whole
+  } const cases[] = {
+      {{{1899, 365}, {1900, 366}, {1901, 365}}, nullptr},
+      {{{2100, 366}}, nullptr},
+      {{{2002, 365}, {2003, 365}, {2004, 366}, {2005, 365}}, nullptr},
+      {{{-2, 366}, {-1, 366}, {0, 366}, {1, 365}}, nullptr},
+      {{{1900, 365}, {1901, 365}},
+       "out.txt:368:1: 1900 day 366 missing: 1900 has 366 days (the line before is 1900 day 365); mend"},
+      {{{-1, 365}, {0, 366}}, "out.txt:368:1: -1 day 366 missing: -1 has 366 days (the line before is -1 day 365); mend"},
+      {{{1901, 366}}, "out.txt:368:5: day 366 of 1901, a year of 365 days (the line before is 1901 day 365); mend"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = output_of(c.years);
+    SCOPED_TRACE(c.years.front().first);
+    try {
+      const OutputFile f = read_whole_output(LineFile(text), "out.txt", "mend");
+      EXPECT_EQ(c.err, nullptr) << "accepted: " << c.years.front().first;
+      std::size_t days = 0;
+      for (const auto& y : c.years) days += static_cast<std::size_t>(y.second);
+      EXPECT_EQ(f.days.size(), days);
+    } catch (const Failure& f) {
+      ASSERT_NE(c.err, nullptr) << f.what();
+      EXPECT_EQ(std::string(f.what()), c.err);
       EXPECT_EQ(f.status, kBadData);
     }
   }

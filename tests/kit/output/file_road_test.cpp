@@ -99,7 +99,7 @@ TEST(FileRoad, EveryFaultChangesNoFile) {
         [&](const Args&, OutputSet& outputs) {
           outputs.stage((dir / "a.txt").string(), "new a");
           outputs.stage((dir / "b.txt").string(), "new b");
-          return RunResult{kOk, "report\n", {}, {}};
+          return RunResult{kOk, "report\n", {}};
         },
         [&](const std::string&) { return !c.stdout_fails; });
     pf::ops() = saved_ops;
@@ -119,7 +119,7 @@ TEST(FileRoad, AFaultlessRunReplacesEveryFileAfterItsReport) {
       Program{"prog", "help\n", {}}, {},
       [&](const Args&, OutputSet& outputs) {
         outputs.stage((dir / "a.txt").string(), "new a");
-        return RunResult{kOk, "report\n", {}, {}};
+        return RunResult{kOk, "report\n", {}};
       },
       [&](const std::string& text) {
         seen_when_reported = text + slurp(dir / "a.txt");

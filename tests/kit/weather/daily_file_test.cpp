@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <cstdio>
 
 #include "kit/weather/columns.h"
@@ -69,6 +71,65 @@ TEST(DailyFileTest, WholeYearsOnly) {
 
   const WeatherSeries part = series("2019-12-30,10,40,0,1,1\n2019-12-31,10,40,0,1,1\n2020-01-01,10,40,0,1,1\n");
   EXPECT_FALSE(whole_years(part, &first, &last));
+}
+
+// The daily file's remembered texts against a plain layout: every day of a
+// common and a leap year, fields of every size the hundredths can have, and
+// a day the reader never makes (a day of the year of 2e9), written whole.
+std::string plain_field(std::int64_t h) {
+  const std::uint64_t m = h < 0 ? 0u - static_cast<std::uint64_t>(h) : static_cast<std::uint64_t>(h);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s%llu.%02llu", h < 0 ? "-" : "", static_cast<unsigned long long>(m / 100),
+                static_cast<unsigned long long>(m % 100));
+  return buf;
+}
+
+TEST(DailyFileTest, RecordsMatchAPlainLayout) {
+  WeatherSeries s;
+  std::vector<DailyRecord> recs;
+  const std::int64_t sizes[] = {0, 1, -1, 99, -100, 12345, -32767, 32768, -32768, 4000000000000LL,
+                                INT64_MIN + 1, INT64_MAX};
+  std::size_t k = 0;
+  for (const int year : {2001, 2004}) {
+    int doy = 0;
+    for (int m = 1; m <= 12; ++m)
+      for (int d = 1; d <= days_in_month(year, m); ++d) {
+        WeatherDay w;
+        w.date = Date{year, m, d};
+        w.doy = ++doy;
+        s.days.push_back(w);
+        DailyRecord r;
+        r.pcp = sizes[k++ % std::size(sizes)];
+        r.tmx = sizes[k++ % std::size(sizes)];
+        r.tmn = sizes[k++ % std::size(sizes)];
+        r.tav = static_cast<std::int64_t>(doy) * 7 - 1300;
+        recs.push_back(r);
+      }
+  }
+  WeatherDay odd;
+  odd.date = Date{2004, 12, 31};
+  odd.doy = 2000000000;
+  s.days.push_back(odd);
+  recs.push_back(DailyRecord{INT64_MIN + 1, INT64_MIN + 1, INT64_MIN + 1, INT64_MIN + 1});
+  WeatherDay odder = odd;
+  odder.date = Date{-2000000000, -2000000000, 2000000000};
+  odder.date.year = 2004;  // inside the years written; month and day the reader never gives
+  odder.doy = -2000000000;
+  s.days.push_back(odder);
+  recs.push_back(DailyRecord{});
+  Station st;
+  st.name = "PLAIN";
+  std::string want = "PLAIN\r\n000000\r\n0.0 2001 2004\r\n";
+  for (std::size_t i = 0; i < s.days.size(); ++i) {
+    const WeatherDay& d = s.days[i];
+    const DailyRecord& r = recs[i];
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%d %d %d %d %s %s %s %s\r\n", d.date.year, d.date.month, d.date.day, d.doy,
+                  plain_field(r.pcp).c_str(), plain_field(r.tmx).c_str(), plain_field(r.tmn).c_str(),
+                  plain_field(r.tav).c_str());
+    want += buf;
+  }
+  EXPECT_EQ(daily_file_text(st, s, recs, 2001, 2004), want);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
+#include "kit/weather/faults.h"
 #include "kit/cli/failure.h"
 #include "kit/weather/weather.h"
 
@@ -72,13 +73,14 @@ TEST(ColumnsTest, HeaderErrors) {
       {"day,tmax_f,tmin_f", "w.csv:1: missing column date (or year, month and day)"},
       {"date,tmax_f,tavg_f", "w.csv:1: missing column tmin_f or tmin_c"},
       {"date,tmax_f,tmin_f,rhmax_pct,rs_mj,wind_ms",
-       "w.csv:1: missing column rhmin_pct (relative humidity needs both daily extremes)"},
+       "w.csv:1: missing column rhmin_pct or rhmin_frac (relative humidity needs both daily extremes; else give the "
+       "humidity as ea_kpa, tdew_c or tdew_f)"},
       {"date,tmax_f,tmin_f,etos_mm,rs_wm2,wind_ms",
        "w.csv:1: missing columns: ETrs needs a column etrs_mm or etrs_in, or the weather columns of the ASCE "
        "computation (humidity: tdew_f, tdew_c, ea_kpa, or rhmax_pct with rhmin_pct)"},
       {"date,tmax_f,tmin_f,tdew_f",
        "w.csv:1: missing columns: ETos needs a column etos_mm or etos_in, or the weather columns of the ASCE "
-       "computation (solar radiation: rs_mj, rs_langley or rs_wm2; wind: wind_ms or wind_mph)"},
+       "computation (solar radiation: rs_mj, rs_langley or rs_wm2; wind: wind_ms, wind_mph or wind_kmday)"},
   };
   for (const Case& c : cases) {
     std::string row = "2019-01-01";
@@ -96,8 +98,12 @@ TEST(WeatherTest, BadRows) {
       {"2019-12-31,4O.1,20,0,1,1", "w.csv:3:2: tmax_f: \"4O.1\" is not a number"},
       {"2019-12-31,inf,20,0,1,1",
        "w.csv:3:2: tmax_f: \"inf\" is not a number; if it stands for no value, add it to --missing"},
-      {"2019-12-31,40,20,-0.1,1,1", "w.csv:3:4: precip_in: -0.1 is outside 0..78.74 inches"},
-      {"2019-12-31,400,20,0,1,1", "w.csv:3:2: tmax_f: 400 is outside -130..140 degrees F"},
+      {"2019-12-31,40,20,-0.1,1,1",
+       "w.csv:3:4: precip_in: -0.1 is outside 0..78.74 inches; check the column's unit, or add the value to --missing "
+       "if it stands for no value"},
+      {"2019-12-31,400,20,0,1,1",
+       "w.csv:3:2: tmax_f: 400 is outside -130..140 degrees F; it looks like tenths of a degree: divide the column's "
+       "values by 10"},
       {"31/12/2019,40,20,0,1,1",
        "w.csv:3:1: date: \"31/12/2019\" is not a date YYYY-MM-DD; try --date-format %d/%m/%Y"},
       {"12/31/2019,40,20,0,1,1",
@@ -376,5 +382,176 @@ TEST(CsvTest, MessagesStayOneShortLine) {
   EXPECT_EQ(msg, "w.csv:2:2: tmax_f: \"x" + std::string(39, '7') + "\u2026\" is not a number");
 }
 
+
+namespace by_value {
+
+// A file of the weather columns, each row a day of July 2019 with ordinary
+// values, in which `column` (renamed `name`) holds `cells` on successive days.
+struct Planted {
+  std::string column, name;
+  std::vector<std::string> cells;
+};
+std::string planted_csv(const Planted& p) {
+  std::vector<std::pair<std::string, std::string>> cols = {{"tmax_f", "80"}, {"tmin_f", "50"}, {"tdew_f", "40"},
+                                                           {"rs_mj", "20"},  {"wind_ms", "3"}, {"precip_in", "0"}};
+  if (p.name == "rhmax_pct") cols.push_back({"rhmin_pct", "30"});
+  std::string csv = "date";
+  for (auto& [name, v] : cols) csv += "," + (name == p.column ? p.name : name);
+  csv += "\n";
+  for (std::size_t i = 0; i < p.cells.size(); ++i) {
+    csv += "2019-07-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1);
+    for (auto& [name, v] : cols) csv += "," + (name == p.column ? p.cells[i] : v);
+    csv += "\n";
+  }
+  return csv;
+}
+
+// A numeric cell equal in value to a number of the --missing list is missing
+// however it is written, and counted as the file spells it; a text that is
+// not a number is matched without regard to case.
+TEST(WeatherTest, PlaceholdersByValue) {
+  struct Case {
+    const char* missing;  // nullptr: the default list
+    const char* cell;     // in the tmin_f column
+    bool is_missing;
+  } const cases[] = {
+      {nullptr, "-99", true},       {nullptr, "-99.0", true},    {nullptr, "-99.00", true},
+      {nullptr, "-9.9e1", true},    {nullptr, "-9.9E+1", true},  {nullptr, "-999.00", true},
+      {nullptr, "-9999.0", true},   {nullptr, "-99.90", true},   {nullptr, "-9999.90", true},
+      {nullptr, "-0999", true},     {nullptr, "999.0", true},    {nullptr, "null", true},
+      {nullptr, "NULL", true},      {nullptr, "-99.5", false},   {nullptr, "-98.99", false},
+      {nullptr, "-99.01", false},   {"NA,-99", "-99.000", true}, {"NA,-99", "-9.9e1", true},
+      {"NA,-99", "-99.9", false},   {"NA,-99.0", "-99", true},   {"n/a,-999.9", "-999.900", true},
+      {"n/a,-999.9", "N/A", true},  {"N/A", "-99", false},
+  };
+  for (const Case& c : cases) {
+    WeatherOptions o;
+    o.references = false;
+    if (c.missing != nullptr) o.missing = split_list(c.missing);
+    const CsvTable t = parse_csv(std::string("date,tmax_f,tmin_f\n2019-07-01,80,50\n2019-07-02,80,") + c.cell + "\n",
+                                 "w.csv");
+    Faults faults;
+    const WeatherSeries s = read_weather(t, map_columns(t), o, &faults);
+    ASSERT_TRUE(faults.empty()) << c.cell << ": " << faults.lines()[0];
+    ASSERT_EQ(s.days.size(), 2u);
+    EXPECT_EQ(s.days[1].lacks(Quantity::Tmin), c.is_missing) << c.cell;
+    EXPECT_EQ(missing_counts_text(s.missing_counts), c.is_missing ? "1 " + quote_text(c.cell) : "") << c.cell;
+  }
+  // With a decimal comma, -99,00 is -99.
+  WeatherOptions o;
+  o.references = false;
+  o.decimal_comma = true;
+  const CsvTable t = parse_csv("date;tmax_f;tmin_f\n2019-07-01;80;-99,00\n", "w.csv");
+  EXPECT_TRUE(read_weather(t, map_columns(t), o).days[0].lacks(Quantity::Tmin));
+  // The default list's numbers, sorted.
+  EXPECT_EQ(default_placeholder_values(),
+            (std::vector<double>{-9999.9, -9999, -999.9, -999, -99.9, -99, 999, 9999}));
+}
+
+// A value of the default list that the --missing given leaves out, within
+// the quantity's limits, is read as data and remembered for the plausibility
+// checks (first place, text, count); beyond the limits it is refused as a
+// placeholder.
+TEST(WeatherTest, DefaultPlaceholdersLeftOutOfMissing) {
+  WeatherOptions o;
+  o.references = false;
+  o.missing = {"NA", "NO RECORD"};
+  const CsvTable t = parse_csv("date,tmax_f,tmin_f\n2019-07-01,80,-99.00\n2019-07-02,80,50\n2019-07-03,80,-99\n",
+                               "w.csv");
+  const WeatherSeries s = read_weather(t, map_columns(t), o);
+  ASSERT_EQ(s.suspects.size(), 1u);
+  EXPECT_EQ(s.suspects[0].quantity, Quantity::Tmin);
+  EXPECT_EQ(s.suspects[0].first_line, 2);
+  EXPECT_EQ(s.suspects[0].text, "-99.00");
+  EXPECT_EQ(s.suspects[0].cells, 2);
+  EXPECT_FALSE(s.days[0].lacks(Quantity::Tmin));
+  // The default list itself leaves nothing out.
+  o.missing = split_list(kDefaultMissing);
+  EXPECT_TRUE(read_weather(t, map_columns(t), o).suspects.empty());
+}
+
+// A value beyond a quantity's limits names the unit or scale that brings
+// every such value of its column within them (the first of the quantity's
+// readings that does), or the placeholder it looks like.
+TEST(WeatherTest, RangeErrorsNameTheLikelyUnit) {
+  struct Case {
+    Planted planted;
+    const char* missing;  // nullptr: the default list
+    std::vector<ColumnAlias> aliases;
+    std::string first;  // the first fault line, up to its hint
+    std::string hint;
+  } const cases[] = {
+      // (104 - 32) / 1.8 = 40 C.
+      {{"tmax_f", "tmax_c", {"75", "104"}}, nullptr, {}, "w.csv:2:2: tmax_c: 75 is outside -90..60 degrees C",
+       "it looks like degrees F: name the column tmax_f"},
+      // 352 F is 177.8 C, past 60 C; 35.2 C is in.
+      {{"tmax_f", "tmax_c", {"285", "352"}}, nullptr, {}, "w.csv:2:2: tmax_c: 285 is outside -90..60 degrees C",
+       "it looks like tenths of a degree: divide the column's values by 10"},
+      // KNMI's minima in tenths: -100 F would be -73.3 C, colder than a
+      // station's -60; -10 C is in.
+      {{"tmin_f", "tmin_c", {"-100", "-35"}}, nullptr, {}, "w.csv:2:3: tmin_c: -100 is outside -90..60 degrees C",
+       "it looks like tenths of a degree: divide the column's values by 10"},
+      // 750 W/m2 would be 64.8 MJ/m2, past 50; 750 langleys are 31.4.
+      {{"rs_mj", "rs_mj", {"224.76", "750"}}, nullptr, {}, "w.csv:2:5: rs_mj: 224.76 is outside 0..50 MJ/m2",
+       "it looks like langleys: name the column rs_langley"},
+      {{"rs_mj", "SR", {"224.76", "750"}}, nullptr, {{"rs_mj", "SR"}}, "w.csv:2:5: SR: 224.76 is outside 0..50 MJ/m2",
+       "it looks like langleys: give --column rs_langley=SR"},
+      // 2,900 langleys are 121 MJ/m2; 2,900 J/cm2 are 29.
+      {{"rs_mj", "rs_mj", {"1500", "2900"}}, nullptr, {}, "w.csv:2:5: rs_mj: 1500 is outside 0..50 MJ/m2",
+       "it looks like J/cm2: divide the column's values by 100"},
+      {{"rs_mj", "rs_langley", {"1500", "2900"}}, nullptr, {},
+       "w.csv:2:5: rs_langley: 1500 is outside 0..1194 langleys",
+       "it looks like J/cm2: divide the column's values by 100 and name the column rs_mj"},
+      // 900 W/m2 are 77.8 MJ/m2; as langleys 37.7, within 40.
+      {{"rs_mj", "rs_wm2", {"900"}}, nullptr, {}, "w.csv:2:5: rs_wm2: 900 is outside 0..578.7 W/m2",
+       "it looks like langleys: name the column rs_langley"},
+      // 1,000 langleys would be 41.9 MJ/m2, past 40; as J/cm2 10.
+      {{"rs_mj", "rs_wm2", {"1000"}}, nullptr, {}, "w.csv:2:5: rs_wm2: 1000 is outside 0..578.7 W/m2",
+       "it looks like J/cm2: divide the column's values by 100 and name the column rs_mj"},
+      {{"precip_in", "precip_in", {"25.4", "120"}}, nullptr, {},
+       "w.csv:3:7: precip_in: 120 is outside 0..78.74 inches", "it looks like mm: name the column precip_mm"},
+      {{"precip_in", "precip_mm", {"2500"}}, nullptr, {}, "w.csv:2:7: precip_mm: 2500 is outside 0..2000 mm",
+       "it looks like tenths of a mm: divide the column's values by 10"},
+      {{"tdew_f", "ea_kpa", {"12.5"}}, nullptr, {}, "w.csv:2:4: ea_kpa: 12.5 is outside 0.001..10 kPa",
+       "it looks like hPa (mbar): divide the column's values by 10"},
+      {{"tdew_f", "ea_kpa", {"1250"}}, nullptr, {}, "w.csv:2:4: ea_kpa: 1250 is outside 0.001..10 kPa",
+       "it looks like Pa: divide the column's values by 1000"},
+      {{"tdew_f", "rhmax_pct", {"950"}}, nullptr, {}, "w.csv:2:4: rhmax_pct: 950 is outside 0..110 percent",
+       "it looks like tenths of a percent: divide the column's values by 10"},
+      {{"wind_ms", "wind_ms", {"150"}}, nullptr, {}, "w.csv:2:6: wind_ms: 150 is outside 0..100 m/s",
+       "it looks like tenths of a m/s: divide the column's values by 10"},
+      // 314.7 tenths of a m/s would be a daily mean of 31.5 m/s, past 25; a
+      // wind run of 314.7 km/day is 3.6 m/s.
+      {{"wind_ms", "wind_ms", {"314.7"}}, nullptr, {}, "w.csv:2:6: wind_ms: 314.7 is outside 0..100 m/s",
+       "it looks like a wind run in km/day: name the column wind_kmday"},
+      {{"wind_ms", "windrun", {"314.7"}}, nullptr, {{"wind_ms", "windrun"}},
+       "w.csv:2:6: windrun: 314.7 is outside 0..100 m/s", "it looks like a wind run in km/day: give --column wind_kmday=windrun"},
+      // Placeholders: a value of the default list left out of --missing, and
+      // one of nines.
+      {{"tdew_f", "tdew_f", {"-999.00"}}, "NA", {}, "w.csv:2:4: tdew_f: -999.00 is outside -130..140 degrees F",
+       "it looks like a missing-value placeholder: add -999.00 to --missing"},
+      {{"tdew_f", "tdew_f", {"-99999"}}, nullptr, {}, "w.csv:2:4: tdew_f: -99999 is outside -130..140 degrees F",
+       "it looks like a missing-value placeholder: add -99999 to --missing"},
+      // No reading brings a negative precipitation in.
+      {{"precip_in", "precip_in", {"-0.5"}}, nullptr, {}, "w.csv:2:7: precip_in: -0.5 is outside 0..78.74 inches",
+       "check the column's unit, or add the value to --missing if it stands for no value"},
+  };
+  for (const Case& c : cases) {
+    const CsvTable t = parse_csv(planted_csv(c.planted), "w.csv");
+    WeatherOptions o;
+    if (c.missing != nullptr) o.missing = split_list(c.missing);
+    Faults faults;
+    read_weather(t, map_columns(t, c.aliases), o, &faults);
+    ASSERT_EQ(faults.lines().size(), 1u) << c.planted.name;
+    const std::string line = faults.lines()[0];
+    EXPECT_EQ(line.substr(0, c.first.size()), c.first) << line;
+    if (c.hint.empty())
+      EXPECT_EQ(line, c.first);
+    else
+      EXPECT_EQ(line.substr(line.size() - c.hint.size() - 2), "; " + c.hint) << line;
+  }
+}
+
+}  // namespace by_value
 }  // namespace
 }  // namespace hgrvet::kit

@@ -128,7 +128,7 @@ TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {
           "Calculated:  YEAR = 1991  DAY =    2 Input Data:  YEAR = 1991  DAY =    3\n"
           "   4     5        1  not run       0  " +
           (dir / "nosuch.txt").string() +
-          ": no such input file\n"
+          ": no such input file: correct the row's input cell\n"
           "4 rows: 1 done, 3 failed\n");
   EXPECT_EQ(test::slurp(dir / "out" / "good.out"), expected);
   EXPECT_EQ(test::slurp(dir / "out" / "short.out"), "an older result");
@@ -182,7 +182,7 @@ TEST(Batch, RowsSliceAndCoefficientColumn) {
   // Row 3 takes COEFHGRV.DAT beside the manifest, which is not there.
   const RunResult c = batch(dir / "m.csv", {"--rows", "3-"});
   EXPECT_EQ(c.status, kBadData);
-  EXPECT_NE(c.out.find("not run       0  " + (dir / "COEFHGRV.DAT").string() + ": no such coefficient file"),
+  EXPECT_NE(c.out.find("not run       0  " + (dir / "COEFHGRV.DAT").string() + ": no such coefficient file: correct the row's coef cell"),
             std::string::npos)
       << c.out;
   // Rows beyond the manifest are refused before any row runs: a range that
@@ -251,11 +251,13 @@ TEST(Batch, RefusedManifestsAndCommandLines) {
   const std::string m = (dir / "m.csv").string();
   const std::vector<std::pair<std::string, std::string>> manifests = {
       {"station,input\n1,a.txt\n", m + ":1:1: missing column output (the header names station, input, output and "
-                                       "optionally coef)"},
-      {"station,input,output\n16,a.txt,b.txt\n", m + ":2:1: station \"16\" is not a station number 1..15"},
+                                       "optionally coef): add the column to the header row"},
+      {"station,input,output\n16,a.txt,b.txt\n",
+       m + ":2:1: station \"16\" is not a station number 1..15: correct the cell to the coefficient block of the "
+           "row's station"},
       {"station,input,output\n1,a.txt,b.txt\n2,c.txt,./b.txt\n",
        m + ":3:3: output ./b.txt names the same file as the output of line 2, b.txt; nothing was written"},
-      {"station,input,output\n1,,b.txt\n", m + ":2:2: empty input cell"},
+      {"station,input,output\n1,,b.txt\n", m + ":2:2: empty input cell: fill in the row's input"},
   };
   for (const auto& [text, err] : manifests) {
     test::spit(m, text);

@@ -131,7 +131,8 @@ TEST(State, StatusAndOnlyMissing) {
             "   1     2        1  done        731  " + d("out1.txt") + "\n" +
             "   2     3        2  done        731  " + d("out2.txt") + "\n" +
             "   3     4        1  failed        0  " + endfile + "\n" +
-            "   4     5        1  failed        0  not run: " + d("nosuch.txt") + ": no such input file\n" +
+            "   4     5        1  failed        0  not run: " + d("nosuch.txt") +
+                ": no such input file: correct the row's input cell\n" +
             "4 rows: 2 done, 0 stale, 2 failed, 0 not run, 0 locked\n");
 
   // Row 2's output lost, row 3's input mended: only those two and row 4 run.

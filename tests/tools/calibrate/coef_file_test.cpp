@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/cli/failure.h"
+#include "kit/hgrvet/hgrvet_files.h"
+#include "kit/hgrvet/number_text.h"
 
 namespace hgrvet::calibrate {
 namespace {
@@ -59,6 +64,70 @@ TEST(CoefFileTest, FindsEveryBlockAsHgrvetReadsIt) {
     at += blocks[i].size();
     EXPECT_EQ(spans[i].end, at) << "block " << i + 1;
     EXPECT_EQ(spans[i].eol, i < 8 ? "\r\n" : "\n") << "block " << i + 1;
+  }
+}
+
+// The layout's edges. hgrvet reads a (12F6.3) row list-directed, so a value is
+// only a value with a blank before it: F6.3 gives one to 0 <= x < 9.9995 and
+// none to 10.000, 99.999 or -0.001 (six characters), and 100 is asterisks.
+// 9.9995 is stored as 9.99950027..., above the tie, so it is written 10.000.
+// Each case is set into May of the ETos row, after a field, and into January
+// of the ETrs row, the first of its record: written, a value reads back with
+// hgrvet's READs as the REAL of its text; refused, neither the printed block
+// nor a replaced file comes out, and the failure names the row, the month and
+// the value.
+TEST(CoefFileTest, LayoutEdges) {
+  struct Case {
+    double x;
+    const char* field;  // the F6.3 field, worked out by hand
+    bool written;
+  } const cases[] = {
+      {0.0, " 0.000", true},   {9.9994, " 9.999", true},  {9.9995, "10.000", false}, {10.0, "10.000", false},
+      {99.999, "99.999", false}, {-0.001, "-0.001", false}, {100.0, "******", false},
+  };
+  const std::string file = join(sample_blocks(), kTail);
+  for (const Case& c : cases) {
+    const float x = static_cast<float>(c.x);
+    EXPECT_EQ(hgrvet_fixed(x, 6, 3), c.field) << c.x;
+    const std::optional<float> held = coefficient_in_layout(c.x);
+    ASSERT_EQ(held.has_value(), c.written) << c.x;
+    const float want = c.written ? static_cast<float>(std::strtod(c.field, nullptr)) : 0.0f;
+    if (c.written) {
+      EXPECT_EQ(*held, want) << c.x;
+    }
+    float etrs[12], etos[12];
+    std::copy(kEtrs, kEtrs + 12, etrs);
+    std::copy(kEtos, kEtos + 12, etos);
+    for (int place = 0; place < 2; ++place) {
+      float* row = place == 0 ? etos : etrs;
+      const int month = place == 0 ? 5 : 1;
+      const float was = row[month - 1];
+      row[month - 1] = c.written ? want : x;
+      const std::string which = std::string(place == 0 ? "ETos" : "ETrs") + " coefficient of month " +
+                                std::to_string(month) + (place == 0 ? " (May)" : " (January)");
+      for (int into = 0; into < 2; ++into) {
+        try {
+          const std::string text = into ? replace_block(file, "C.DAT", 2, "EDGE", etrs, etos)
+                                        : block_text("EDGE", etrs, etos, "\n");
+          EXPECT_TRUE(c.written) << c.x << " " << which << " written";
+          const kit::LineFile lines{text};
+          const kit::CoefFile back = kit::read_coefficient_file(lines);
+          ASSERT_GE(back.blocks.size(), into ? 15u : 1u) << c.x;
+          const kit::CoefBlock& b = back.blocks[into ? 1 : 0];
+          EXPECT_EQ((place == 0 ? b.etos : b.etrs).v[static_cast<std::size_t>(month - 1)], want) << c.x;
+        } catch (const Failure& f) {
+          EXPECT_FALSE(c.written) << c.x << ": " << f.what();
+          const std::string m = f.what();
+          EXPECT_EQ(m.rfind(into ? "C.DAT: " : "the station block: ", 0), 0u) << m;
+          EXPECT_NE(m.find(which), std::string::npos) << m;
+          EXPECT_NE(m.find("is written \"" + std::string(c.field) + "\" with no blank before it"), std::string::npos)
+              << m;
+          EXPECT_NE(m.find(c.x < 0 ? "reference ET columns" : "average temperature in degrees C"), std::string::npos)
+              << m;
+        }
+      }
+      row[month - 1] = was;
+    }
   }
 }
 

@@ -129,7 +129,8 @@ TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
   EXPECT_EQ(r.err.rfind("Station   SYNTHETIC STATION (SAMPLE)\n", 0), 0u);
   const RunResult two = s.calibrate(with(station_args(), {"--chart", "-", "--qc-report", "-", "syn.csv"}));
   EXPECT_EQ(two.status, 2);
-  EXPECT_EQ(two.err, "hgrvet-calibrate: only one output may go to standard output (-) (see --help)\n");
+  EXPECT_EQ(two.err, "hgrvet-calibrate: only one output may go to standard output (-): write the others to files (see "
+                     "--help)\n");
 }
 
 // A read-only target and a file with a second hard link are refused, and
@@ -186,8 +187,9 @@ TEST(CalibrateFiles, SymlinksAreFollowed) {
   const std::vector<std::string> after = lines_of(slurp(s / "data" / "COEFHGRV.DAT"));
   ASSERT_EQ(after.size(), 45u);
   EXPECT_EQ(after[6], "SYNTHETIC STATION (SAMPLE)  \r");
+  expect_block_read_back(original, slurp(s / "data" / "COEFHGRV.DAT"), 3, kName, kEtrsRow, kEtosRow);
   EXPECT_EQ(slurp(s / "data" / "old.svg").rfind("<?xml", 0), 0u);
-  EXPECT_EQ(slurp(s / "data" / "new.svg"), "date,line,check,value,limit,unit\n");
+  EXPECT_EQ(slurp(s / "data" / "new.svg"), "date,line,check,action,value,limit,corrected,unit\n");
   EXPECT_NE(r.out.find("Block 3 of COEF.LNK replaced (was \"EAST BENCH (SAMPLE)\")"), std::string::npos) << r.out;
   EXPECT_FALSE(temporaries_left(s));
   // Two names of one file are one target.

@@ -26,13 +26,15 @@ std::vector<std::string> network_args() {
 }
 
 // The lines of a report from the monthly table on, with the column of days
-// present (the one thing the flagged days change) taken out of the month rows.
+// present (the one thing the flagged days change) taken out of the month rows,
+// and without the table over every computable day (the flagged ones included).
 std::vector<std::string> fit_lines(const std::string& out) {
   std::vector<std::string> v;
-  bool on = false;
+  bool on = false, all_days = false;
   for (const std::string& l : lines_of(out)) {
     on = on || l.rfind("Monthly coefficients", 0) == 0;
-    if (!on || l.empty() || l.rfind("Quality-control report:", 0) == 0) continue;
+    all_days = l.empty() ? false : all_days || l.rfind("Every computable day", 0) == 0;
+    if (!on || all_days || l.empty() || l.rfind("Quality-control report:", 0) == 0) continue;
     bool month = false;
     for (int m = 1; m <= 12; ++m) month = month || l.rfind(month_abbrev(m), 0) == 0;
     v.push_back(month ? l.substr(0, 11) + l.substr(17) : l);
@@ -77,11 +79,11 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
 
   // Counts per check and month, and each flagged day in the QC report.
   EXPECT_NE(net.out.find("10 days flagged, left out of the fit\n"), std::string::npos);
-  EXPECT_NE(net.out.find("\nflat_wind            0   5   0   0   0   0   0   0   0   0   0   0      5  "), std::string::npos);
+  EXPECT_NE(net.out.find("\nflat_wind                 dropped     0   5   0   0   0   0   0   0   0   0   0   0      5  "), std::string::npos);
   const std::vector<std::string> qc = lines_of(slurp(s / "qc.csv"));
   // A dew point above tmax is above the day's saturation as well: two checks, one day.
   ASSERT_EQ(qc.size(), 13u);
-  EXPECT_EQ(qc[0], "date,line,check,value,limit,unit");
+  EXPECT_EQ(qc[0], "date,line,check,action,value,limit,corrected,unit");
   const char* const expected[12][2] = {
       {"2019-06-15", "rs_above_rso"},    {"2019-09-20", "tdew_above_tmax"},
       {"2019-09-20", "humidity_above_saturation"},                          {"2019-11-05", "tmax_below_tmin"},
@@ -95,9 +97,10 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
     EXPECT_NE(l.find(std::string(",") + expected[i][1] + ","), std::string::npos) << l;
   }
   // 7 mph is 3.129 m/s, five days in a row; the dew point 3 F above tmax.
-  EXPECT_EQ(qc[5], "2020-02-10,404,flat_wind,3.129,5,m/s");
-  EXPECT_EQ(qc[2].substr(0, 31), "2019-09-20,261,tdew_above_tmax,");
-  const double dew = std::stod(qc[2].substr(31)), tmax = std::stod(qc[2].substr(qc[2].find(',', 31) + 1));
+  EXPECT_EQ(qc[5], "2020-02-10,404,flat_wind,dropped,3.129,5,,m/s");
+  EXPECT_EQ(qc[2].substr(0, 39), "2019-09-20,261,tdew_above_tmax,dropped,");
+  EXPECT_EQ(qc[3].substr(0, 51), "2019-09-20,261,humidity_above_saturation,corrected,");
+  const double dew = std::stod(qc[2].substr(39)), tmax = std::stod(qc[2].substr(qc[2].find(',', 39) + 1));
   EXPECT_NEAR(dew - tmax, 3 / 1.8, 0.002);
 
   // --keep-flagged fits with them, except the day whose maximum is below the
@@ -108,6 +111,34 @@ TEST(CalibrateNetwork, FlaggedDaysLeftOutEqualTheHandCleanedFit) {
   EXPECT_NE(kept.out.find("\nFeb      57    57 |"), std::string::npos);
   EXPECT_NE(kept.out.find("\nNov      59    60 |"), std::string::npos);
   EXPECT_NE(kept.out.find("Days with tmax below tmin stay out"), std::string::npos);
+}
+
+// The two-year network fixture's five flat-lined February wind days are
+// left out; the shift the report gives for February is the coefficient
+// fitted with them (--keep-flagged) against the one without, in %.
+TEST(CalibrateNetwork, ShiftIsTheFitWithTheDroppedDays) {
+  Scratch s;
+  const fs::path csv = kData / "network_2019_2020.csv";
+  const std::vector<std::string> net = network_args();
+  const RunResult def = s.calibrate(with(net, {csv.string()}));
+  const RunResult all = s.calibrate(with(net, {"--keep-flagged", csv.string()}));
+  ASSERT_EQ(def.status, 0) << def.err;
+  ASSERT_EQ(all.status, 0) << all.err;
+  const auto a = block_coefficients(def.out), b = block_coefficients(all.out);
+  const std::vector<std::string> rows = section_of(def.out, "Every computable day");
+  ASSERT_EQ(rows.size(), 14u);
+  int moved = 0;
+  for (int m = 0; m < 12; ++m) {
+    const std::string& row = rows[static_cast<std::size_t>(m) + 2];
+    const std::size_t first = row.find('%'), second = row.find('%', first + 1);
+    const double shift[2] = {std::stod(row.substr(first - 7, 7)), std::stod(row.substr(second - 7, 7))};
+    for (int k = 0; k < 2; ++k) {
+      const int block_row = k == 0 ? 1 : 0;  // ETos is the block's second row
+      EXPECT_NEAR(shift[k], (b[block_row][m] / a[block_row][m] - 1) * 100, 0.1) << row;
+    }
+    moved += shift[0] != 0 || shift[1] != 0;
+  }
+  EXPECT_GT(moved, 0);  // the fixture's dropped days do move some month
 }
 
 // --export-daily refuses a series with absent days or missing temperatures
@@ -242,7 +273,9 @@ TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
       {"2", days, "gap.csv:69:1: date: 2019-03-09 to 2019-03-11 (3 days) are not in the file; --fill 3 would fill them"},
       {"5", std::vector<SyntheticDay>(all.begin() + 1, all.end()),
        "gap.csv:3:1: date: 2019-01-01 is not in the file (at the start of the years written: no day on that side to "
-       "fill from)"},
+       "fill from); --fill fills only gaps of up to 7 days between days that are there; no whole year of the file is "
+       "free of gaps it cannot fill: add the rows or values they lack to the CSV file; or leave out --export-daily: "
+       "the coefficients are fitted without the daily file (--missing-months for a month they lack)"},
   };
   for (const Case& c : cases) {
     std::vector<SyntheticDay> d = c.days;
@@ -255,6 +288,29 @@ TEST(CalibrateNetwork, FillShortGapsForTheDailyFile) {
   }
   const RunResult lone = s.calibrate(with(station_args(), {"--fill", "3", "gap.csv"}));
   EXPECT_EQ(lone.status, 2);
+
+  // A month without rows: the fit asks for --missing-months, and the daily
+  // file is refused whatever --fill says, with the ways on that need no fake
+  // month: the whole years free of such a gap (none here), or no daily file.
+  std::vector<SyntheticDay> no_march(all.begin(), all.begin() + 59);
+  no_march.insert(no_march.end(), all.begin() + 90, all.end());
+  spit(s / "nomarch.csv", synthetic_csv(no_march));
+  const RunResult fit = s.calibrate(with(station_args(), {"--export-daily", "M.DAT", "--fill", "7", "nomarch.csv"}));
+  EXPECT_EQ(fit.status, 1);
+  EXPECT_NE(fit.err.find("month 3 (March) has 0 usable days"), std::string::npos) << fit.err;
+  EXPECT_NE(fit.err.find("give --missing-months"), std::string::npos) << fit.err;
+  const RunResult month = s.calibrate(
+      with(station_args(), {"--export-daily", "M.DAT", "--fill", "7", "--missing-months", "nearest", "nomarch.csv"}));
+  EXPECT_EQ(month.status, 1);
+  EXPECT_EQ(month.err,
+            "hgrvet-calibrate: nomarch.csv:61:1: date: 2019-03-01 to 2019-03-31 (31 days) are not in the file; --fill "
+            "fills only gaps of up to 7 days between days that are there; no whole year of the file is free of gaps "
+            "it cannot fill: add the rows or values they lack to the CSV file; or leave out --export-daily: the "
+            "coefficients are fitted without the daily file (--missing-months for a month they lack)\n");
+  EXPECT_FALSE(fs::exists(s / "M.DAT"));
+  const RunResult week = s.calibrate(with(station_args(), {"--export-daily", "M.DAT", "--fill", "8", "nomarch.csv"}));
+  EXPECT_EQ(week.status, 2);
+  EXPECT_NE(week.err.find("--fill 8: give a whole number 0..7"), std::string::npos) << week.err;
 }
 
 // Decimal latitudes: the fields hgrvet adds as they stand.
@@ -359,7 +415,8 @@ TEST(CalibrateNetwork, LeaveOneYearOutOnTheExample) {
   spit(s / "syn.csv", synthetic_csv(synthetic_days({2019, 1, 1}, {2019, 12, 31})));
   const RunResult y1 = s.calibrate(with(station_args(), {"--validate", "leave-one-year-out", "syn.csv"}));
   EXPECT_EQ(y1.status, 1);
-  EXPECT_EQ(y1.err, "hgrvet-calibrate: syn.csv: --validate leave-one-year-out needs usable days in at least two years\n");
+  EXPECT_EQ(y1.err, "hgrvet-calibrate: syn.csv: --validate leave-one-year-out needs usable days in at least two years: "
+                     "leave out --validate, or add the rows of another year to the CSV file\n");
   const RunResult bad = s.calibrate(with(station_args(), {"--validate", "k-fold", "syn.csv"}));
   EXPECT_EQ(bad.status, 2);
 }
@@ -386,6 +443,13 @@ TEST(CalibrateNetwork, ReadmeExampleIsARealRun) {
   ASSERT_EQ(coef.size(), 45u);
   EXPECT_NE(readme.find("NORTH VALLEY NEW (SAMPLE)\n" + coef[43].substr(0, 72) + "\n" + coef[44].substr(0, 72) + "\n"),
             std::string::npos);
+  // The rows the README shows are the ones hgrvet reads from the file.
+  const std::size_t rows = readme.find("\n", readme.find("NORTH VALLEY NEW (SAMPLE)\n", end)) + 1;
+  ASSERT_NE(rows, std::string::npos + 1);
+  const std::vector<std::string> shown = lines_of(readme.substr(rows, 146));
+  ASSERT_GE(shown.size(), 2u);
+  expect_block_read_back(slurp(kExamples / "COEFHGRV.DAT"), slurp(s / "COEFHGRV.DAT"), 15,
+                         "NORTH VALLEY NEW (SAMPLE)", shown[0], shown[1]);
 }
 
 // --list shows the 15 blocks as hgrvet reads them; a file that is not a
@@ -458,29 +522,14 @@ TEST(CalibrateNetwork, MessagesOnHostileInput) {
 // prints two decimals, one from 10 mm up; the export three).
 TEST(CalibrateNetwork, FallonExportAgreesWithRefEt) {
   Scratch s;
-  const fs::path data = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data" / "fallon-2015";
-  spit(s / "FALN_Agrimet_daily_raw_2015.csv", slurp(data / "FALN_Agrimet_daily_raw_2015.csv"));
-  const RunResult r = s.calibrate(
-      {"--name", "FALLON AGRIMET", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--rso", "full",
-       "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column", "tdew_f=YM",
-       "--column", "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing", "NA,NO RECORD",
-       "--export-asce", "asce.csv", "FALN_Agrimet_daily_raw_2015.csv"});
+  const fs::path data = kNetworkData / "fallon-2015";
+  const RunResult r = calibrate_fallon(s);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Weather   FALN_Agrimet_daily_raw_2015.csv: 365 days, 2015-01-01 to 2015-12-31\n"),
             std::string::npos)
       << r.out;
-  // REF-ET's rows: "Mo Day Yr Tmax Tmin Rs Wind DewP ETr ETo ...".
-  std::map<std::string, std::array<double, 4>> published;
-  for (const std::string& line : lines_of(slurp(data / "FALN_Agrimet_daily_raw_2015.out"))) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string word; in >> word;) w.push_back(word);
-    if (w.size() < 10 || w[2] != "2015") continue;
-    char date[16];
-    std::snprintf(date, sizeof date, "2015-%02d-%02d", std::stoi(w[0]), std::stoi(w[1]));
-    const auto unit = [](const std::string& t) { return t.size() - t.find('.') == 2 ? 0.1 : 0.01; };
-    published[date] = {std::stod(w[8]), std::stod(w[9]), unit(w[8]), unit(w[9])};
-  }
+  const std::map<std::string, RefEtDay> published =
+      refet_published(data / "FALN_Agrimet_daily_raw_2015.out", "2015");
   ASSERT_EQ(published.size(), 365u);
   int compared = 0;
   const std::vector<std::string> rows = lines_of(slurp(s / "asce.csv"));
@@ -491,12 +540,121 @@ TEST(CalibrateNetwork, FallonExportAgreesWithRefEt) {
     for (std::string cell; std::getline(in, cell, ',');) c.push_back(cell);
     ASSERT_GE(c.size(), 10u) << rows[i];
     if (c[8].empty()) continue;  // 22 April: no wind, no ASCE value
-    const auto& p = published.at(c[0]);
-    EXPECT_NEAR(std::stod(c[9]), p[0], 0.02 + p[2] / 2 + 0.0005) << c[0] << " ETrs";
-    EXPECT_NEAR(std::stod(c[8]), p[1], 0.02 + p[3] / 2 + 0.0005) << c[0] << " ETos";
+    const RefEtDay& p = published.at(c[0]);
+    EXPECT_NEAR(std::stod(c[9]), p.etr, 0.02 + p.etr_digit / 2 + 0.0005) << c[0] << " ETrs";
+    EXPECT_NEAR(std::stod(c[8]), p.eto, 0.02 + p.eto_digit / 2 + 0.0005) << c[0] << " ETos";
     ++compared;
   }
   EXPECT_EQ(compared, 364);
+}
+
+// Planted mistakes, each in a real or synthetic record with one thing changed,
+// that give coefficients no calibrated station shows: refused (exit 1) with
+// the input that moves the coefficient most and its mend named, nothing on
+// standard output, every file (the --into file among them) byte for byte as it
+// was. The Fallon 2015 record with an average temperature column in degrees C
+// under a tavg_f header (its max and min right): a warmer TAV raises hgrvet's
+// Hargreaves value, so +1 C lowers the coefficient. The synthetic station with
+// ETos in inches under etos_mm: each month's ETos coefficient is its factor
+// over 25.4 (January's 0.850 the farthest below 0.3), and +10 % in that column
+// moves it by exactly +10.0 %.
+TEST(CalibrateNetwork, PlantedMistakesGiveNoCoefficientFile) {
+  Scratch s;
+  const fs::path data = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data" / "fallon-2015";
+  std::string fallon;
+  {
+    const std::vector<std::string> rows = lines_of(slurp(data / "FALN_Agrimet_daily_raw_2015.csv"));
+    fallon = rows[0].substr(0, rows[0].find_last_not_of('\r') + 1) + ",tavg_f\r\n";
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      std::vector<std::string> c;
+      std::istringstream in(rows[i].substr(0, rows[i].find_last_not_of('\r') + 1));
+      for (std::string cell; std::getline(in, cell, ',');) c.push_back(cell);
+      ASSERT_GE(c.size(), 5u) << rows[i];
+      char t[32];
+      std::snprintf(t, sizeof t, "%.2f", ((std::stod(c[3]) + std::stod(c[4])) / 2 - 32) / 1.8);  // MN, MX in F
+      fallon += rows[i].substr(0, rows[i].find_last_not_of('\r') + 1) + "," + t + "\r\n";
+    }
+  }
+  spit(s / "fallon.csv", fallon);
+  const std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2020, 12, 31});
+  std::string inches = "date,tmax_f,tmin_f,tavg_f,precip_in,etos_mm,etrs_mm\n";
+  for (const SyntheticDay& d : days) {
+    char row[200];
+    std::snprintf(row, sizeof row, "%04d-%02d-%02d,%s,%s,%s,%s,%.17g,%.17g\n", d.date.year, d.date.month, d.date.day,
+                  d.tmx.c_str(), d.tmn.c_str(), d.tav.c_str(), d.pcp.c_str(), d.etos_mm / 25.4, d.etrs_mm);
+    inches += row;
+  }
+  spit(s / "inches.csv", inches);
+  std::string etos_line = "inches.csv:1:6: etos_mm: the ETos coefficients of ";
+  for (int m = 1; m <= 12; ++m) {
+    char v[48];
+    std::snprintf(v, sizeof v, "%s (%.3f)", month_name(m), kEtosFactor[m - 1] / 25.4);
+    etos_line += std::string(m == 1 ? "" : m == 12 ? " and " : ", ") + v;
+  }
+  etos_line += " lie outside 0.3 to 3.0, the range of calibrated stations; in January, the inputs that move it "
+               "most: etos_mm (+10 %: +10.0 %), tavg_f (+1 C: -";
+  spit(s / "COEFHGRV.DAT", slurp(kExamples / "COEFHGRV.DAT"));
+  // The README's command for the record, on the planted file.
+  const std::vector<std::string> planted_args = {
+      "--name", "FALLON NV (AGRIMET)", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--rso",
+      "full", "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column",
+      "tdew_f=YM", "--column", "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing",
+      "NA,NO RECORD", "--export-daily", "FALLON.DAT", "--into", "COEFHGRV.DAT", "--station", "15"};
+  const std::vector<std::string> synthetic_args =
+      with(station_args(), {"--into", "COEFHGRV.DAT", "--station", "14", "--export-daily", "SYN.DAT"});
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> named;  // texts the refusal holds
+  } const cases[] = {
+      {"tavg in C under tavg_f",
+       with(planted_args, {"fallon.csv"}),
+       {"hgrvet-calibrate: fallon.csv:1:11: tavg_f: the ETrs coefficients of ",
+        " lie outside 0.3 to 4.0, the range of calibrated stations; in ",
+        ", the inputs that move it most: tavg_f (+1 C: -", "check the unit of tavg_f (an average temperature in "
+        "degrees C under a _f header, or the reverse)\n",
+        "hgrvet-calibrate: fallon.csv:1:11: tavg_f: the ETos coefficients of ", "give --accept-implausible"}},
+      // Accepted as plausible, a coefficient of 10 or more still cannot be
+      // written; it is named before December's too few days.
+      {"tavg in C under tavg_f, accepted",
+       with(planted_args, {"--accept-implausible", "fallon.csv"}),
+       {"hgrvet-calibrate: fallon.csv: month 11 (November): the ETrs coefficient 10.56",  // as the README says
+        " is not one the (12F6.3) layout holds (0 to 9.999): a month's ASCE total ten or more times hgrvet's "
+        "Hargreaves total: most likely an input in another unit (an average temperature in degrees C under a tavg_f "
+        "header", "give --missing-months keep, nearest or a value for"}},
+      {"ETos in inches under etos_mm",
+       with(synthetic_args, {"inches.csv"}),
+       {"hgrvet-calibrate: " + etos_line, "; check the unit of etos_mm (inches under an _mm header, or the reverse)\n",
+        "give --accept-implausible"}},
+  };
+  for (const Case& c : cases) {
+    const auto before = s.snapshot();
+    const RunResult r = s.calibrate(c.args);
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+    for (const std::string& text : c.named) EXPECT_NE(r.err.find(text), std::string::npos) << c.what << ": " << text << "\n" << r.err;
+    EXPECT_EQ(s.snapshot(), before) << c.what;
+    // The README shows the first refusal as the command prints it.
+    if (&c == &cases[0]) {
+      EXPECT_NE(slurp(fs::path(HGRVET_SOURCE_DIR) / "README.md").find(" --station 15 fallon.csv\n" + r.err + "```\n"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+  // The mends named: the column under its unit's name, or the month taken
+  // from the one beside it, write a block that hgrvet reads back in its layout.
+  const std::string original = slurp(kExamples / "COEFHGRV.DAT");
+  for (const std::vector<std::string>& mended :
+       {with(planted_args, {"--column", "tavg_c=tavg_f", "fallon.csv"}),
+        with(planted_args, {"--accept-implausible", "--missing-months", "nearest", "fallon.csv"})}) {
+    spit(s / "COEFHGRV.DAT", original);
+    const RunResult r = s.calibrate(mended);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string after = slurp(s / "COEFHGRV.DAT");
+    const std::vector<std::string> lines = lines_of(after);
+    ASSERT_EQ(lines.size(), 45u);
+    expect_block_read_back(original, after, 15, "FALLON NV (AGRIMET)", lines[43], lines[44]);
+  }
 }
 
 // Data labelled with the wrong unit pass every daily limit, yet their months
@@ -544,7 +702,8 @@ TEST(CalibrateNetwork, MislabelledUnitsAreRefusedWithTheMend) {
     int findings;
   } const cases[] = {
       {HGRVET_CONVERT_EXE, {"-o", "C.DAT", "celsius.csv"}, "hgrvet-convert: " + temp_line, 1},
-      {HGRVET_CALIBRATE_EXE, {"--export-daily", "C.DAT", "celsius.csv"}, "hgrvet-calibrate: " + temp_line, 1},
+      // calibrate also finds the coefficients these give (ETrs and ETos, beyond 0.3 to 4.0 and 3.0).
+      {HGRVET_CALIBRATE_EXE, {"--export-daily", "C.DAT", "celsius.csv"}, "hgrvet-calibrate: " + temp_line, 3},
       {HGRVET_CALIBRATE_EXE, {"--wind-height", "2", "langley.csv"},
        "hgrvet-calibrate: langley.csv:1:5: rs_langley: the mean Rs/Rso of January is 0.0", 12},
   };
@@ -558,6 +717,9 @@ TEST(CalibrateNetwork, MislabelledUnitsAreRefusedWithTheMend) {
                          " of implausible data; give --accept-implausible to go on with them\n"),
               std::string::npos)
         << r.err;
+    if (c.findings == 3) {
+      EXPECT_NE(r.err.find("check the unit of the temperature columns tmax_f and tmin_f\n"), std::string::npos);
+    }
     if (c.findings == 12) {
       EXPECT_NE(r.err.find("it looks like MJ/m2 labelled langleys: name the column rs_mj"), std::string::npos);
     }

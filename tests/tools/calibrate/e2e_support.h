@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/hgrvet/hgrvet_files.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/calendar.h"
 #include "tools/calibrate/hargreaves_base.h"
@@ -150,6 +152,126 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> v;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+// A coefficient file as an --into run left it, read with hgrvet's own READs
+// (the kit's reader, the statements hgrvet runs): all 15 blocks read without a
+// fault; block `station` holds `description` and the two rows given as text
+// (12 numbers each, each read here with strtod and rounded to REAL, the value
+// a list-directed READ of a three-decimal number gives); every other block
+// reads as it did in `before`.
+inline void expect_block_read_back(const std::string& before, const std::string& after, int station,
+                                   const std::string& description, const std::string& etrs_row,
+                                   const std::string& etos_row) {
+  const kit::LineFile old_lines{before}, new_lines{after};
+  const kit::CoefFile was = kit::read_coefficient_file(old_lines), now = kit::read_coefficient_file(new_lines);
+  ASSERT_EQ(was.blocks.size(), 15u);
+  ASSERT_EQ(now.blocks.size(), 15u) << (now.stop && now.stop->fault ? now.stop->fault->message : "");
+  for (std::size_t i = 0; i < 15; ++i) {
+    const kit::CoefBlock& b = now.blocks[i];
+    if (static_cast<int>(i) + 1 != station) {
+      const kit::CoefBlock& a = was.blocks[i];
+      EXPECT_EQ(b.text, a.text) << "block " << i + 1;
+      EXPECT_EQ(b.etrs.v, a.etrs.v) << "block " << i + 1;
+      EXPECT_EQ(b.etos.v, a.etos.v) << "block " << i + 1;
+      EXPECT_EQ(b.etrs.given, a.etrs.given) << "block " << i + 1;
+      EXPECT_EQ(b.etos.given, a.etos.given) << "block " << i + 1;
+      continue;
+    }
+    std::string d = description;
+    d.resize(28, ' ');
+    EXPECT_EQ(b.text, d);
+    const std::string* rows[2] = {&etrs_row, &etos_row};
+    const kit::CoefRow* got[2] = {&b.etrs, &b.etos};
+    for (int r = 0; r < 2; ++r) {
+      std::istringstream in(*rows[r]);
+      for (std::size_t m = 0; m < 12; ++m) {
+        std::string text;
+        ASSERT_TRUE(in >> text) << *rows[r];
+        EXPECT_TRUE(got[r]->given[m]) << "row " << r << " month " << m + 1;
+        EXPECT_EQ(got[r]->v[m], static_cast<float>(std::strtod(text.c_str(), nullptr)))
+            << "row " << r << " month " << m + 1;
+      }
+    }
+  }
+}
+
+// The cells of each line of a CSV text without quotes.
+inline std::vector<std::vector<std::string>> csv_cells(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines_of(text)) {
+    std::vector<std::string> c;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');) c.push_back(cell);
+    if (!line.empty() && line.back() == ',') c.emplace_back();
+    rows.push_back(c);
+  }
+  return rows;
+}
+
+// The published daily ETr and ETo of a REF-ET output file, by date
+// (YYYY-MM-DD), each with the unit of its last printed digit: its rows are
+// "Mo Day Yr Tmax Tmin Rs Wind DewP ETr ETo ...", two decimals, one from 10 mm up.
+struct RefEtDay {
+  double etr = 0, eto = 0, etr_digit = 0, eto_digit = 0;
+};
+inline std::map<std::string, RefEtDay> refet_published(const fs::path& out, const std::string& year) {
+  std::map<std::string, RefEtDay> published;
+  for (const std::string& line : lines_of(slurp(out))) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    if (w.size() < 10 || w[2] != year) continue;
+    char date[32];
+    std::snprintf(date, sizeof date, "%s-%02d-%02d", year.c_str(), std::stoi(w[0]), std::stoi(w[1]));
+    const auto digit = [](const std::string& t) { return t.size() - t.find('.') == 2 ? 0.1 : 0.01; };
+    published[date] = {std::stod(w[8]), std::stod(w[9]), digit(w[8]), digit(w[9])};
+  }
+  return published;
+}
+
+// The real networks' records (tests/kit/weather/data, see its README).
+inline const fs::path kNetworkData = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data";
+
+// The 2015 record of the Fallon, NV AgriMet station read as the network
+// exports it (YEAR, MONTH, DAY columns, its own header names, "NO RECORD"
+// for a missing wind, its own ETRS and ETOS passed over), with the full
+// clear-sky radiation REF-ET uses; the CSV file's name comes last.
+inline std::vector<std::string> fallon_args() {
+  return {"--name", "FALLON AGRIMET", "--lat", "39.4575", "--elev", "1208.5m", "--wind-height", "3", "--rso", "full",
+          "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--column", "rs_langley=SR", "--column", "tdew_f=YM",
+          "--column", "wind_mph=UA", "--column", "ignore=ETRS", "--column", "ignore=ETOS", "--missing",
+          "NA,NO RECORD"};
+}
+
+// Fallon's record copied into the scratch folder and calibrated as above
+// with the daily ASCE export written to asce.csv.
+inline RunResult calibrate_fallon(Scratch& s) {
+  spit(s / "FALN_Agrimet_daily_raw_2015.csv", slurp(kNetworkData / "fallon-2015" / "FALN_Agrimet_daily_raw_2015.csv"));
+  return s.calibrate(with(fallon_args(), {"--export-asce", "asce.csv", "FALN_Agrimet_daily_raw_2015.csv"}));
+}
+
+// The ETrs and ETos rows of the block printed at the end of a report, as
+// numbers: [0] ETrs, [1] ETos.
+inline std::array<std::array<double, 12>, 2> block_coefficients(const std::string& report) {
+  const std::vector<std::string> l = lines_of(report);
+  std::array<std::array<double, 12>, 2> c{};
+  for (int r = 0; r < 2 && l.size() >= 2; ++r)
+    for (int m = 0; m < 12; ++m) c[r][m] = std::stod(l[l.size() - 2 + r].substr(static_cast<std::size_t>(6 * m), 6));
+  return c;
+}
+
+// The lines of one table of a report: from the line starting with `heading`
+// to the blank line after it.
+inline std::vector<std::string> section_of(const std::string& report, const std::string& heading) {
+  std::vector<std::string> v;
+  bool on = false;
+  for (const std::string& l : lines_of(report)) {
+    if (!on && l.rfind(heading, 0) == 0) on = true;
+    if (on && l.empty()) break;
+    if (on) v.push_back(l);
+  }
   return v;
 }
 

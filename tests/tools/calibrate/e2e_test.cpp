@@ -24,7 +24,7 @@ TEST(CalibrateE2E, ExactMultiplesGiveBackTheirFactors) {
   // Every month: all its days used, no bias, no error, a perfect fit.
   const int days[12] = {62, 57, 62, 60, 62, 60, 62, 62, 60, 62, 60, 62};
   int months = 0;
-  for (const std::string& l : out) {
+  for (const std::string& l : section_of(r.out, "Monthly coefficients")) {
     for (int m = 1; m <= 12; ++m) {
       if (l.rfind(month_abbrev(m), 0) != 0) continue;
       char expect[160];
@@ -98,13 +98,18 @@ TEST(CalibrateE2E, SeasonalStationWithEachMissingMonthsChoice) {
       block = {file[18], file[19].substr(0, 72), file[20].substr(0, 72)};
     }
     const std::string etrs = block[block.size() - 2], etos = block[block.size() - 1];
+    std::string want_etrs, want_etos;
     for (int m = 1; m <= 12; ++m) {
       const bool fitted = m >= 4 && m <= 10;
-      EXPECT_EQ(field(etos, m), fitted ? field(kEtosRow, m) : c.filled(etos, kept_etos, m)) << c.args[1] << " " << m;
-      EXPECT_EQ(field(etrs, m), fitted ? field(kEtrsRow, m) : c.filled(etrs, kept_etrs, m)) << c.args[1] << " " << m;
+      want_etos += fitted ? field(kEtosRow, m) : c.filled(etos, kept_etos, m);
+      want_etrs += fitted ? field(kEtrsRow, m) : c.filled(etrs, kept_etrs, m);
+      EXPECT_EQ(field(etos, m), want_etos.substr(want_etos.size() - 6)) << c.args[1] << " " << m;
+      EXPECT_EQ(field(etrs, m), want_etrs.substr(want_etrs.size() - 6)) << c.args[1] << " " << m;
     }
+    if (into) expect_block_read_back(slurp(kExamples / "COEFHGRV.DAT"), slurp(s / "COEFHGRV.DAT"), 7, kName,
+                                     want_etrs, want_etos);
     int marked = 0;
-    for (const std::string& l : lines_of(r.out)) {
+    for (const std::string& l : section_of(r.out, "Monthly coefficients")) {
       for (int m = 1; m <= 12; ++m) {
         if (l.rfind(month_abbrev(m), 0) != 0 || l.find(" |") == std::string::npos) continue;
         EXPECT_EQ(l.find(c.note) != std::string::npos, m < 4 || m > 10) << l;
@@ -172,6 +177,7 @@ TEST(CalibrateE2E, IntoChangesOnlyThatBlock) {
   EXPECT_EQ(after[18], "SYNTHETIC STATION (SAMPLE)  \r");
   EXPECT_EQ(after[19], std::string(kEtrsRow) + "\r");
   EXPECT_EQ(after[20], std::string(kEtosRow) + "\r");
+  expect_block_read_back(original, slurp(s / "COEFHGRV.DAT"), 7, kName, kEtrsRow, kEtosRow);
   EXPECT_EQ(slurp(s / "COEFHGRV.DAT").size(), original.size() - (before[18].size() + before[19].size() + before[20].size()) +
                                                   (after[18].size() + after[19].size() + after[20].size()));
 
@@ -248,7 +254,11 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"--missing-months keep without --into", good, {"--missing-months", "keep"}, 2,
        "--missing-months keep takes the values of the --into block: give --into and --station (see --help)"},
       {"--missing-months beyond the layout", good, {"--missing-months", "120"}, 2,
-       "--missing-months \"120\": give keep, nearest or a coefficient 0 to 99.999 (see --help)"},
+       "--missing-months \"120\": give keep, nearest or a coefficient 0 to 9.999 (what the block's (12F6.3) "
+       "rows hold) (see --help)"},
+      {"--missing-months of 10, which F6.3 writes without a blank", good, {"--missing-months", "9.9995"}, 2,
+       "--missing-months \"9.9995\": give keep, nearest or a coefficient 0 to 9.999 (what the block's (12F6.3) "
+       "rows hold) (see --help)"},
       {"latitude field out of range", good, {"--lat", "40:75:00"}, 2,
        "--lat 40:75:00: the minutes field 75 is outside 0..59 (see --help)"},
       {"polar latitude", good, {"--lat", "66:40:00"}, 2,
@@ -256,7 +266,8 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"read-only --into file", good, {"--into", "readonly.DAT", "--station", "7", "--export-daily", "SYN.DAT"}, 1,
        "readonly.DAT: the file is read-only; it was not changed"},
       {"--into in a missing folder", good, {"--into", "missing/COEFHGRV.DAT", "--station", "7"}, 1,
-       "missing/COEFHGRV.DAT: no such coefficient file"},
+       "missing/COEFHGRV.DAT: no such coefficient file: --into replaces a block of an existing one, so correct the "
+       "name or copy a coefficient file (COEFHGRV.DAT) there first"},
       {"--into with too few blocks", good, {"--into", "short.DAT", "--station", "7", "--chart", "syn.svg"}, 1,
        "short.DAT:6: the file ends after 2 complete station blocks; this is not a coefficient file (15 blocks "
        "of a description and two rows of 12 values 0..10)"},
@@ -268,7 +279,7 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"unknown option", good, {"--bogus"}, 2, "unknown option --bogus (see --help)"},
       {"unknown clear-sky form", good, {"--rso", "partial"}, 2, "--rso \"partial\": give simple or full (see --help)"},
       {"unknown quality check", good, {"--qc-skip", "flat_wind,flat"}, 2,
-       "--qc-skip \"flat\": not a check; give one or more of rs_above_rso, tdew_above_tmax, ea_above_es, "
+       "--qc-skip \"flat\": not a check; give one or more of rs_above_rso, rs_reads_high, tdew_above_tmax, ea_above_es, "
        "rh_above_100, tmax_below_tmin, flat_rs, flat_wind, flat_humidity, humidity_above_saturation (see --help)"},
   };
   for (const Case& c : cases) {
@@ -331,7 +342,8 @@ TEST(CalibrateE2E, HelpDocumentsEveryOption) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   const RunResult none = s.calibrate({});
   EXPECT_EQ(none.status, 2);
-  EXPECT_EQ(none.err, "hgrvet-calibrate: no weather file named (see --help)\n");
+  EXPECT_EQ(none.err, "hgrvet-calibrate: no weather file named: hgrvet-calibrate --name TEXT --lat LAT --elev VALUE WEATHER.csv (see "
+            "--help)\n");
 }
 
 // hgrvet run on the exported daily file with the block just written prints
@@ -344,6 +356,7 @@ TEST(CalibrateE2E, HgrvetReproducesTheCalibration) {
   const RunResult c = s.calibrate(
       with(station_args(), {"--into", "COEFHGRV.DAT", "--station", "4", "--export-daily", "SYN.DAT", "synthetic.csv"}));
   ASSERT_EQ(c.status, 0) << c.err;
+  expect_block_read_back(slurp(kExamples / "COEFHGRV.DAT"), slurp(s / "COEFHGRV.DAT"), 4, kName, kEtrsRow, kEtosRow);
   const RunResult h = s.run(HGRVET_EXE, {}, "4\nSYN.DAT\nresult.txt\n");
   ASSERT_EQ(h.status, 0) << h.err;
   EXPECT_EQ(h.err, "Program Completed\nPress Enter to Continue.\n");

@@ -70,6 +70,63 @@ TEST(FitTest, NonPositiveBaseValuesLeftOut) {
   EXPECT_NEAR(y.raw_mm, 240 * 2.54, 1e-4);
 }
 
+// A month's ratio at the layout's edges: a coefficient F6.3 writes with a
+// blank before it is fitted, as the REAL of its text; 10.000, 99.999 and a
+// negative one are not, and the refusal names the month, the value and what
+// most likely made it. --missing-months nearest takes such a month from the
+// one beside it.
+TEST(FitTest, CoefficientsAtTheLayoutsEdges) {
+  struct Case {
+    double ratio;
+    float coef;  // as hgrvet reads the F6.3 text, or 0 when it cannot be written
+    const char* cause;
+  } const cases[] = {
+      {0.0, 0.0f, nullptr},      {9.9994, 9.999f, nullptr},  {9.9995, 0, "ten or more times"},
+      {10.0, 0, "ten or more times"}, {99.999, 0, "ten or more times"}, {-0.001, 0, "below zero"},
+  };
+  for (const Case& c : cases) {
+    std::vector<FitDay> days = uniform_year(20, 1, 1);
+    for (FitDay& d : days)
+      if (d.month == 3) d.asce_mm[0] = c.ratio * 0.1f * 25.4;
+    if (!c.cause) {
+      EXPECT_EQ(fit_coefficients(days, 20).month[0][2].coef, c.coef) << c.ratio;
+      continue;
+    }
+    try {
+      fit_coefficients(days, 20);
+      ADD_FAILURE() << "no failure for " << c.ratio;
+    } catch (const Failure& f) {
+      const std::string m = f.what();
+      EXPECT_EQ(m.rfind("month 3 (March): the ETos coefficient ", 0), 0u) << m;
+      EXPECT_NE(m.find("is not one the (12F6.3) layout holds (0 to 9.999)"), std::string::npos) << m;
+      EXPECT_NE(m.find(c.cause), std::string::npos) << m;
+      EXPECT_NE(m.find("give --missing-months keep, nearest or a value for it"), std::string::npos) << m;
+    }
+    MissingMonths nearest;
+    nearest.rule = MissingMonths::Rule::Nearest;
+    const Fit f = fit_coefficients(days, 20, nearest);
+    EXPECT_EQ(f.month[0][2].coef, 1.0f) << c.ratio;
+    EXPECT_STREQ(f.month[0][2].filled, "nearest");
+  }
+  // A kept value the layout cannot hold again (10.0 read from a free-form row)
+  // is refused; one it rounds (1.2345) is kept as its F6.3 text reads.
+  std::vector<FitDay> short_march = uniform_year(20, 1, 1);
+  short_march.erase(short_march.begin() + 40, short_march.begin() + 45);
+  MissingMonths keep;
+  keep.rule = MissingMonths::Rule::Keep;
+  for (int r = 0; r < kReferences; ++r) std::fill(keep.kept[r], keep.kept[r] + 12, 1.2345f);
+  // 1.2345f is 1.23450005..., above the tie: written 1.235.
+  EXPECT_EQ(fit_coefficients(short_march, 20, keep).month[0][2].coef, 1.235f);
+  keep.kept[0][2] = 10.0f;
+  try {
+    fit_coefficients(short_march, 20, keep);
+    ADD_FAILURE() << "no failure for a kept 10.0";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), "month 3 (March): the ETos value 10.0 of the --into block cannot be written back in the "
+                           "(12F6.3) layout (0 to 9.999); give --missing-months nearest or a value for it");
+  }
+}
+
 TEST(FitTest, Refusals) {
   std::vector<FitDay> short_march = uniform_year(20, 1, 1);
   short_march.erase(short_march.begin() + 40, short_march.begin() + 45);  // 5 March days
@@ -86,7 +143,10 @@ TEST(FitTest, Refusals) {
       {uniform_year(1, 1, 1), 2, "month 1 (January) has 1 usable day with a positive Hargreaves value, fewer than the 2 needed (--min-days); "
                                   "months 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 12 cannot be fitted either; give "
                                   "--missing-months keep, nearest or a value for them"},
-      {huge, 20, "month 7 (July): the ETrs coefficient 118.1 is not one the (12F6.3) layout holds (0 to 99.999); give "
+      {huge, 20, "month 7 (July): the ETrs coefficient 118.1 is not one the (12F6.3) layout holds (0 to 9.999): a month's "
+                "ASCE total ten or more times hgrvet's Hargreaves total: most likely an input in another unit (an "
+                "average temperature in degrees C under a tavg_f header, humidity as a fraction under a % header, "
+                "reference ET in inches under an _mm header); check those columns' units; give "
                 "--missing-months keep, nearest or a value for it"},
   };
   for (const Case& c : cases) {

@@ -29,8 +29,10 @@ std::string daily_text(const std::string& header2, int first, int last,
       const int n = m == 2 && y % 4 == 0 ? 29 : kDays[m - 1];
       for (int d = 1; d <= n; ++d) {
         ++doy;
+        // Every other day 2 F warmer: a week of one value would lie on a
+        // straight line, as filled days do.
         std::string rec = std::to_string(y) + " " + std::to_string(m) + " " + std::to_string(d) + " " +
-                          std::to_string(doy) + " 0.00 70.0 40.0 55.0";
+                          std::to_string(doy) + (doy % 2 ? " 0.00 70.0 40.0 55.0" : " 0.00 72.0 42.0 57.0");
         if (edit) rec = edit(y, doy, rec);
         if (!rec.empty()) s += rec + "\n";
       }
@@ -182,8 +184,11 @@ TEST(Check, OneProblemPerFile) {
         "F6.2 field (hgrvet writes ******) (1991, day 9)"}},
       {"degrees C in the daily file",
        daily_text("403512", 1991, 1991,
-                  [](int, int, std::string rec) { return rec.replace(rec.find(" 70.0 40.0 55.0"), 15, " 25.0 10.0 17.5"); }),
-       {"d.txt:4:17: the warmest month's mean maximum is 25.0 F (January), below 50 F: the temperatures look like "
+                  [](int, int doy, std::string rec) {
+                    return rec.substr(0, rec.find(" 0.00 ")) + (doy % 2 ? " 0.00 24.0 10.0 17.0" : " 0.00 26.0 11.0 18.5");
+                  }),
+       // March, 31 days from an even day 60: 16 days of 26 and 15 of 24, 25.03.
+       {"d.txt:4:17: the warmest month's mean maximum is 25.0 F (March), below 50 F: the temperatures look like "
         "degrees C; hgrvet's daily file holds degrees F"}},
       // Saved by Windows editors: UTF-16 cannot be judged at all; a UTF-8
       // byte-order mark goes into the station name.
@@ -211,6 +216,58 @@ TEST(Check, OneProblemPerFile) {
         "here"}},
   };
   for (const Case& c : cases) EXPECT_EQ(findings(c.text), c.expected) << c.name;
+}
+
+// A week or more of temperatures on one straight line (within the file's
+// 0.01) looks filled: a warning naming the dates and the fields, status 1 as
+// for every warning. A gap of n days filled by interpolation puts n + 2 days on
+// the line, its two neighbours included.
+TEST(Check, AWeekOnAStraightLineLooksFilled) {
+  // 1991 with days from..to of the maximum (and, with both, the minimum)
+  // interpolated between the days around them and written with two decimals;
+  // `nudge` moves the middle filled day's maximum by that much.
+  auto filled = [](int from, int to, bool both, double nudge) {
+    auto value = [](int doy, bool max) { return max ? (doy % 2 ? 70.0 : 72.0) : (doy % 2 ? 40.0 : 42.0); };
+    return daily_text("403512", 1991, 1991, [=](int, int doy, std::string rec) {
+      if (doy < from || doy > to) return rec;
+      auto line = [&](bool max) {
+        const double a = value(from - 1, max), b = value(to + 1, max);
+        return a + (b - a) * (doy - from + 1) / (to - from + 2);
+      };
+      const double tmx = line(true) + (doy == (from + to) / 2 ? nudge : 0.0);
+      const double tmn = both ? line(false) : value(doy, false);
+      char tail[64];
+      std::snprintf(tail, sizeof tail, " 0.00 %.2f %.2f %.2f", tmx, tmn, (tmx + tmn) / 2);
+      return rec.substr(0, rec.find(" 0.00 ")) + tail;
+    });
+  };
+  const std::string tail =
+      ": that looks filled, not measured, and hgrvet takes it as the weather; give those days measured values, or "
+      "leave their years out of the file";
+  // Columns: the maximum is the sixth field of "1991 2 28 59 0.00 72.0 ...".
+  const std::vector<Case> cases = {
+      // March filled from 28 February to 1 April: 33 days on the line.
+      {"a month", filled(60, 90, true, 0),
+       {"d.txt:62:19: warning: the maximum, minimum and average temperatures lie on a straight line for 33 days, "
+        "1991-02-28 to 1991-04-01 (lines 62 to 94)" + tail}},
+      // Five days filled: seven on the line, the fewest warned of; the
+      // maximum alone, the minimum measured (the average follows it).
+      {"five days", filled(100, 104, false, 0),
+       {"d.txt:102:18: warning: the maximum temperature lies on a straight line for 7 days, 1991-04-09 to "
+        "1991-04-15 (lines 102 to 108)" + tail}},
+      {"four days", filled(100, 103, false, 0), {}},
+      // Thirds rounded to 0.01 stay on the line; 0.02 off it is weather.
+      {"thirds", filled(200, 207, true, 0),
+       {"d.txt:202:20: warning: the maximum, minimum and average temperatures lie on a straight line for 10 days, "
+        "1991-07-18 to 1991-07-27 (lines 202 to 211)" + tail}},
+      {"0.02 off the line", filled(100, 104, false, 0.02), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(findings(c.text), c.expected) << c.name;
+  const fs::path dir = test::scratch();
+  test::spit(dir / "d.txt", cases[0].text);
+  const RunResult r = run({(dir / "d.txt").string()});
+  EXPECT_EQ(r.status, kBadData);
+  EXPECT_EQ(lines_of(r.out).back(), "1 problem: 0 errors, 1 warning");
 }
 
 TEST(Check, RecordsAfterTheStudyPeriodAreAWarning) {
@@ -258,13 +315,14 @@ TEST(Check, CommandLineAndMissingFiles) {
   const std::string missing = (dir / "mistyped.txt").string();
   const RunResult r = run({missing});
   EXPECT_EQ(r.status, kBadData);
-  EXPECT_EQ(r.err, "hgrvet-check: " + missing + ": no such daily input file\n");
+  EXPECT_EQ(r.err, "hgrvet-check: " + missing + ": no such daily input file: correct the name\n");
   EXPECT_FALSE(fs::exists(missing));  // hgrvet would have created it; the check does not
   EXPECT_TRUE(fs::is_empty(dir));
 
   const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
-      {{}, "hgrvet-check: no daily input file named (see --help)\n"},
-      {{"a", "b"}, "hgrvet-check: one daily input file at a time: a and b (see --help)\n"},
+      {{}, "hgrvet-check: no daily input file named: hgrvet-check DAILY [--coef COEFHGRV.DAT --station N] (see --help)\n"},
+      {{"a", "b"}, "hgrvet-check: one daily input file at a time: a and b: hgrvet-check DAILY [--coef COEFHGRV.DAT --station N] "
+       "(see --help)\n"},
       {{"a", "--station", "3"}, "hgrvet-check: --station needs --coef FILE (see --help)\n"},
       {{"a", "--coef", "c", "--station", "16"}, "hgrvet-check: --station 16: give a whole number 1..15 (see --help)\n"},
       {{"a", "--frob"}, "hgrvet-check: unknown option --frob (see --help)\n"},

@@ -54,12 +54,15 @@ TEST(Convert, TemperatureCsvBecomesADailyFileHgrvetReadsCleanly) {
   EXPECT_EQ(lines[0], "TEMPS ONLY");
   EXPECT_EQ(lines[1], "403512");
   EXPECT_EQ(lines[2], "1500.0 1991 1992");
-  // Day 1 of the fixture: 60 + 25 sin(2 pi (1 - 105)/365) = 35.597 -> 35.6;
-  // minimum 35.6 - 22 - 4 cos(2 pi/365) = 9.6; average the mean, 22.6.
-  EXPECT_EQ(lines[3], "1991 1 1 1 0.00 35.60 9.60 22.60");
-  // hgrvet's 29 February, day 60: 60 + 25 sin(2 pi (60 - 105)/365) = 42.51 -> 42.5;
-  // 42.51 - 22 - 4 cos(2 pi 60/365) = 18.46 -> 18.5.
-  EXPECT_EQ(lines[3 + 365 + 59], "1992 2 29 60 0.00 42.50 18.50 30.50");
+  // Day 1 of the fixture: the season 60 + 25 sin(2 pi (1 - 105)/365) = 35.600,
+  // the maximum 35.600 + 3 sin(2.3) = 37.837 -> 37.8; the minimum
+  // 35.600 - 22 - 4 cos(2 pi/365) + 2 sin(1.7) = 11.584 -> 11.6; the average the
+  // mean, 24.7.
+  EXPECT_EQ(lines[3], "1991 1 1 1 0.00 37.80 11.60 24.70");
+  // hgrvet's 29 February, day 60: the season 60 + 25 sin(2 pi (60 - 105)/365) =
+  // 42.514, the maximum 42.514 + 3 sin(138) = 41.829 -> 41.8; the minimum
+  // 42.514 - 22 - 4 cos(2 pi 60/365) + 2 sin(102) = 20.454 -> 20.5; the mean 31.15.
+  EXPECT_EQ(lines[3 + 365 + 59], "1992 2 29 60 0.00 41.80 20.50 31.15");
   EXPECT_EQ(lines.back().substr(0, 16), "1992 12 31 366 0");
   EXPECT_TRUE(kit::check_daily(out, test::slurp(out)).empty());
   // Written through a temporary file: nothing else is left in the folder.
@@ -91,10 +94,12 @@ TEST(Convert, EveryProblemIsListedAndNothingIsWritten) {
                        ":21:1: date: 1991-01-20 to 1991-01-21 (2 days) are not in the file; --fill 2 would fill them\n" +
                        p +
                        ":40:2: tmax_f: the maximum 30.0 F is below the minimum 40.0 F on 1991-02-10, which ends "
-                       "hgrvet's run\n" +
+                       "hgrvet's run; correct the day in the CSV file, or see that --column gives tmax and tmin their "
+                       "own headers\n" +
                        p + ":50:2: tmax_f: \"abc\" is not a number; if it stands for no value, add it to --missing\n" +
                        p + ":60:3: tmin_f: no value on 1991-03-02; --fill 1 would fill it\n" + p +
-                       ":70:4: precip_in: -1.00 is outside 0..78.74 inches\n" + "hgrvet-convert: 6 problems; " + out +
+                       ":70:4: precip_in: -1.00 is outside 0..78.74 inches; check the column's unit, or add the value to "
+                       "--missing if it stands for no value\n" + "hgrvet-convert: 6 problems; " + out +
                        " was not written\n");
   EXPECT_EQ(test::slurp(out), "keep me");
 }
@@ -142,6 +147,114 @@ TEST(Convert, FillInterpolatesShortRunsAndListsEveryFilledDay) {
 // midpoint of the filled extremes; a precipitation missing on 1 January,
 // with no day before it, is 0.00 as well. A file without a precipitation
 // column says so.
+// Filling is for gaps of up to a week: a month without rows is refused with
+// its dates and the whole years free of such gaps, whatever --fill says, and
+// no message offers a --fill beyond 7.
+TEST(Convert, AGapLongerThanAWeekIsRefusedWithTheYearsThatAreWhole) {
+  const fs::path dir = test::scratch();
+  const std::string csv = (dir / "w.csv").string(), out = (dir / "D.DAT").string();
+  auto without = [](int from, int to) {
+    return [=](int doy, const std::string& row) -> std::string { return doy >= from && doy <= to ? "" : row; };
+  };
+  auto rows = [](const std::string& text) { return text.substr(text.find('\n') + 1); };
+  struct Case {
+    std::string text;
+    std::string fill;
+    std::string message;
+  } const cases[] = {
+      // March 1992 (days 61 to 91 of a leap year) absent, between two whole years.
+      {csv_year(1991) + rows(csv_year(1992, without(61, 91))) + rows(csv_year(1993)), "7",
+       ":427:1: date: 1992-03-01 to 1992-03-31 (31 days) are not in the file; --fill fills only gaps of up to 7 days "
+       "between days that are there; the whole years free of them are 1991 and 1993: keep only the rows of one run "
+       "of them in the CSV file"},
+      // Eight days of 1993 absent: one day more than --fill reaches.
+      {csv_year(1991) + rows(csv_year(1992)) + rows(csv_year(1993, without(100, 107))), "0",
+       ":832:1: date: 1993-04-10 to 1993-04-17 (8 days) are not in the file; --fill fills only gaps of up to 7 days "
+       "between days that are there; the whole years free of them are 1991 to 1992: keep only the rows of those "
+       "years in the CSV file"},
+      // A season only: no whole year, each partial year named with the days it lacks.
+      {csv_year(1991, [](int doy, const std::string& row) { return doy < 91 || doy > 304 ? std::string() : row; }),
+       "3",
+       ":2: the file holds no whole calendar year (1 January to 31 December), so there is no daily file to write: "
+       "1991 has 214 of its 365 days (1991-04-01 to 1991-10-31), 151 lacking; add the rows of the days a year lacks "
+       "to the CSV file (--fill fills only gaps of up to 7 days between days that are there)"},
+  };
+  for (const Case& c : cases) {
+    test::spit(csv, c.text);
+    test::spit(out, "keep me");
+    const RunResult r = run(args(csv, out, {"--fill", c.fill}));
+    EXPECT_EQ(r.status, kBadData) << c.message;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "hgrvet-convert: " + csv + c.message);
+    EXPECT_EQ(r.err.find("--fill 8"), std::string::npos) << r.err;
+    EXPECT_EQ(test::slurp(out), "keep me");
+  }
+  // The same week and a day is not within reach of any --fill.
+  const RunResult eight = run(args(csv, out, {"--fill", "8"}));
+  EXPECT_EQ(eight.status, kUsage);
+  EXPECT_NE(eight.err.find("--fill 8: give a whole number 0..7"), std::string::npos) << eight.err;
+}
+
+// The real 2015 record of Fallon, NV (AgriMet): its daily file has no week on
+// a straight line; with March deleted no --fill makes a month of it; with
+// March drawn as a straight line from 28 February to 1 April, as a
+// spreadsheet's fill would draw it, hgrvet-check's warning names those days
+// and both temperatures.
+TEST(Convert, RealRecordHasNoStraightLineAndAFilledMarchIsNamed) {
+  const fs::path dir = test::scratch();
+  const fs::path data = fs::path(HGRVET_SOURCE_DIR) / "tests" / "kit" / "weather" / "data" / "fallon-2015";
+  const std::string record = test::slurp(data / "FALN_Agrimet_daily_raw_2015.csv");
+  const std::vector<std::string> rows = lines_of(record);  // header, then 1 January on line 2
+  const std::string csv = (dir / "f.csv").string(), out = (dir / "F.DAT").string();
+  auto convert = [&](const std::string& text, const std::vector<std::string>& more) {
+    test::spit(csv, text);
+    std::vector<std::string> a = {csv, "-o", out, "--name", "FALLON NV", "--lat", "39.4575", "--elev", "1208.5m",
+                                  "--column", "tmin_f=MN", "--column", "tmax_f=MX", "--missing", "NA,NO RECORD"};
+    for (const char* h : {"SR", "YM", "UA", "ETRS", "ETOS"}) {
+      a.push_back("--column");
+      a.push_back(std::string("ignore=") + h);
+    }
+    a.insert(a.end(), more.begin(), more.end());
+    return run(a);
+  };
+  const RunResult real = convert(record, {});
+  ASSERT_EQ(real.status, kOk) << real.err;
+  EXPECT_TRUE(kit::check_daily(out, test::slurp(out)).empty());
+
+  std::string no_march = rows[0] + "\n";
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (rows[i].compare(0, 8, "2015,03,") != 0) no_march += rows[i] + "\n";
+  const RunResult gap = convert(no_march, {"--fill", "7"});
+  EXPECT_EQ(gap.status, kBadData);
+  EXPECT_NE(gap.err.find(":61:1: YEAR: 2015-03-01 to 2015-03-31 (31 days) are not in the file; --fill fills only "
+                         "gaps of up to 7 days"),
+            std::string::npos)
+      << gap.err;
+
+  // 28 February (row 59, line 60): MN 29.69, MX 43.18; 1 April (row 91): MN 23.58, MX 55.72.
+  std::string line_march = rows[0] + "\n";
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i].compare(0, 8, "2015,03,") != 0) {
+      line_march += rows[i] + "\n";
+      continue;
+    }
+    const double k = static_cast<double>(i - 59) / 32.0;
+    char row[96];
+    std::snprintf(row, sizeof row, "%s,%.2f,%.2f,,,,,", rows[i].substr(0, 10).c_str(), 29.69 + (23.58 - 29.69) * k,
+                  43.18 + (55.72 - 43.18) * k);
+    line_march += row + std::string("\n");
+  }
+  const RunResult drawn = convert(line_march, {});
+  ASSERT_EQ(drawn.status, kOk) << drawn.err;
+  const std::vector<kit::Finding> found = kit::check_daily(out, test::slurp(out));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(found[0].warning && found[0].straight_line);
+  EXPECT_EQ(found[0].line, 3 + 59);
+  EXPECT_NE(found[0].text.find("the maximum, minimum and average temperatures lie on a straight line for 33 days, "
+                               "2015-02-28 to 2015-04-01"),
+            std::string::npos)
+      << found[0].text;
+}
+
 TEST(Convert, FillInfersOnlyWhatCanBeInferred) {
   const fs::path dir = test::scratch();
   const std::string csv = (dir / "w.csv").string(), out = (dir / "D.DAT").string();
@@ -234,7 +347,8 @@ TEST(Convert, CommandLine) {
        "hgrvet-convert: --name \"A NAME LONGER THAN TWENTY-EIGHT\": give 1 to 28 characters (hgrvet reads the name "
        "with A28) (see --help)\n"},
       {{csv, "-o", "x", "--name", "N", "--lat", "40", "--elev", "1m", "--fill", "-1"},
-       "hgrvet-convert: --fill -1: give a whole number 0..366 (see --help)\n"},
+       "hgrvet-convert: --fill -1: give a whole number 0..7 (gaps of up to a week: a straight line across a "
+       "longer one is not the station's weather) (see --help)\n"},
   };
   for (const auto& [a, err] : cases) {
     const RunResult r = run(a);
@@ -243,7 +357,7 @@ TEST(Convert, CommandLine) {
   }
   const RunResult missing = run({"nosuch.csv", "-o", "x", "--name", "N", "--lat", "40", "--elev", "1m"});
   EXPECT_EQ(missing.status, kBadData);
-  EXPECT_EQ(missing.err, "hgrvet-convert: nosuch.csv: no such weather CSV file\n");
+  EXPECT_EQ(missing.err, "hgrvet-convert: nosuch.csv: no such weather CSV file: correct the name\n");
 }
 
 }  // namespace

@@ -34,21 +34,23 @@ std::vector<std::string> cells(const std::string& line) {
 TEST(StationTable, RowsPerOutputAndYear) {
   const fs::path dir = test::scratch();
   const std::string a = (dir / "a.txt").string(), b = (dir / "b, 2.txt").string();
-  test::spit(a, test::output_header("NORTH VALLEY (SAMPLE)") + output_day(1991, 1, 1, 1, "0.042", "0.058", "0.10") +
-                    output_day(1991, 2, 1, 2, "0.008", "0.012", "0.00") +
-                    output_day(1992, 1, 1, 1, "0.100", "0.125", "1.05"));
-  test::spit(b, test::output_header("SOUTH MESA") + output_day(1992, 1, 1, 1, "0.001", "0.000", "0.01"));
+  test::spit(a, test::output_header("NORTH VALLEY (SAMPLE)") +
+                    test::output_years(1991, 1992,
+                                       {{{1991, 1}, {"0.042", "0.058", "0.10"}},
+                                        {{1991, 365}, {"0.008", "0.012", "0.00"}},
+                                        {{1992, 60}, {"0.100", "0.125", "1.05"}}}));
+  test::spit(b, test::output_header("SOUTH MESA") + test::output_years(1992, 1992, {{{1992, 366}, {"0.001", "0.000", "0.01"}}}));
   const RunResult r = run({a, b});
   ASSERT_EQ(r.status, kOk) << r.err;
   EXPECT_EQ(r.out,
             "station,output,year,days,etos_in,etrs_in,precip_in\n"
-            "NORTH VALLEY (SAMPLE)," + a + ",1991,2,0.050,0.070,0.10\n" +
-            "NORTH VALLEY (SAMPLE)," + a + ",1992,1,0.100,0.125,1.05\n" +
-            "SOUTH MESA,\"" + b + "\",1992,1,0.001,0.000,0.01\n");
+            "NORTH VALLEY (SAMPLE)," + a + ",1991,365,0.050,0.070,0.10\n" +
+            "NORTH VALLEY (SAMPLE)," + a + ",1992,366,0.100,0.125,1.05\n" +
+            "SOUTH MESA,\"" + b + "\",1992,366,0.001,0.000,0.01\n");
   // In mm, 25.4 times the inch sums, exactly: 0.050 in = 1.2700 mm, 0.10 in = 2.540 mm.
   const RunResult mm = run({a, b, "--units", "mm"});
   EXPECT_EQ(lines_of(mm.out)[0], "station,output,year,days,etos_mm,etrs_mm,precip_mm");
-  EXPECT_EQ(lines_of(mm.out)[1], "NORTH VALLEY (SAMPLE)," + a + ",1991,2,1.2700,1.7780,2.540");
+  EXPECT_EQ(lines_of(mm.out)[1], "NORTH VALLEY (SAMPLE)," + a + ",1991,365,1.2700,1.7780,2.540");
 }
 
 // hgrvet's own outputs, two stations' coefficients over two years, through a
@@ -65,7 +67,13 @@ TEST(StationTable, HeldAgainstSumsOfTheOutputLines) {
   const std::string csv = (dir / "table.csv").string(), svg = (dir / "table.svg").string();
   const RunResult r = run({"--manifest", m, "--csv", csv, "--chart", svg});
   ASSERT_EQ(r.status, kOk) << r.err;
-  EXPECT_EQ(r.out, "Table of 2 output files, 4 station-years written to " + csv +
+  // Row 2 gives North Valley's file block 7, whose description shares no
+  // word with it: a note, and its label carries the block.
+  EXPECT_EQ(r.out, "warning: " + (dir / "st7.txt").string() +
+                       ": block 7 is \"HIGH PLAINS (SAMPLE)\", which shares no word with the daily file's station "
+                       "\"NORTH VALLEY (SAMPLE)\": hgrvet would give it that block's coefficients; block 1 (\"NORTH "
+                       "VALLEY (SAMPLE)\") shares one: set the row's station to 1\n"
+                       "Table of 2 output files, 4 station-years written to " + csv +
                        "\nChart of 2 output files, 4 station-years written to " + svg + "\n");
   // year -> days, ETos, ETrs (thousandths), precipitation (hundredths), per file
   std::map<std::pair<std::string, int>, std::array<long, 4>> sums;
@@ -109,15 +117,19 @@ TEST(StationTable, HeldAgainstSumsOfTheOutputLines) {
   std::size_t dots = 0;
   for (std::size_t p = 0; (p = chart.find("<circle", p)) != std::string::npos; ++p) ++dots;
   EXPECT_EQ(dots, 4u);  // one per station-year
-  EXPECT_NE(chart.find(">st7.txt: NORTH VALLEY (SAMPLE)</text>"), std::string::npos);
-  EXPECT_NE(chart.find("<title>NORTH VALLEY (SAMPLE) (" + (dir / "st7.txt").string() + ")</title>"),
+  EXPECT_NE(chart.find(">st1.txt: NORTH VALLEY (SAMPLE)</text>"), std::string::npos);
+  EXPECT_NE(chart.find(">st7.txt: NORTH VALLEY (SAMPLE) [block 7: HIGH PLAINS (SAMPLE)]</text>"), std::string::npos);
+  EXPECT_NE(chart.find("<title>NORTH VALLEY (SAMPLE) [block 7: HIGH PLAINS (SAMPLE)] (" + (dir / "st7.txt").string() +
+                       ")</title>"),
             std::string::npos);
+  EXPECT_EQ(cells(table[3])[0], "NORTH VALLEY (SAMPLE) [block 7: HIGH PLAINS (SAMPLE)]");
+  EXPECT_EQ(cells(table[1])[0], "NORTH VALLEY (SAMPLE)");
 }
 
 TEST(StationTable, RefusedRuns) {
   const fs::path dir = test::scratch();
   const std::string a = (dir / "a.txt").string(), m = (dir / "m.csv").string(), csv = (dir / "t.csv").string();
-  test::spit(a, test::output_header("A") + output_day(1991, 1, 1, 1, "0.042", "0.058", "0.10"));
+  test::spit(a, test::output_header("A") + test::output_years(1991, 1991));
   test::spit(dir / "bad.txt", test::output_header("B") + "1991    1   1   1  0.04\r\n");
   test::spit(m, "station,input,output\n1,x.txt,a.txt\n1,y.txt,gone1.txt\n1,z.txt,gone2.txt\n");
   test::spit(dir / "twice.csv", "station,input,output\n1,x.txt,a.txt\n2,x.txt,./a.txt\n");
@@ -132,10 +144,11 @@ TEST(StationTable, RefusedRuns) {
            " --status shows each row's state, --only-missing runs the rest"},
       {{a, (dir / "bad.txt").string(), "--csv", csv}, kBadData,
        (dir / "bad.txt").string() + ":3:1: not a daily line of hgrvet's output file (23 characters; hgrvet writes 37)"},
-      {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once (see --help)"},
+      {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once: name the other output files by their names (see --help)"},
       // One output named twice, as two manifest rows or a name and its ./ form.
       {{"--manifest", (dir / "twice.csv").string(), "--csv", csv}, kBadData,
-       (dir / "./a.txt").string() + ": the same output file as " + a + ", named twice; its years would be counted twice"},
+       (dir / "./a.txt").string() + ": the same output file as " + a +
+           ", named twice; its years would be counted twice (name each output once)"},
       {{a, a, "--chart", "-"}, kUsage,
        "only one of the table and --chart may go to standard output (give --csv FILE) (see --help)"},
       {{a, (dir / "bad.txt").string(), "--csv", a}, kUsage,
