@@ -9,6 +9,12 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${PROJECT_BINARY_DIR}/gene
 add_library(hgrvet_version INTERFACE)
 target_include_directories(hgrvet_version INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
+# The Windows programs carry a resource script each (their manifest and
+# version), compiled by windres with MinGW, rc with MSVC.
+if(WIN32)
+  enable_language(RC)
+endif()
+
 # Every program and its manual page; make demo, make install and make dist
 # build this target only, never the tests.
 add_custom_target(programs)
@@ -27,7 +33,7 @@ else()
 endif()
 
 # hgrvet_program(<name> SOURCES <file>... [LIBRARIES <target>...]
-#                [SUMMARY "<one line>"] [MAN <page.1.in>])
+#                [SUMMARY "<one line>"] [MAN <page.1.in>] [DESCRIPTION "<one line>"])
 #
 # Builds the executable <name> into the top of the build folder, beside the
 # other programs (build/release/<name>), linked statically with MinGW and in
@@ -37,15 +43,38 @@ endif()
 # with @PROJECT_VERSION@ filled in; without it, the page is generated from the
 # program's --help and --version output (cmake/help2man.cmake), under the
 # name line "<name> - <SUMMARY>", so page and --help cannot disagree.
+# On Windows the .exe carries an application manifest (longPathAware, run as
+# the invoker) and a version resource whose file description is DESCRIPTION
+# (default: SUMMARY), so that Explorer's Properties and installers show what
+# the file is (cmake/windows/program.rc.in, program.manifest.in). The active
+# code page is left the system's: the programs read the user's ANSI files in
+# it (a manifest's cells, names typed at hgrvet's console).
 function(hgrvet_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUMMARY;MAN" "SOURCES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUMMARY;MAN;DESCRIPTION" "SOURCES;LIBRARIES")
   if(NOT arg_SOURCES)
     message(FATAL_ERROR "hgrvet_program(${name}): SOURCES is required")
   endif()
   if(NOT arg_MAN AND NOT arg_SUMMARY)
     message(FATAL_ERROR "hgrvet_program(${name}): give SUMMARY (for the page made from --help) or MAN")
   endif()
+  if(WIN32)
+    set(HGRVET_RC_NAME ${name})
+    set(HGRVET_RC_DESCRIPTION "${arg_DESCRIPTION}")
+    if(NOT HGRVET_RC_DESCRIPTION)
+      set(HGRVET_RC_DESCRIPTION "${arg_SUMMARY}")
+    endif()
+    set(HGRVET_RC_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+    set(HGRVET_RC_VERSION_COMMAS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0)
+    set(rc_dir ${PROJECT_BINARY_DIR}/generated/windows)
+    set(HGRVET_RC_MANIFEST ${rc_dir}/${name}.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest.in ${HGRVET_RC_MANIFEST} @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.rc.in ${rc_dir}/${name}.rc @ONLY)
+    list(APPEND arg_SOURCES ${rc_dir}/${name}.rc)
+  endif()
   add_executable(${name} ${arg_SOURCES})
+  if(MSVC)
+    target_link_options(${name} PRIVATE /MANIFEST:NO)  # the resource script holds the manifest
+  endif()
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} hgrvet_version)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   if(WIN32 AND NOT MSVC)

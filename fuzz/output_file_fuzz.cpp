@@ -7,9 +7,9 @@
 // their field widths, ETos and ETrs within F7.3, the precipitation within
 // F6.2) or in a Failure naming a place inside the file; read as a whole
 // output (kit::read_whole_output) the same days form whole years or a Failure
-// names a place inside the file; the same bytes read
-// twice give the same outcome and the same texts; the allocations stay within
-// the bound of kit_support.h.
+// names a place inside the file; the same bytes read twice give the same
+// outcome and the same texts, every one of them UTF-8; the allocations stay
+// within the bound of kit_support.h.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +20,8 @@
 #include "fuzz/kit_support.h"
 #include "kit/hgrvet/output_file.h"
 #include "kit/hgrvet/records.h"
+#include "runtime/platform_process.h"
+#include "runtime/platform_text.h"
 #include "tools/summary/summary.h"
 
 namespace kit = hgrvet::kit;
@@ -39,7 +41,11 @@ constexpr std::int64_t largest(int digits) {
 }
 
 void check_days(const kit::OutputFile& f, const kit::LineFile& lines) {
-  fz::expect(f.name.size() <= 28 && (f.name.empty() || f.name.back() != ' '), "the station name is not A28 trimmed");
+  // The name: line 1's A28, trailing blanks trimmed, in UTF-8.
+  std::string_view field = lines.record(1).substr(0, 28);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  fz::expect(f.name == hgrvet::platform::text_utf8(field, 28), "the station name is not A28 trimmed in UTF-8");
+  fz::expect(hgrvet::platform::is_utf8(f.name), "the station name is not UTF-8");
   for (std::size_t i = 0; i < f.days.size(); ++i) {
     const kit::OutputLine& d = f.days[i];
     const std::string where = "day " + std::to_string(i + 1) + " (line " + std::to_string(d.line) + ")";
@@ -76,7 +82,7 @@ std::string read_once(std::string_view text, bool metered) {
   try {
     std::optional<kit::LineFile> lines;
     kit::OutputFile f;
-    std::string texts;
+    std::string texts, summary_texts;
     auto read = [&] {
       lines.emplace(std::string(text));
       f = kit::read_output_file(*lines, kFile);
@@ -89,13 +95,15 @@ std::string read_once(std::string_view text, bool metered) {
         texts += fz::fault_outcome(w, text, kFile, {kit::kBadData}) + "\n";
       }
       for (bool mm : {false, true})
-        texts += summary::table(f, kFile, mm) + summary::daily_csv(f, mm) + summary::chart_svg(f, mm);
+        summary_texts += summary::table(f, kFile, mm) + summary::daily_csv(f, mm) + summary::chart_svg(f, mm);
+      texts += summary_texts;
     };
     if (metered)
       fz::within_memory_bound("the output-file reader and the summary", text.size(), read);
     else
       read();
     check_days(f, *lines);
+    fz::expect(hgrvet::platform::is_utf8(summary_texts), "a table, CSV series or chart that is not UTF-8");
     std::string o = f.name + "\n";
     for (const kit::OutputLine& d : f.days)
       o += std::to_string(d.line) + " " + std::to_string(d.year) + " " + std::to_string(d.doy) + " " +

@@ -3,7 +3,8 @@
 # (build/windows/tests/hgrvet_unit_tests.exe), the companion programs' kit's,
 # the calibration tool's and the other companion tools' (tests/kit/hgrvet_kit_tests.exe,
 # tests/tools/calibrate/hgrvet_calibrate_tests.exe, tests/tools/hgrvet_tools_tests.exe), the table of
-# names in any language through the companion .exe files (tests/tools/windows_names.py, a console among them) and the
+# names in any language through the companion .exe files (tests/tools/windows_names.py, a console among them), the
+# manifest and version resource of every .exe (tests/tools/windows_resources.py) and the
 # end-to-end suite with build/windows/hgrvet.exe as the program. One persistent wineserver serves
 # the whole suite; its prefix lives in build/windows/wineprefix (the first
 # start creates it, which takes half a minute). Installs nothing: CI runs
@@ -180,6 +181,24 @@ run_names_table() {
   fi
 }
 
+# ------------------------------------------------------------------ resources
+# Each .exe's manifest and version resource (tests/tools/windows_resources.py),
+# read with the cross binutils: no wine needed.
+check_resources() {
+  local script=$root/tests/tools/windows_resources.py out=$build/resources.log t0 rc version
+  version=$(sed -n 's/^project(hgrvet VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  echo "== resources of the .exe files: $script"
+  t0=$(date +%s.%N)
+  python3 "$script" "$build" "$version" >"$out" 2>&1
+  rc=$?
+  if [ "$rc" -eq 0 ]; then
+    record "manifest and version resource of every .exe" Passed "$(elapsed "$t0")"
+  else
+    record "manifest and version resource of every .exe" Failed "$(elapsed "$t0")"
+    sed 's/^/    /' "$out"
+  fi
+}
+
 # ------------------------------------------------------------------ the example
 # The example job run by the Linux release build and by hgrvet.exe: the same
 # exit status, the same output file byte for byte, the same console text but
@@ -228,6 +247,7 @@ run_unit_tests "$build/tests/kit" hgrvet_kit_tests
 run_unit_tests "$build/tests/tools/calibrate" hgrvet_calibrate_tests
 run_unit_tests "$build/tests/tools" hgrvet_tools_tests
 run_names_table
+check_resources
 run_e2e_suite
 compare_example
 

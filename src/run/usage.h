@@ -7,8 +7,9 @@
 
 namespace hgrvet::run {
 
-// The text for the first --help, -h or --version among the arguments, or
-// nothing when there is none.
+// The text for the first --help, -h or --version among the arguments (on
+// Windows "/?" too, and the help shows cmd's syntax), or nothing when there
+// is none.
 std::optional<std::string> command_line_text(int argc, const char* const* argv);
 
 }  // namespace hgrvet::run

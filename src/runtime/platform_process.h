@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/platform.h"
@@ -68,6 +69,25 @@ bool write_standard(int stream, const std::string& text);
 // UTF-8 (Windows, where Excel and Notepad save either); on POSIX the bytes as
 // they are, as names there are bytes.
 std::string utf8_or_ansi(const std::string& text);
+
+// True on Windows when the program's console was made for it as it started
+// (a double-click in Explorer: its input is a console that no other process
+// shares, and the window closes as the program ends); false on POSIX, and
+// when it was started from a console window or with its input redirected.
+bool console_of_its_own();
+
+// True on Windows for a name whose last part is a device name (CON, NUL,
+// COM1.txt: `is_windows_device_name`), which no program may take for a file
+// to write; false on POSIX, where such names are files like any other.
+bool is_device_name(const std::string& name);
+
+// A text read from a file, for a report, a table or a chart, which are UTF-8
+// (a station name as hgrvet copies it from the daily file): UTF-8 kept (in a
+// field of `width` bytes filled to its end, a character cut there U+FFFD),
+// else the ANSI code page's characters: on Windows the system's ANSI code
+// page, on POSIX code page 1252, as Windows programs in Western Europe and
+// the Americas save text (`utf8_text`).
+std::string text_utf8(std::string_view text, std::size_t width = 0);
 
 // The folder holding the running executable, or "" when the system cannot say.
 std::string own_folder();

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "runtime/platform_process.h"
+#include "runtime/platform_text.h"
 
 namespace hgrvet::platform {
 
@@ -146,6 +147,12 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 std::string utf8_or_ansi(const std::string& text) { return text; }
+
+std::string text_utf8(std::string_view text, std::size_t width) { return utf8_text(text, width); }
+
+bool is_device_name(const std::string&) { return false; }
+
+bool console_of_its_own() { return false; }
 
 bool write_standard(int stream, const std::string& text) {
   std::FILE* f = stream == 1 ? stdout : stderr;

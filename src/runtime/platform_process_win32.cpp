@@ -148,6 +148,27 @@ std::string utf8_or_ansi(const std::string& text) {
   return win32::utf8(w.data(), w.size());
 }
 
+bool is_device_name(const std::string& name) { return is_windows_device_name(name); }
+
+bool console_of_its_own() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (in == nullptr || in == INVALID_HANDLE_VALUE || GetConsoleMode(in, &mode) == 0) return false;
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+std::string text_utf8(std::string_view text, std::size_t width) {
+  return utf8_text(text, width, [](std::string_view bytes) -> std::string {
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, w.data(), n);
+    return win32::utf8(w.data(), w.size());
+  });
+}
+
 bool write_standard(int stream, const std::string& text) {
   std::FILE* f = stream == 1 ? stdout : stderr;
   HANDLE h = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);

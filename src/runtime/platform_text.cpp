@@ -114,4 +114,75 @@ std::string utf8_from_utf16(std::u16string_view utf16) {
   return out;
 }
 
+std::string utf8_from_cp1252(std::string_view bytes) {
+  // 0x80..0x9F; the rest of the code page is Latin-1, each byte its own code point.
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    append_utf8(&out, b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char32_t{b});
+  }
+  return out;
+}
+
+std::string utf8_text(std::string_view bytes, std::size_t width, std::string (*ansi)(std::string_view)) {
+  if (is_utf8(bytes)) return std::string(bytes);
+  // A field filled to its width: the last lead byte, at most three bytes from
+  // the end, with only continuation bytes after it and fewer than its
+  // sequence needs. (A shorter text ending in such a byte is a code page's,
+  // as "JOS\xC9" is JOSÉ in code page 1252.)
+  for (std::size_t back = 1; width > 0 && bytes.size() == width && back <= 3 && back <= bytes.size(); ++back) {
+    const std::size_t lead = bytes.size() - back;
+    const auto b = static_cast<std::uint8_t>(bytes[lead]);
+    if ((b & 0xC0u) == 0x80u) continue;
+    const std::size_t needs = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (back < needs && is_utf8(bytes.substr(0, lead))) {
+      std::string out(bytes.substr(0, lead));
+      append_utf8(&out, kReplacement);
+      return out;
+    }
+    break;
+  }
+  if (ansi != nullptr) {
+    std::string text = ansi(bytes);
+    if (!text.empty() && is_utf8(text)) return text;
+  }
+  return utf8_from_cp1252(bytes);
+}
+
+bool is_windows_device_name(std::string_view name) {
+  const std::size_t cut = name.find_last_of("/\\:");
+  std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  last = last.substr(0, last.find('.'));  // the extension, and dots at the end
+  while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+  if (last.size() != 3 && last.size() != 4) return false;
+  char up[4] = {};
+  for (std::size_t i = 0; i < last.size(); ++i)
+    up[i] = last[i] >= 'a' && last[i] <= 'z' ? static_cast<char>(last[i] - 'a' + 'A') : last[i];
+  const std::string_view stem(up, last.size());
+  if (stem.size() == 3) return stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL";
+  return (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
+}
+
+std::string cmd_syntax(std::string_view help) {
+  std::string out;
+  out.reserve(help.size());
+  for (std::size_t at = 0; at < help.size();) {
+    std::size_t end = help.find('\n', at);
+    if (end == std::string_view::npos) end = help.size();
+    std::string_view line = help.substr(at, end - at);
+    const bool continued = line.ends_with(" \\");
+    if (continued) line.remove_suffix(1);
+    out.append(line);
+    if (continued) out.push_back('^');
+    if (end < help.size()) out.push_back('\n');
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace hgrvet::platform

@@ -22,12 +22,14 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #if defined(_M_X64) || defined(_M_IX86) || defined(__x86_64__) || defined(__i386__)
 #define HGRVET_X86 1
@@ -53,6 +55,10 @@ namespace {
 constexpr std::size_t kMaxTransfer = 0x40000000;
 
 HANDLE as_handle(Handle h) { return reinterpret_cast<HANDLE>(h); }
+
+bool plain_ascii(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+}
 Handle as_id(HANDLE h) { return reinterpret_cast<Handle>(h); }
 
 // The system's message for an error code in US English, less its last three
@@ -89,19 +95,33 @@ bool std_is_console(DWORD which) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
+// A console's input reaches the program in UTF-8 (read_console); a
+// redirected input is bytes of the ANSI code page, or UTF-8 (wide_name).
 unsigned console_or_ansi_code_page() {
-  return std_is_console(STD_INPUT_HANDLE) ? GetConsoleCP() : static_cast<unsigned>(CP_ACP);
+  return static_cast<unsigned>(std_is_console(STD_INPUT_HANDLE) ? CP_UTF8 : CP_ACP);
 }
 
-// A file name's characters, from its bytes in the code page names arrive in.
-// A name of plain ASCII is the same in every code page.
+// A file name's characters, from its bytes in the code page names arrive in;
+// a name read from a redirected input (the ANSI code page's) that is UTF-8
+// and not plain ASCII is UTF-8, as Notepad saves an answer file. A name of
+// plain ASCII is the same in every code page. False (and no name) when a byte
+// stands for no character there: no other name than the one given is opened.
+bool wide_name(const char* name, std::wstring* w) {
+  w->clear();
+  UINT cp = static_cast<UINT>(win32::name_code_page());
+  const std::string_view bytes(name);
+  if (cp == CP_ACP && !plain_ascii(bytes) && is_utf8(bytes)) cp = CP_UTF8;
+  const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+  if (n <= 0) return false;
+  w->assign(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, name, -1, w->data(), n);
+  w->pop_back();  // the terminating NUL
+  return true;
+}
+
 std::wstring wide_name(const char* name) {
-  const UINT cp = static_cast<UINT>(win32::name_code_page());
-  const int n = MultiByteToWideChar(cp, 0, name, -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(cp, 0, name, -1, w.data(), n);
-  w.pop_back();  // the terminating NUL
+  std::wstring w;
+  wide_name(name, &w);
   return w;
 }
 
@@ -117,11 +137,36 @@ bool sys_is_read_only(const char* name) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// A name whose last part is a device name (aux.txt, COM1.txt, NUL), taken by
+// its characters.
+bool device_name(const char* name) {
+  const std::wstring w = wide_name(name);
+  return is_windows_device_name(utf8_from_utf16(std::u16string(w.begin(), w.end())));
+}
+
 bool sys_open(const char* name, Access access, Handle* h, SysError* e) {
+  // Such a name written to reaches the device, not a file, and the output is
+  // lost: refused as the system refuses a device it does not know
+  // (ERROR_BAD_DEVICE, "The specified device name is invalid").
+  if (access == Access::Write && device_name(name)) {
+    if (e != nullptr) {
+      e->text = system_message(ERROR_BAD_DEVICE);
+      if (e->text.empty()) e->text = "The specified device name is invalid";
+      e->call = "CreateFile";
+      e->number = ERROR_BAD_DEVICE;
+    }
+    return false;
+  }
   DWORD desired = GENERIC_READ | GENERIC_WRITE;
   if (access == Access::Read) desired = GENERIC_READ;
   if (access == Access::Write) desired = GENERIC_WRITE;
-  HANDLE f = CreateFileW(wide_name(name).c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+  std::wstring w;
+  if (!wide_name(name, &w)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);  // "No mapping for the Unicode character exists ..."
+    fail(e, "CreateFile");
+    return false;
+  }
+  HANDLE f = CreateFileW(w.c_str(), desired, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     fail(e, "CreateFile");
@@ -226,8 +271,9 @@ bool sys_identity(Handle h, FileId* id) {
 }
 
 // A pipe opened for reading and writing does not make the run its own reader
-// here (the other end is a pipe server), so every name keeps that open.
-bool sys_is_stream(const char*) { return false; }
+// here (the other end is a pipe server), so every name keeps that open; a
+// device name is a device, opened for writing only, which sys_open refuses.
+bool sys_is_stream(const char* name) { return device_name(name); }
 
 // Only a standard stream redirected to a file on disk has an identity that a
 // file unit could share; the console, NUL and pipes have none.
@@ -252,8 +298,68 @@ void fail_crt(SysError* e, const char* call, int err) {
   e->number = err;
 }
 
+// A console is read in characters (ReadConsoleW) and its text handed on in
+// UTF-8, so that a name is the one typed whatever the console's code page (a
+// character the code page lacks is never turned into a look-alike, Łódź into
+// "Lodz"); as in text mode, a line's CR LF arrives as "\n" and Ctrl+Z at the
+// start of a line ends the input. What a read could not take waits here.
+std::string g_console_pending;
+
+long read_console(HANDLE h, char* buf, std::size_t n, SysError* e) {
+  if (g_console_pending.empty()) {
+    wchar_t w[8192];
+    DWORD got = 0;
+    const bool read = ReadConsoleW(h, w, static_cast<DWORD>(sizeof w / sizeof w[0]), &got, nullptr) != 0;
+    const DWORD code = GetLastError();
+    if (!read || got == 0) {
+      // Ctrl+C or Ctrl+Break cuts the read short before the handler, on a
+      // thread of its own, has set the flag the run-time looks at: a moment
+      // is left for it, so that the run ends as asked and not by a failure.
+      for (int i = 0; i < 20 && interrupt_signal.load() == 0; ++i) Sleep(10);
+      if (interrupt_signal.load() != 0) return 0;
+    }
+    if (!read) {
+      SetLastError(code);
+      fail(e, "ReadConsole");
+      return -1;
+    }
+    if (got == 0 || w[0] == 0x1A) return 0;  // nothing read, or Ctrl+Z at the start of a line
+    const std::string text = utf8_from_utf16(std::u16string(w, w + got));
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) g_console_pending.push_back(text[i]);
+  }
+  const std::size_t count = std::min(n, g_console_pending.size());
+  std::memcpy(buf, g_console_pending.data(), count);
+  g_console_pending.erase(0, count);
+  return static_cast<long>(count);
+}
+
+// Text in UTF-8 that is not plain ASCII (a name read from the console, or
+// from an answer file saved as UTF-8) is written to a console as characters
+// (WriteConsoleW, each "\n" as CR LF), so that the echo shows the name as it
+// was taken; any other text goes as bytes, in the console's code page.
+bool write_console_text(HANDLE h, std::string_view text) {
+  std::u16string u;
+  for (const char16_t c : utf16_from_utf8(text)) {
+    if (c == u'\n') u.push_back(u'\r');
+    u.push_back(c);
+  }
+  for (std::size_t done = 0; done < u.size();) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(u.size() - done, 8192));
+    DWORD put = 0;
+    if (!WriteConsoleW(h, reinterpret_cast<const wchar_t*>(u.data()) + done, piece, &put, nullptr) || put == 0)
+      return false;
+    done += put;
+  }
+  return true;
+}
+
 long sys_read_std(void* buf, std::size_t n, SysError* e) {
   if (n > kMaxTransfer) n = kMaxTransfer;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (in != nullptr && in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &mode))
+    return read_console(in, static_cast<char*>(buf), n, e);
   _setmode(0, _O_TEXT);
   const int got = _read(0, buf, static_cast<unsigned>(n));
   if (got < 0) fail_crt(e, "read", errno);
@@ -262,8 +368,17 @@ long sys_read_std(void* buf, std::size_t n, SysError* e) {
 
 bool sys_write_std(Stream s, const void* buf, std::size_t n, SysError* e) {
   const int fd = s == Stream::Err ? 2 : 1;
-  _setmode(fd, _O_TEXT);
   const char* p = static_cast<const char*>(buf);
+  const std::string_view text(p, n);
+  HANDLE out = GetStdHandle(s == Stream::Err ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!plain_ascii(text) && is_utf8(text) && out != nullptr && out != INVALID_HANDLE_VALUE &&
+      GetConsoleMode(out, &mode)) {
+    if (write_console_text(out, text)) return true;
+    fail(e, "WriteConsole");
+    return false;
+  }
+  _setmode(fd, _O_TEXT);
   while (n > 0) {
     const unsigned chunk = static_cast<unsigned>(n > kMaxTransfer ? kMaxTransfer : n);
     const int put = _write(fd, p, chunk);
@@ -456,6 +571,7 @@ const Ops& system_ops() { return kSystemOps; }
 // language reaches the system as its characters; hgrvet itself never comes
 // this way.
 #include <string>
+#include <string_view>
 
 namespace hgrvet::platform {
 

@@ -19,9 +19,11 @@ int handle_console_event(unsigned long type);
 // The code page in which the bytes of a file name arrive: a name typed at the
 // console comes in the console's input code page (437 on a US console, 850 in
 // much of Europe); one read from a redirected standard input in the ANSI code
-// page, as the system takes a name of bytes. Names are opened by their
-// characters in that code page, so the file opened is the one the user typed.
-// Tests replace the function.
+// page (CP_ACP), as the system takes a name of bytes, unless the name is UTF-8
+// and not plain ASCII (an answer file saved by Notepad), which is UTF-8. Names
+// are opened by their characters in that code page, so the file opened is the
+// one the user typed; a byte that stands for no character there fails the
+// open (ERROR_NO_UNICODE_TRANSLATION). Tests replace the function.
 extern unsigned (*name_code_page)();
 
 // The system's message for an error code in US English, without its final

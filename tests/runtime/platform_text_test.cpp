@@ -80,5 +80,81 @@ TEST(PlatformText, UnpairedSurrogatesBecomeTheReplacementCharacter) {
   }
 }
 
+// Code page 1252 by Microsoft's table of it: the 32 bytes 80..9F, five of
+// them without a character; from A0 on each byte is its Latin-1 code point.
+TEST(PlatformText, CodePage1252) {
+  struct Case {
+    std::string bytes, utf8;
+  } const cases[] = {
+      {"\x80", "\xE2\x82\xAC"},  // euro sign U+20AC
+      {"\x8A", "\xC5\xA0"},      // S with caron U+0160
+      {"\x9F", "\xC5\xB8"},      // Y with diaeresis U+0178
+      {"\x85", "\xE2\x80\xA6"},  // ellipsis U+2026
+      {"\xA0", "\xC2\xA0"},      // no-break space
+      {"M\xDCLLER HOF", "M\xC3\x9CLLER HOF"},
+      {"\xFF", "\xC3\xBF"},
+      {"\x81\x8D\x8F\x90\x9D", std::string(5 * 3, ' ')},  // each U+FFFD, filled in below
+      {"plain", "plain"},
+  };
+  for (Case c : cases) {
+    if (c.utf8 == std::string(15, ' ')) c.utf8 = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+    EXPECT_EQ(utf8_from_cp1252(c.bytes), c.utf8) << c.bytes;
+  }
+}
+
+// A text from a file is judged as a whole: UTF-8 kept, the last character of
+// a full 28-byte field cut short U+FFFD, anything else the code page's, by
+// `ansi` when it answers.
+TEST(PlatformText, TextsFromFilesBecomeUtf8) {
+  const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";  // 東京
+  struct Case {
+    const char* what;
+    std::string bytes, utf8;
+  } const cases[] = {
+      {"UTF-8", "M\xC3\x9CLLER HOF", "M\xC3\x9CLLER HOF"},
+      {"code page 1252", "M\xDCLLER HOF", "M\xC3\x9CLLER HOF"},
+      // A 28-byte field cut inside its last character, and a shorter text
+      // whose last byte would start a sequence: code page 1252's JOSÉ.
+      {"cut inside its last character", std::string(21, 'S') + "S " + tokyo.substr(0, 5),
+       std::string(21, 'S') + "S \xE6\x9D\xB1\xEF\xBF\xBD"},
+      {"cut after one byte of four", std::string(27, 'A') + "\xF0", std::string(27, 'A') + "\xEF\xBF\xBD"},
+      {"not filling its field", "JOS\xC9", "JOS\xC3\x89"},
+      // Not UTF-8 before its end: the whole text is the code page's.
+      {"a stray byte before the end", "\xC3\x9C\xFC", "\xC3\x83\xC5\x93\xC3\xBC"},
+      {"a lead byte then ASCII", "\xE6x", "\xC3\xA6x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_text(c.bytes, 28), c.utf8) << c.what;
+    EXPECT_TRUE(is_utf8(utf8_text(c.bytes, 28))) << c.what;
+  }
+  const auto answers = [](std::string_view) -> std::string { return "\xC3\xA4"; };
+  const auto cannot = [](std::string_view) -> std::string { return ""; };
+  EXPECT_EQ(utf8_text("\xE4", 0, answers), "\xC3\xA4");
+  EXPECT_EQ(utf8_text("\xC3\xA4", 0, answers), "\xC3\xA4");  // UTF-8 asks no code page
+  EXPECT_EQ(utf8_text("\xE4", 0, cannot), "\xC3\xA4");
+}
+
+// Windows' device names as the last part of a name, in any case, with any
+// extension and with blanks or dots after them; the rule is the same text
+// function on every system (only the Windows side refuses them).
+TEST(PlatformText, WindowsDeviceNames) {
+  for (const char* name : {"CON", "con", "Prn", "AUX", "nul", "COM1", "com9", "LPT1", "lpt9", "aux.txt", "COM1.txt",
+                           "con.tar.gz", "NUL.", "nul...", "CON ", "AUX .txt", "lpt3  .log", "out\\aux.txt",
+                           "out/COM1.txt", "C:\\data\\nul", "C:nul", "\\\\?\\C:\\x\\con.txt"})
+    EXPECT_TRUE(is_windows_device_name(name)) << name;
+  for (const char* name : {"", "CO", "CONS", "console.txt", "aux1.txt", "COM0", "COM10", "LPT", "LPTX", "xnul",
+                           "nul_.txt", "a.con", "con\\file.txt", "aux/out.txt", "COM1x.txt", " CON", "x.txt"})
+    EXPECT_FALSE(is_windows_device_name(name)) << name;
+}
+
+// A help text in cmd's syntax: only a backslash that continues a line (after
+// a blank, at the line's end) becomes a caret; other backslashes stay.
+TEST(PlatformText, CmdSyntax) {
+  EXPECT_EQ(cmd_syntax("Example:\n  prog --a 1 \\\n      --b 2 \\\n      in.csv\nDone\n"),
+            "Example:\n  prog --a 1 ^\n      --b 2 ^\n      in.csv\nDone\n");
+  EXPECT_EQ(cmd_syntax("C:\\data\\in.csv\nprintf 'a\\n'\nx\\\nlast \\"), "C:\\data\\in.csv\nprintf 'a\\n'\nx\\\nlast ^");
+  EXPECT_EQ(cmd_syntax(""), "");
+}
+
 }  // namespace
 }  // namespace hgrvet::platform

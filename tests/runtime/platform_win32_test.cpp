@@ -112,6 +112,29 @@ TEST_F(Win32Files, OpenInAMissingDirectoryEndsTheRunWithTheCreateFileFormOf0022)
   EXPECT_NE(cap.err.find("\n Error occurs at or near line 27 of _MAIN__   \n"), std::string::npos);
 }
 
+// An output whose last part is a device name reaches the device and no file:
+// the OPEN of the output unit fails with 0022, the system's text for an
+// unknown device (ERROR_BAD_DEVICE, 1200), which names it a device name, and
+// nothing is made in the folder. A name that only starts like one is a file.
+TEST_F(Win32Files, AnOutputNamedAsADeviceFailsItsOpenWith0022) {
+  test::WorkDir work;
+  for (const char* name : {"aux.txt", "COM1.txt", "con.txt", "NUL", "Lpt9 .log", "sub\\prn.dat."}) {
+    test::Capture cap;
+    const rt::Site site{rt::ProgUnit::Main, 29};
+    const int status = cap.run([&] { rt::units().open(15, test::field80(name), site, rt::UnitUse::Output); });
+    EXPECT_EQ(status, 12) << name;
+    const std::string line = cap.err.substr(0, cap.err.find('\n'));
+    EXPECT_NE(line.find("device name"), std::string::npos) << name << ": " << line;
+    EXPECT_TRUE(line.ends_with(" (CreateFile, errno=1200, unit=15).")) << name << ": " << line;
+    EXPECT_TRUE(fs::is_empty(work.path())) << name;
+  }
+  Handle h = kNoHandle;
+  SysError e;
+  ASSERT_TRUE(system_ops().open("aux1.txt", Access::Write, &h, &e)) << e.number;
+  close_ok(h);
+  EXPECT_TRUE(fs::exists(work.path() / "aux1.txt"));
+}
+
 // A file another program holds open without sharing it (here a handle of
 // this process, which the system treats alike): the companion programs' file
 // calls name it as in use, in words that say what to do; the lock of a file
@@ -226,6 +249,11 @@ TEST_F(Win32Files, NamesAreOpenedByTheirCharactersInTheCodePageTheyArriveIn) {
       {1252, "M\xfcller.txt", L"M\u00fcller.txt"},
       {852, "\x9d\xa2" "d\xab.txt", L"\u0141\u00f3d\u017a.txt"},
       {65001, "\xc5\x81\xc3\xb3" "d\xc5\xba.txt", L"\u0141\u00f3d\u017a.txt"},
+      // A redirected answer (the ANSI code page, 1252 where the suite runs):
+      // UTF-8 when it is UTF-8 and not plain ASCII, else the code page's.
+      {CP_ACP, "\xc5\x81\xc3\xb3" "d\xc5\xba.txt", L"\u0141\u00f3d\u017a.txt"},
+      {CP_ACP, "M\xc3\xbcller.txt", L"M\u00fcller.txt"},
+      {CP_ACP, "M\xfcller.txt", L"M\u00fcller.txt"},
   };
   static unsigned code_page = 0;
   unsigned (*const saved)() = win32::name_code_page;
@@ -250,6 +278,32 @@ TEST_F(Win32Files, NamesAreOpenedByTheirCharactersInTheCodePageTheyArriveIn) {
     EXPECT_TRUE(DeleteFileW(wide.c_str())) << c.code_page;
   }
   win32::name_code_page = saved;
+}
+
+// A name whose bytes stand for no character in their code page (a UTF-8
+// sequence cut short, a Shift-JIS lead byte without its trail) is no name:
+// the open fails with the system's text for it and no file is made.
+TEST_F(Win32Files, ANameWithoutItsCharactersFailsItsOpen) {
+  struct Case {
+    unsigned code_page;
+    const char* bytes;
+  } const cases[] = {{65001, "M\xc3(ller.txt"}, {932, "x\x81"}};
+  static unsigned code_page = 0;
+  unsigned (*const saved)() = win32::name_code_page;
+  win32::name_code_page = [] { return code_page; };
+  for (const Case& c : cases) {
+    code_page = c.code_page;
+    const std::string name = dir_.path().string() + "\\" + c.bytes;
+    for (Access a : {Access::ReadWrite, Access::Read, Access::Write}) {
+      Handle h = kNoHandle;
+      SysError e;
+      EXPECT_FALSE(system_ops().open(name.c_str(), a, &h, &e)) << c.code_page;
+      EXPECT_STREQ(e.call, "CreateFile");
+      EXPECT_EQ(e.number, 1113) << c.code_page;  // ERROR_NO_UNICODE_TRANSLATION
+    }
+  }
+  win32::name_code_page = saved;
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 
 TEST_F(Win32Files, OneFileOpenedTwiceHasOneIdentityAndOtherFilesAnother) {

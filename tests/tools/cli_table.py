@@ -42,10 +42,10 @@ def rows():
             (p, ["-h"], False, 0, "", []),
             (p, ["--version"], False, 0, "", []),
             # An unknown option is an error wherever --help stands.
-            (p, ["--frob", "--help"], False, 2, f"hgrvet-{p}: unknown option --frob{USAGE}", []),
-            (p, ["--help", "--frob"], False, 2, f"hgrvet-{p}: unknown option --frob{USAGE}", []),
-            (p, ["--help=x"], False, 2, f"hgrvet-{p}: option --help takes no value{USAGE}", []),
-            (p, ["--version=1"], False, 2, f"hgrvet-{p}: option --version takes no value{USAGE}", []),
+            (p, ["--frob", "--help"], False, 2, f"hgrvet-{p}: unknown option --frob: leave it out or correct it{USAGE}", []),
+            (p, ["--help", "--frob"], False, 2, f"hgrvet-{p}: unknown option --frob: leave it out or correct it{USAGE}", []),
+            (p, ["--help=x"], False, 2, f"hgrvet-{p}: option --help takes no value: give it alone, as --help{USAGE}", []),
+            (p, ["--version=1"], False, 2, f"hgrvet-{p}: option --version takes no value: give it alone, as --version{USAGE}", []),
             # After "--", --help is the name of the file to read.
             (p, needed + ["--", "--help"], False, 1, f"hgrvet-{p}: --help: no such {kind}: correct the name", []),
             (p, needed + ["missing.in"], False, 1, f"hgrvet-{p}: missing.in: no such {kind}: correct the name", []),
@@ -54,8 +54,8 @@ def rows():
         ]
         if p != "batch":
             out += [
-                (p, ["-j4"], False, 2, f"hgrvet-{p}: unknown option -j{USAGE}", []),
-                (p, ["-j", "4"], False, 2, f"hgrvet-{p}: unknown option -j{USAGE}", []),
+                (p, ["-j4"], False, 2, f"hgrvet-{p}: unknown option -j: leave it out or correct it{USAGE}", []),
+                (p, ["-j", "4"], False, 2, f"hgrvet-{p}: unknown option -j: leave it out or correct it{USAGE}", []),
             ]
     out += [
         # -j takes its value with or without a space.
@@ -64,8 +64,19 @@ def rows():
         ("batch", ["--jobs=4", "missing.in"], False, 1, "hgrvet-batch: missing.in: no such manifest: correct the name", []),
         ("batch", ["-j0", "missing.in"], False, 2, f"hgrvet-batch: --jobs 0: give a whole number 1..1024{USAGE}", []),
         ("batch", ["-j"], False, 2, f"hgrvet-batch: option --jobs needs a value{USAGE}", []),
-        ("batch", ["-j4", "-j4", "m.csv"], False, 2, f"hgrvet-batch: option --jobs given twice{USAGE}", []),
-        ("check", ["--coef=a", "--coef", "b", "d"], False, 2, f"hgrvet-check: option --coef given twice{USAGE}", []),
+        ("batch", ["-j4", "-j4", "m.csv"], False, 2, f"hgrvet-batch: option --jobs given twice: leave one out{USAGE}", []),
+        ("check", ["--coef=a", "--coef", "b", "d"], False, 2, f"hgrvet-check: option --coef given twice: leave one out{USAGE}", []),
+        # An unknown option is named with the one option it is at most two
+        # edits from, or the one it begins; two such options name neither.
+        ("calibrate", ["--exprot-daily", "x"], False, 2,
+         f"hgrvet-calibrate: unknown option --exprot-daily: did you mean --export-daily?{USAGE}", []),
+        ("calibrate", ["--keep"], False, 2, f"hgrvet-calibrate: unknown option --keep: did you mean --keep-flagged?{USAGE}", []),
+        ("calibrate", ["--mising", "NA"], False, 2, f"hgrvet-calibrate: unknown option --mising: did you mean --missing?{USAGE}", []),
+        ("check", ["--coeff", "C.DAT"], False, 2, f"hgrvet-check: unknown option --coeff: did you mean --coef?{USAGE}", []),
+        ("calibrate", ["--export", "x"], False, 2, f"hgrvet-calibrate: unknown option --export: leave it out or correct it{USAGE}", []),
+        ("calibrate", ["--lst", "x"], False, 2, f"hgrvet-calibrate: unknown option --lst: leave it out or correct it{USAGE}", []),
+        ("calibrate", ["--keep-flagged=yes"], False, 2,
+         f"hgrvet-calibrate: option --keep-flagged takes no value: give it alone, as --keep-flagged{USAGE}", []),
         # A run that would write a file, with standard output on /dev/full:
         # nothing written.
         ("convert", STATION + ["-o", "out.dat", "temps.csv"], True, 1, f"hgrvet-convert: {NO_STDOUT}", ["out.dat"]),

@@ -36,6 +36,7 @@ LODZ = "\u0141\u00f3d\u017a"
 MULLER = "M\u00fcller"
 WINE = os.environ.get("WINE", "wine")
 STATION = ["--name", "TEMPS ONLY", "--lat", "40:35:12", "--elev", "1500ft"]
+PROGRAMS = ["hgrvet", "hgrvet-calibrate", "hgrvet-check", "hgrvet-convert", "hgrvet-summary", "hgrvet-batch"]
 
 
 def win(path):
@@ -58,16 +59,22 @@ def run(exe, args, cwd, temp=None):
     return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace")
 
 
-def run_on_console(exe, args, cwd):
+def run_on_console(exe, args, cwd, typed=b"", code_page=None, type_after=1.0):
     """EXE ARGS under wine with a console: standard input, output and error on
     a pseudo-terminal 250 columns wide, which wine's console host serves as a
-    Windows console and renders in UTF-8. (exit status, the text shown with
+    Windows console and renders in UTF-8, `typed` (UTF-8) typed at it, and its
+    code page set first with chcp when given. (exit status, the text shown with
     the console host's control sequences and line ends taken out)."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 250, 0, 0))
-    p = subprocess.Popen([WINE, exe] + args, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
-                         start_new_session=True)
+    command = [WINE, exe] + args
+    if code_page is not None:
+        command = [WINE, "cmd.exe", "/c", "chcp", str(code_page), "&", win(exe)] + args
+    p = subprocess.Popen(command, cwd=cwd, stdin=slave, stdout=slave, stderr=slave, start_new_session=True)
     os.close(slave)
+    if typed:
+        time.sleep(type_after)  # the console host up; what is typed before the read waits for it
+        os.write(master, typed)
     shown, deadline, quiet_since = b"", time.monotonic() + 300, None
     while time.monotonic() < deadline:
         ready, _, _ = select.select([master], [], [], 0.2)
@@ -184,8 +191,17 @@ class Names:
         for place in (JURGEN, LODZ):
             rows.append(("check of a file in " + place, self.row_check(place)))
         rows.append(("a console shows a message naming " + LODZ + " and " + MULLER, self.row_console()))
+        for code_page in (437, 850, 1252, 65001):
+            rows.append(("hgrvet takes names typed at a console in code page %d" % code_page,
+                         self.row_typed_names(code_page)))
         rows.append(("convert in " + LODZ, self.row_convert()))
         rows.append(("calibrate in " + JURGEN + " and " + LODZ, self.row_calibrate()))
+        for program in PROGRAMS:
+            rows.append(("/? of " + program, self.row_slash_help(program)))
+        rows.append(("device names refused as outputs", self.row_device_names()))
+        for program in PROGRAMS[1:]:
+            rows.append((program + " started from Explorer keeps its usage until Enter", self.row_own_console(program)))
+        rows.append(("from a console window a companion without arguments does not wait", self.row_shared_console()))
         return rows
 
     # ---------------------------------------------------------------- checks
@@ -286,6 +302,34 @@ class Names:
             return self.expect_names(folder, [LODZ + "/"])
         return row
 
+    def row_typed_names(self, code_page):
+        """hgrvet.exe's answers typed at a console whose code page spells
+        neither Łódź nor 東京 (but 65001): the input and output named are the
+        files used, not a look-alike of the code page (Lódz.txt, a different
+        file, is not read; Lódz Bericht.txt, an unrelated file, is left as it
+        was), and the echo shows the output's name as typed."""
+        def row(folder):
+            write(os.path.join(folder, "COEFHGRV.DAT"), self.coef)
+            write(os.path.join(folder, LODZ + ".txt"), self.daily)
+            write(os.path.join(folder, "L\u00f3dz.txt"), b"NOT THIS FILE\r\n")
+            write(os.path.join(folder, "L\u00f3dz Bericht.txt"), b"unrelated\r\n")
+            out = LODZ + " Bericht \u6771\u4eac.txt"
+            typed = ("1\r'%s.txt'\r'%s'\r\r" % (LODZ, out)).encode()
+            status, shown = run_on_console(self.exe("hgrvet"), [], folder, typed, code_page)
+            problems = []
+            if status != 0:
+                problems.append("exit status %d, the console showed %r" % (status, shown[-600:]))
+            if ("The Output file is:" + out).replace(" ", "") not in shown.replace(" ", ""):
+                problems.append("the echo does not show %r: %r" % (out, shown[-600:]))
+            made = os.path.join(folder, out)
+            if not os.path.exists(made) or read(made) != self.hgrvet_output():
+                problems.append("%s is not hgrvet's output for %s.txt" % (out, LODZ))
+            if read(os.path.join(folder, "L\u00f3dz Bericht.txt")) != b"unrelated\r\n":
+                problems.append("the unrelated L\u00f3dz Bericht.txt was changed")
+            return problems + self.expect_names(folder, ["COEFHGRV.DAT", LODZ + ".txt", "L\u00f3dz.txt",
+                                                         "L\u00f3dz Bericht.txt", out])
+        return row
+
     def row_convert(self):
         def row(folder):
             work = os.path.join(folder, LODZ)
@@ -297,6 +341,79 @@ class Names:
             if status != 0 or ("Wrote " + win(out) + ": 1991 to 1992, 731 days") not in said:
                 problems.append("exit status %d: %s" % (status, said.strip()))
             return problems + self.expect_names(work, [MULLER + " temps.csv", JURGEN + " daily.txt"])
+        return row
+
+    def row_slash_help(self, program):
+        """cmd's /? is --help: the same text, status 0, no file made (hgrvet
+        would otherwise make COEFHGRV.DAT in an empty folder), the examples in
+        cmd's syntax (no printf, no backslash continuations)."""
+        def row(folder):
+            problems = []
+            texts = {}
+            for word in ("/?", "--help"):
+                status, said = run(self.exe(program), [word], folder)
+                texts[word] = said
+                if status != 0:
+                    problems.append("%s: exit status %d: %s" % (word, status, said.strip()[:200]))
+            if texts["/?"] != texts["--help"]:
+                problems.append("/? is not the text of --help")
+            text = texts["/?"]
+            if not text.startswith("Usage: " + program):
+                problems.append("no usage line: " + text[:80])
+            for line in text.splitlines():
+                if line.endswith(" \\") or "printf" in line:
+                    problems.append("not cmd's syntax: " + line)
+            if program == "hgrvet" and "type answers.txt | hgrvet" not in text:
+                problems.append("no scripted run in cmd's syntax")
+            if program in ("hgrvet-calibrate", "hgrvet-convert") and not any(
+                    line.endswith(" ^") for line in text.splitlines()):
+                problems.append("no example continued with ^")
+            return problems + self.expect_names(folder, [])
+        return row
+
+    def row_own_console(self, program):
+        """A companion started with a console of its own (as a double-click in
+        Explorer starts it) and no arguments shows its usage and waits for
+        Enter before its window closes; then ends with the usage status."""
+        def row(folder):
+            t0 = time.monotonic()
+            status, shown = run_on_console(self.exe(program), [], folder, b"\r", type_after=2.0)
+            problems = []
+            if time.monotonic() - t0 < 2.0:
+                problems.append("ended before Enter was pressed")
+            if status != 2 or "Usage: " + program not in shown or "Press Enter to Continue." not in shown:
+                problems.append("exit status %d, the console showed %r" % (status, shown[-300:]))
+            return problems + self.expect_names(folder, [])
+        return row
+
+    def row_shared_console(self):
+        """Started from cmd (another process on the console), no argument is
+        the usage error at once, without a wait."""
+        def row(folder):
+            status, shown = run_on_console(self.exe("hgrvet-check"), [], folder, code_page=437)
+            if status != 2 or "hgrvet-check: no daily input file named" not in shown or \
+                    "Press Enter" in shown:
+                return ["exit status %d, the console showed %r" % (status, shown[-300:])]
+            return self.expect_names(folder, [])
+        return row
+
+    def row_device_names(self):
+        """An output whose last part is a device name is refused with status 2,
+        naming it, and nothing changes in the folder."""
+        def row(folder):
+            write(os.path.join(folder, "temps.csv"), self.temps)
+            write(os.path.join(folder, "weather.csv"), self.weather)
+            problems = []
+            calibrate = ["--name", "NORTH VALLEY NEW", "--lat", "40:35:12", "--elev", "1500ft", "--wind-height", "3"]
+            for program, args, name in (
+                    ("hgrvet-convert", ["temps.csv"] + STATION + ["-o", "aux.txt"], "aux.txt"),
+                    ("hgrvet-convert", ["temps.csv"] + STATION + ["-o", "sub\\Con .dat"], "sub\\Con .dat"),
+                    ("hgrvet-calibrate", calibrate + ["--chart", "COM1.svg", "weather.csv"], "COM1.svg"),
+                    ("hgrvet-calibrate", calibrate + ["--qc-report", "nul", "weather.csv"], "nul")):
+                status, said = run(self.exe(program), args, folder)
+                if status != 2 or (name + ": is a Windows device name") not in said:
+                    problems.append("%s %s: exit status %d: %s" % (program, name, status, said.strip()[:300]))
+            return problems + self.expect_names(folder, ["temps.csv", "weather.csv"])
         return row
 
     def row_calibrate(self):

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/platform_process.h"
+
 namespace hgrvet::kit {
 
 namespace {
@@ -51,7 +53,11 @@ std::string escaped(std::string_view text, bool quoted = true) {
 
 }  // namespace
 
-std::string quote_text(std::string_view text) {
+std::string quote_text(std::string_view quoted) {
+  // A text of a file saved in a code page is shown in its characters, so that
+  // every message and report is UTF-8.
+  const std::string utf8 = platform::text_utf8(quoted);
+  const std::string_view text = utf8;
   std::string o(1, '"');
   if (text.size() <= kShownChars) {
     o.append(escaped(text));

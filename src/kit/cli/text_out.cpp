@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/platform_process.h"
+
 namespace hgrvet::kit {
 
 std::string fmt(const char* format, ...) {
@@ -245,9 +247,16 @@ std::string fixed_text(double x, int decimals) {
   return s;
 }
 
-std::string xml_escape(const std::string& s) {
+std::string xml_escape(const std::string& text) {
+  // UTF-8 whatever code page the text came in, and without the control
+  // characters XML does not allow: a strict parser reads every chart.
+  const std::string s = platform::text_utf8(text);
   std::string o;
   for (char c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      o += "\xEF\xBF\xBD";
+      continue;
+    }
     switch (c) {
       case '&':
         o += "&amp;";

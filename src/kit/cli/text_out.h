@@ -134,7 +134,9 @@ class BlockWriter {
 };
 std::string fixed_text(double x, int decimals);
 
-// A text for an SVG or XML document: & < > " written as entities.
-std::string xml_escape(const std::string& s);
+// A text for an SVG or XML document: & < > " written as entities, in UTF-8
+// (platform::text_utf8: a text in a code page converted), each control
+// character XML does not allow (below U+0020 but tab, CR and LF) U+FFFD.
+std::string xml_escape(const std::string& text);
 
 }  // namespace hgrvet::kit

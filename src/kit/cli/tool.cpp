@@ -1,5 +1,6 @@
 #include "kit/cli/tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -7,6 +8,7 @@
 #include "kit/weather/units.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
+#include "runtime/platform_text.h"
 
 namespace hgrvet::kit {
 
@@ -26,6 +28,46 @@ std::vector<std::string> Args::all(const std::string& k) const {
   return it == lists.end() ? std::vector<std::string>{} : it->second;
 }
 
+namespace {
+// The edits (a letter added, left out or changed) that make one name the
+// other, counted up to 3.
+int edits_between(const std::string& a, const std::string& b) {
+  std::vector<int> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const int above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return std::min(row[b.size()], 3);
+}
+
+// What to do with an option the program does not have: the one option whose
+// name it begins or is at most two edits from, else leave it out.
+std::string unknown_option_mend(const std::string& key, const std::vector<OptionDef>& options) {
+  const OptionDef* best = nullptr;
+  int best_edits = 3;
+  bool tie = false;
+  for (const OptionDef& o : options) {
+    const std::string name = o.name;
+    const int e = name.compare(0, key.size(), key) == 0 && key.size() >= 3 ? 1 : edits_between(key, name);
+    if (e < best_edits) {
+      best = &o;
+      best_edits = e;
+      tie = false;
+    } else if (e == best_edits) {
+      tie = true;
+    }
+  }
+  if (best != nullptr && !tie) return "did you mean --" + std::string(best->name) + "?";
+  return "leave it out or correct it";
+}
+}  // namespace
+
 Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDef>& options) {
   // --help, -h and --version, known to every program, take no value.
   static const OptionDef kHelp{"help", 'h', false}, kVersionOption{"version", 0, false};
@@ -43,6 +85,11 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
     const OptionDef* opt = nullptr;
     std::string value;
     bool inline_value = false;
+    // "/?" is cmd's --help on Windows (no file name there holds a '?').
+    if (platform::kWindowsConventions && !operands_only && arg == "/?") {
+      a.help = true;
+      continue;
+    }
     if (operands_only || arg == "-" || arg.empty() || arg[0] != '-') {
       a.positional.push_back(arg);
       continue;
@@ -60,12 +107,13 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
         inline_value = true;
       }
       opt = find(key, 0);
-      if (opt == nullptr) usage("unknown option --" + key);
+      if (opt == nullptr) usage("unknown option --" + key + ": " + unknown_option_mend(key, options));
     } else {
       opt = find({}, arg[1]);
-      if (opt == nullptr) usage("unknown option -" + std::string(1, arg[1]));
+      if (opt == nullptr) usage("unknown option -" + std::string(1, arg[1]) + ": leave it out or correct it");
       if (arg.size() > 2) {
-        if (!opt->takes_value) usage("option -" + std::string(1, arg[1]) + " takes no value");
+        if (!opt->takes_value)
+          usage("option -" + std::string(1, arg[1]) + " takes no value: give it alone, as -" + std::string(1, arg[1]));
         value = arg.substr(2);
         inline_value = true;
       }
@@ -75,7 +123,7 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
       if (i + 1 >= args.size()) usage("option " + shown + " needs a value");
       value = args[++i];
     } else if (!opt->takes_value && inline_value) {
-      usage("option " + shown + " takes no value");
+      usage("option " + shown + " takes no value: give it alone, as " + shown);
     }
     if (opt == &kHelp) {
       a.help = true;
@@ -85,7 +133,7 @@ Args parse_args(const std::vector<std::string>& args, const std::vector<OptionDe
       a.version = true;
       continue;
     }
-    if (a.has(opt->name) && !opt->repeated) usage("option " + shown + " given twice");
+    if (a.has(opt->name) && !opt->repeated) usage("option " + shown + " given twice: leave one out");
     a.values[opt->name] = value;
     a.lists[opt->name].push_back(value);
   }
@@ -141,7 +189,7 @@ RunResult run_program(const Program& program, const std::vector<std::string>& ar
     RunResult res;
     const Args a = parse_args(args, program.options);
     if (a.help)
-      res.out = program.help;
+      res.out = platform::kWindowsConventions ? platform::cmd_syntax(program.help) : program.help;
     else if (a.version)
       res.out = std::string(program.name) + " " + kVersion + "\n";
     else {
@@ -190,7 +238,20 @@ int tool_main(int argc, char** argv, Runner run) {
   platform::ops().ignore_file_size_signal();
   // UTF-8, the programs' names inside, whatever the system's code page.
   const std::vector<std::string> args = platform::program_arguments(argc, argv);
-  const RunResult r = run(args, [](const std::string& text) { return platform::write_standard(1, text); });
+  const StdoutSink sink = [](const std::string& text) { return platform::write_standard(1, text); };
+  if (args.empty() && platform::console_of_its_own()) {
+    // Started from Explorer, in a window made for it that closes as it ends:
+    // its usage stays there until Enter is pressed, as hgrvet's closing
+    // lines do. A run with no arguments is a usage error all the same.
+    run({"--help"}, sink);
+    platform::write_standard(1, "Press Enter to Continue.\n");
+    char c = 0;
+    platform::SysError e;
+    while (platform::ops().read_std(&c, 1, &e) == 1 && c != '\n') {
+    }
+    return kUsage;
+  }
+  const RunResult r = run(args, sink);
   platform::write_standard(2, r.err);
   // A request to stop held during the renames ends the process as it would
   // have, now that the run has said what it did.

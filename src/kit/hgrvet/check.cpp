@@ -10,6 +10,7 @@
 #include "kit/hgrvet/et_calls.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/library_call.h"
+#include "kit/output/input_file.h"
 #include "kit/weather/placeholders.h"
 #include "kit/weather/plausible_limits.h"
 #include "kit/weather/units.h"
@@ -786,18 +787,22 @@ class DailyCheck {
 }  // namespace
 
 namespace {
+// Saved as UTF-16 (PowerShell's >, Notepad's "Unicode"), with a byte-order
+// mark or without, every second byte of hgrvet's file is a NUL, which hgrvet
+// takes as part of the values: nothing of the file can be judged.
+std::optional<Finding> utf16_finding(const std::string& file, std::string_view bytes) {
+  if (text_form(bytes) == TextForm::Bytes) return std::nullopt;
+  return Finding{file, 1, 1, false, "the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"};
+}
+
 // The check of a daily file's text, handed to the check (and handed back
 // through `bytes_back`, when given, unchanged).
 std::vector<Finding> check_daily_file(const std::string& file, std::string bytes, DailyExtent* extent,
                                       const std::vector<WrittenDay>* written, std::string* bytes_back = nullptr) {
-  // Saved as UTF-16 (PowerShell's >, Notepad's "Unicode"), every second byte
-  // is a NUL, which hgrvet takes as part of the values: nothing of the file
-  // can be judged.
-  const auto starts = [&bytes](const char* mark, std::size_t n) { return bytes.compare(0, n, mark, n) == 0; };
-  const bool utf16 = starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2), bom = starts("\xEF\xBB\xBF", 3);
+  const bool bom = bytes.starts_with("\xEF\xBB\xBF");
   std::vector<Finding> found;
-  if (utf16) {
-    found = {Finding{file, 1, 1, false, "the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"}};
+  if (const auto utf16 = utf16_finding(file, bytes)) {
+    found = {*utf16};
     if (bytes_back != nullptr) *bytes_back = std::move(bytes);
     return found;
   }
@@ -823,6 +828,7 @@ std::vector<Finding> check_written_daily(const std::string& file, std::string& b
 }
 
 std::vector<Finding> check_coefficients(const std::string& name, const std::string& bytes, int station) {
+  if (const auto utf16 = utf16_finding(name, bytes)) return {*utf16};
   std::vector<Finding> out;
   const LineFile file(bytes);
   const CoefFile c = read_coefficient_file(file);
@@ -892,6 +898,7 @@ std::string station_block_mismatch(const std::vector<std::string>& descriptions,
 
 std::vector<Finding> check_station_block(const std::string& name, const std::string& bytes, int station,
                                          const std::string& daily_name, const std::string& choose) {
+  if (utf16_finding(name, bytes)) return {};  // named as UTF-16 already: its blocks cannot be read
   const LineFile file(bytes);
   const CoefFile c = read_coefficient_file(file);
   std::vector<std::string> descriptions;

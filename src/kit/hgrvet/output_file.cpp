@@ -10,6 +10,7 @@
 #include "kit/output/input_file.h"
 #include "runtime/number_in.h"
 #include "runtime/platform.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
 
@@ -71,7 +72,8 @@ bool fixed_value(std::string_view text, int decimals, std::int64_t* value) {
 }
 }  // namespace
 
-OutputFile read_output_file(const LineFile& file, const std::string& name) {
+OutputFile read_output_file(const LineFile& file, const std::string& name, const std::string& mend) {
+  const std::string then = mend.empty() ? std::string() : "; " + mend;
   OutputFile out;
   if (file.lines() < 2) {
     // The end of the file: the line after the last line end, or just past
@@ -80,20 +82,23 @@ OutputFile read_output_file(const LineFile& file, const std::string& name) {
     const bool ends_line = b.empty() || b.back() == '\n';
     const int line = ends_line ? file.lines() + 1 : file.lines();
     const std::size_t column = ends_line ? 1 : file.span(line, line).size() + 1;
-    not_output(name, line, column, "ends before the two header lines of hgrvet's output file");
+    not_output(name, line, column, "ends before the two header lines of hgrvet's output file" + then);
   }
-  out.name = std::string(file.record(1).substr(0, 28));
-  while (!out.name.empty() && out.name.back() == ' ') out.name.pop_back();
+  // The name as hgrvet copied it from the daily file, in whatever code page
+  // that was saved in: in UTF-8 for the reports, tables and charts it goes to.
+  std::string_view name_field = file.record(1).substr(0, 28);
+  while (!name_field.empty() && name_field.back() == ' ') name_field.remove_suffix(1);
+  out.name = platform::text_utf8(name_field, 28);
   if (file.record(2).size() != kCoefLineWidth)
     not_output(name, 2, 1,
                "not the coefficient line of hgrvet's output file (" + std::to_string(file.record(2).size()) +
-                   " characters; hgrvet writes 12 fields of 6)");
+                   " characters; hgrvet writes 12 fields of 6)" + then);
   for (int n = 3; n <= file.lines(); ++n) {
     const std::string_view rec = file.record(n);
     if (rec.size() != files::kDayLine)
       not_output(name, n, 1,
                  "not a daily line of hgrvet's output file (" + std::to_string(rec.size()) +
-                     " characters; hgrvet writes " + std::to_string(files::kDayLine) + ")");
+                     " characters; hgrvet writes " + std::to_string(files::kDayLine) + ")" + then);
     OutputLine d;
     d.line = n;
     std::int32_t* ints[4] = {&d.year, &d.doy, &d.month, &d.day};
@@ -104,14 +109,15 @@ OutputFile read_output_file(const LineFile& file, const std::string& name) {
       if (text.find('*') != std::string_view::npos)
         not_output(name, n, f.start + 1,
                    std::string("hgrvet printed asterisks for the ") + f.what +
-                       ": the value was too large for its field, so it cannot be summed");
+                       ": the value was too large for its field, so it cannot be summed; correct the day in the "
+                       "daily input file and run hgrvet again");
       const bool ok = f.decimals == 0 ? rt::convert_integer(text, ints[k]).status == rt::ConvStatus::Ok
                                       : fixed_value(text, f.decimals, fixeds[k - 4]);
       if (!ok)
         not_output(name, n, f.start + 1,
                    std::string("the ") + f.what + " field \"" + std::string(text) +
                        "\" is not one hgrvet writes (columns " + std::to_string(f.start + 1) + "-" +
-                       std::to_string(f.start + f.width) + ")");
+                       std::to_string(f.start + f.width) + ")" + then);
     }
     out.days.push_back(d);
   }
@@ -146,16 +152,10 @@ void check_last_line_end(const LineFile& file, const std::string& name, const st
 }  // namespace
 
 OutputFile read_whole_output(const LineFile& file, const std::string& name, const std::string& mend) {
-  // Without its header lines the file is named as read_output_file names it,
-  // with the mend: an output that hgrvet has only just begun, or none at all.
+  // A line that is not hgrvet's is named as read_output_file names it, with
+  // the mend: a file hgrvet has only just begun, none at all, or another file.
   if (file.lines() > 2) check_last_line_end(file, name, mend);
-  OutputFile f;
-  try {
-    f = read_output_file(file, name);
-  } catch (const Failure& e) {
-    if (file.lines() >= 2) throw;
-    throw Failure(std::string(e.what()) + "; " + mend, e.status);
-  }
+  OutputFile f = read_output_file(file, name, mend);
   if (f.days.empty())
     throw Failure(name + ": holds no daily line (only the header lines of a run that wrote no day); " + mend);
   const std::vector<OutputLine>& days = f.days;
@@ -271,8 +271,10 @@ std::string read_unchanging_file(const std::string& path, const char* what, cons
       if (h != pf::kNoHandle) pf::ops().close(h, &ce);
     }
   } const closer{h};
-  std::string bytes = read_existing_file(path, what);
-  if (h == pf::kNoHandle || at_open < 0) return bytes;
+  // The bytes as stored are held against the file's size; their text (a
+  // file saved again as UTF-16 read as UTF-8) is what the reader gets.
+  std::string bytes = read_existing_bytes(path, what);
+  if (h == pf::kNoHandle || at_open < 0) return text_of(std::move(bytes), path);
   std::int64_t at_end = -1;
   pf::FileInfo after;
   const bool sized = pf::ops().size(h, &at_end, &e);
@@ -283,7 +285,7 @@ std::string read_unchanging_file(const std::string& path, const char* what, cons
                   std::to_string(read) + " read, " + std::to_string(sized ? at_end : read) +
                   " at the end): a run is still writing it; wait for that run to end and read it again (if none is, " +
                   mend + ")");
-  return bytes;
+  return text_of(std::move(bytes), path);
 }
 
 }  // namespace hgrvet::kit

@@ -24,12 +24,14 @@ struct OutputLine {
 // every daily line of an output file, field by field in the columns of
 // (I4,I5,2I4,2F7.3,F6.2): the integers with the Iw input rules, the fixed-point
 // fields as the exact decimal texts hgrvet printed. Throws Failure naming the
-// line and column of a line that is not hgrvet's.
+// line and column of a line that is not hgrvet's, with `mend` (what to do
+// about a file that is not what hgrvet wrote) when given; asterisks hgrvet
+// printed name the daily input's day instead, which a new run would repeat.
 struct OutputFile {
   std::string name;
   std::vector<OutputLine> days;
 };
-OutputFile read_output_file(const LineFile& file, const std::string& file_name);
+OutputFile read_output_file(const LineFile& file, const std::string& file_name, const std::string& mend = {});
 
 // The output of one whole run of hgrvet, read as read_output_file reads it and
 // then held to what such a run writes: the file ends with a whole line (CR LF),

@@ -6,6 +6,7 @@
 
 #include "kit/cli/failure.h"
 #include "runtime/platform.h"
+#include "runtime/platform_text.h"
 
 namespace hgrvet::kit {
 
@@ -29,7 +30,8 @@ std::string read_all(const std::string& path, bool limit_lines, const char* kind
     const std::size_t count = static_cast<std::size_t>(n);
     const std::size_t at = bytes.size();
     if (at + count > kMaxInputBytes)
-      throw Failure(path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB; this is not a " + kind);
+      throw Failure(path + ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB; this is not a " + kind +
+                    ": correct the name");
     bytes.append(buf, count);
     if (!limit_lines) continue;
     // The block's last line feed, looked for from its end: the line being
@@ -43,7 +45,7 @@ std::string read_all(const std::string& path, bool limit_lines, const char* kind
     if (bytes.size() - line_start > kMaxLineBytes) {
       const auto line = 1 + std::count(base, base + line_start, '\n');
       throw Failure(place(path, static_cast<int>(line)) + ": line longer than 1 MiB (1048576 bytes); this is not a " +
-                    kind);
+                    kind + ": correct the name");
     }
   }
   if (n < 0) throw Failure(path + ": cannot read: " + error);
@@ -99,14 +101,49 @@ void check_input(const std::string& path, const char* kind) {
 
 }  // namespace
 
-std::string read_file_bytes(const std::string& path, const char* kind) { return read_bytes(path, false, kind); }
-
-std::string read_text_file(const std::string& path, const char* kind) {
-  check_input(path, kind);
-  return read_bytes(path, true, kind);
+TextForm text_form(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return TextForm::Utf16LE;
+  if (bytes.starts_with("\xFE\xFF")) return TextForm::Utf16BE;
+  // The first 512 code units, or as many as there are: ASCII text in UTF-16
+  // has a NUL in one of the two places of every unit, other text in many.
+  const std::size_t units = std::min<std::size_t>(bytes.size() / 2, 512);
+  std::size_t first = 0, second = 0;
+  for (std::size_t i = 0; i < units; ++i) {
+    first += bytes[2 * i] == '\0';
+    second += bytes[2 * i + 1] == '\0';
+  }
+  if (units >= 2 && ((second * 2 >= units && first == 0) || (first * 2 >= units && second == 0)))
+    return TextForm::Utf16WithoutMark;
+  return TextForm::Bytes;
 }
 
-std::string read_existing_file(const std::string& path, const char* what) {
+std::string text_of(std::string bytes, const std::string& path, TextForm* form) {
+  const TextForm f = text_form(bytes);
+  if (form != nullptr) *form = f;
+  if (f == TextForm::Bytes) return bytes;
+  if (f == TextForm::Utf16WithoutMark)
+    throw Failure(path + ": UTF-16 text without a byte-order mark; save it as UTF-8");
+  const bool little = f == TextForm::Utf16LE;
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(static_cast<char16_t>(little ? a | b << 8 : a << 8 | b));
+  }
+  std::string text = platform::utf8_from_utf16(units);
+  if (bytes.size() % 2 != 0) text += "\xEF\xBF\xBD";  // a last byte without its partner
+  return text;
+}
+
+std::string read_file_bytes(const std::string& path, const char* kind) { return read_bytes(path, false, kind); }
+
+std::string read_text_file(const std::string& path, const char* kind, TextForm* form) {
+  return text_of(read_existing_bytes(path, kind), path, form);
+}
+
+std::string read_existing_file(const std::string& path, const char* what) { return read_text_file(path, what); }
+
+std::string read_existing_bytes(const std::string& path, const char* what) {
   check_input(path, what);
   return read_bytes(path, true, what);
 }

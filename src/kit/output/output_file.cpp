@@ -71,13 +71,19 @@ std::string resolved_name(const std::string& path) {
 }
 
 std::string check_target(const std::string& target) {
+  // Windows opens the device for such a name in any folder: what was written
+  // would be lost (or sent to a port) and no file made.
+  if (pf::is_device_name(target))
+    throw Failure(target + ": is a Windows device name, never a file in any folder: give the file another name",
+                  kUsage);
   pf::SysError e;
   std::string file;
   if (!pf::file_ops().resolve(target.c_str(), &file, &e)) {
     pf::FileInfo folder;
     pf::SysError fe;
     if (pf::file_ops().info(folder_of(target).c_str(), &folder, &fe) && folder.kind == pf::FileKind::Missing)
-      throw Failure(target + ": cannot write: folder " + folder_of(target) + " does not exist");
+      throw Failure(target + ": cannot write: folder " + folder_of(target) +
+                    " does not exist: make the folder, or name another file");
     throw Failure(target + ": cannot find its folder: " + e.text);
   }
   pf::FileInfo info;
@@ -87,23 +93,26 @@ std::string check_target(const std::string& target) {
       pf::FileInfo folder;
       const std::string dir = folder_of(file);
       if (!pf::file_ops().info(dir.c_str(), &folder, &e) || folder.kind != pf::FileKind::Directory)
-        throw Failure(target + ": cannot write: folder " + folder_of(target) + " does not exist");
+        throw Failure(target + ": cannot write: folder " + folder_of(target) +
+                      " does not exist: make the folder, or name another file");
       return file;
     }
     case pf::FileKind::Directory:
-      throw Failure(target + ": is a folder, not a file", kUsage);
+      throw Failure(target + ": is a folder, not a file: name a file in it", kUsage);
     case pf::FileKind::Other:
       throw Failure(target +
-                        ": is not a regular file (a device, FIFO or socket); it was not replaced (give - for "
-                        "standard output)",
+                        ": is not a regular file (a device, FIFO or socket); it was not replaced: name another "
+                        "file, or give - for standard output",
                     kUsage);
     case pf::FileKind::Regular:
       break;
   }
-  if (!info.writable) throw Failure(target + ": the file is read-only; it was not changed");
+  if (!info.writable)
+    throw Failure(target + ": the file is read-only; it was not changed: make it writable, or name another file");
   if (info.links > 1)
     throw Failure(target + ": the file has " + std::to_string(info.links) +
-                  " hard links; replacing it would leave the other names on the old text, so it was not changed");
+                  " hard links; replacing it would leave the other names on the old text, so it was not changed: "
+                  "name another file, or remove its other names");
   return file;
 }
 
@@ -191,7 +200,8 @@ void FilesInUse::output(const std::string& name, const std::string& role, int st
   if (const std::optional<std::size_t> same = same_as(use)) {
     const Use& u = uses_[*same];
     refuse_use(role + " " + as_shown + " names the same file as " + u.role + " " + u.name +
-                   (u.output ? "" : ", which the run reads") + "; nothing was written",
+                   (u.output ? "" : ", which the run reads") + "; nothing was written: name another file for " +
+                   (role.rfind('-', 0) == 0 ? role : "the " + role),
                status);
   }
   if (to_stdout) return;  // written on the stream as it is: a file opened for append is added to
@@ -404,14 +414,15 @@ void OutputSet::stage(const std::string& target, const std::string& text, Rename
     pf::SysError te;
     if (!pf::file_ops().info(temp.c_str(), &taken, &te) || taken.kind == pf::FileKind::Missing) break;
   }
-  if (h == pf::kNoHandle) throw Failure(target + ": cannot write in its folder: " + e.text);
+  if (h == pf::kNoHandle)
+    throw Failure(target + ": cannot write in its folder: " + e.text + "; name a file in another folder");
   remember(temp);
   staged_.push_back({target, file, temp, order, {}, {}, {}, false});
   write_and_close(h, text, target);
   std::string owner_error;
   if (replaces && !pf::keep_owner(file, temp, &owner_error))
     throw Failure(target + ": cannot give the new text the file's owner and group (" + owner_error +
-                  "); it was not changed");
+                  "); it was not changed: run as the file's owner, or name another file");
   // Now that a file exists in the target's folder, the outputs are compared
   // by what the system says they are, not by their names.
   Staged& made = staged_.back();

@@ -136,6 +136,14 @@ std::string lower(const std::string& s) {
   return o;
 }
 
+// Two columns for one quantity: one is left out, by the file or by --column
+// (which passes over a header unlike the other's).
+std::string two_columns_mend(const std::string& header, const std::string& other) {
+  std::string mend = "remove one of the two columns from the file";
+  if (lower(header) != lower(other)) mend += ", or pass this one over with --column ignore=" + header;
+  return mend;
+}
+
 bool date_part(const std::string& name) { return name == "year" || name == "month" || name == "day"; }
 
 bool known_name(const std::string& name) {
@@ -208,7 +216,7 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
       }
     if (!found)
       throw Failure(place(t.file, t.header_line) + ": no column " + quote_text(a.header) + " for --column " + a.name +
-                        "=" + a.header,
+                        "=" + a.header + ": give the header as the file's header row spells it",
                     kUsage);
   }
   Columns cols;
@@ -220,7 +228,8 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
       ColumnUse& use = cols[q];
       if (use.present())
         throw Failure(place(t.file, t.header_line, column, raw) + ": the file already has column " +
-                      std::to_string(use.index + 1) + " (" + use.name + ") for the same quantity");
+                      std::to_string(use.index + 1) + " (" + use.name +
+                      ") for the same quantity: " + two_columns_mend(raw, use.name));
       use = ColumnUse{static_cast<int>(i), scale, offset, raw, suffix};
     };
     if (name == "date") {
@@ -232,7 +241,8 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
       ColumnUse& use = name == "year" ? cols.year : name == "month" ? cols.month : cols.day;
       if (use.present())
         throw Failure(place(t.file, t.header_line, column, raw) + ": the file already has column " +
-                      std::to_string(use.index + 1) + " (" + use.name + ") for the " + name);
+                      std::to_string(use.index + 1) + " (" + use.name + ") for the " + name + ": " +
+                      two_columns_mend(raw, use.name));
       use = ColumnUse{static_cast<int>(i), 1, 0, raw, ""};
       continue;
     }

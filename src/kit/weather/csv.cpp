@@ -119,9 +119,14 @@ void split_line(char* line, std::size_t size, const char* block_end, char delim,
         }
         inner[n++] = line[i++];
       }
-      if (!closed) throw Failure(place(file, line_no, column) + ": quoted cell not closed on its line");
+      if (!closed)
+        throw Failure(place(file, line_no, column) +
+                      ": quoted cell not closed on its line: add the closing quotation mark in the file");
       while (i < size && blank(line[i])) ++i;
-      if (i < size && line[i] != delim) throw Failure(place(file, line_no, column) + ": text after the closing quote");
+      if (i < size && line[i] != delim)
+        throw Failure(place(file, line_no, column) +
+                      ": text after the closing quote: correct the cell in the file (a quotation mark inside a quoted "
+                      "cell is written twice)");
       cells->push_back(std::string_view(inner, n));
     }
     if (i >= size) break;
@@ -160,13 +165,22 @@ CsvTable parse_csv(std::string text, const std::string& file) {
     pos = end + 1;
     ++line_no;
     if (length > kMaxLineBytes)
-      throw Failure(place(file, line_no) + ": line longer than 1 MiB (1048576 bytes); this is not a weather file");
+      throw Failure(place(file, line_no) +
+                    ": line longer than 1 MiB (1048576 bytes); this is not a weather file: correct the name");
     if (length > 0 && line[length - 1] == '\r') --length;
     const std::string_view content = trim(std::string_view(line, length), ',');
     if (content.empty() || content.front() == '#') continue;
     if (t.header_line == 0) t.delimiter = detect_delimiter(std::string_view(line, length));
     const std::size_t first = t.cells_.size();
     split_line(line, length, base + size, t.delimiter, file, line_no, &t.cells_);
+    // A row whose cells are all empty (the ",,,,,," or ";;;;" a spreadsheet
+    // writes for the empty rows below its table) is a blank line, wherever
+    // it stands and however many cells it has.
+    if (std::all_of(t.cells_.begin() + static_cast<std::ptrdiff_t>(first), t.cells_.end(),
+                    [](std::string_view cell) { return cell.empty(); })) {
+      t.cells_.resize(first);
+      continue;
+    }
     const std::size_t count = t.cells_.size() - first;
     if (t.header_line == 0) {
       t.header_line = line_no;
@@ -190,11 +204,14 @@ CsvTable parse_csv(std::string text, const std::string& file) {
     }
     if (count != columns)
       throw Failure(place(file, line_no) + ": " + std::to_string(count) + " cells, but the header on line " +
-                    std::to_string(t.header_line) + " names " + std::to_string(columns) + " columns");
+                    std::to_string(t.header_line) + " names " + std::to_string(columns) +
+                    " columns: correct the row in the file to one cell per column");
     lines.push_back(Line{line_no, first});
   }
-  if (t.header_line == 0) throw Failure(file + ": no header row (the file is empty)");
-  if (lines.empty()) throw Failure(file + ": no daily rows after the header on line " + std::to_string(t.header_line));
+  if (t.header_line == 0)
+    throw Failure(file + ": no header row (the file is empty): write the header row and the daily rows into it");
+  if (lines.empty()) throw Failure(file + ": no daily rows after the header on line " + std::to_string(t.header_line) +
+                                     ": add the rows of the days to the file");
   // The rows' views of the cells, made once the array of cells holds them all.
   t.rows.reserve(lines.size());
   const std::span<const std::string_view> all(t.cells_);

@@ -481,13 +481,16 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     if (s.days.size() > 1) {
       const WeatherDay& prev = s.days[s.days.size() - 2];
       if (d.date == prev.date) {
-        r.fail("again", dc, "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")");
+        r.fail("again", dc,
+               "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")",
+               "remove one of the two rows for " + date_text(d.date) + " from the CSV file");
         s.days.pop_back();
         continue;
       }
       if (d.date < prev.date) {
         r.fail("order", dc, "day " + date_text(d.date) + " comes after " + date_text(prev.date) +
-                                " (days must be in calendar order)");
+                                " (days must be in calendar order)",
+               "sort the rows of the CSV file by date");
         s.days.pop_back();
         continue;
       }

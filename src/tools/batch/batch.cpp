@@ -201,10 +201,11 @@ bool check_rows(const std::vector<Row>& rows, int total, std::string* table) {
       const std::string coef = kit::name_of(r.coef), input = kit::name_of(r.input);
       auto known = coef_texts.find(coef);
       if (known == coef_texts.end())
-        known = coef_texts.emplace(coef, kit::read_existing_file(coef, "coefficient file")).first;
+        known = coef_texts.emplace(coef, kit::read_existing_bytes(coef, "coefficient file")).first;
       found = kit::check_coefficients(coef, known->second, station);
       kit::DailyExtent extent;
-      const std::vector<kit::Finding> d = kit::check_daily(input, kit::read_existing_file(input, "daily input file"), &extent);
+      // Judged as hgrvet reads them: their bytes as stored.
+      const std::vector<kit::Finding> d = kit::check_daily(input, kit::read_existing_bytes(input, "daily input file"), &extent);
       const std::vector<kit::Finding> n = kit::check_station_block(coef, known->second, station, extent.name, "set the row's station to");
       found.insert(found.end(), n.begin(), n.end());
       found.insert(found.end(), d.begin(), d.end());

@@ -154,7 +154,7 @@ OutputCheck check_output(const ManifestRow& row) {
   }
   const std::optional<std::string> input = bytes_of(row.input);
   if (!input) {
-    c.why = name_of(row.input) + ": no such input file";
+    c.why = name_of(row.input) + ": no such input file: correct the row's input cell";
     return c;
   }
   DailyHeader header;
@@ -164,7 +164,8 @@ OutputCheck check_output(const ManifestRow& row) {
     header = daily.read_header();
   }
   if (!header.period_read()) {
-    c.why = name_of(row.input) + ": the study period cannot be read";
+    c.why = name_of(row.input) + ": the study period cannot be read; hgrvet-check " + name_of(row.input) +
+            " names the fault";
     return c;
   }
   const std::optional<std::string> out = bytes_of(row.output);

@@ -299,9 +299,12 @@ std::string escape_description(const std::string& d) {
 }
 
 std::string list_blocks(const std::string& file) {
-  const std::string bytes = read_text_file(file, "coefficient file");
+  TextForm form = TextForm::Bytes;
+  const std::string bytes = read_text_file(file, "coefficient file", &form);
   const std::vector<StationBlock> blocks = read_coefficient_file(bytes, file);
-  std::string o = file + ": " + std::to_string(blocks.size()) + " station blocks as hgrvet reads them\n";
+  std::string o = file + ": " + std::to_string(blocks.size()) + " station blocks as hgrvet reads them";
+  // Read as its text here, but hgrvet itself takes the bytes of the file.
+  o += form == TextForm::Bytes ? "\n" : " once saved as UTF-8 (the file is UTF-16, which hgrvet does not read)\n";
   o += "Block  Line  Description                   Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec\n";
   char buf[64];
   for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -379,7 +382,14 @@ Settings parse_settings(const Args& o) {
 Inputs read_inputs(const Settings& s) {
   Inputs in;
   if (!s.into.empty()) {
-    in.into_bytes = read_text_file(s.into, "coefficient file");
+    // The block is written back into the file's bytes, which hgrvet reads as
+    // they are: a UTF-16 file is refused, for hgrvet could read it neither
+    // before nor after.
+    TextForm form = TextForm::Bytes;
+    in.into_bytes = read_text_file(s.into, "coefficient file", &form);
+    if (form != TextForm::Bytes)
+      throw Failure(s.into + ": the file is UTF-16, which hgrvet does not read: save it as UTF-8 (or ANSI), then run "
+                             "--into again");
     in.replaced = read_coefficient_file(in.into_bytes, s.into)[static_cast<std::size_t>(s.station_no - 1)];
   }
   in.table = parse_csv(read_text_file(s.csv), s.csv);

@@ -130,9 +130,14 @@ std::string block_text(std::string_view description, const float etrs[12], const
 
 namespace {
 
+// What mends a file hgrvet cannot read as its coefficient file: the line, or
+// the name when another file was meant.
+constexpr const char* kCoefficientFileMend = "correct the line, or the name of the file";
+
 std::string not_coefficients(const std::string& file, int line, const std::string& what) {
   return place(file, line) + ": " + what +
-         "; this is not a coefficient file (15 blocks of a description and two rows of 12 values 0..10)";
+         "; this is not a coefficient file (15 blocks of a description and two rows of 12 values 0..10): " +
+         kCoefficientFileMend;
 }
 
 // A READ of the station table that stopped with anything but the end of the
@@ -145,7 +150,8 @@ Failure stop_failure(const kit::CoefFile& c, const kit::LineFile& lines, const s
   const int column = kit::fault_column(f, rec);
   const auto at = static_cast<std::size_t>(column - 1);
   auto unreadable = [&](const std::string& what) {
-    return Failure(place(file, line, column) + ": not a coefficient row hgrvet can read (" + what + ")");
+    return Failure(place(file, line, column) + ": not a coefficient row hgrvet can read (" + what + "): " +
+                   kCoefficientFileMend);
   };
   switch (f.msg) {
     case rt::Msg::CharacterForNumber:
@@ -158,7 +164,7 @@ Failure stop_failure(const kit::CoefFile& c, const kit::LineFile& lines, const s
       const std::string_view v = rec.substr(std::min(from, rec.size()));
       return Failure(place(file, line, static_cast<int>(from) + 1) +
                      ": not a coefficient row hgrvet can read (repeat count \"" + std::string(v.substr(0, v.find('*'))) +
-                     "\")");
+                     "\"): " + kCoefficientFileMend);
     }
     default:
       break;
@@ -180,7 +186,8 @@ Failure stop_failure(const kit::CoefFile& c, const kit::LineFile& lines, const s
                                             " is not a number hgrvet reads"));
     }
   }
-  return Failure(place(file, line, column) + ": hgrvet cannot read this coefficient file here (" + f.message + ")");
+  return Failure(place(file, line, column) + ": hgrvet cannot read this coefficient file here (" + f.message + "): " +
+                 kCoefficientFileMend);
 }
 
 }  // namespace
@@ -254,7 +261,8 @@ std::string replace_block(std::string_view bytes, const std::string& file, int s
   const std::vector<BlockSpan> blocks = locate_blocks(bytes, file);
   if (station < 1 || station > static_cast<int>(blocks.size()))
     throw Failure(file + ": holds " + std::to_string(blocks.size()) + " complete station block" +
-                  (blocks.size() == 1 ? "" : "s") + ", so there is no block " + std::to_string(station) + " to replace");
+                  (blocks.size() == 1 ? "" : "s") + ", so there is no block " + std::to_string(station) +
+                  " to replace: correct the name, or add the blocks the file lacks");
   const BlockSpan& b = blocks[static_cast<std::size_t>(station - 1)];
   std::string block = unproven_block_text(description, etrs, etos, b.eol);
   if (!b.ends_with_line_end) block.resize(block.size() - b.eol.size());

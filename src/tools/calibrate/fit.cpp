@@ -82,7 +82,8 @@ void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const Fir
     }
     if (missing.rule == MissingMonths::Rule::Nearest && fitted.empty())
       throw Failure(first_reason_r + ": no month of the " + reference_name(static_cast<Reference>(r)) +
-                    " fit can be used, so --missing-months nearest has none to take " + which + " from");
+                    " fit can be used, so --missing-months nearest has none to take " + which +
+                    " from: give --missing-months a coefficient, or add the rows of a whole month to the CSV file");
     for (int m : months) {
       MonthFit& mf = f.month[r][m - 1];
       switch (missing.rule) {

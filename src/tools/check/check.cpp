@@ -3,6 +3,7 @@
 #include "kit/hgrvet/check.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/output/input_file.h"
+#include "runtime/platform_process.h"
 
 namespace hgrvet::tools::check {
 
@@ -71,12 +72,12 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         std::string coef_bytes;
         if (a.has("coef")) {
           const std::string& coef = a.get("coef");
-          coef_bytes = read_existing_file(coef, "coefficient file");
+          coef_bytes = read_existing_bytes(coef, "coefficient file");
           const std::vector<Finding> c = check_coefficients(coef, coef_bytes, station);
           found.insert(found.end(), c.begin(), c.end());
         }
         DailyExtent extent;
-        const std::vector<Finding> d = check_daily(daily, read_existing_file(daily, "daily input file"), &extent);
+        const std::vector<Finding> d = check_daily(daily, read_existing_bytes(daily, "daily input file"), &extent);
         // The block chosen for the daily file's station, by their names.
         if (station > 0) {
           const std::vector<Finding> n = check_station_block(a.get("coef"), coef_bytes, station, extent.name);
@@ -92,7 +93,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         const int errors = static_cast<int>(found.size()) - warnings;
         if (found.empty()) {
           res.out += daily + ": no problems found: hgrvet will read " + std::to_string(extent.days) + " days of " +
-                     extent.name + ", " + std::to_string(extent.begin) + " to " + std::to_string(extent.end1) + "\n";
+                     platform::text_utf8(extent.name) + ", " + std::to_string(extent.begin) + " to " + std::to_string(extent.end1) + "\n";
         } else {
           res.out += std::to_string(found.size()) + (found.size() == 1 ? " problem" : " problems") + ": " +
                      std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +

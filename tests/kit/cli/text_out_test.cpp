@@ -110,5 +110,15 @@ TEST(BlockWriter, LaysOutWhatPrintfWrites) {
   EXPECT_EQ(laid, expected);
 }
 
+// A chart's text: XML's specials as entities, a name in code page 1252 in
+// its characters (on Windows through the ANSI code page, 1252 where the suite
+// runs), each control character XML does not allow U+FFFD, tab kept.
+TEST(XmlEscape, TextsAreWellFormedUtf8) {
+  EXPECT_EQ(xml_escape("R&D <N> \"A\""), "R&amp;D &lt;N&gt; &quot;A&quot;");
+  EXPECT_EQ(xml_escape("M\xDCLLER"), "M\xC3\x9CLLER");
+  EXPECT_EQ(xml_escape("M\xC3\x9CLLER"), "M\xC3\x9CLLER");
+  EXPECT_EQ(xml_escape(std::string("A\0B\x1F\tC", 6)), "A\xEF\xBF\xBD" "B\xEF\xBF\xBD\tC");
+}
+
 }  // namespace
 }  // namespace hgrvet::kit

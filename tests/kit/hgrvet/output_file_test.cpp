@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kit/cli/failure.h"
+#include "support/file_text.h"
 
 namespace hgrvet::kit {
 namespace {
@@ -37,6 +40,29 @@ TEST(OutputFileTest, EndsBeforeTheHeaderLinesAtItsEnd) {
           << c.text;
       EXPECT_EQ(f.status, kBadData);
     }
+  }
+}
+
+// The station name is line 1's A28 with its trailing blanks trimmed, in
+// UTF-8 whatever hgrvet copied it from: UTF-8 as it is, a code page's bytes
+// (1252's Ü DC, ÿ FF on POSIX, the ANSI code page's on Windows, 1252 where the
+// suite runs) converted, a character the 28 bytes cut in two U+FFFD.
+TEST(OutputFileTest, StationNameInUtf8) {
+  const std::string coefficients = " 0.922 0.974 1.069 1.117 1.178 1.162 1.211 1.217 1.152 1.148 1.094 1.069\r\n";
+  const std::string tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";  // 東京, three bytes each
+  struct Case {
+    std::string line1, name;
+  } const cases[] = {
+      {"M\xC3\x9CLLER HOF", "M\xC3\x9CLLER HOF"},
+      {"M\xDCLLER HOF                  ", "M\xC3\x9CLLER HOF"},
+      {"NOR\xA0 12TH\xFF\xFF", "NOR\xC2\xA0 12TH\xC3\xBF\xC3\xBF"},
+      // 8 + 18 bytes, then 東 (E6 9D B1): the 28th byte is its second.
+      {"STATION " + tokyo + tokyo + tokyo + tokyo.substr(0, 3) + "XYZ",
+       "STATION " + tokyo + tokyo + tokyo + "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    const OutputFile f = read_output_file(LineFile(c.line1 + "\r\n" + coefficients), "out.txt");
+    EXPECT_EQ(f.name, c.name) << c.line1;
   }
 }
 
@@ -95,6 +121,23 @@ TEST(OutputFileTest, AWholeOutputsYearsHaveHgrvetsLengths) {
       EXPECT_EQ(f.status, kBadData);
     }
   }
+}
+
+// An output file saved again as UTF-16 (Notepad's "Unicode") is read whole
+// as its text: its size on disk is held against the bytes read, not against
+// the text they make.
+TEST(OutputFileTest, AnUnchangingFileInUtf16IsReadAsItsText) {
+  const char* base = std::getenv("HGRVET_TEST_TMP");
+  const std::filesystem::path dir =
+      std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "kit_unchanging_utf16";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string text = std::string(28, 'N') + "\r\n" + std::string(72, ' ') + "\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) bytes += {c, '\0'};
+  const std::string file = (dir / "out.txt").string();
+  hgrvet::test::spit(file, bytes);
+  EXPECT_EQ(read_unchanging_file(file, "output file", "mend"), text);
 }
 
 }  // namespace

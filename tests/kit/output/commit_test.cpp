@@ -332,7 +332,7 @@ TEST_F(Commit, OutputsInOneFolderUnderTwoNamesAreOneFileBeforeTheyExist) {
   }
   pf::file_ops() = pf::system_file_ops();
   EXPECT_EQ(message, "output " + path("b/x.csv") + " names the same file as --csv " + path("a/x.csv") +
-                         "; nothing was written (see --help)");
+                         "; nothing was written: name another file for the output (see --help)");
 }
 
 // The lock of a file changed in place: a run that finds it held waits, then

@@ -78,7 +78,7 @@ TEST(FileRoad, EveryFaultChangesNoFile) {
       {"the target's folder", [] { pf::file_ops().resolve = resolve_fails; }, false,
        "a.txt: cannot find its folder: Injected fault"},
       {"a new temporary file", [] { pf::file_ops().create_new = create_fails; }, false,
-       "a.txt: cannot write in its folder: Injected fault"},
+       "a.txt: cannot write in its folder: Injected fault; name a file in another folder"},
       {"writing it", [] { pf::ops().write = write_fails; }, false, "a.txt: cannot write: Injected fault"},
       {"closing it", [] { pf::ops().close = close_fails; }, false, "a.txt: cannot write: Injected fault"},
       {"the rename", [] { pf::file_ops().rename = rename_fails; }, false,
@@ -190,6 +190,35 @@ TEST(FileRoad, NamesInAnyLanguage) {
   }
 }
 
+// A name whose last part is a Windows device name: refused as an output on
+// Windows (what was written would reach the device), in any folder, with any
+// extension or case, and nothing is made; on POSIX such a name is a file.
+TEST(FileRoad, WindowsDeviceNamesAreNoOutputs) {
+  const fs::path dir = fresh_folder();
+  for (const char* name : {"aux.txt", "COM1.txt", "con.svg", "NUL", "lpt9 .csv"}) {
+    const std::string target = name_of(dir / name);
+#ifdef _WIN32
+    try {
+      check_target(target);
+      ADD_FAILURE() << name << " taken as an output";
+    } catch (const Failure& f) {
+      EXPECT_EQ(std::string(f.what()),
+                target + ": is a Windows device name, never a file in any folder: give the file another name");
+      EXPECT_EQ(f.status, kUsage);
+    }
+#else
+    EXPECT_EQ(check_target(target), resolved_name(target)) << name;
+    OutputSet out;
+    out.stage(target, "text\n");
+    out.commit();
+    EXPECT_EQ(slurp(dir / name), "text\n");
+#endif
+  }
+#ifdef _WIN32
+  EXPECT_TRUE(fs::is_empty(dir));
+#endif
+}
+
 TEST(FileRoad, NamesOfOneFileAreOneFile) {
   const fs::path dir = fresh_folder();
   fs::create_directories(dir / "sub");
@@ -221,7 +250,7 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
       EXPECT_EQ(f.status, kUsage);
       EXPECT_EQ(std::string(f.what()), std::string("--out ") + c.name +
                                            " names the same file as the input r.txt, which the run reads; nothing "
-                                           "was written (see --help)");
+                                           "was written: name another file for --out (see --help)");
     }
     EXPECT_EQ(refused, c.clash);
   }
@@ -255,8 +284,8 @@ TEST(FileRoad, NamesOfOneFileAreOneFile) {
       in_use.output("SUB/DUP.TXT", "--b");
     } catch (const Failure& f) {
       refused = true;
-      EXPECT_EQ(std::string(f.what()), "--b SUB/DUP.TXT names the same file as --a sub/Dup.txt; nothing was written "
-                                       "(see --help)");
+      EXPECT_EQ(std::string(f.what()), "--b SUB/DUP.TXT names the same file as --a sub/Dup.txt; nothing was written: "
+                                       "name another file for --b (see --help)");
     }
     EXPECT_EQ(refused, platform::file_names_ignore_case());
   }
@@ -312,7 +341,7 @@ TEST(FileRoad, ALineOverOneMiBIsNamedByItsLine) {
     } catch (const Failure& f) {
       EXPECT_TRUE(c.refused) << f.what();
       EXPECT_EQ(std::string(f.what()), file.string() + ":" + std::to_string(c.lines_before + 1) +
-                                           ": line longer than 1 MiB (1048576 bytes); this is not a weather file");
+                                           ": line longer than 1 MiB (1048576 bytes); this is not a weather file: correct the name");
     }
   }
 }

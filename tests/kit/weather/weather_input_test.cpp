@@ -53,10 +53,10 @@ TEST(CsvTest, MalformedFiles) {
     const char* text;
     const char* message;
   } const cases[] = {
-      {"", "w.csv: no header row (the file is empty)"},
-      {"date,tmax_f,tmin_f\n", "w.csv: no daily rows after the header on line 1"},
-      {"date,tmax_f,tmin_f\n2019-01-01,40\n", "w.csv:2: 2 cells, but the header on line 1 names 3 columns"},
-      {"date,tmax_f,tmin_f\n2019-01-01,\"40,20\n", "w.csv:2:2: quoted cell not closed on its line"},
+      {"", "w.csv: no header row (the file is empty): write the header row and the daily rows into it"},
+      {"date,tmax_f,tmin_f\n", "w.csv: no daily rows after the header on line 1: add the rows of the days to the file"},
+      {"date,tmax_f,tmin_f\n2019-01-01,40\n", "w.csv:2: 2 cells, but the header on line 1 names 3 columns: correct the row in the file to one cell per column"},
+      {"date,tmax_f,tmin_f\n2019-01-01,\"40,20\n", "w.csv:2:2: quoted cell not closed on its line: add the closing quotation mark in the file"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure_of(c.text), c.message) << c.text;
 }
@@ -69,7 +69,8 @@ TEST(ColumnsTest, HeaderErrors) {
       {"date,tmax_k,tmin_f", "w.csv:1:2: tmax_k: unknown unit suffix \"_k\" (use tmax_f or tmax_c)"},
       {"date,tmax,tmin_f", "w.csv:1:2: tmax: column name needs a unit suffix: tmax_f or tmax_c"},
       {"date,tmax_f,tmin_f,TMAX_C",
-       "w.csv:1:4: TMAX_C: the file already has column 2 (tmax_f) for the same quantity"},
+       "w.csv:1:4: TMAX_C: the file already has column 2 (tmax_f) for the same quantity: remove one of the two "
+       "columns from the file, or pass this one over with --column ignore=TMAX_C"},
       {"day,tmax_f,tmin_f", "w.csv:1: missing column date (or year, month and day)"},
       {"date,tmax_f,tavg_f", "w.csv:1: missing column tmin_f or tmin_c"},
       {"date,tmax_f,tmin_f,rhmax_pct,rs_mj,wind_ms",
@@ -109,9 +110,11 @@ TEST(WeatherTest, BadRows) {
       {"12/31/2019,40,20,0,1,1",
        "w.csv:3:1: date: \"12/31/2019\" is not a date YYYY-MM-DD; try --date-format %m/%d/%Y"},
       {"2019-02-29,40,20,0,1,1", "w.csv:3:1: date: \"2019-02-29\" is not a date YYYY-MM-DD"},
-      {"2019-12-30,40,20,0,1,1", "w.csv:3:1: date: day 2019-12-30 is duplicated (also on line 2)"},
+      {"2019-12-30,40,20,0,1,1", "w.csv:3:1: date: day 2019-12-30 is duplicated (also on line 2); remove one of the two rows for 2019-12-30 "
+       "from the CSV file"},
       {"2019-12-29,40,20,0,1,1",
-       "w.csv:3:1: date: day 2019-12-29 comes after 2019-12-30 (days must be in calendar order)"},
+       "w.csv:3:1: date: day 2019-12-29 comes after 2019-12-30 (days must be in calendar order); sort the rows of "
+       "the CSV file by date"},
       {"2019-12-31,40,n.a.,0,1,1",
        "w.csv:3:3: tmin_f: \"n.a.\" is not a number; if it stands for no value, add it to --missing"},
       {"2019-12-31,4\x01\"x,20,0,1,1", "w.csv:3:2: tmax_f: \"4\\x01\\\"x\" is not a number"},
@@ -330,6 +333,38 @@ TEST(WeatherTest, DecimalCommas) {
   EXPECT_DOUBLE_EQ(b.days[0].tmin_f, 60.25);
 }
 
+// A row whose cells are all empty is a blank line, as a spreadsheet writes
+// the empty rows under its table (",,,,", ";;;;", tabs, more or fewer cells
+// than the header names, CR LF), before the header, between days and at the
+// end; line numbers still count it, and a row with one value stays a row.
+TEST(CsvTest, RowsOfEmptyCellsAreBlankLines) {
+  struct Case {
+    const char* text;
+    std::vector<int> lines;  // the rows' lines
+  } const cases[] = {
+      {"date,tmax_f,tmin_f\n2019-01-01,40,20\n,,\n,,,,,,,\n", {2}},
+      {"date;tmax_f;tmin_f\r\n2019-01-01;40;20\r\n;;\r\n;;;;\r\n", {2}},
+      {";;;;\r\n,,\r\ndate;tmax_f;tmin_f\r\n2019-01-01;40;20\r\n", {4}},
+      {"date\ttmax_f\ttmin_f\n\t\t\n2019-01-01\t40\t20\n\t\n", {3}},
+      {"date,tmax_f,tmin_f\n2019-01-01,40,20\n, ,\"\"\n2019-01-02,41,21\n,\n", {2, 4}},
+  };
+  for (const Case& c : cases) {
+    const CsvTable t = parse_csv(c.text, "w.csv");
+    std::vector<int> lines;
+    for (const CsvRow& r : t.rows) lines.push_back(r.line);
+    EXPECT_EQ(lines, c.lines) << c.text;
+    EXPECT_EQ(t.header, (std::vector<std::string>{"date", "tmax_f", "tmin_f"})) << c.text;
+    EXPECT_EQ(cells_of(t.rows[0]), (std::vector<std::string>{"2019-01-01", "40", "20"})) << c.text;
+  }
+  // One value in a row of empty cells keeps it a row, for the reader to refuse.
+  const CsvTable one = parse_csv("date,tmax_f,tmin_f\n2019-01-01,40,20\n,,\n,,20\n", "w.csv");
+  ASSERT_EQ(one.rows.size(), 2u);
+  EXPECT_EQ(one.rows[1].line, 4);
+  EXPECT_EQ(cells_of(one.rows[1]), (std::vector<std::string>{"", "", "20"}));
+  EXPECT_EQ(failure_of("date,tmax_f,tmin_f\n,,,,\n"),
+            "w.csv: no daily rows after the header on line 1: add the rows of the days to the file");
+}
+
 // The delimiter is the one the header holds most; a tab-separated file keeps
 // blank cells apart.
 TEST(CsvTest, DelimiterFromTheHeader) {
@@ -364,7 +399,8 @@ TEST(ColumnsTest, Aliases) {
   };
   EXPECT_EQ(failure({{"tmax_k", "Max Temp (F)"}}),
             "--column tmax_k=Max Temp (F): \"tmax_k\" is not a column name of this tool (see --help)");
-  EXPECT_EQ(failure({{"tmax_f", "Tmax"}}), "w.csv:1: no column \"Tmax\" for --column tmax_f=Tmax");
+  EXPECT_EQ(failure({{"tmax_f", "Tmax"}}), "w.csv:1: no column \"Tmax\" for --column tmax_f=Tmax: give the header as the "
+                                                "file's header row spells it");
 }
 
 // Messages quote a cell with its control bytes escaped and cut after 40
@@ -376,7 +412,7 @@ TEST(CsvTest, MessagesStayOneShortLine) {
   EXPECT_EQ(quote_text(std::string(39, 'x') + "\u00e9"), "\"" + std::string(39, 'x') + "\u2026\"");  // é not split
   const std::string big(3u << 20, '9');
   EXPECT_EQ(failure_of("date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01," + big + ",20,1,1\n"),
-            "w.csv:2: line longer than 1 MiB (1048576 bytes); this is not a weather file");
+            "w.csv:2: line longer than 1 MiB (1048576 bytes); this is not a weather file: correct the name");
   const std::string wide(1000, '7');
   const std::string msg = failure_of("date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01,x" + wide + ",20,1,1\n");
   EXPECT_EQ(msg, "w.csv:2:2: tmax_f: \"x" + std::string(39, '7') + "\u2026\" is not a number");

@@ -256,7 +256,8 @@ TEST(Batch, RefusedManifestsAndCommandLines) {
        m + ":2:1: station \"16\" is not a station number 1..15: correct the cell to the coefficient block of the "
            "row's station"},
       {"station,input,output\n1,a.txt,b.txt\n2,c.txt,./b.txt\n",
-       m + ":3:3: output ./b.txt names the same file as the output of line 2, b.txt; nothing was written"},
+       m + ":3:3: output ./b.txt names the same file as the output of line 2, b.txt; nothing was written: name "
+           "another file for the output"},
       {"station,input,output\n1,,b.txt\n", m + ":2:2: empty input cell: fill in the row's input"},
   };
   for (const auto& [text, err] : manifests) {

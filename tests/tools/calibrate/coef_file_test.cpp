@@ -165,17 +165,19 @@ TEST(CoefFileTest, Refusals) {
     int station;
     const char* message;
   } const cases[] = {
-      {four, 5, "C.DAT: holds 4 complete station blocks, so there is no block 5 to replace"},
+      {four, 5, "C.DAT: holds 4 complete station blocks, so there is no block 5 to replace: correct the name, or add the "
+       "blocks the file lacks"},
       {four + "HALF A BLOCK\r\n" + kRow + "\r\n1 2 3\r\n", 5,
-       "C.DAT: holds 4 complete station blocks, so there is no block 5 to replace"},
-      {"A\r\n1 2 'x' 4\r\n", 1, "C.DAT:2:5: not a coefficient row hgrvet can read (\"'\")"},
-      {"A\r\n(1.0, 2.0)\r\n", 1, "C.DAT:2:1: not a coefficient row hgrvet can read (\"(\")"},
-      {"A\r\n0*1.0 1 2\r\n", 1, "C.DAT:2:1: not a coefficient row hgrvet can read (repeat count \"0\")"},
-      {"A\r\n1 2 3\r\n4 5 (6\r\n", 1, "C.DAT:3:5: not a coefficient row hgrvet can read (\"(\")"},
+       "C.DAT: holds 4 complete station blocks, so there is no block 5 to replace: correct the name, or add the "
+       "blocks the file lacks"},
+      {"A\r\n1 2 'x' 4\r\n", 1, "C.DAT:2:5: not a coefficient row hgrvet can read (\"'\"): correct the line, or the name of the file"},
+      {"A\r\n(1.0, 2.0)\r\n", 1, "C.DAT:2:1: not a coefficient row hgrvet can read (\"(\"): correct the line, or the name of the file"},
+      {"A\r\n0*1.0 1 2\r\n", 1, "C.DAT:2:1: not a coefficient row hgrvet can read (repeat count \"0\"): correct the line, or the name of the file"},
+      {"A\r\n1 2 3\r\n4 5 (6\r\n", 1, "C.DAT:3:5: not a coefficient row hgrvet can read (\"(\"): correct the line, or the name of the file"},
       // What hgrvet's reader refuses is refused in any block, before or after the one replaced.
       {four + "B\r\n1 2 3 4 5 6 7 8 9 10 11 1.2.3\r\n", 2,
        "C.DAT:15: ETrs value 12 of block 5 \"1.2.3\" is not a number hgrvet reads; this is not a coefficient "
-       "file (15 blocks of a description and two rows of 12 values 0..10)"},
+       "file (15 blocks of a description and two rows of 12 values 0..10): correct the line, or the name of the file"},
   };
   for (const Case& c : cases) {
     try {
@@ -216,7 +218,9 @@ TEST(CoefFileTest, WholeFileProof) {
     }
     return std::string();
   };
-  const std::string tail = "; this is not a coefficient file (15 blocks of a description and two rows of 12 values 0..10)";
+  const std::string tail =
+      "; this is not a coefficient file (15 blocks of a description and two rows of 12 values 0..10): correct the line, "
+      "or the name of the file";
   struct Case {
     int block;  // 0-based block replaced
     std::string text;
@@ -231,7 +235,7 @@ TEST(CoefFileTest, WholeFileProof) {
       {1, "REPEATED\r\n12*11\r\n" + kRow + "\r\n", "C.DAT:5: ETrs value 1 of block 2 \"11\" is outside 0..10"},
       {0, "LETTER\r\n1.0a 11*1\r\n" + kRow + "\r\n",
        "C.DAT:2: ETrs value 1 of block 1 \"1.0a\" is not a number hgrvet reads"},
-      {0, "QUOTE\r\n'1' 11*1\r\n" + kRow + "\r\n", "C.DAT:2:1: not a coefficient row hgrvet can read (\"'\")"},
+      {0, "QUOTE\r\n'1' 11*1\r\n" + kRow + "\r\n", "C.DAT:2:1: not a coefficient row hgrvet can read (\"'\"): correct the line, or the name of the file"},
       {0, "REPEATED LETTER\r\n1 1 1\r\n 1, 1 2*1.x 6*1\r\n" + kRow + "\r\n",
        "C.DAT:3: ETrs value 6 of block 1 \"1.x\" is not a number hgrvet reads"},
   };

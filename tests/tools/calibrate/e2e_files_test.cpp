@@ -102,12 +102,15 @@ TEST(CalibrateFiles, DevicesAndFifosAreRefused) {
     const char* message;
   } const cases[] = {
       {"--chart", "/dev/null",
-       "/dev/null: is not a regular file (a device, FIFO or socket); it was not replaced (give - for standard output)"},
+       "/dev/null: is not a regular file (a device, FIFO or socket); it was not replaced: name another file, or give - for "
+       "standard output"},
       {"--export-daily", "pipe.fifo",
-       "pipe.fifo: is not a regular file (a device, FIFO or socket); it was not replaced (give - for standard output)"},
+       "pipe.fifo: is not a regular file (a device, FIFO or socket); it was not replaced: name another file, or give - for "
+       "standard output"},
       {"--export-asce", "/dev/zero",
-       "/dev/zero: is not a regular file (a device, FIFO or socket); it was not replaced (give - for standard output)"},
-      {"--qc-report", ".", ".: is a folder, not a file"},
+       "/dev/zero: is not a regular file (a device, FIFO or socket); it was not replaced: name another file, or give - for "
+       "standard output"},
+      {"--qc-report", ".", ".: is a folder, not a file: name a file in it"},
   };
   for (const Case& c : cases) {
     const std::string cmd = user.prefix() + command(with(station_args(), {c.option, c.target, "syn.csv"}), user.exe());
@@ -143,7 +146,7 @@ TEST(CalibrateFiles, ReadOnlyHardLinksAndModes) {
   fs::permissions(s / "syn.svg", fs::perms::owner_read | fs::perms::group_read);
   RunResult r = s.calibrate(outputs_of("syn.csv"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hgrvet-calibrate: syn.svg: the file is read-only; it was not changed\n");
+  EXPECT_EQ(r.err, "hgrvet-calibrate: syn.svg: the file is read-only; it was not changed: make it writable, or name another file\n");
   EXPECT_EQ(slurp(s / "SYN.DAT"), "old daily file\r\n");
 
   fs::permissions(s / "syn.svg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -153,7 +156,7 @@ TEST(CalibrateFiles, ReadOnlyHardLinksAndModes) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "hgrvet-calibrate: SYN.DAT: the file has 2 hard links; replacing it would leave the other names on the old "
-            "text, so it was not changed\n");
+            "text, so it was not changed: name another file, or remove its other names\n");
   EXPECT_EQ(s.snapshot(), before);
 
   fs::remove(s / "backup.DAT");
@@ -196,7 +199,7 @@ TEST(CalibrateFiles, SymlinksAreFollowed) {
   const RunResult same = s.calibrate(with(station_args(), {"--chart", "chart.svg", "--export-daily", "data/old.svg", "syn.csv"}));
   EXPECT_EQ(same.status, 2);
   EXPECT_EQ(same.err, "hgrvet-calibrate: --export-daily data/old.svg names the same file as --chart chart.svg; nothing was "
-            "written (see --help)\n");
+            "written: name another file for --export-daily (see --help)\n");
 }
 
 // Standard output that cannot be written (closed, or a full device) fails the
@@ -268,10 +271,10 @@ TEST(CalibrateFiles, IntoNeedsAWholeCoefficientFile) {
   } const cases[] = {
       {"daily.txt",
        "daily.txt:2: ETrs value 1 of block 1 \"403512\" is outside 0..10; this is not a coefficient file (15 "
-       "blocks of a description and two rows of 12 values 0..10)"},
+       "blocks of a description and two rows of 12 values 0..10): correct the line, or the name of the file"},
       {"BAD.DAT",
        "BAD.DAT:26: ETrs value 2 of block 9 \"12.50\" is outside 0..10; this is not a coefficient file (15 "
-       "blocks of a description and two rows of 12 values 0..10)"},
+       "blocks of a description and two rows of 12 values 0..10): correct the line, or the name of the file"},
   };
   for (const Case& c : cases) {
     const RunResult r = s.calibrate(with(station_args(), {"--into", c.file, "--station", "15", "syn.csv"}));
@@ -279,6 +282,51 @@ TEST(CalibrateFiles, IntoNeedsAWholeCoefficientFile) {
     EXPECT_EQ(r.err, message(c.message)) << c.file;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(s.snapshot(), before) << c.file;
+  }
+}
+
+// Files saved as UTF-16 with a byte-order mark: the weather CSV and --list's
+// coefficient file are read as their text, the same report and the same
+// blocks as from UTF-8 (--list says that hgrvet itself reads the file only
+// once it is saved as UTF-8); --into, which writes the file's bytes back for
+// hgrvet, refuses it with the mend and changes nothing.
+TEST(CalibrateFiles, Utf16InputsAreReadAsTheirText) {
+  Scratch s;
+  auto utf16 = [](const std::string& text, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : text) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const std::string csv = synthetic_csv(synthetic_days({2019, 1, 1}, {2020, 12, 31}));
+  const std::string coef = slurp(kExamples / "COEFHGRV.DAT");
+  spit(s / "w.csv", csv);
+  spit(s / "C.DAT", coef);
+  const RunResult plain = s.calibrate(with(station_args(), {"w.csv"}));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const RunResult listed = s.calibrate({"--list", "C.DAT"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  for (const bool little : {true, false}) {
+    spit(s / "w16.csv", utf16(csv, little));
+    spit(s / "C16.DAT", utf16(coef, little));
+    const RunResult r = s.calibrate(with(station_args(), {"w16.csv"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = plain.out;
+    for (std::size_t at; (at = expected.find("w.csv")) != std::string::npos;) expected.replace(at, 5, "w16.csv");
+    EXPECT_EQ(r.out, expected) << little;
+    const RunResult l = s.calibrate({"--list", "C16.DAT"});
+    ASSERT_EQ(l.status, 0) << l.err;
+    const std::size_t first = listed.out.find('\n');
+    EXPECT_EQ(l.out.substr(0, l.out.find('\n')),
+              "C16.DAT: 15 station blocks as hgrvet reads them once saved as UTF-8 (the file is UTF-16, which hgrvet "
+              "does not read)");
+    EXPECT_EQ(l.out.substr(l.out.find('\n')), listed.out.substr(first)) << little;
+    const auto before = s.snapshot();
+    const RunResult into = s.calibrate(with(station_args(), {"--into", "C16.DAT", "--station", "15", "w.csv"}));
+    EXPECT_EQ(into.status, 1);
+    EXPECT_EQ(into.err, message("C16.DAT: the file is UTF-16, which hgrvet does not read: save it as UTF-8 (or ANSI), "
+                                "then run --into again"));
+    EXPECT_EQ(into.out, "");
+    EXPECT_EQ(s.snapshot(), before);
   }
 }
 

@@ -467,7 +467,7 @@ TEST(CalibrateNetwork, ListTheBlocks) {
   const RunResult z = s.calibrate({"--list", "/dev/zero"});
   EXPECT_EQ(z.status, 1);
   EXPECT_EQ(z.err, "hgrvet-calibrate: /dev/zero:1: line longer than 1 MiB (1048576 bytes); this is not a "
-                   "coefficient file\n");
+                   "coefficient file: correct the name\n");
   const RunResult d = s.calibrate({"--list", (kExamples / "daily.txt").string()});
   EXPECT_EQ(d.status, 1);
   EXPECT_NE(d.err.find("daily.txt:2: ETrs value 1 of block 1 \"403512\" is outside 0..10"), std::string::npos);
@@ -481,7 +481,7 @@ TEST(CalibrateNetwork, MessagesOnHostileInput) {
   RunResult r = s.calibrate(with(station_args(), {"/dev/zero"}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hgrvet-calibrate: /dev/zero:1: line longer than 1 MiB (1048576 bytes); this is not a "
-                   "weather file\n");
+                   "weather file: correct the name\n");
   std::vector<SyntheticDay> days = synthetic_days({2019, 1, 1}, {2019, 12, 31});
   const std::string head = "date,tmax_f,tmin_f,etos_mm,etrs_mm\n2019-01-01,40,20,1,1\n";
   spit(s / "nul.csv", head + std::string("2019-01-02,4\0" "5.1,20,1,1\n", 24));

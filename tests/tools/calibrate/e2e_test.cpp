@@ -247,7 +247,8 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"missing day in a daily file's year", csv_with([&](auto& l) { l.erase(l.begin() + 69); }), {}, 1,
        "bad.csv:70:1: date: 2019-03-10 is not in the file; --fill 1 would fill it"},
       {"duplicated day", csv_with([&](auto& l) { l.insert(l.begin() + 10, l[10]); }), {}, 1,
-       "bad.csv:12:1: date: day 2019-01-10 is duplicated (also on line 11)"},
+       "bad.csv:12:1: date: day 2019-01-10 is duplicated (also on line 11); remove one of the two rows for 2019-01-10 "
+       "from the CSV file"},
       {"month with too few days", csv_with([&](auto& l) { l.resize(1 + 334 + 10); }), {}, 1,
        "bad.csv: month 12 (December) has 10 usable days with a positive Hargreaves value, fewer than the 20 needed "
        "(--min-days); give --missing-months keep, nearest or a value for it"},
@@ -264,19 +265,19 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"polar latitude", good, {"--lat", "66:40:00"}, 2,
        "--lat 66:40:00: latitude 66.6667 is beyond the polar circles, where hgrvet's day length stops (see --help)"},
       {"read-only --into file", good, {"--into", "readonly.DAT", "--station", "7", "--export-daily", "SYN.DAT"}, 1,
-       "readonly.DAT: the file is read-only; it was not changed"},
+       "readonly.DAT: the file is read-only; it was not changed: make it writable, or name another file"},
       {"--into in a missing folder", good, {"--into", "missing/COEFHGRV.DAT", "--station", "7"}, 1,
        "missing/COEFHGRV.DAT: no such coefficient file: --into replaces a block of an existing one, so correct the "
        "name or copy a coefficient file (COEFHGRV.DAT) there first"},
       {"--into with too few blocks", good, {"--into", "short.DAT", "--station", "7", "--chart", "syn.svg"}, 1,
        "short.DAT:6: the file ends after 2 complete station blocks; this is not a coefficient file (15 blocks "
-       "of a description and two rows of 12 values 0..10)"},
+       "of a description and two rows of 12 values 0..10): correct the line, or the name of the file"},
       {"daily file in a missing folder", good,
        {"--export-daily", "nowhere/SYN.DAT", "--into", "COEFHGRV.DAT", "--station", "7"}, 1,
-       "nowhere/SYN.DAT: cannot write: folder nowhere does not exist"},
+       "nowhere/SYN.DAT: cannot write: folder nowhere does not exist: make the folder, or name another file"},
       {"station out of range", good, {"--into", "COEFHGRV.DAT", "--station", "16"}, 2,
        "--station 16: give a block number 1..15 (see --help)"},
-      {"unknown option", good, {"--bogus"}, 2, "unknown option --bogus (see --help)"},
+      {"unknown option", good, {"--bogus"}, 2, "unknown option --bogus: leave it out or correct it (see --help)"},
       {"unknown clear-sky form", good, {"--rso", "partial"}, 2, "--rso \"partial\": give simple or full (see --help)"},
       {"unknown quality check", good, {"--qc-skip", "flat_wind,flat"}, 2,
        "--qc-skip \"flat\": not a check; give one or more of rs_above_rso, rs_reads_high, tdew_above_tmax, ea_above_es, "

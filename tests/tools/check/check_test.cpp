@@ -100,6 +100,24 @@ TEST(Check, BundledExampleIsClean) {
             ex + "daily.txt: no problems found: hgrvet will read 731 days of NORTH VALLEY (SAMPLE), 1991 to 1992\n");
 }
 
+// hgrvet reads a file's bytes: the example saved as UTF-16 is named as such,
+// not judged as the text it holds.
+TEST(Check, Utf16FilesAreJudgedAsHgrvetReadsThem) {
+  const std::string ex = std::string(HGRVET_SOURCE_DIR) + "/examples/";
+  const fs::path dir = test::scratch();
+  for (const char* name : {"daily.txt", "COEFHGRV.DAT"}) {
+    std::string wide = "\xFF\xFE";
+    for (const char c : test::slurp(ex + name)) wide += {c, '\0'};
+    test::spit(dir / name, wide);
+  }
+  const std::string daily = (dir / "daily.txt").string(), coef = (dir / "COEFHGRV.DAT").string();
+  const RunResult r = run({daily, "--coef", coef, "--station", "1"});
+  EXPECT_EQ(r.status, kBadData);
+  EXPECT_EQ(r.out, coef + ":1:1: the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)\n" + daily +
+                       ":1:1: the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)\n"
+                       "2 problems: 2 errors, 0 warnings\n");
+}
+
 struct Case {
   const char* name;
   std::string text;
@@ -193,6 +211,8 @@ TEST(Check, OneProblemPerFile) {
       // Saved by Windows editors: UTF-16 cannot be judged at all; a UTF-8
       // byte-order mark goes into the station name.
       {"UTF-16", std::string("\xFF\xFE" "T\0E\0S\0T\0\n\0", 12),
+       {"d.txt:1:1: the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"}},
+      {"UTF-16 without a byte-order mark", std::string("\0T\0E\0S\0T\0\n", 10),
        {"d.txt:1:1: the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)"}},
       {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + daily_text("403512", 1991, 1991),
        {"d.txt:1:1: warning: the file starts with a UTF-8 byte-order mark, which hgrvet keeps in the station name: "
@@ -301,6 +321,18 @@ TEST(Check, CoefficientFile) {
   EXPECT_EQ(finding_line(zero[0]),
             "c.dat:3:19: warning: ETos coefficient of station 1 for April is 0.0: every April day gets ETos 0.000 or "
             "no number");
+  // Saved as UTF-16, with a byte-order mark or without, it is not judged:
+  // hgrvet would read the NULs between the characters.
+  std::string wide = "\xFF\xFE", unmarked;
+  for (const char c : good) {
+    wide += {c, '\0'};
+    unmarked += {'\0', c};
+  }
+  for (const std::string& w : {wide, unmarked}) {
+    const std::vector<Finding> utf16 = check_coefficients("c.dat", w, 1);
+    ASSERT_EQ(utf16.size(), 1u);
+    EXPECT_EQ(finding_line(utf16[0]), "c.dat:1:1: the file is UTF-16: save it as ANSI or UTF-8 (hgrvet reads bytes)");
+  }
   // A value hgrvet cannot read.
   std::string bad = good;
   bad.replace(bad.find("0.974"), 5, "0,9x4");
@@ -325,7 +357,7 @@ TEST(Check, CommandLineAndMissingFiles) {
        "(see --help)\n"},
       {{"a", "--station", "3"}, "hgrvet-check: --station needs --coef FILE (see --help)\n"},
       {{"a", "--coef", "c", "--station", "16"}, "hgrvet-check: --station 16: give a whole number 1..15 (see --help)\n"},
-      {{"a", "--frob"}, "hgrvet-check: unknown option --frob (see --help)\n"},
+      {{"a", "--frob"}, "hgrvet-check: unknown option --frob: leave it out or correct it (see --help)\n"},
       {{"a", "--coef"}, "hgrvet-check: option --coef needs a value (see --help)\n"},
   };
   for (const auto& [args, err] : usage) {

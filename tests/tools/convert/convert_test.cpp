@@ -69,6 +69,37 @@ TEST(Convert, TemperatureCsvBecomesADailyFileHgrvetReadsCleanly) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// A CSV saved as UTF-16 with a byte-order mark (Excel's "Unicode Text", in
+// either byte order) gives the daily file of the same CSV in UTF-8; saved
+// without a mark it is refused with the mend, and nothing is written.
+TEST(Convert, Utf16CsvIsReadAsItsText) {
+  const fs::path dir = test::scratch();
+  const std::string csv = test::slurp(test::fixture("temps.csv"));
+  const RunResult plain = run(args(test::fixture("temps.csv").string(), (dir / "U8.DAT").string()));
+  ASSERT_EQ(plain.status, kOk) << plain.err;
+  struct Case {
+    const char* name;
+    const char* mark;
+    bool little;
+  } const cases[] = {{"le.csv", "\xFF\xFE", true}, {"be.csv", "\xFE\xFF", false}, {"bare.csv", "", true}};
+  for (const Case& c : cases) {
+    std::string bytes = c.mark;
+    for (const char ch : csv) bytes += c.little ? std::string{ch, '\0'} : std::string{'\0', ch};
+    test::spit(dir / c.name, bytes);
+    const std::string out = (dir / (std::string(c.name) + ".DAT")).string();
+    const RunResult r = run(args((dir / c.name).string(), out));
+    if (*c.mark == '\0') {
+      EXPECT_EQ(r.status, kBadData) << c.name;
+      EXPECT_EQ(r.err, "hgrvet-convert: " + (dir / c.name).string() +
+                           ": UTF-16 text without a byte-order mark; save it as UTF-8\n");
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ASSERT_EQ(r.status, kOk) << c.name << r.err;
+    EXPECT_EQ(test::slurp(out), test::slurp(dir / "U8.DAT")) << c.name;
+  }
+}
+
 TEST(Convert, EveryProblemIsListedAndNothingIsWritten) {
   const fs::path dir = test::scratch();
   const std::string csv = (dir / "w.csv").string(), out = (dir / "D.DAT").string();

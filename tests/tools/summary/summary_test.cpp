@@ -141,13 +141,15 @@ TEST(Summary, FilesThatAreNotHgrvetsOutput) {
   const std::vector<Case> cases = {
       {"asterisks", kHeader + day(1991, 1, 1, 1, "0.042", "0.058", "******"),
        out + ":3:32: hgrvet printed asterisks for the precipitation: the value was too large for its field, so it "
-             "cannot be summed"},
+             "cannot be summed; correct the day in the daily input file and run hgrvet again"},
       {"short line", kHeader + "1991    1   1   1  0.042  0.058\r\n",
-       out + ":3:1: not a daily line of hgrvet's output file (31 characters; hgrvet writes 37)"},
+       out + ":3:1: not a daily line of hgrvet's output file (31 characters; hgrvet writes 37); run hgrvet again for "
+             "this output"},
       {"two decimals for ET", kHeader + day(1991, 1, 1, 1, "0.04", "0.058", "0.00"),
-       out + ":3:18: the ETos field \"   0.04\" is not one hgrvet writes (columns 18-24)"},
+       out + ":3:18: the ETos field \"   0.04\" is not one hgrvet writes (columns 18-24); run hgrvet again for this "
+             "output"},
       {"a letter in the year", kHeader + "199x    1   1   1  0.042  0.058  0.00\r\n",
-       out + ":3:1: the year field \"199x\" is not one hgrvet writes (columns 1-4)"},
+       out + ":3:1: the year field \"199x\" is not one hgrvet writes (columns 1-4); run hgrvet again for this output"},
       {"header only", kHeader,
        out + ": holds no daily line (only the header lines of a run that wrote no day); run hgrvet again for this "
              "output"},

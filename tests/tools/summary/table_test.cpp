@@ -143,7 +143,8 @@ TEST(StationTable, RefusedRuns) {
        "2 of the 3 output files are not there (" + (dir / "gone1.txt").string() + ", ...); hgrvet-batch " + m +
            " --status shows each row's state, --only-missing runs the rest"},
       {{a, (dir / "bad.txt").string(), "--csv", csv}, kBadData,
-       (dir / "bad.txt").string() + ":3:1: not a daily line of hgrvet's output file (23 characters; hgrvet writes 37)"},
+       (dir / "bad.txt").string() + ":3:1: not a daily line of hgrvet's output file (23 characters; hgrvet writes 37); run hgrvet "
+                                         "again for this output"},
       {{"-", a, "-", "--csv", csv}, kUsage, "standard input (-) can be read only once: name the other output files by their names (see --help)"},
       // One output named twice, as two manifest rows or a name and its ./ form.
       {{"--manifest", (dir / "twice.csv").string(), "--csv", csv}, kBadData,
@@ -153,7 +154,7 @@ TEST(StationTable, RefusedRuns) {
        "only one of the table and --chart may go to standard output (give --csv FILE) (see --help)"},
       {{a, (dir / "bad.txt").string(), "--csv", a}, kUsage,
        "--csv " + a + " names the same file as the output file " + a +
-           ", which the run reads; nothing was written (see --help)"},
+           ", which the run reads; nothing was written: name another file for --csv (see --help)"},
   };
   for (const Case& c : cases) {
     const RunResult r = run(c.args);

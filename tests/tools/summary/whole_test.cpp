@@ -297,7 +297,8 @@ TEST(SummaryWhole, ItsOwnFilesAreNoneTheManifestNames) {
     const RunResult r = run(args);
     EXPECT_EQ(r.status, kUsage) << c.target;
     EXPECT_EQ(r.err, "hgrvet-summary: " + std::string(c.option) + " " + c.target + " names the same file as " +
-                         c.what + ", which the run reads; nothing was written (see --help)\n");
+                         c.what + ", which the run reads; nothing was written: name another file for " + c.option +
+                         " (see --help)\n");
     EXPECT_EQ(test::slurp(c.target), before) << c.target;
     EXPECT_FALSE(fs::exists(d("t.csv")));
   }
