@@ -234,7 +234,8 @@ TEST(Batch, OutputsThatDifferOnlyInCase) {
     const RunResult r = batch(dir / "m.csv", {"-j", "1"});
     if (folds) {
       EXPECT_EQ(r.status, kBadData);
-      EXPECT_EQ(r.err, "hgrvet-batch: " + (dir / "m.csv").string() + ":" + row.error + "; nothing was written\n");
+      EXPECT_EQ(r.err, "hgrvet-batch: " + (dir / "m.csv").string() + ":" + row.error +
+                           "; nothing was written: name another file for the output\n");
       std::map<std::string, std::string> after;
       for (const auto& e : fs::recursive_directory_iterator(dir))
         if (e.is_regular_file()) after[e.path().string()] = test::slurp(e.path());
