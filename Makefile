@@ -10,7 +10,7 @@ CONFIGURE = cmake --preset $(1) -DHGRVET_WERROR=$(WERROR) $(2) >/dev/null
 BUILD = cmake --build build/$(1) -j $(JOBS)
 
 .PHONY: all demo programs test test-clang install dist asan bench fuzz windows test-windows \
-        bench-run bench-insns bench-startup bench-tools clean
+        bench-run bench-insns bench-startup bench-tools bench-batch clean
 
 all: test
 
@@ -78,6 +78,11 @@ bench-startup: programs
 # and hgrvet-batch's time per row, against their targets.
 bench-tools: programs
 	bash bench/tools.sh build/release
+
+# hgrvet-batch against its goals: time per row, -j N, 100,000 rows checked
+# and looked at.
+bench-batch: programs
+	bash bench/batch.sh build/release
 
 clean:
 	rm -rf build

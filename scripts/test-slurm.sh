@@ -13,7 +13,15 @@
 #     --status must report what is left, with no partial output; a third
 #     submission with --only-missing runs just that (taking the lost task's
 #     lock over), and every output must again equal the one-machine batch.
-#  3. A manifest in a folder whose name holds a blank and a quote runs as
+#  3. Slices fixed at submission: --sbatch beyond MaxArraySize is refused
+#     (read from scontrol); rows appended to the manifest while the job is
+#     held, and the script's #SBATCH --array line cut down, are refused by
+#     every task with no output changed; the script submitted again runs no
+#     row and touches no output.
+#  4. Stale rows: a row's station changed and another's input corrected;
+#     --status names both stale and the resubmitted script runs just those
+#     two, each output again equal to the one-machine batch.
+#  5. A manifest in a folder whose name holds a blank and a quote runs as
 #     well: the job script quotes it for sbatch and for the shell.
 #
 # Installs slurm-wlm and munge through apt-get when they are missing. Every
@@ -206,7 +214,7 @@ for t in 0 1 2 3 4 5 6; do
   [ -s "$log" ] || fail "task $t wrote no table"
   first=$(head -n 1 "$log")
   case "$first" in "Slurm task SLURM_ARRAY_TASK_ID=$t of 0-6: rows "*" of $rows") ;; *) fail "task $t: $first" ;; esac
-  n=$(tail -n 1 "$log" | sed -n "s|^\([0-9]*\) rows of $rows: \1 done, 0 failed$|\1|p")
+  n=$(tail -n 1 "$log" | sed -n "s|^\([0-9]*\) rows of $rows, 0 already done: \1 done, 0 failed$|\1|p")
   [ -n "$n" ] || fail "task $t: $(tail -n 1 "$log")"
   total=$((total + n))
 done
@@ -215,7 +223,7 @@ cat "$state"/slurm-"${job}"_*.out | awk '$1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ { pr
   awk -v rows=$rows '$1 != 1 { bad = 1 } END { exit bad || NR != rows }' || fail "a row was run twice or not at all"
 same_as_alone
 "$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status1.log" || fail "--status: $(tail -n 3 "$work/status1.log")"
-[ "$(tail -n 1 "$work/status1.log")" = "$rows rows: $rows done, 0 failed, 0 not run, 0 running" ] ||
+[ "$(tail -n 1 "$work/status1.log")" = "$rows rows: $rows done, 0 stale, 0 failed, 0 not run, 0 locked" ] ||
   fail "$(tail -n 1 "$work/status1.log")"
 echo "test-slurm: 7 tasks, $rows rows, every output as on one machine, --status all done"
 
@@ -282,7 +290,9 @@ status=0
 # Task 0 ran rows 1 to 19 before row 20, task 6 rows 259 to 279 before row
 # 280; rows 20 to 43 and 280 to 300 are not run.
 summary=$(tail -n 1 "$work/status2.log")
-[ "$summary" = "$rows rows: 254 done, 1 failed, 45 not run, 0 running" ] || fail "--status: $summary"
+[ "$summary" = "$rows rows: 254 done, 0 stale, 1 failed, 45 not run, 0 locked" ] || fail "--status: $summary"
+grep -q "^ 280   281       10  not run       0  no output file; locked by process $lost on .* (lost since .*: no such process; the next run takes it over)$" \
+  "$work/status2.log" || fail "row 280: $(grep '^ 280' "$work/status2.log")"
 grep -q "^ 150   151       15  failed        0  status 137: " "$work/status2.log" || fail "row 150: $(grep '^ 150' "$work/status2.log")"
 echo "test-slurm: a killed hgrvet, a cancelled task and a lost task: $summary"
 
@@ -300,7 +310,74 @@ same_as_alone
 "$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status3.log" || fail "--status: $(tail -n 3 "$work/status3.log")"
 echo "test-slurm: --only-missing ran the 46 rows left; every output as on one machine, --status all done"
 
-# --- 4. A manifest in a folder whose name has a blank and a quote --------
+# --- 4. Slices fixed at submission ----------------------------------------
+# The scheduler's limit, read from scontrol (MaxArraySize=1001 above).
+status=0
+"$bin/hgrvet-batch" --sbatch 1002 "$jobs/m.csv" > /dev/null 2> "$work/limit.err" || status=$?
+[ $status -eq 2 ] && grep -q "at most 1001 tasks in one array (its MaxArraySize)" "$work/limit.err" ||
+  fail "--sbatch 1002: $status $(cat "$work/limit.err")"
+# A manifest edited between submission and start: rows added while the job is
+# held. Every task refuses, no row is run, every output stays as it was.
+stamps() { find "$jobs/out" -type f -printf '%i %T@ %s %p\n' | sort; }
+before=$(stamps)
+"$bin/hgrvet-batch" --sbatch 7 "$jobs/m.csv" > "$work/job5.sh"
+job5=$(sbatch --parsable --hold < "$work/job5.sh")
+cp "$jobs/m.csv" "$work/m.csv.kept"
+for r in $(seq 301 400); do echo "1,daily.txt,out/row$r.txt"; done >> "$jobs/m.csv"
+scontrol release "$job5"
+wait_for 300 "end of job $job5" job_gone "$job5"
+for t in 0 1 2 3 4 5 6; do
+  grep -q "not the manifest this job script was printed for (300 rows then, 400 now).*no row was run" \
+    "$state/slurm-${job5}_$t.err" || fail "edited manifest, task $t: $(cat "$state/slurm-${job5}_$t.err" 2>&1)"
+done
+[ "$(stamps)" = "$before" ] || fail "a task of the edited manifest wrote an output"
+cp "$work/m.csv.kept" "$jobs/m.csv"
+# The script's array cut down without its command: every task refuses.
+sed 's/^#SBATCH --array=0-6$/#SBATCH --array=0-3/' "$work/job5.sh" > "$work/job6.sh"
+job6=$(sbatch --parsable < "$work/job6.sh")
+wait_for 300 "end of job $job6" job_gone "$job6"
+for t in 0 1 2 3; do
+  grep -q "the array the scheduler runs is 0-3 (SLURM_ARRAY_TASK_MIN/SLURM_ARRAY_TASK_MAX), the job script's 0-6" \
+    "$state/slurm-${job6}_$t.err" || fail "edited array, task $t: $(cat "$state/slurm-${job6}_$t.err" 2>&1)"
+done
+[ "$(stamps)" = "$before" ] || fail "a task of the edited array wrote an output"
+# The same script submitted again: every row done, none run, every output the
+# same file with the same time.
+job7=$(sbatch --parsable < "$work/job5.sh")
+wait_for 300 "end of job $job7" job_gone "$job7"
+ran=$(cat "$state"/slurm-"${job7}"_*.out | awk '/already done/ { n += $1 } END { print n + 0 }')
+[ "$ran" -eq 0 ] || fail "a resubmission ran $ran rows"
+[ "$(stamps)" = "$before" ] || fail "a resubmission touched an output"
+echo "test-slurm: an edited manifest and an edited array refused by every task; a resubmission ran nothing"
+
+# --- 5. Stale rows ---------------------------------------------------------
+# Row 5's station changed (5 -> 6) and row 6's input replaced by a corrected
+# file over the same years, in the cluster's manifest and in the reference's.
+{ head -n 1 examples/daily.txt; sed -n 2p examples/daily.txt; sed -n 3p examples/daily.txt
+  tail -n +4 examples/daily.txt | sed '1s/^1991 1 1 1 0.00 41.3/1991 1 1 1 0.00 42.3/'; } > "$jobs/corrected.txt"
+cmp -s "$jobs/corrected.txt" "$jobs/daily.txt" && fail "the corrected input is the same"
+for m in m.csv alone.csv; do
+  awk -F, -v OFS=, 'NR == 6 { $1 = 6 } NR == 7 { $2 = "corrected.txt" } { print }' "$jobs/$m" > "$work/edited" &&
+    cp "$work/edited" "$jobs/$m"
+done
+status=0
+"$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status5.log" || status=$?
+[ $status -eq 1 ] || fail "--status with stale rows ended with $status"
+grep -q "^   5     6        6  stale         0  made for station 5; the row names station 6$" "$work/status5.log" &&
+  grep -q "^   6     7        6  stale         0  the input $jobs/corrected.txt changed since\|^   6     7        6  stale         0  made from the input " "$work/status5.log" &&
+  [ "$(tail -n 1 "$work/status5.log")" = "$rows rows: 298 done, 2 stale, 0 failed, 0 not run, 0 locked" ] ||
+  fail "stale rows: $(grep -v '  done  ' "$work/status5.log")"
+"$bin/hgrvet-batch" "$jobs/alone.csv" -j 1 --only-missing > "$work/alone5.log" || fail "$(cat "$work/alone5.log")"
+"$bin/hgrvet-batch" --sbatch 7 "$jobs/m.csv" > "$work/job8.sh"
+job8=$(sbatch --parsable < "$work/job8.sh")
+wait_for 300 "end of job $job8" job_gone "$job8"
+ran=$(cat "$state"/slurm-"${job8}"_*.out | awk '/already done/ { n += $1 } END { print n + 0 }')
+[ "$ran" -eq 2 ] || fail "--only-missing ran $ran rows, not the 2 stale ones"
+same_as_alone
+"$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status6.log" || fail "--status: $(tail -n 3 "$work/status6.log")"
+echo "test-slurm: a changed station and a corrected input: 2 stale rows, run again on the cluster, as on one machine"
+
+# --- 6. A manifest in a folder whose name has a blank and a quote --------
 odd="$work/odd folder's jobs"
 mkdir -p "$odd/out"
 cp examples/COEFHGRV.DAT examples/daily.txt "$odd/"

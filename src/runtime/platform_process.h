@@ -33,6 +33,10 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error);
 // when a request to stop arrives while it waits (see poll_stop_requests).
 bool wait_child(ChildId* id, int* status);
 
+// The processor time (user and system, in seconds) of the child that the
+// last successful wait_child collected; 0 when the system does not say.
+double last_child_cpu_seconds();
+
 // Ends every started child still running; wait_child then collects them.
 void stop_children();
 
@@ -150,6 +154,11 @@ bool keep_owner(const std::string& like, const std::string& file, std::string* e
 // running (a process that exists but may not be signalled counts as running).
 long long own_process_id();
 bool process_running(long long pid);
+// When a running process of this machine started, as a number the system
+// keeps for the process's whole life (clock ticks since boot on Linux, the
+// creation time on Windows), so that a process id used again by a later
+// process is told from the one a lock recorded; 0 when the system does not say.
+std::uint64_t process_start_time(long long pid);
 
 // The name of this machine ("" when the system does not say).
 std::string host_name();

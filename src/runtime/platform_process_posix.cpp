@@ -1,8 +1,11 @@
 // POSIX side of starting other programs (the batch tool's runs of hgrvet):
+// posix_spawn with its file actions where the C library has them all, else
 // fork, chdir, dup2 and execv.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,9 +53,38 @@ void set_error(SysError* e, const char* call, int err) {
   if (write(2, kMessage, sizeof kMessage - 1) < 0) _exit(127);
   _exit(127);
 }
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+// posix_spawn with its file actions: the child opens its three files, goes
+// to its folder and runs the program without a copy of this process's memory
+// being made first (a batch of many rows starts thousands of children from a
+// large process). False when it cannot; the caller then forks, so that a
+// program that cannot be run ends its child with status 127 as before.
+bool spawned(const ChildRun& s, pid_t* pid) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  const bool ready =
+      posix_spawn_file_actions_addopen(&actions, 0, s.stdin_file.c_str(), O_RDONLY, 0) == 0 &&
+      posix_spawn_file_actions_addopen(&actions, 1, s.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) == 0 &&
+      posix_spawn_file_actions_addopen(&actions, 2, s.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) == 0 &&
+      posix_spawn_file_actions_addchdir_np(&actions, s.folder.c_str()) == 0;
+  char* const argv[] = {const_cast<char*>(s.program.c_str()), nullptr};
+  const bool ok = ready && posix_spawn(pid, s.program.c_str(), &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return ok;
+}
+#else
+bool spawned(const ChildRun&, pid_t*) { return false; }
+#endif
 }  // namespace
 
 bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
+  pid_t spawned_pid = 0;
+  if (spawned(run, &spawned_pid)) {
+    *id = spawned_pid;
+    g_running.insert(spawned_pid);
+    return true;
+  }
   const pid_t pid = fork();
   if (pid < 0) {
     *error = std::string("fork: ") + std::strerror(errno);
@@ -64,15 +96,24 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
   return true;
 }
 
+namespace {
+double g_last_cpu = 0;
+}  // namespace
+
+double last_child_cpu_seconds() { return g_last_cpu; }
+
 bool wait_child(ChildId* id, int* status) {
   while (!g_running.empty()) {
     int st = 0;
-    const pid_t pid = waitpid(-1, &st, 0);
+    struct rusage ru {};
+    const pid_t pid = wait4(-1, &st, 0, &ru);
     if (pid < 0) {
       if (errno == EINTR && g_stop == 0) continue;
       return false;
     }
     g_running.erase(pid);
+    g_last_cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                 static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     *id = pid;
     *status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 255;
     return true;
@@ -172,6 +213,34 @@ long long own_process_id() { return static_cast<long long>(getpid()); }
 bool process_running(long long pid) {
   if (pid <= 0) return false;
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::uint64_t process_start_time(long long pid) {
+  if (pid <= 0) return 0;
+  // Linux: field 22 of /proc/PID/stat, counted after the command's closing
+  // parenthesis (the command itself may hold blanks and parentheses).
+  const std::string name = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[1024];
+  ssize_t n;
+  do {
+    n = ::read(fd, buf, sizeof buf - 1);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return 0;
+  const std::string text(buf, static_cast<std::size_t>(n));
+  std::size_t pos = text.rfind(')');
+  if (pos == std::string::npos) return 0;
+  // After ")": field 3 (state) is the first; starttime is field 22.
+  for (int field = 2; field < 22; ++field) {
+    pos = text.find(' ', pos + 1);
+    if (pos == std::string::npos) return 0;
+  }
+  std::uint64_t v = 0;
+  for (std::size_t i = pos + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  return v;
 }
 
 std::string host_name() {

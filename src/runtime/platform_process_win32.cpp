@@ -80,6 +80,12 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
   return true;
 }
 
+namespace {
+double g_last_cpu = 0;
+}  // namespace
+
+double last_child_cpu_seconds() { return g_last_cpu; }
+
 bool wait_child(ChildId* id, int* status) {
   if (g_running.empty()) return false;
   const DWORD n = static_cast<DWORD>(g_running.size() < MAXIMUM_WAIT_OBJECTS ? g_running.size() : MAXIMUM_WAIT_OBJECTS);
@@ -93,6 +99,14 @@ bool wait_child(ChildId* id, int* status) {
   HANDLE h = g_running[r - WAIT_OBJECT_0];
   DWORD code = 255;
   GetExitCodeProcess(h, &code);
+  FILETIME created{}, exited{}, kernel{}, user{};
+  g_last_cpu = 0;
+  if (GetProcessTimes(h, &created, &exited, &kernel, &user)) {
+    auto ticks = [](const FILETIME& t) {
+      return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    g_last_cpu = (ticks(kernel) + ticks(user)) / 1e7;  // 100 ns ticks
+  }
   *id = static_cast<ChildId>(GetProcessId(h));
   *status = static_cast<int>(code);
   CloseHandle(h);
@@ -198,6 +212,17 @@ bool process_running(long long pid) {
   const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
   CloseHandle(h);
   return running;
+}
+
+std::uint64_t process_start_time(long long pid) {
+  if (pid <= 0) return 0;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (h == nullptr) return 0;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  const bool ok = GetProcessTimes(h, &created, &exited, &kernel, &user) != 0;
+  CloseHandle(h);
+  if (!ok) return 0;
+  return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
 std::string host_name() {

@@ -612,6 +612,10 @@ bool win_file_info(const char* name, FileInfo* info, SysError* e) {
   }
   if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
     info->kind = FileKind::Directory;
+    // A folder's read-only attribute does not keep files from being made in
+    // it (Explorer uses it for customised folders): whether this process may
+    // is the folder's access list's, which the write itself tells.
+    info->writable = true;
     return true;
   }
   HANDLE f = CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

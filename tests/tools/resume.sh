@@ -58,6 +58,9 @@ grep -q "^   4     5        2  status 137     0  stopped by signal 9 before it w
 [ ! -e out/row4.txt ] || fail "the killed run left an output"
 "$bin/hgrvet-batch" m.csv --status > status1.log && fail "--status is 0 with a row failed"
 grep -q "^   4     5        2  failed        0  status 137: " status1.log || fail "$(cat status1.log)"
+# The journal: row 4's hgrvet ended by signal 9 (status 137).
+"$bin/hgrvet-batch" m.csv --status --log --rows 4 > log1.csv
+grep -q "^4,5,2,out/row4.txt,[0-9T:.Z-]*,[0-9.]*,[0-9.]*,137,9,status 137,[^,]*,[0-9]*,$" log1.csv || fail "journal: $(cat log1.csv)"
 
 # 2. The whole task killed while it runs row 4: rows 1 to 3 stay done.
 rm -f held.pid out/row4.txt out/row5.txt out/row6.txt
@@ -71,7 +74,10 @@ lock=m.csv.hgrvet-batch/row-4.lock
 grep -q "^pid=$task$" "$lock" || fail "the killed task's lock: $(cat "$lock" 2>&1)"
 [ "$(ls out)" = "$(printf 'row1.txt\nrow2.txt\nrow3.txt')" ] || fail "out holds: $(ls out)"
 "$bin/hgrvet-batch" m.csv --status > status2.log && fail "--status is 0 with rows left"
-[ "$(tail -n 1 status2.log)" = "6 rows: 3 done, 1 failed, 2 not run, 0 running" ] || fail "$(cat status2.log)"
+[ "$(tail -n 1 status2.log)" = "6 rows: 3 done, 0 stale, 1 failed, 2 not run, 0 locked" ] || fail "$(cat status2.log)"
+# The killed task's lock is named lost: its process is gone.
+grep -q "^   4     5        2  failed        0  .*; locked by process $task on .* (lost since .*: no such process; the next run takes it over)$" status2.log ||
+  fail "the lost lock: $(cat status2.log)"
 
 # 3. The rest, by two runs at once. Run A takes the killed task's lock of row 4
 # over and is held there; run B, meanwhile, finds row 4 locked and does rows 5
@@ -81,9 +87,13 @@ rm -f held.pid
 task=$!
 wait_for_held
 status=0; "$bin/hgrvet-batch" m.csv --only-missing -j 1 > rest-b.log || status=$?
-[ $status -eq 1 ] || fail "run B ended with $status: $(cat rest-b.log)"
-grep -q "^   4     5        2  locked        0  running in process $task on " rest-b.log || fail "run B: $(cat rest-b.log)"
-[ "$(tail -n 1 rest-b.log)" = "3 rows of 6, 3 already done: 2 done, 1 failed" ] || fail "run B: $(cat rest-b.log)"
+# A row held by another run is neither done nor failed: its own count and exit status 3.
+[ $status -eq 3 ] || fail "run B ended with $status: $(cat rest-b.log)"
+grep -q "^   4     5        2  locked        0  locked by process $task on .*, which is running it$" rest-b.log || fail "run B: $(cat rest-b.log)"
+[ "$(tail -n 1 rest-b.log)" = "3 rows of 6, 3 already done: 2 done, 0 failed, 1 locked by another run" ] || fail "run B: $(cat rest-b.log)"
+status=0; "$bin/hgrvet-batch" m.csv --status > status-b.log || status=$?
+[ $status -eq 3 ] || fail "--status while A holds row 4 ended with $status: $(cat status-b.log)"
+grep -q "^   4     5        2  locked        0  locked by process $task on .* (alive)$" status-b.log || fail "$(cat status-b.log)"
 stamps=$(ls -l --time-style=+%s.%N out/row5.txt out/row6.txt)
 touch release
 wait "$task" || fail "run A: $(cat rest-a.log)"

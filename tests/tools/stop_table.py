@@ -8,7 +8,8 @@ standard output (every row "stopped"), one line on standard error saying so,
 no working folder left in the temporary folder and every output file as it
 was. In the last row the stand-in finishes row 1 at once: that row is done
 and keeps its new output, the other two are stopped and keep theirs. No row
-is left locked or recorded as failed in the manifest's state folder.
+is left locked or recorded as failed in the manifest's state folder; the row
+done has its record there.
 
     stop_table.py BIN_DIR SCRATCH_DIR
 """
@@ -79,7 +80,7 @@ def run_case(bin_dir, scratch, name, sig, first_done):
     table = out.decode().splitlines()
     done = 1 if first_done else 0
     stopped = [line for line in table[1:-1] if " stopped " in line]
-    if len(stopped) != ROWS - done or not table or table[-1] != f"{ROWS} rows: {done} done, {ROWS - done} failed":
+    if len(stopped) != ROWS - done or not table or table[-1] != f"{ROWS} rows: {done} done, 0 failed, {ROWS - done} stopped":
         problems.append(f"table {table!r} does not show {ROWS - done} stopped rows")
     left = os.listdir(temp)
     if left:
@@ -91,6 +92,23 @@ def run_case(bin_dir, scratch, name, sig, first_done):
                 problems.append(f"out{i}.txt is not {want!r}")
     state = os.path.join(folder, "m.csv.hgrvet-batch")
     kept = sorted(os.listdir(state)) if os.path.isdir(state) else []
+    # The run's journal holds a line for each row whose hgrvet it started:
+    # the row done as done, the others as stopped.
+    journals = [k for k in kept if k.startswith("journal-") and k.endswith(".csv")]
+    kept = [k for k in kept if k not in journals]
+    lines = []
+    for j in journals:
+        with open(os.path.join(state, j), newline="") as f:
+            lines += f.read().splitlines()[1:]
+    outcomes = sorted(line.split(",")[9] for line in lines)
+    if not lines or any(o not in ("done", "stopped") for o in outcomes) or \
+            (first_done and "done" not in outcomes) or (not first_done and "done" in outcomes):
+        problems.append(f"the journal's lines: {lines}")
+    # The row done keeps the record of what its output was made from.
+    if first_done and "row-1.made" in kept:
+        kept.remove("row-1.made")
+    elif first_done:
+        problems.append("the row done has no record in the state folder")
     if kept:
         problems.append(f"left in the state folder: {kept}")
     return problems

@@ -212,6 +212,10 @@ class Names:
             problems.append("exit status %d: %s" % (status, said.strip()))
         if ("%d %s: %d done, 0 failed" % (rows_done, "row" if rows_done == 1 else "rows", rows_done)) not in said:
             problems.append("the table does not say every row is done:\n" + said.strip())
+        # The state folder holds the run's journal and each row's record of
+        # what its output was made from.
+        state = [n for n in names if n.endswith(".hgrvet-batch/")]
+        names = names + [state[0] + "journal-1.csv"] + [state[0] + "row-%d.made" % r for r in range(1, rows_done + 1)]
         problems += self.expect_names(folder, names)
         reference = self.hgrvet_output()
         for o in outputs:

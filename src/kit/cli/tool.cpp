@@ -201,7 +201,11 @@ RunResult run_program(const Program& program, const std::vector<std::string>& ar
     // file as it was (the staged files are removed with `outputs`).
     if (emit && !emit(res.out)) {
       res.status = res.status == kOk ? kBadData : res.status;
-      res.err += prefix + "cannot write standard output, so no file was changed\n";
+      res.err += prefix + "cannot write standard output" +
+                 (res.written_before_report.empty()
+                      ? std::string(", so no file was changed")
+                      : "; " + res.written_before_report + ", and no other file was changed") +
+                 "\n";
       return res;
     }
     std::string replaced;

@@ -49,6 +49,10 @@ struct RunResult {
   // A request to stop that came in during the renames, held off until they
   // were all done: the process ends by it once its lines are written.
   int stopped_by = 0;
+  // Files the body has already put in place before the report (hgrvet-batch
+  // moves each row's output as soon as the row is done): said instead of "no
+  // file was changed" when standard output cannot be written.
+  std::string written_before_report{};
 };
 
 // "FILE:LINE:COLUMN" (column left out when 0), the place of a finding.

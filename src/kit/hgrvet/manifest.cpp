@@ -1,6 +1,7 @@
 #include "kit/hgrvet/manifest.h"
 
 #include <cctype>
+#include <cstdio>
 #include <map>
 
 #include "kit/cli/tool.h"
@@ -59,6 +60,19 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     auto cell = [&](const char* name) -> const std::string& { return cells[name]; };
     for (const char* need : {"station", "input", "output"})
       if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell: fill in the row's " + need);
+    // A control byte in a name (a NUL ends it for the system, a line feed ends
+    // a line of a job script) is a fault of the cell, whatever the system allows.
+    for (const auto& [name, index] : col) {
+      const std::string& text = cells[name];
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(text[k]);
+        if (byte >= 0x20 && byte != 0x7f) continue;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        throw Failure(at(manifest, r.line, index + 1) + ": the " + name + " cell holds the control byte " + hex +
+                      " after \"" + text.substr(0, k) + "\"; remove it from the cell (a file name here holds none)");
+      }
+    }
     row.station = cell("station");
     const auto st = parse_integer(row.station);
     if (!st || *st < 1 || *st > 15)

@@ -186,7 +186,7 @@ void FilesInUse::input(const std::string& name, const std::string& role, const s
   if (id == pf::std_file_identity(kStdOut))
     usage(role + " " + as_shown +
           " is the file standard output goes to; nothing was written: send standard output to another file");
-  if (id.known || !from_stdin) uses_.push_back({file, as_shown, role, false, id, {}, false});
+  if (id.known || !from_stdin) add({file, as_shown, role, false, id, {}, false});
 }
 
 void FilesInUse::output(const std::string& name, const std::string& role, int status, const std::string& shown,
@@ -196,14 +196,9 @@ void FilesInUse::output(const std::string& name, const std::string& role, int st
   const pf::FileIdentity id = to_stdout ? pf::std_file_identity(kStdOut) : pf::file_identity(file);
   const std::string as_shown = shown.empty() ? (to_stdout ? "- (standard output)" : name) : shown;
   const auto [folder, folds] = to_stdout ? std::pair<pf::FileIdentity, bool>{} : folder_seen(file);
-  for (const Use& u : uses_) {
-    // Two outputs not made yet have no identity to compare: their full names
-    // are, as the system compares names (case folded on Windows), and their
-    // folders by identity.
-    const bool same_name = !file.empty() && !u.file.empty() &&
-                           (pf::same_file_name(u.file, file) ||
-                            (u.output && one_name_in_one_folder(u.file, u.folder, u.folds_case, file, folder, folds)));
-    if (!same_name && !(u.id == id)) continue;
+  const Use use{file, as_shown, later_role.empty() ? role : later_role, true, id, folder, folds};
+  if (const std::optional<std::size_t> same = same_as(use)) {
+    const Use& u = uses_[*same];
     refuse_use(role + " " + as_shown + " names the same file as " + u.role + " " + u.name +
                    (u.output ? "" : ", which the run reads") + "; nothing was written: name another file for " +
                    (role.rfind('-', 0) == 0 ? role : "the " + role),
@@ -220,7 +215,61 @@ void FilesInUse::output(const std::string& name, const std::string& role, int st
   if (id == pf::std_file_identity(kStdErr))
     refuse_use(role + " " + as_shown + " is the file standard error goes to; nothing was written: name another file",
                status);
-  uses_.push_back({file, as_shown, later_role.empty() ? role : later_role, true, id, folder, folds});
+  add(use);
+}
+
+namespace {
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+}  // namespace
+
+void FilesInUse::add(Use use) {
+  const std::size_t at = uses_.size();
+  if (!use.file.empty()) by_name_.try_emplace(use.file, at);
+  if (use.id.known) by_id_.try_emplace({use.id.device, use.id.file}, at);
+  if (use.output && use.folder.known && !use.file.empty()) {
+    const std::pair<std::uint64_t, std::uint64_t> folder{use.folder.device, use.folder.file};
+    const std::string base = base_of(use.file);
+    by_folder_name_.try_emplace(Key{folder, base}, at);
+    by_folder_lower_.try_emplace(Key{folder, lower_ascii(base)}, at);
+    if (use.folds_case) by_folder_lower_folding_.try_emplace(Key{folder, lower_ascii(base)}, at);
+  }
+  uses_.push_back(std::move(use));
+}
+
+std::optional<std::size_t> FilesInUse::same_as(const Use& n) const {
+  std::optional<std::size_t> first;
+  if (pf::file_names_ignore_case()) {
+    for (std::size_t i = 0; i < uses_.size() && !first; ++i) {
+      const Use& u = uses_[i];
+      // Two outputs not made yet have no identity to compare: their full
+      // names are, as the system compares names (case folded on Windows),
+      // and their folders by identity.
+      const bool same_name =
+          !n.file.empty() && !u.file.empty() &&
+          (pf::same_file_name(u.file, n.file) ||
+           (u.output && one_name_in_one_folder(u.file, u.folder, u.folds_case, n.file, n.folder, n.folds_case)));
+      if (same_name || u.id == n.id) first = i;
+    }
+    return first;
+  }
+  // The same, each by its table: the earliest use that any of them finds.
+  auto take = [&](auto const& table, const auto& key) {
+    if (const auto it = table.find(key); it != table.end() && (!first || it->second < *first)) first = it->second;
+  };
+  if (!n.file.empty()) take(by_name_, n.file);
+  if (n.id.known) take(by_id_, std::pair<std::uint64_t, std::uint64_t>{n.id.device, n.id.file});
+  if (!n.file.empty() && n.folder.known) {
+    const std::pair<std::uint64_t, std::uint64_t> folder{n.folder.device, n.folder.file};
+    const std::string base = base_of(n.file);
+    take(by_folder_name_, Key{folder, base});
+    // The same but for case: where either folder folds it.
+    take(n.folds_case ? by_folder_lower_ : by_folder_lower_folding_, Key{folder, lower_ascii(base)});
+  }
+  return first;
 }
 
 OutputSet::~OutputSet() {

@@ -12,7 +12,10 @@
 // permissions.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,7 +81,18 @@ class FilesInUse {
     platform::FileIdentity folder;
     bool folds_case;
   };
+  void add(Use use);
+  // The first earlier use that is the same file as `u` would be, or nothing.
+  std::optional<std::size_t> same_as(const Use& u) const;
   std::vector<Use> uses_;
+  // The first use of each full name, identity, and (for outputs) folder and
+  // last part, so that a run of many files (a batch of 100,000 rows) looks
+  // each output up at once; where the system folds case in names the uses are
+  // compared one by one instead.
+  using Key = std::pair<std::pair<std::uint64_t, std::uint64_t>, std::string>;
+  std::unordered_map<std::string, std::size_t> by_name_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> by_id_;
+  std::map<Key, std::size_t> by_folder_name_, by_folder_lower_, by_folder_lower_folding_;
 };
 
 // Where a staged file's rename stands among the run's: the file that matters

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +11,10 @@
 #include <random>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "kit/hgrvet/batch_record.h"
 #include "kit/hgrvet/check.h"
 #include "kit/hgrvet/manifest.h"
 #include "kit/output/file_names.h"
@@ -34,10 +38,11 @@ using platform::wait_child;
 
 std::string help_text() {
   return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
-       hgrvet-batch MANIFEST.csv --status [--rows A-B | --rows auto]
+       hgrvet-batch MANIFEST.csv --status [--log] [--rows A-B | --rows auto]
        hgrvet-batch MANIFEST.csv --check [--rows A-B | --rows auto]
+       hgrvet-batch MANIFEST.csv --unlock A-B
        hgrvet-batch MANIFEST.csv --only-missing [other options as above]
-       hgrvet-batch --sbatch N MANIFEST.csv [-j N] [--only-missing] [--hgrvet PATH]
+       hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH]
 
 Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
 The manifest is a CSV file with a header row naming its columns:
@@ -59,19 +64,26 @@ days written and the first diagnostic line. A request to stop (interrupt,
 terminate, hang-up) ends the runs under way and starts no more; those rows
 show as stopped, are not recorded as failed, and their locks are given back.
 
-The manifest's state folder, MANIFEST.hgrvet-batch beside it, keeps the last
-failed attempt of each row, and a lock per row while it runs, so that two
-runs never run one row at once (a row locked by another run is not run: it
-shows as locked). A lock names its process and host; the lock of a process
-that is no longer running on this host is taken over, and so is a lock of
-another host older than 15 minutes. A run that is killed leaves no output of
-the rows it was running, and their locks are taken over by the next run.
+The manifest's state folder, MANIFEST.hgrvet-batch beside the manifest file
+(links followed, so every name of the manifest finds the same one), keeps
+for each row done the record of what its output was made from (station,
+input, coefficient file and the station's block of it, each by content, and
+the version), the last failed attempt of each row, and a lock per row while
+it runs, so that two runs never run one row at once (a row locked by another
+run is not run: it shows as locked, counted apart from done and failed rows).
+A lock names its process, its start and its host; the lock of a process that
+is no longer running on this host (or whose id is another process's now) is
+lost and taken over, and so is a lock of another host older than 15 minutes.
+A run that is killed leaves no output of the rows it was running, and their
+locks are taken over by the next run. An output whose new bytes are the ones
+it holds is left as it is (shown as unchanged).
 
 Options:
   -j, --jobs N     runs at a time (default: the number of processor cores)
   --rows A-B       run only data rows A to B of the manifest (1 is the first
                    row after the header; A-, -B and A also work), so that the
-                   tasks of a cluster job array can share one manifest
+                   tasks of a cluster job array can share one manifest; rows
+                   the manifest does not have are refused
   --rows auto      run this job array task's share of the rows: the rows are
                    cut into as many contiguous slices as the array has tasks
                    (sizes differing by at most one), and the task runs the
@@ -85,32 +97,65 @@ Options:
                    names the ids. It overrides the scheduler's range, so that
                    one task of an array can be submitted again on its own
   --hgrvet PATH    hgrvet's executable (default: hgrvet beside this program)
-  --status         run nothing; show each row's state: done (its output is a
-                   complete hgrvet output for its input: the two header lines
-                   and a daily line for each day of the input's study period),
-                   failed (the last attempt's diagnostic, kept in the state
-                   folder), not run, or running (its lock is held). Exit
-                   status 0 only when every row is done
+  --manifest-id ROWS:HASH
+                   refuse to run (no row run, exit status 1) unless the
+                   manifest still has ROWS data rows and the content hash
+                   HASH; with --rows auto and --tasks FIRST-LAST, refuse too
+                   when the scheduler's array is not FIRST-LAST. The job
+                   script of --sbatch gives both, so that each task runs the
+                   slice cut when the script was printed
+  --status         run nothing; show each row's state: done (its output is
+                   the one this manifest's batch made, from the station, input
+                   and coefficient block the row names as they are now), stale
+                   (with what changed since: the station, the input, the
+                   block, the output itself, the version; or no record of how
+                   the output was made), failed (the last attempt's
+                   diagnostic, kept in the state folder), not run, or locked
+                   (by a run that is alive; a lost lock is named after the
+                   row's state). Exit status 0 only when every row is done, 3
+                   when the only rows not done are locked
   --check          run nothing; judge each row's daily input file and its
                    coefficient block as hgrvet-check DAILY --coef COEF
                    --station N does, and warn when the block's description and
                    the daily file's station name share no word; each finding
                    is a line "row N: FILE:LINE:COL: text". Exit status 0 only
                    when no row has a finding
-  --only-missing   run only the rows that are not done (with --rows or
-                   --rows auto, those of the slice); a row that another run
-                   has done meanwhile shows as "was done" and is not run again
+  --only-missing   run only the rows that are not done: missing, failed and
+                   stale ones (with --rows or --rows auto, those of the
+                   slice); a row that another run has done meanwhile shows as
+                   "was done" and is not run again
+  --log            with --status: instead of the states, the journal of every
+                   run of the rows (CSV: row, line, station, output, start in
+                   UTC, wall and processor seconds, hgrvet's exit status, the
+                   signal that ended it or 0, the outcome, host, process and
+                   the scheduler's task), kept in the state folder as
+                   journal-K.csv, one file a run
+  --dry-run        run nothing, write nothing: list the rows the run would run
+                   (with their state now); with --sbatch N, each task's slice
+                   of the rows and how many of them are not done
+  --unlock A-B     run nothing; remove the locks of rows A to B, unless a
+                   running process of this host holds one (for a lock of a
+                   lost node, which waits 15 minutes otherwise)
   --sbatch N       print, and run nothing, the job script of a Slurm job array
                    of N tasks (ids 0 to N-1) that runs the manifest with
-                   --rows auto, -j N processors per task (default 1), each
-                   task's table and errors in slurm-JOB_TASK.out and .err in
-                   the manifest's state folder (MANIFEST.hgrvet-batch, made
-                   now); `hgrvet-batch --sbatch 50 m.csv | sbatch` submits it
+                   --rows auto --only-missing (a requeued or resubmitted task
+                   does no finished row again), -j N processors per task
+                   (default 1), each task's table and errors in
+                   slurm-JOB_TASK.out and .err in the manifest's state folder
+                   (MANIFEST.hgrvet-batch, made now), and commented #SBATCH
+                   lines for a partition, time, account and memory;
+                   `hgrvet-batch --sbatch 50 m.csv | sbatch` submits it. N is
+                   at most Slurm's MaxArraySize (from scontrol show config,
+                   else 1001); N%M runs at most M tasks at once
   --help           show this text
   --version        show the version
 
+Before any row runs (and before a job script is printed) every row is
+checked: its output's folder exists and may be written, no output lies in
+the state folder, and no cell holds a control byte.
+
 Exit status: 0 every row done; 1 a row failed or the manifest cannot be used;
-2 a usage error.
+2 a usage error; 3 every row done but for rows that another run holds.
 )HELP";
 }
 
@@ -188,10 +233,15 @@ void check_files_in_use(const std::string& manifest, const kit::Manifest& m) {
   const std::vector<Row>& rows = m.rows;
   FilesInUse in_use;
   in_use.input(manifest, "the manifest");
+  // An input many rows share is registered once, by its first row (the one a
+  // clash would name anyway).
+  std::unordered_set<std::string> inputs;
   for (const Row& row : rows) {
     const std::string line = std::to_string(row.line);
-    in_use.input(kit::name_of(row.input), "the input of line " + line + ",", row.input_cell);
-    in_use.input(kit::name_of(row.coef), "the coefficient file of line " + line + ",", row.coef_cell);
+    if (const std::string input = kit::name_of(row.input); inputs.insert(input).second)
+      in_use.input(input, "the input of line " + line + ",", row.input_cell);
+    if (const std::string coef = kit::name_of(row.coef); inputs.insert(coef).second)
+      in_use.input(coef, "the coefficient file of line " + line + ",", row.coef_cell);
   }
   for (const Row& row : rows) {
     try {
@@ -201,6 +251,71 @@ void check_files_in_use(const std::string& manifest, const kit::Manifest& m) {
       throw Failure(at(manifest, row.line, m.output_column) + ": " + f.what());
     }
   }
+}
+
+// Every output's folder exists and this user may write in it, and no output
+// lies in the manifest's state folder (where the locks and records of the rows
+// are): checked for every row before the first one runs (or a job array is
+// submitted), so that no row's work is done only to find its output cannot be
+// moved. Each folder is looked at once, however many outputs it holds.
+void check_output_folders(const std::string& manifest, const kit::Manifest& m) {
+  const std::string state = kit::resolved_name(state_folder_of(manifest));
+  const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+  struct Folder {
+    const Row* first = nullptr;
+    int rows = 0;
+    std::string fault;  // empty when the folder is fit
+  };
+  std::unordered_map<std::string, Folder> folders;
+  std::vector<std::string> order;  // the folders in the order of their first row
+  std::unordered_map<std::string, std::string> full_name;  // of each folder as the rows name it
+  for (const Row& row : m.rows) {
+    const std::string named = kit::name_of(row.output.parent_path());
+    auto [known_name, fresh_name] = full_name.try_emplace(named);
+    if (fresh_name)
+      known_name->second =
+          named.empty() ? kit::name_of(kit::as_path(kit::resolved_name(kit::name_of(row.output))).parent_path())
+                        : kit::resolved_name(named);
+    const std::string& folder = known_name->second;
+    auto [it, fresh] = folders.try_emplace(folder);
+    ++it->second.rows;
+    if (!fresh) continue;
+    it->second.first = &row;
+    order.push_back(folder);
+    const bool in_state = platform::same_file_name(folder, state) ||
+                          (folder.size() > state.size() &&
+                           platform::same_file_name(folder.substr(0, state.size() + 1), state + sep));
+    platform::FileInfo info;
+    platform::SysError e;
+    const bool known = platform::file_ops().info(folder.c_str(), &info, &e);
+    if (in_state)
+      it->second.fault = "lies in the manifest's state folder " + state +
+                         ", which holds the rows' locks and records; name an output outside it";
+    else if (!known)
+      it->second.fault = "its folder " + folder + " cannot be looked at: " + e.text;
+    else if (info.kind == platform::FileKind::Missing)
+      it->second.fault = "its folder " + folder + " does not exist; make it before the run (mkdir -p)";
+    else if (info.kind != platform::FileKind::Directory)
+      it->second.fault = "its folder " + folder + " is not a folder";
+    else if (!info.writable)
+      it->second.fault = "its folder " + folder + " is not writable by this user; give it write permission or name "
+                         "another folder";
+  }
+  std::string first;
+  int bad_rows = 0, bad_folders = 0;
+  for (const std::string& folder : order) {
+    const Folder& f = folders[folder];
+    if (f.fault.empty()) continue;
+    if (first.empty())
+      first = at(manifest, f.first->line, m.output_column) + ": output " + f.first->output_cell + ": " + f.fault;
+    bad_rows += f.rows;
+    ++bad_folders;
+  }
+  if (first.empty()) return;
+  if (bad_rows > 1)
+    first += " (" + std::to_string(bad_rows) + " rows' outputs in " + std::to_string(bad_folders) +
+             (bad_folders == 1 ? " folder" : " folders") + " cannot be written)";
+  throw Failure(first + "; no row was run");
 }
 
 // The files of one row's working folder: what the batch puts there and what
@@ -271,12 +386,19 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// What a finished run left in its folder.
-Outcome judge(int status, const fs::path& dir) {
+// The lines of a text, a last one without its line end counted too.
+std::size_t line_count(const std::string& text) {
+  const auto ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// What a finished run left in its folder; `out` its output's bytes. The
+// output is not split into lines: its days are its lines after the two of
+// the header (whether they are whole is for --status and summary to read).
+Outcome judge(int status, const fs::path& dir, const std::string& out) {
   Outcome o;
-  const std::string out = slurp(dir / "out.txt");
-  const std::vector<std::string> out_lines = lines_of(out);
-  o.days = out_lines.size() > 2 ? static_cast<int>(out_lines.size()) - 2 : 0;
+  const std::size_t out_lines = line_count(out);
+  o.days = out_lines > 2 ? static_cast<int>(out_lines) - 2 : 0;
   for (const std::string& line : lines_of(slurp(dir / "stderr.txt"))) {
     if (line.empty() || line == "Program Completed" || line == "Press Enter to Continue.") continue;
     o.diagnostic = line;
@@ -321,14 +443,52 @@ Outcome refuse(const std::string& why) {
 std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
 
 // Prepares a row's working folder: the coefficient file as COEFHGRV.DAT, the
-// input, and hgrvet's answers. A Failure says what could not be made.
-void prepare_row(const Row& r, const fs::path& dir) {
+// input, and hgrvet's answers. A Failure says what could not be made. Gives
+// what the run is made from: each file stamped before it is read, so that a
+// change while it is read shows as a change afterwards.
+kit::MadeFrom prepare_row(const Row& r, const fs::path& dir) {
+  kit::MadeFrom made;
+  made.station = r.station;
+  made.version = kVersion;
+  made.input = kit::resolved_name(kit::name_of(r.input));
+  made.coef = kit::resolved_name(kit::name_of(r.coef));
+  made.output = kit::resolved_name(kit::name_of(r.output));
+  made.input_file = kit::stamp_of(made.input);
+  made.coef_file = kit::stamp_of(made.coef);
   platform::SysError e;
   if (!platform::folder_ops().make(kit::name_of(dir).c_str(), &e))
     throw Failure("cannot prepare the working folder: " + kit::name_of(dir) + ": " + e.text);
-  kit::write_new_file(kit::name_of(dir / "COEFHGRV.DAT"), kit::read_file_bytes(kit::name_of(r.coef), "coefficient file"));
-  kit::write_new_file(kit::name_of(dir / "in.txt"), kit::read_file_bytes(kit::name_of(r.input), "daily input file"));
+  const std::string coef = kit::read_file_bytes(kit::name_of(r.coef), "coefficient file");
+  const auto station = kit::parse_integer(r.station);
+  made.coef_block = kit::coefficient_block_hash(coef, station ? static_cast<int>(*station) : 0);
+  made.coef_file.hash = kit::content_hash(coef);
+  kit::write_new_file(kit::name_of(dir / "COEFHGRV.DAT"), coef);
+  const std::string input = kit::read_file_bytes(kit::name_of(r.input), "daily input file");
+  made.input_file.hash = kit::content_hash(input);
+  kit::write_new_file(kit::name_of(dir / "in.txt"), input);
   kit::write_new_file(kit::name_of(dir / "answers.txt"), answers(r));
+  return made;
+}
+
+// The output's bytes now, when it is a file that can be read.
+std::optional<std::string> existing_bytes(const fs::path& p) {
+  if (!is_file(p)) return std::nullopt;
+  try {
+    return kit::read_file_bytes(kit::name_of(p), "output file");
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+// The scheduler's name of this task, for the journal: Slurm's JOB_TASK (or
+// its job), PBS's or SGE's array index; empty outside a scheduler.
+std::string task_name() {
+  const Environment env = process_environment();
+  if (const auto job = env("SLURM_ARRAY_JOB_ID"), task = env("SLURM_ARRAY_TASK_ID"); job && task)
+    return *job + "_" + *task;
+  for (const char* name : {"SLURM_JOB_ID", "PBS_ARRAYID", "PBS_ARRAY_INDEX", "SGE_TASK_ID"})
+    if (const auto v = env(name)) return *v;
+  return {};
 }
 
 // Runs the rows, `jobs` at a time, each in a working folder of its own and
@@ -344,6 +504,26 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   std::vector<Outcome> outcomes(rows.size());
   if (rows.empty()) return outcomes;
   for (Outcome& o : outcomes) o.status = "stopped";
+  std::vector<kit::MadeFrom> made(rows.size());
+  // Each run of a row in the run's journal, as soon as it has ended.
+  Journal journal(state.folder(), task_name());
+  struct Started {
+    std::int64_t at_ns = 0;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Started> started(rows.size());
+  // `ended`: when wait_child collected the row's hgrvet, whose processor
+  // time it gave.
+  auto account = [&](std::size_t i, int status, std::chrono::steady_clock::time_point ended, double cpu) {
+    Journal::Entry e;
+    e.row = &rows[i];
+    e.start_ns = started[i].at_ns;
+    e.wall = std::chrono::duration<double>(ended - started[i].at).count();
+    e.cpu = cpu;
+    e.status = status;
+    e.outcome = outcomes[i].status;
+    journal.add(e);
+  };
   const fs::path root = make_work_root();
   std::vector<fs::path> folders_left;
   std::map<ChildId, std::size_t> running;
@@ -365,16 +545,33 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   };
   auto finish = [&](std::size_t i, int status) {
     const fs::path dir = folder_of_row(i);
-    outcomes[i] = judge(status, dir);
+    const std::string bytes = slurp(dir / "out.txt");
+    outcomes[i] = judge(status, dir, bytes);
     if (outcomes[i].ok) {
       try {
-        OutputSet row_output;
-        row_output.stage(kit::name_of(rows[i].output), slurp(dir / "out.txt"));
-        row_output.commit();
+        // An output whose bytes are the ones it has already is left as it
+        // is (its file, its modification time): only its record is new.
+        const std::string target = kit::name_of(rows[i].output);
+        if (existing_bytes(rows[i].output) != bytes) {
+          OutputSet row_output;
+          row_output.stage(target, bytes);
+          row_output.commit();
+        } else {
+          outcomes[i].status = "unchanged";
+        }
+        made[i].output_file = kit::stamp_of(made[i].output);
+        made[i].output_file.hash = kit::content_hash(bytes);
+        made[i].days = outcomes[i].days;
       } catch (const Failure& f) {
         outcomes[i].ok = false;
         outcomes[i].status = "not moved";
         outcomes[i].diagnostic = f.what();
+      }
+      // The output is in place; without its record it shows as stale.
+      try {
+        if (outcomes[i].ok) state.record_made(rows[i].number, made[i]);
+      } catch (const Failure& f) {
+        outcomes[i].diagnostic = std::string("its record was not written: ") + f.what();
       }
     } else if (platform::stop_request() != 0) {
       outcomes[i] = Outcome{false, "stopped", 0, {}};  // ended by the request to stop, not by its data
@@ -397,7 +594,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     }
     const fs::path dir = folder_of_row(i);
     try {
-      prepare_row(r, dir);
+      made[i] = prepare_row(r, dir);
     } catch (const Failure& f) {
       outcomes[i] = refuse(f.what());
       if (!remove_row_folder(dir)) folders_left.push_back(dir);
@@ -413,6 +610,10 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
       return false;
     }
     running[id] = i;
+    started[i].at = std::chrono::steady_clock::now();
+    started[i].at_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
     return true;
   };
   while ((next < rows.size() || !running.empty()) && platform::stop_request() == 0) {
@@ -422,7 +623,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
       std::string holder;
       try {
         if (!state.lock(r.number, &holder)) {
-          outcomes[i] = refuse("running in " + holder);
+          outcomes[i] = refuse("locked by " + holder + ", which is running it");
           outcomes[i].status = "locked";
           continue;
         }
@@ -452,7 +653,10 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     if (it == running.end()) continue;
     const std::size_t i = it->second;
     running.erase(it);
+    const auto ended = std::chrono::steady_clock::now();
+    const double cpu = platform::last_child_cpu_seconds();
     finish(i, status);
+    account(i, status, ended, cpu);
   }
   if (!running.empty()) {
     // Stopped: the rows still running are ended, their locks given back and
@@ -460,7 +664,13 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     platform::stop_children();
     ChildId id = 0;
     int status = 0;
-    while (!running.empty() && wait_child(&id, &status)) running.erase(id);
+    while (!running.empty() && wait_child(&id, &status)) {
+      if (const auto it = running.find(id); it != running.end()) {
+        outcomes[it->second].status = "stopped";
+        account(it->second, status, std::chrono::steady_clock::now(), platform::last_child_cpu_seconds());
+        running.erase(it);
+      }
+    }
     for (const auto& [child, i] : running) {
       (void)child;
       outcomes[i].status = "stopped";
@@ -495,11 +705,21 @@ std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>&
     o += x.ok ? kit::name_of(r.output) : x.diagnostic;
     o += "\n";
   }
-  const int failed = static_cast<int>(rows.size()) - done;
+  // Rows another run holds and rows a request to stop left are neither done
+  // nor failed: each has its own count, shown when there are any.
+  int locked = 0, stopped = 0;
+  for (const Outcome& x : outcomes) {
+    locked += x.status == "locked";
+    stopped += x.status == "stopped";
+  }
+  const int failed = static_cast<int>(rows.size()) - done - locked - stopped;
   o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   if (already_done) o += ", " + std::to_string(*already_done) + " already done";
-  o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed\n";
+  o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed";
+  if (locked > 0) o += ", " + std::to_string(locked) + " locked by another run";
+  if (stopped > 0) o += ", " + std::to_string(stopped) + " stopped";
+  o += "\n";
   return o;
 }
 
@@ -518,10 +738,84 @@ fs::path hgrvet_program(const Args& a) {
   return kit::as_path(kit::resolved_name(kit::name_of(program)));
 }
 
+// A program on the PATH, or nothing.
+std::optional<fs::path> on_path(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+#ifdef _WIN32
+  const char separator = ';';
+#else
+  const char separator = ':';
+#endif
+  const std::string all = path;
+  std::size_t pos = 0;
+  while (pos <= all.size()) {
+    std::size_t end = all.find(separator, pos);
+    if (end == std::string::npos) end = all.size();
+    if (end > pos) {
+      const fs::path p = kit::as_path(all.substr(pos, end - pos)) / program;
+      if (is_file(p)) return p;
+    }
+    pos = end + 1;
+  }
+  return std::nullopt;
+}
+
+// What a program on the PATH writes on standard output, given `input` on its
+// standard input (the platform's process calls pass no arguments; scontrol
+// reads its commands from standard input), in a working folder of its own.
+// Nothing when it is not there, cannot be run or fails.
+std::optional<std::string> output_of(const char* program, const std::string& input) {
+  const std::optional<fs::path> exe = on_path(program);
+  if (!exe) return std::nullopt;
+  const fs::path root = make_work_root();
+  std::optional<std::string> out;
+  try {
+    kit::write_new_file(kit::name_of(root / "answers.txt"), input);
+    const ChildRun child{kit::name_of(*exe), kit::name_of(root), kit::name_of(root / "answers.txt"),
+                         kit::name_of(root / "stdout.txt"), kit::name_of(root / "stderr.txt")};
+    ChildId id = 0;
+    int status = -1;
+    std::string error;
+    if (start_child(child, &id, &error) && wait_child(&id, &status) && status == 0) out = slurp(root / "stdout.txt");
+  } catch (const Failure&) {
+    out.reset();
+  }
+  remove_row_folder(root);
+  return out;
+}
+
+// --sbatch N or N%M: the array's tasks, and at most how many of them run at
+// once (0: no limit). Refused beyond the most tasks this Slurm takes in one
+// array (MaxArraySize, else Slurm's default).
+void array_tasks(const Args& a, ArrayJob* job) {
+  const std::string& spec = a.get("sbatch");
+  const std::size_t pct = spec.find('%');
+  auto whole = [&](const std::string& text) {
+    const auto v = kit::parse_integer(text);
+    if (!v || *v < 1 || *v > 100000000)
+      usage("--sbatch " + spec + ": give the number of tasks N (1 or more), or N%M to run at most M of them at once");
+    return static_cast<int>(*v);
+  };
+  job->tasks = whole(spec.substr(0, pct));
+  if (pct != std::string::npos) job->at_once = whole(spec.substr(pct + 1));
+  std::optional<long> limit;
+  if (job->tasks > 1) {
+    if (const std::optional<std::string> config = output_of("scontrol", "show config\n")) limit = max_array_size(*config);
+  }
+  const long most = limit.value_or(kDefaultMaxArraySize);
+  if (job->tasks > most)
+    usage("--sbatch " + spec + ": Slurm takes at most " + std::to_string(most) + " tasks in one array (" +
+          (limit ? std::string("its MaxArraySize") : std::string("its default MaxArraySize; scontrol show config did not say")) +
+          "); give --sbatch " + std::to_string(most) + " or fewer (each task runs its share of the rows), and --sbatch N%M "
+          "to run at most M tasks at once");
+}
+
 // --sbatch N: the job script of an array of N tasks running this manifest.
-std::string array_job_script(const Args& a, const fs::path& program, int rows) {
+std::string array_job_script(const Args& a, const fs::path& program, int rows, const std::string& manifest_text) {
   ArrayJob job;
-  job.tasks = static_cast<int>(option_integer(a, "sbatch", 1, 1000000));
+  array_tasks(a, &job);
+  job.manifest_id = manifest_identity(rows, manifest_text);
   job.cpus = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : 1;
   job.rows = rows;
   job.manifest = kit::resolved_name(a.positional[0]);
@@ -531,15 +825,101 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows) {
   // This program beside hgrvet, with the system's ending of hgrvet's file name ("", ".exe").
   const char* ending = hgrvet_file_name() + std::string_view("hgrvet").size();
   job.batch_program = kit::name_of(kit::as_path(folder) / (std::string("hgrvet-batch") + ending));
-  job.state_folder = make_state_folder(job.manifest);
-  if (a.has("only-missing")) job.more.push_back("--only-missing");
-  return sbatch_script(job);
+  job.state_folder = state_folder_of(job.manifest);
+  std::string script = sbatch_script(job);  // refuses a name it cannot hold before the folder is made
+  make_state_folder(job.manifest);
+  return script;
+}
+
+// --dry-run: the rows a run would run, with their state now; nothing is run,
+// nothing written.
+std::string dry_run_table(const std::vector<Row>& rows, int total, const std::optional<std::size_t>& already_done,
+                          const StateFolder& state) {
+  std::string o;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s  %s\n", "Row", "Line", "Station", "State", "Output");
+  o += buf;
+  kit::SharedFiles shared;
+  for (const Row& r : rows) {
+    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s  ", r.number, r.line, r.station.c_str(),
+                  kind_name(row_state(r, state, false, &shared).kind));
+    o += buf;
+    o += kit::name_of(r.output);
+    o += "\n";
+  }
+  o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
+  if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
+  o += " would run";
+  if (already_done) o += ", " + std::to_string(*already_done) + " already done";
+  o += "\n";
+  return o;
+}
+
+// --sbatch N --dry-run: each task's slice of the rows, and how many of them
+// are not done (what the task would run); no script, no state folder.
+std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std::string& manifest) {
+  ArrayJob job;
+  array_tasks(a, &job);
+  const StateFolder state(state_folder_of(manifest));
+  kit::SharedFiles shared;
+  const int total = static_cast<int>(rows.size());
+  std::string o = "Task   Rows            Count  Not done\n";
+  int to_run = 0;
+  for (int t = 0; t < job.tasks; ++t) {
+    const Slice slice = slice_of(total, job.tasks, t);
+    int not_done = 0;
+    for (int r = slice.first; r <= slice.last; ++r)
+      not_done += row_state(rows[static_cast<std::size_t>(r - 1)], state, false, &shared).kind != RowState::kDone;
+    to_run += not_done;
+    const std::string range =
+        slice.size() > 0 ? std::to_string(slice.first) + "-" + std::to_string(slice.last) : std::string("none");
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%4d   %-14s %6d  %8d\n", t, range.c_str(), slice.size(), not_done);
+    o += buf;
+  }
+  o += std::to_string(job.tasks) + (job.tasks == 1 ? " task, " : " tasks, ") + std::to_string(total) +
+       (total == 1 ? " row" : " rows") + ": " + std::to_string(to_run) + " would run\n";
+  return o;
+}
+
+// The name the manifest is read by: as given, unless it is a symbolic link
+// into another folder; then the file it designates, so that the relative
+// names of its rows are taken from the folder the manifest is in, and every
+// name of one manifest means the same rows (its state folder is found by the
+// file, whatever its name: kit::state_folder_of).
+std::string manifest_name(const std::string& given) {
+  if (given == "-") return given;
+  const std::string file = kit::resolved_name(given);
+  std::string folder = kit::name_of(kit::as_path(given).parent_path());
+  if (folder.empty()) folder = ".";
+  const std::string real_folder = kit::name_of(kit::as_path(file).parent_path());
+  // The folder's own full name: a name is resolved in its folder, so "." of it.
+  const std::string given_folder = kit::name_of(kit::as_path(kit::resolved_name(folder + "/.")).parent_path());
+  return platform::same_file_name(real_folder, given_folder) ? given : file;
+}
+
+// --unlock A-B: the locks of those rows removed, but for those a running
+// process of this host holds; a line per row that had one.
+std::string unlock_rows(const std::vector<Row>& rows, const std::string& manifest) {
+  StateFolder state(state_folder_of(manifest));
+  std::string o;
+  int cleared = 0;
+  for (const Row& r : rows) {
+    if (!state.holder(r.number)) continue;
+    std::string said;
+    cleared += state.clear_lock(r.number, &said);
+    o += "Row " + std::to_string(r.number) + ": " + said + "\n";
+  }
+  o += std::to_string(cleared) + (cleared == 1 ? " lock" : " locks") + " cleared\n";
+  return o;
 }
 
 // Runs (or, with --status, looks at; with --sbatch, prints the job script
-// for) the rows of the manifest and writes the table; true when every row is
-// done. `moved`: the outputs moved into place by this run.
-bool run_batch(const Args& a, std::string* table, int* moved) {
+// for; with --unlock, clears the lost locks of) the rows of the manifest and
+// writes the table; gives the exit status: kOk when every row is done, kHeld
+// when the only rows not done are held by another run, else kBadData.
+// `moved`: the outputs moved into place by this run.
+int run_batch(const Args& a, std::string* table, int* moved) {
   if (a.positional.empty()) usage("no manifest named: hgrvet-batch MANIFEST.csv");
   if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1] + ": hgrvet-batch MANIFEST.csv");
   for (const char* k : {"rows", "tasks"})
@@ -560,21 +940,60 @@ bool run_batch(const Args& a, std::string* table, int* moved) {
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
   for (const char* k : {"status", "sbatch", "only-missing"})
     if (a.has("check") && a.has(k)) usage(std::string("--check runs nothing: give it without --") + k);
-  const std::string& manifest = a.positional[0];
+  for (const char* k : {"sbatch", "only-missing", "status", "rows"})
+    if (a.has("unlock") && a.has(k)) usage(std::string("--unlock runs nothing: give it without --") + k);
+  if (a.has("log") && !a.has("status")) usage("--log goes with --status: --status --log shows the journal");
+  for (const char* k : {"status", "unlock"})
+    if (a.has("dry-run") && a.has(k)) usage(std::string("--dry-run is not for --") + k + ", which runs nothing");
+  if (a.has("unlock")) parse_rows(a.get("unlock"), &first, &last);
+  const std::string manifest = manifest_name(a.positional[0]);
   if (manifest == "-")
     usage("the manifest is read from a file, not standard input (-): its relative names and its state folder "
           "are taken from its folder");
-  const bool runs = !a.has("status") && !a.has("check");
-  const fs::path program = runs ? hgrvet_program(a) : fs::path();
+  const bool looks_only = a.has("status") || a.has("unlock") || a.has("check");
+  const fs::path program = looks_only ? fs::path() : hgrvet_program(a);
 
-  const kit::Manifest m = kit::read_manifest(manifest);
-  if (runs) check_files_in_use(manifest, m);
+  const std::string manifest_text = kit::read_existing_file(manifest, "manifest");
+  const kit::Manifest m = kit::read_manifest_text(manifest_text, manifest);
+  // A task of a job script runs the slice that was cut at submission: from
+  // the manifest as it was, among the tasks of the script's array.
+  if (a.has("manifest-id")) {
+    const std::string now = manifest_identity(static_cast<int>(m.rows.size()), manifest_text);
+    const std::string& then = a.get("manifest-id");
+    if (now != then) {
+      const std::string rows_then = then.substr(0, then.find(':'));
+      throw Failure(manifest + ": not the manifest this job script was printed for (" +
+                    (rows_then != std::to_string(m.rows.size())
+                         ? rows_then + " rows then, " + std::to_string(m.rows.size()) + " now"
+                         : std::string("its content has changed")) +
+                    "), so this task's slice of the rows is not the one submitted; no row was run. Print the job "
+                    "script again with --sbatch and submit it (rows done are not run again)");
+    }
+    if (place && place->scheduler_ids && a.has("tasks")) {
+      const TasksOption t = parse_tasks(a.get("tasks"));
+      if (t.ids && (t.ids->first != place->scheduler_ids->first || t.ids->last != place->scheduler_ids->last))
+        throw Failure("the array the scheduler runs is " + std::to_string(place->scheduler_ids->first) + "-" +
+                      std::to_string(place->scheduler_ids->last) + " (" + place->scheduler_ids_from +
+                      "), the job script's " + a.get("tasks") +
+                      " (--tasks): a slice cut for one would leave rows of the other unrun; no row was run. Print "
+                      "the job script again with --sbatch and submit it as printed (rows done are not run again)");
+    }
+  }
+  if (!looks_only) {
+    check_files_in_use(manifest, m);
+    check_output_folders(manifest, m);
+  }
   std::vector<Row> rows = m.rows;
   if (a.has("sbatch")) {
-    *table = array_job_script(a, program, static_cast<int>(rows.size()));
-    return true;
+    *table = a.has("dry-run") ? array_dry_run(a, m.rows, manifest)
+                              : array_job_script(a, program, static_cast<int>(rows.size()), manifest_text);
+    return kOk;
   }
   const int total = static_cast<int>(rows.size());
+  const char* range = a.has("unlock") ? "unlock" : "rows";
+  if (a.has(range) && !auto_rows && (first > total || last > total))
+    usage("--" + std::string(range) + " " + a.get(range) + ": the manifest has " + std::to_string(total) +
+          (total == 1 ? " row" : " rows") + (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
   if (place) {
     const Slice slice = slice_of(total, place->count, place->index);
     first = slice.size() > 0 ? slice.first : total + 1;
@@ -587,20 +1006,33 @@ bool run_batch(const Args& a, std::string* table, int* moved) {
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
              rows.end());
-  if (a.has("check")) return check_rows(rows, total, table);
+  if (a.has("unlock")) {
+    *table += unlock_rows(rows, manifest);
+    return kOk;
+  }
+  if (a.has("log")) {
+    *table += journal_csv(state_folder_of(manifest), rows);
+    return kOk;
+  }
+  if (a.has("check")) return check_rows(rows, total, table) ? kOk : kBadData;
   if (a.has("status")) {
-    bool all_done = false;
-    *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done);
-    return all_done;
+    bool all_done = false, only_held = false;
+    *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done, &only_held);
+    return all_done ? kOk : only_held ? kHeld : kBadData;
   }
   const std::size_t sliced = rows.size();
   std::optional<std::size_t> already_done;
   if (a.has("only-missing")) {
     const StateFolder state(state_folder_of(manifest));
+    kit::SharedFiles shared;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const Row& r) { return row_state(r, state).kind == RowState::kDone; }),
+                              [&](const Row& r) { return row_state(r, state, false, &shared).kind == RowState::kDone; }),
                rows.end());
     already_done = sliced - rows.size();
+  }
+  if (a.has("dry-run")) {
+    *table += dry_run_table(rows, total, already_done, StateFolder(state_folder_of(manifest)));
+    return kOk;
   }
   std::vector<Outcome> outcomes(rows.size());
   if (!rows.empty()) {
@@ -608,12 +1040,15 @@ bool run_batch(const Args& a, std::string* table, int* moved) {
     outcomes = run_rows(rows, program, jobs, a.has("only-missing"), state);
   }
   *table += table_text(rows, outcomes, total, already_done);
-  bool all = true;
+  bool failed = false, held = false;
   for (const Outcome& x : outcomes) {
-    if (!x.ok) all = false;
+    if (x.status == "locked")
+      held = true;
+    else if (!x.ok)
+      failed = true;
     if (x.ok && x.status == "done") ++*moved;
   }
-  return all;
+  return failed ? kBadData : held ? kHeld : kOk;
 }
 
 }  // namespace
@@ -627,6 +1062,10 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
                                 {"hgrvet", 0, true},
                                 {"sbatch", 0, true},
                                 {"status", 0, false},
+                                {"unlock", 0, true},
+                                {"manifest-id", 0, true},
+                                {"dry-run", 0, false},
+                                {"log", 0, false},
                                 {"check", 0, false},
                                 {"only-missing", 0, false}}};
   return run_program(
@@ -638,7 +1077,13 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         platform::poll_stop_requests();
         RunResult res;
         int moved = 0;
-        if (!run_batch(a, &res.out, &moved)) res.status = kBadData;
+        res.status = run_batch(a, &res.out, &moved);
+        // Each row's output is moved as soon as the row is done, so by the
+        // time the table is written those files are already in place.
+        if (moved > 0)
+          res.written_before_report = "the outputs of the " + std::to_string(moved) +
+                                      (moved == 1 ? " row" : " rows") +
+                                      " done had already been moved into place (--status lists them)";
         if (const int stop = platform::stop_request(); stop != 0) {
           outputs.discard();
           res.status = kBadData;

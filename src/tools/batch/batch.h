@@ -13,6 +13,10 @@ namespace hgrvet::tools::batch {
 // The tool is written in the kit's terms: its failures, options, files and weather.
 using namespace kit;
 
+// The exit status of a run whose rows are done but for some that another
+// run holds (they are neither done nor failed): wait for it, then look again.
+inline constexpr int kHeld = 3;
+
 std::string help_text();
 // Runs the program on its arguments (without the program name); standard
 // output goes through `emit` before any file is renamed into place.

@@ -1,9 +1,12 @@
 #include "tools/batch/sbatch.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <utility>
 
+#include "kit/cli/failure.h"
+#include "kit/hgrvet/batch_record.h"
 #include "kit/output/file_names.h"
 #include "tools/batch/slices.h"
 
@@ -29,7 +32,66 @@ std::string sbatch_value(const std::string& text) {
 }
 }  // namespace
 
+std::string manifest_identity(int rows, const std::string& manifest_text) {
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(kit::content_hash(manifest_text)));
+  return std::to_string(rows) + ":" + hash;
+}
+
+std::optional<long> max_array_size(const std::string& config) {
+  std::size_t pos = 0;
+  while (pos < config.size()) {
+    std::size_t end = config.find('\n', pos);
+    if (end == std::string::npos) end = config.size();
+    const std::string_view line(config.data() + pos, end - pos);
+    pos = end + 1;
+    constexpr std::string_view key = "MaxArraySize";
+    if (line.substr(0, key.size()) != key) continue;
+    std::size_t k = key.size();
+    while (k < line.size() && line[k] == ' ') ++k;
+    if (k >= line.size() || line[k] != '=') continue;
+    ++k;
+    while (k < line.size() && line[k] == ' ') ++k;
+    long v = 0;
+    std::size_t digits = 0;
+    for (; k < line.size() && line[k] >= '0' && line[k] <= '9' && digits < 10; ++k, ++digits) v = v * 10 + (line[k] - '0');
+    while (k < line.size() && (line[k] == ' ' || line[k] == '\r')) ++k;
+    if (digits == 0 || k != line.size()) continue;
+    return v;
+  }
+  return std::nullopt;
+}
+
+namespace {
+// A name the script holds, refused when a byte of it would change the script.
+void check_script_name(const std::string& name, const char* what, std::string_view also_refused) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f && also_refused.find(c) == std::string_view::npos) continue;
+    char shown[8];
+    if (byte < 0x20 || byte == 0x7f)
+      std::snprintf(shown, sizeof shown, "0x%02X", byte);
+    else
+      std::snprintf(shown, sizeof shown, "'%c'", c);
+    throw kit::Failure(std::string(what) + " " + (byte < 0x20 || byte == 0x7f ? std::string() : name + " ") +
+                       "holds the byte " + shown +
+                       ", which a Slurm job script cannot hold safely there; rename it (or move the manifest) "
+                       "and print the script again");
+  }
+}
+}  // namespace
+
 std::string sbatch_script(const ArrayJob& job) {
+  check_script_name(job.manifest, "the manifest's name", "");
+  check_script_name(job.batch_program, "hgrvet-batch's name", "");
+  check_script_name(job.hgrvet, "hgrvet's name", "");
+  // On POSIX, where Slurm runs, a backslash in an #SBATCH file name is an
+  // escape; a Windows name is written as it is (its separator).
+#ifdef _WIN32
+  check_script_name(job.state_folder, "the state folder's name", "\"%");
+#else
+  check_script_name(job.state_folder, "the state folder's name", "\"\\%");
+#endif
   const Slice widest = slice_of(job.rows, job.tasks, 0);
   const Slice narrowest = slice_of(job.rows, job.tasks, job.tasks - 1);
   const std::string per_task = widest.size() == narrowest.size()
@@ -40,7 +102,7 @@ std::string sbatch_script(const ArrayJob& job) {
   const std::string logs = job.state_folder + "/slurm-%A_%a";
   std::string name = kit::name_of(kit::as_path(job.manifest).stem());
   for (char& c : name)
-    if (c == ' ' || c == '\t' || c == '"') c = '_';
+    if (c == ' ' || c == '"' || c == '\\' || c == '%') c = '_';
   std::string s;
   s += "#!/bin/sh\n";
   s += "# hgrvet-batch, a Slurm job array: " + std::to_string(job.rows) + (job.rows == 1 ? " row" : " rows") +
@@ -48,8 +110,19 @@ std::string sbatch_script(const ArrayJob& job) {
        per_task + " rows each.\n";
   s += "# Submit it with: hgrvet-batch --sbatch " + std::to_string(job.tasks) + " MANIFEST | sbatch\n";
   s += "# Each task's table and errors: slurm-JOB_TASK.out and .err in " + job.state_folder + "\n";
+  s += "# Each task runs the rows of its slice that are not done yet (--only-missing), so a task\n"
+       "# that Slurm requeues, or the script submitted again, does no finished row twice.\n";
+  s += "# Each task refuses to run when the manifest is no longer the one of " + std::to_string(job.rows) +
+       " rows this script was\n# printed for (--manifest-id), or its array is not the script's " + "0-" + last_id +
+       " (--tasks): print the script\n# again after changing either.\n";
+  std::string array = "0-";
+  array += last_id;
+  if (job.at_once > 0) {
+    array += '%';
+    array += std::to_string(job.at_once);
+  }
   const std::pair<const char*, std::string> options[] = {
-      {"job-name", sbatch_value("hgrvet-" + name)},       {"array", "0-" + last_id},
+      {"job-name", sbatch_value("hgrvet-" + name)},       {"array", array},
       {"ntasks", "1"},                                    {"cpus-per-task", std::to_string(job.cpus)},
       {"output", sbatch_value(logs + ".out")},            {"error", sbatch_value(logs + ".err")},
   };
@@ -60,15 +133,25 @@ std::string sbatch_script(const ArrayJob& job) {
     s += value;
     s += '\n';
   }
+  s += "# What a real cluster asks for: remove one # from each line it needs and give its value.\n"
+       "##SBATCH --partition=PARTITION\n"
+       "##SBATCH --time=HOURS:MINUTES:00\n"
+       "##SBATCH --account=ACCOUNT\n"
+       "##SBATCH --mem-per-cpu=MEGABYTES\n";
   // The task's processors as Slurm gives them, else as asked for.
   std::string jobs = "\"${SLURM_CPUS_PER_TASK:-";
   jobs += std::to_string(job.cpus);
   jobs += "}\"";
-  std::vector<std::string> words = {"exec",        shell_word(job.batch_program), shell_word(job.manifest),
+  std::vector<std::string> words{"exec",        shell_word(job.batch_program), shell_word(job.manifest),
                                     "--rows",      "auto",
                                     "--tasks",     "0-" + last_id,
                                     "-j",          jobs,
                                     "--hgrvet",    shell_word(job.hgrvet)};
+  if (!job.manifest_id.empty()) {
+    words.push_back("--manifest-id");
+    words.push_back(shell_word(job.manifest_id));
+  }
+  words.push_back("--only-missing");
   for (const std::string& m : job.more) words.push_back(shell_word(m));
   for (std::size_t i = 0; i < words.size(); ++i) {
     s += words[i];

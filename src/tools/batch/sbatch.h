@@ -1,6 +1,7 @@
 // hgrvet-batch --sbatch N: the job script of a Slurm job array of N tasks that
 // runs a manifest, each task its own slice of the rows (--rows auto).
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,19 +9,38 @@ namespace hgrvet::tools::batch {
 
 struct ArrayJob {
   int tasks = 1;               // array tasks, ids 0..tasks-1
+  int at_once = 0;             // at most this many tasks running at once (Slurm's %M); 0: no limit
   int cpus = 1;                // processors of each task (its hgrvet runs at a time)
   int rows = 0;                // data rows of the manifest
   std::string batch_program;   // hgrvet-batch, absolute
   std::string manifest;        // absolute
   std::string hgrvet;          // absolute
   std::string state_folder;    // where each task's console output and errors go
+  std::string manifest_id;      // ROWS:HASH, the manifest as the script was printed (see manifest_identity)
   std::vector<std::string> more;  // further options of every task's run
 };
 
 // The script, ready for `sbatch` on its standard input: #SBATCH lines for the
-// array, the task's processors and its output and error files, then the one
-// command of each task.
+// array, the task's processors and its output and error files, commented ones
+// for what a real cluster asks (partition, time, account, memory), then the
+// one command of each task, which runs only the rows not done yet.
+// A Failure when a name the script holds cannot be written into it safely:
+// a control byte anywhere (a line feed would end a line of the script), or in
+// the state folder (named in #SBATCH lines) a double quote, a backslash or a
+// '%' (Slurm's pattern character in file names).
 std::string sbatch_script(const ArrayJob& job);
+
+// A manifest's identity for its job script: its data rows and the content
+// hash of its bytes, "300:0123456789abcdef". Each task of the script refuses a
+// manifest whose identity is another (--manifest-id), as its slice was cut
+// from the rows as they were.
+std::string manifest_identity(int rows, const std::string& manifest_text);
+
+// The most tasks one array may have on this Slurm: MaxArraySize from the text
+// of `scontrol show config`, or nothing when the text does not give it.
+std::optional<long> max_array_size(const std::string& scontrol_config);
+// Slurm's own default for MaxArraySize, taken when scontrol cannot tell.
+inline constexpr long kDefaultMaxArraySize = 1001;
 
 // A word for a POSIX shell: quoted unless it holds only characters that a
 // shell takes as they are.

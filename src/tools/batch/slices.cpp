@@ -143,6 +143,19 @@ TaskPlace task_place(const Environment& env, const std::optional<TasksOption>& t
     usage("--rows auto: task id " + std::string(sched->id) + "=" + std::to_string(*id) + " is not one of the ids " +
           ids_text(ids) + (step > 1 ? " by " + std::to_string(step) : std::string()) + " (" + ids_from + ")");
   TaskPlace p;
+  {
+    const std::optional<long> first = number_var(env, sched->first, 0);
+    const std::optional<long> last = number_var(env, sched->last, 0);
+    const std::optional<long> count = number_var(env, sched->count, 1);
+    const long by = step_var ? *step_var : 1;
+    if (first && last) {
+      p.scheduler_ids = TaskIds{*first, *last};
+      p.scheduler_ids_from = std::string(sched->first) + "/" + sched->last;
+    } else if (first && count) {
+      p.scheduler_ids = TaskIds{*first, *first + (*count - 1) * by};
+      p.scheduler_ids_from = std::string(sched->first) + "/" + sched->count;
+    }
+  }
   p.index = static_cast<int>((*id - ids.first) / step);
   p.count = static_cast<int>((ids.last - ids.first) / step + 1);
   p.from = std::string(sched->name) + " task " + sched->id + "=" + std::to_string(*id) + " of " + ids_text(ids);

@@ -41,6 +41,10 @@ struct TaskPlace {
   int index = 0;
   int count = 1;
   std::string from;
+  // The array's ids as the scheduler gives them (when it does), and the
+  // variables that gave them, whatever --tasks says.
+  std::optional<TaskIds> scheduler_ids;
+  std::string scheduler_ids_from;
 };
 
 // A variable of the environment, or nothing when it is not set.

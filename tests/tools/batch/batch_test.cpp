@@ -185,9 +185,14 @@ TEST(Batch, RowsSliceAndCoefficientColumn) {
   EXPECT_NE(c.out.find("not run       0  " + (dir / "COEFHGRV.DAT").string() + ": no such coefficient file: correct the row's coef cell"),
             std::string::npos)
       << c.out;
-  const RunResult none = batch(dir / "m.csv", {"--rows", "7-9"});
-  EXPECT_EQ(none.status, kOk);
-  EXPECT_EQ(lines_of(none.out).back(), "0 rows of 3: 0 done, 0 failed");
+  // Rows beyond the manifest are refused before any row runs: a range that
+  // names rows the manifest does not have was meant for another manifest.
+  for (const char* rows : {"7-9", "2-4", "4-", "999"}) {
+    const RunResult beyond = batch(dir / "m.csv", {"--rows", rows});
+    EXPECT_EQ(beyond.status, kUsage) << rows;
+    EXPECT_EQ(beyond.err, "hgrvet-batch: --rows " + std::string(rows) +
+                              ": the manifest has 3 rows; give rows within 1-3 (see --help)\n");
+  }
 }
 
 // Names that differ only in the case of their letters are one file where the
@@ -229,7 +234,8 @@ TEST(Batch, OutputsThatDifferOnlyInCase) {
     const RunResult r = batch(dir / "m.csv", {"-j", "1"});
     if (folds) {
       EXPECT_EQ(r.status, kBadData);
-      EXPECT_EQ(r.err, "hgrvet-batch: " + (dir / "m.csv").string() + ":" + row.error + "; nothing was written\n");
+      EXPECT_EQ(r.err, "hgrvet-batch: " + (dir / "m.csv").string() + ":" + row.error +
+                           "; nothing was written: name another file for the output\n");
       std::map<std::string, std::string> after;
       for (const auto& e : fs::recursive_directory_iterator(dir))
         if (e.is_regular_file()) after[e.path().string()] = test::slurp(e.path());
@@ -362,6 +368,91 @@ TEST(Batch, FaultsOfItsFileWorkChangeNoOutput) {
     EXPECT_EQ(test::slurp(dir / "out" / "a.txt"), "old a\n");
     EXPECT_TRUE(fs::is_empty(temp)) << "the working folder is left";
     EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch" / "row-1.lock")) << "the row's lock is left";
+  }
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+// Each row's output is moved as soon as the row is done, before the table is
+// written: when standard output then fails, the message names what is already
+// in place instead of claiming that nothing changed; with no row done it
+// still says that no file was changed.
+TEST(Batch, AFailingStandardOutputIsReportedTruly) {
+  const fs::path dir = stations();
+  test::spit(dir / "m.csv", "station,input,output\n1,good.txt,out/a.out\n1,good.txt,out/b.out\n1,short.txt,out/c.out\n");
+  const auto no_stdout = [](const std::string&) { return false; };
+  const RunResult r = run({(dir / "m.csv").string(), "--hgrvet", HGRVET_EXE, "-j", "2"}, no_stdout);
+  EXPECT_EQ(r.status, kBadData);
+  EXPECT_EQ(r.err,
+            "hgrvet-batch: cannot write standard output; the outputs of the 2 rows done had already been moved into "
+            "place (--status lists them), and no other file was changed\n");
+  EXPECT_TRUE(fs::exists(dir / "out" / "a.out"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "b.out"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "c.out"));
+  // Nothing left to do: no row moved, and the message says so.
+  const RunResult again =
+      run({(dir / "m.csv").string(), "--hgrvet", HGRVET_EXE, "--only-missing", "--rows", "1-2"}, no_stdout);
+  EXPECT_EQ(again.status, kBadData);
+  EXPECT_EQ(again.err, "hgrvet-batch: cannot write standard output, so no file was changed\n");
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+// What would make a row's work be thrown away is found before any row runs:
+// an output folder that is not there (or not a folder), an output in the
+// manifest's state folder, a control byte in a cell. Nothing is run, nothing
+// written, and the message names the place, the count and what to do.
+TEST(Batch, CheckedBeforeAnyRowRuns) {
+  struct Case {
+    const char* what;
+    std::string manifest;
+    std::string error;  // after "hgrvet-batch: DIR/m.csv:"
+  };
+  // DIR/NAME stands for the full name of the folder NAME, replaced below.
+  const std::vector<Case> cases = {
+      {"missing folders", "station,input,output\n1,good.txt,out/a.out\n1,good.txt,gone/b.out\n1,good.txt,gone/c.out\n"
+                          "1,good.txt,gone2/d.out\n",
+       "3:3: output gone/b.out: its folder DIR/gone does not exist; make it before the run (mkdir -p) (3 rows' "
+       "outputs in 2 folders cannot be written); no row was run"},
+      {"a file for a folder", "station,input,output\n1,good.txt,good.txt/a.out\n",
+       "2:3: output good.txt/a.out: its folder DIR/good.txt is not a folder; no row was run"},
+      {"the state folder", "station,input,output\n1,good.txt,m.csv.hgrvet-batch/row-1.lock\n",
+       "2:3: output m.csv.hgrvet-batch/row-1.lock: lies in the manifest's state folder DIR/m.csv.hgrvet-batch, "
+       "which holds the rows' locks and records; name an output outside it; no row was run"},
+      {"a NUL in a cell", std::string("station,input,output\n1,good.txt,out\0.txt\n", 37),
+       "2:3: the output cell holds the control byte 0x00 after \"out\"; remove it from the cell (a file name here "
+       "holds none)"},
+      {"a tab in a quoted cell", "station,input,output\n1,\"go\tod.txt\",out/a.out\n",
+       "2:2: the input cell holds the control byte 0x09 after \"go\"; remove it from the cell (a file name here "
+       "holds none)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = stations();
+    fs::create_directory(dir / "m.csv.hgrvet-batch");
+    test::spit(dir / "m.csv", c.manifest);
+    std::string error = c.error;
+    if (const std::size_t at = error.find("DIR/"); at != std::string::npos) {
+      const std::size_t end = error.find_first_of(" ,", at);
+      error.replace(at, end - at, kit::resolved_name((dir / error.substr(at + 4, end - at - 4)).string()));
+    }
+    for (const std::vector<std::string>& more : {std::vector<std::string>{"-j", "2"}, {"--sbatch", "2"}}) {
+      const RunResult r = batch(dir / "m.csv", more);
+      EXPECT_EQ(r.status, kBadData) << more[0];
+      EXPECT_EQ(r.err, "hgrvet-batch: " + (dir / "m.csv").string() + ":" + error + "\n") << more[0];
+      EXPECT_EQ(r.out, "") << more[0];
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_TRUE(fs::is_empty(dir / "m.csv.hgrvet-batch"));
+    EXPECT_FALSE(fs::exists(dir / "out.txt") || fs::exists(dir / "out"/"a.out"));
   }
 }
 

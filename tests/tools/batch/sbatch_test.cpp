@@ -33,33 +33,94 @@ TEST(Sbatch, ScriptOfAnArray) {
   job.manifest = "/data/stations.csv";
   job.hgrvet = "/opt/hgrvet/bin/hgrvet";
   job.state_folder = "/data/stations.csv.hgrvet-batch";
+  job.manifest_id = "300:0123456789abcdef";
   EXPECT_EQ(sbatch_script(job),
             "#!/bin/sh\n"
             "# hgrvet-batch, a Slurm job array: 300 rows of /data/stations.csv in 7 tasks of 43 or 42 rows each.\n"
             "# Submit it with: hgrvet-batch --sbatch 7 MANIFEST | sbatch\n"
             "# Each task's table and errors: slurm-JOB_TASK.out and .err in /data/stations.csv.hgrvet-batch\n"
+            "# Each task runs the rows of its slice that are not done yet (--only-missing), so a task\n"
+            "# that Slurm requeues, or the script submitted again, does no finished row twice.\n"
+            "# Each task refuses to run when the manifest is no longer the one of 300 rows this script was\n"
+            "# printed for (--manifest-id), or its array is not the script's 0-6 (--tasks): print the script\n"
+            "# again after changing either.\n"
             "#SBATCH --job-name=hgrvet-stations\n"
             "#SBATCH --array=0-6\n"
             "#SBATCH --ntasks=1\n"
             "#SBATCH --cpus-per-task=4\n"
             "#SBATCH --output=/data/stations.csv.hgrvet-batch/slurm-%A_%a.out\n"
             "#SBATCH --error=/data/stations.csv.hgrvet-batch/slurm-%A_%a.err\n"
+            "# What a real cluster asks for: remove one # from each line it needs and give its value.\n"
+            "##SBATCH --partition=PARTITION\n"
+            "##SBATCH --time=HOURS:MINUTES:00\n"
+            "##SBATCH --account=ACCOUNT\n"
+            "##SBATCH --mem-per-cpu=MEGABYTES\n"
             "exec /opt/hgrvet/bin/hgrvet-batch /data/stations.csv --rows auto --tasks 0-6 -j "
-            "\"${SLURM_CPUS_PER_TASK:-4}\" --hgrvet /opt/hgrvet/bin/hgrvet\n");
+            "\"${SLURM_CPUS_PER_TASK:-4}\" --hgrvet /opt/hgrvet/bin/hgrvet --manifest-id 300:0123456789abcdef "
+            "--only-missing\n");
   // A folder with a blank: quoted for sbatch and for the shell; even slices.
   job.tasks = 3;
   job.rows = 6;
   job.manifest = "/my data/m.csv";
   job.state_folder = "/my data/m.csv.hgrvet-batch";
-  job.more = {"--only-missing"};
+  job.at_once = 2;
+  job.manifest_id = "6:00000000000000ff";
   const std::vector<std::string> lines = test::lines_of(sbatch_script(job));
-  ASSERT_EQ(lines.size(), 11u);
+  ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines[1], "# hgrvet-batch, a Slurm job array: 6 rows of /my data/m.csv in 3 tasks of 2 rows each.");
-  EXPECT_EQ(lines[5], "#SBATCH --array=0-2");
-  EXPECT_EQ(lines[8], "#SBATCH --output=\"/my data/m.csv.hgrvet-batch/slurm-%A_%a.out\"");
-  EXPECT_EQ(lines[10],
+  EXPECT_EQ(lines[10], "#SBATCH --array=0-2%2");
+  EXPECT_EQ(lines[13], "#SBATCH --output=\"/my data/m.csv.hgrvet-batch/slurm-%A_%a.out\"");
+  EXPECT_EQ(lines[20],
             "exec /opt/hgrvet/bin/hgrvet-batch '/my data/m.csv' --rows auto --tasks 0-2 -j \"${SLURM_CPUS_PER_TASK:-4}\" "
-            "--hgrvet /opt/hgrvet/bin/hgrvet --only-missing");
+            "--hgrvet /opt/hgrvet/bin/hgrvet --manifest-id 6:00000000000000ff --only-missing");
+}
+
+// A byte that would end a line of the script, or a word of an #SBATCH line, is
+// refused wherever a name carries it: the script never holds a command the
+// user did not write. Line feeds inside a shell word stay quoted.
+TEST(Sbatch, NamesThatCannotBeHeldSafely) {
+  ArrayJob job;
+  job.rows = 4;
+  job.batch_program = "/opt/hgrvet-batch";
+  job.manifest = "/data/m.csv";
+  job.hgrvet = "/opt/hgrvet";
+  job.state_folder = "/data/m.csv.hgrvet-batch";
+  struct Case {
+    std::string ArrayJob::*name;
+    std::string value, error;
+  };
+  const std::vector<Case> cases = {
+      {&ArrayJob::manifest, "/data/x\ntouch /tmp/owned\n.csv", "the manifest's name holds the byte 0x0A"},
+      {&ArrayJob::hgrvet, std::string("/opt/hg\0rvet", 12), "hgrvet's name holds the byte 0x00"},
+      {&ArrayJob::batch_program, "/opt/\x7f", "hgrvet-batch's name holds the byte 0x7F"},
+      {&ArrayJob::state_folder, "/data/50%/m.csv.hgrvet-batch", "the state folder's name /data/50%/m.csv.hgrvet-batch "
+                                                                  "holds the byte '%'"},
+      {&ArrayJob::state_folder, "/data/\"q\"/m.csv.hgrvet-batch", "holds the byte '\"'"},
+  };
+  for (const Case& c : cases) {
+    ArrayJob j = job;
+    j.*c.name = c.value;
+    try {
+      (void)sbatch_script(j);
+      ADD_FAILURE() << c.value << " was written into the script";
+    } catch (const kit::Failure& f) {
+      EXPECT_NE(std::string(f.what()).find(c.error), std::string::npos) << f.what();
+      EXPECT_NE(std::string(f.what()).find("; rename it"), std::string::npos) << f.what();
+    }
+  }
+  // A name with a quote and blanks but no control byte is one shell word.
+  EXPECT_EQ(shell_word("/d/a b'c;rm -rf ~"), "'/d/a b'\\''c;rm -rf ~'");
+}
+
+TEST(Sbatch, MaxArraySizeFromScontrol) {
+  const std::vector<std::pair<std::string, std::optional<long>>> cases = {
+      {"Configuration data as of 2027-01-02T10:00:00\nMaxArraySize            = 40001\nMaxJobCount = 10000\n", 40001},
+      {"MaxArraySize = 1001\r\n", 1001},
+      {"MaxArraySizeX = 7\nMaxJobCount = 10\n", std::nullopt},
+      {"MaxArraySize = many\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(max_array_size(text), want) << text;
 }
 
 TEST(Sbatch, FromTheCommandLine) {
@@ -69,19 +130,22 @@ TEST(Sbatch, FromTheCommandLine) {
   const RunResult r = run({m, "--sbatch", "2", "--hgrvet", HGRVET_EXE});
   ASSERT_EQ(r.status, kOk) << r.err;
   const std::vector<std::string> lines = test::lines_of(r.out);
-  ASSERT_EQ(lines.size(), 11u) << r.out;
+  ASSERT_EQ(lines.size(), 21u) << r.out;
   EXPECT_EQ(lines[1], "# hgrvet-batch, a Slurm job array: 3 rows of " + m + " in 2 tasks of 2 or 1 rows each.");
-  EXPECT_EQ(lines[7], "#SBATCH --cpus-per-task=1");
+  EXPECT_EQ(lines[12], "#SBATCH --cpus-per-task=1");
   // The command names this program's folder, the manifest and hgrvet by absolute names.
   const std::string batch_program =
       (fs::path(platform::own_folder()) / (std::string("hgrvet-batch") + (platform::hgrvet_file_name() + 6))).string();
-  EXPECT_EQ(lines[10], "exec " + shell_word(batch_program) + " " + shell_word(m) +
+  // The manifest's identity: its 3 rows and the hash of its bytes.
+  EXPECT_EQ(lines[20], "exec " + shell_word(batch_program) + " " + shell_word(m) +
                            " --rows auto --tasks 0-1 -j \"${SLURM_CPUS_PER_TASK:-1}\" --hgrvet " +
-                           shell_word(fs::absolute(HGRVET_EXE).string()));
+                           shell_word(fs::absolute(HGRVET_EXE).string()) + " --manifest-id " +
+                           manifest_identity(3, test::slurp(dir / "m.csv")) + " --only-missing");
   // Slurm writes the tasks' files into the state folder, which must be there at submission.
   EXPECT_TRUE(fs::is_directory(dir / "m.csv.hgrvet-batch"));
   const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
-      {{"--sbatch", "0"}, "--sbatch 0: give a whole number 1..1000000"},
+      {{"--sbatch", "0"}, "--sbatch 0: give the number of tasks N (1 or more), or N%M to run at most M of them at once"},
+      {{"--sbatch", "4%"}, "--sbatch 4%: give the number of tasks N (1 or more), or N%M to run at most M of them at once"},
       {{"--sbatch", "2", "--rows", "1-2"}, "--rows is not for --sbatch: the job script's tasks run --rows auto"},
       {{"--sbatch", "2", "--tasks", "2"}, "--tasks is not for --sbatch: the job script's tasks run --rows auto"},
   };
@@ -91,6 +155,135 @@ TEST(Sbatch, FromTheCommandLine) {
     const RunResult u = run(args);
     EXPECT_EQ(u.status, kUsage);
     EXPECT_EQ(u.err, "hgrvet-batch: " + err + " (see --help)\n");
+  }
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --sbatch refuses more tasks than this Slurm takes in one array: the limit
+// that scontrol reports (a stand-in scontrol on the PATH here), else Slurm's
+// default of 1001; N%M runs at most M at once.
+TEST(Sbatch, TasksWithinTheSchedulersLimit) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no scontrol to stand in for";
+#else
+  const fs::path dir = test::scratch();
+  fs::create_directory(dir / "bin");
+  test::spit(dir / "m.csv", "station,input,output\n1,a.txt,a.out\n");
+  const std::string m = (dir / "m.csv").string();
+  auto sbatch = [&](const std::string& n) { return run({m, "--sbatch", n, "--hgrvet", HGRVET_EXE}); };
+  {
+    const test::ScopedEnvironment path({{"PATH", (dir / "bin").string()}});
+    const RunResult over = sbatch("1002");
+    EXPECT_EQ(over.status, kUsage);
+    EXPECT_EQ(over.err,
+              "hgrvet-batch: --sbatch 1002: Slurm takes at most 1001 tasks in one array (its default MaxArraySize; "
+              "scontrol show config did not say); give --sbatch 1001 or fewer (each task runs its share of the rows), "
+              "and --sbatch N%M to run at most M tasks at once (see --help)\n");
+    EXPECT_EQ(sbatch("1001").status, kOk);
+    // The stand-in reads its command from standard input, as scontrol does.
+    test::spit(dir / "bin" / "scontrol",
+               "#!/bin/sh\nread cmd\n[ \"$cmd\" = \"show config\" ] || exit 1\n"
+               "echo 'Configuration data as of today'\necho 'MaxArraySize            = 40'\n");
+    fs::permissions(dir / "bin" / "scontrol", fs::perms::owner_all);
+    const RunResult limited = sbatch("41");
+    EXPECT_EQ(limited.status, kUsage);
+    EXPECT_NE(limited.err.find("at most 40 tasks in one array (its MaxArraySize); give --sbatch 40 or fewer"),
+              std::string::npos)
+        << limited.err;
+    const RunResult throttled = sbatch("40%5");
+    EXPECT_EQ(throttled.status, kOk) << throttled.err;
+    EXPECT_NE(throttled.out.find("\n#SBATCH --array=0-39%5\n"), std::string::npos) << throttled.out;
+  }
+#endif
+}
+
+// A manifest whose name would end a line of the job script is refused, and no
+// state folder is made for it.
+TEST(Sbatch, AManifestNameWithALineFeed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names hold no line feed";
+#else
+  const fs::path dir = test::scratch() / "a\ntouch owned\n";
+  fs::create_directories(dir);
+  test::spit(dir / "m.csv", "station,input,output\n1,a.txt,a.out\n");
+  const RunResult r = run({(dir / "m.csv").string(), "--sbatch", "2", "--hgrvet", HGRVET_EXE});
+  EXPECT_EQ(r.status, kBadData);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("the manifest's name holds the byte 0x0A, which a Slurm job script cannot hold safely"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch"));
+#endif
+}
+
+}  // namespace
+}  // namespace hgrvet::tools::batch
+
+namespace hgrvet::tools::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A task of the job script runs the slice cut when the script was printed:
+// a manifest with rows added, removed or edited since, or an array that is not
+// the script's, is refused before any row runs (status 1, nothing written),
+// and the task as printed runs its slice.
+TEST(Sbatch, SlicesFixedAtSubmission) {
+  const fs::path dir = test::scratch();
+  fs::copy_file(std::string(HGRVET_SOURCE_DIR) + "/examples/COEFHGRV.DAT", dir / "COEFHGRV.DAT");
+  fs::copy_file(std::string(HGRVET_SOURCE_DIR) + "/examples/daily.txt", dir / "good.txt");
+  const std::string rows = "station,input,output\n1,good.txt,o1.txt\n1,good.txt,o2.txt\n1,good.txt,o3.txt\n";
+  test::spit(dir / "m.csv", rows);
+  const std::string m = (dir / "m.csv").string();
+  const std::string id = manifest_identity(3, rows);
+  EXPECT_EQ(id.substr(0, 2), "3:");
+  EXPECT_EQ(id.size(), 2u + 16u);
+  auto task = [&](const std::string& index, const std::string& min, const std::string& max) {
+    const test::ScopedEnvironment env({{"SLURM_ARRAY_TASK_ID", index},
+                                       {"SLURM_ARRAY_TASK_MIN", min},
+                                       {"SLURM_ARRAY_TASK_MAX", max},
+                                       {"SLURM_ARRAY_TASK_COUNT", std::nullopt},
+                                       {"SLURM_ARRAY_TASK_STEP", std::nullopt}});
+    return run({m, "--rows", "auto", "--tasks", "0-1", "--hgrvet", HGRVET_EXE, "--manifest-id", id, "--only-missing"});
+  };
+  struct Case {
+    const char* what;
+    std::string manifest;
+    std::string min, max;
+    std::string error;  // empty: the task runs
+  };
+  const std::vector<Case> cases = {
+      {"a row added", rows + "1,good.txt,o4.txt\n", "0", "1",
+       m + ": not the manifest this job script was printed for (3 rows then, 4 now)"},
+      {"a row removed", rows.substr(0, rows.rfind("1,good")), "0", "1", "(3 rows then, 2 now)"},
+      {"a row edited", rows.substr(0, rows.rfind("o3")) + "o9.txt\n", "0", "1", "(its content has changed)"},
+      {"the array cut down", rows, "0", "0",
+       "the array the scheduler runs is 0-0 (SLURM_ARRAY_TASK_MIN/SLURM_ARRAY_TASK_MAX), the job script's 0-1"},
+      {"as printed", rows, "0", "1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::spit(dir / "m.csv", c.manifest);
+    const RunResult r = task("0", c.min, c.max);
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, kOk) << r.err;
+      EXPECT_EQ(test::lines_of(r.out)[0], "Slurm task SLURM_ARRAY_TASK_ID=0 of 0-1: rows 1-2 of 3");
+      EXPECT_TRUE(fs::exists(dir / "o1.txt") && fs::exists(dir / "o2.txt"));
+      EXPECT_FALSE(fs::exists(dir / "o3.txt"));
+    } else {
+      EXPECT_EQ(r.status, kBadData);
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("no row was run. Print the job script again with --sbatch"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+      for (const char* o : {"o1.txt", "o2.txt", "o3.txt", "o4.txt", "o9.txt"}) EXPECT_FALSE(fs::exists(dir / o)) << o;
+    }
   }
 }
 
