@@ -336,6 +336,10 @@ std::vector<Refusal> refusals() {
 TEST(Refusals, EachNamesAWayForward) {
   const fs::path dir = test::scratch();
   for (const Refusal& r : refusals()) {
+    // A file a row made read-only is made writable first: Windows removes no
+    // read-only file.
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file()) fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const auto& [name, text] : r.files) test::spit(dir / name, text);
