@@ -43,10 +43,12 @@ install: programs
 dist:
 	@bash scripts/dist.sh
 
+# The report page's cost is held in the release builds; the sanitizers' own cost is no
+# measure of it.
 asan:
 	$(call CONFIGURE,asan,-DHGRVET_TESTS=ON)
 	$(call BUILD,asan)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 HGRVET_REPORT_TIMING=off ctest --preset asan
 
 bench:
 	$(call CONFIGURE,bench)
