@@ -135,7 +135,7 @@ const char* const kFileChanges[] = {"add the", "add it to", "correct the", "remo
                                     "set the row's", "delete ", "replace ", "write the", "fill in", "name the column",
                                     "give the column", "run hgrvet again", "leave it out", "leave the file out",
                                     "name the other output files", "correct the name", "name the file in it",
-                                    "name each output once", "sort the rows", "name another file", "name a file in it",
+                                    "name each output once", "give the file another name", "sort the rows", "name another file", "name a file in it",
                                     "divide the column's values", "name a file in another folder"};
 
 std::string way_forward_in(const std::string& message, const Program& p) {
@@ -292,8 +292,13 @@ std::vector<Refusal> refusals() {
        "name another file for -o"},
       {"a folder as the output", "convert", {{"w.csv", season}}, with_station({"{}/w.csv", "-o", "{}"}), 2,
        "name a file in it"},
+#ifdef _WIN32
+      {"a device as the output", "convert", {{"w.csv", season}}, with_station({"{}/w.csv", "-o", "NUL"}), 2,
+       "give the file another name"},
+#else
       {"a device as the output", "convert", {{"w.csv", season}}, with_station({"{}/w.csv", "-o", "/dev/null"}), 2,
        "name another file, or give -"},
+#endif
       {"an output in a folder that is not there", "convert", {{"w.csv", season}},
        with_station({"{}/w.csv", "-o", "{}/nowhere/D.DAT"}), 1, "make the folder, or name another file"},
       {"not a number", "convert",
