@@ -28,7 +28,8 @@ TIMING = os.environ.get("HGRVET_REPORT_TIMING", "on")
 CAL = os.path.join(BIN, "hgrvet-calibrate")
 SUMMARY = os.path.join(BIN, "hgrvet-summary")
 HGRVET = os.path.join(BIN, "hgrvet")
-DATA = os.path.normpath(os.path.join(SRC, "..", "shared", "data"))
+# The real network records the repository keeps for its tests.
+DATA = os.path.join(SRC, "tests", "kit", "weather", "data")
 CSP = "default-src 'none'; style-src 'unsafe-inline'; img-src data:"
 SVG_NS = "{http://www.w3.org/2000/svg}"
 
