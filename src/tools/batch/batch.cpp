@@ -371,6 +371,60 @@ std::string slurp(const fs::path& p) {
   return kit::read_file_bytes(kit::name_of(p), "file of an hgrvet run");
 }
 
+// What runs of this manifest killed before their end left (the state folder
+// names their working folders while they run): each working folder with its
+// row folders, and beside the outputs they were putting in place the
+// temporary files (.hgrvet-*.tmp) that hold a row's output. A temporary file
+// is the lost run's only when its bytes are the bytes, or the first part of
+// them (killed while writing it), of that run's own copy of the row's output
+// (row-N/out.txt of its working folder): no other run's file is touched.
+void remove_lost_work(const StateFolder& state, const std::vector<kit::ManifestRow>& rows) {
+  std::map<int, const kit::ManifestRow*> by_number;
+  for (const kit::ManifestRow& r : rows) by_number.emplace(r.number, &r);
+  for (const StateFolder::LostWork& w : state.lost_work()) {
+    const fs::path root = kit::as_path(w.root);
+    std::vector<std::string> names;
+    platform::SysError e;
+    if (platform::folder_ops().list(w.root.c_str(), &names, &e)) {
+      std::vector<fs::path> row_folders;
+      for (const std::string& n : names) {
+        if (n.rfind("row-", 0) != 0) continue;
+        const fs::path dir = root / n;
+        row_folders.push_back(dir);
+        const std::optional<std::int64_t> number = kit::parse_integer(n.substr(4));
+        const auto row = number ? by_number.find(static_cast<int>(*number)) : by_number.end();
+        if (row == by_number.end()) continue;
+        std::string out;
+        try {
+          out = slurp(dir / "out.txt");
+        } catch (const Failure&) {
+          continue;
+        }
+        std::string target;
+        if (out.empty() || !platform::file_ops().resolve(kit::name_of(row->second->output).c_str(), &target, &e))
+          continue;
+        const std::string folder = kit::name_of(kit::as_path(target).parent_path());
+        std::vector<std::string> beside;
+        if (!platform::folder_ops().list(folder.c_str(), &beside, &e)) continue;
+        for (const std::string& t : beside) {
+          if (t.size() <= 12 || t.rfind(".hgrvet-", 0) != 0 || t.compare(t.size() - 4, 4, ".tmp") != 0) continue;
+          const fs::path temp = kit::as_path(folder) / t;
+          std::string bytes;
+          try {
+            bytes = slurp(temp);
+          } catch (const Failure&) {
+            continue;
+          }
+          if (!bytes.empty() && out.compare(0, bytes.size(), bytes) == 0)
+            platform::file_ops().remove(kit::name_of(temp).c_str(), nullptr);
+        }
+      }
+      remove_work_root(root, row_folders);
+    }
+    state.end_work(w.run_file);
+  }
+}
+
 // The lines of a text without their line ends.
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -525,6 +579,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     journal.add(e);
   };
   const fs::path root = make_work_root();
+  const std::string run_file = state.begin_work(kit::name_of(root));
   std::vector<fs::path> folders_left;
   std::map<ChildId, std::size_t> running;
   std::size_t next = 0;
@@ -682,6 +737,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     }
   }
   remove_work_root(root, folders_left);
+  state.end_work(run_file);
   return outcomes;
 }
 
@@ -1035,9 +1091,10 @@ int run_batch(const Args& a, std::string* table, int* moved) {
     return kOk;
   }
   std::vector<Outcome> outcomes(rows.size());
-  if (!rows.empty()) {
-    StateFolder state(make_state_folder(manifest));
-    outcomes = run_rows(rows, program, jobs, a.has("only-missing"), state);
+  {
+    StateFolder state(rows.empty() ? state_folder_of(manifest) : make_state_folder(manifest));
+    remove_lost_work(state, m.rows);
+    if (!rows.empty()) outcomes = run_rows(rows, program, jobs, a.has("only-missing"), state);
   }
   *table += table_text(rows, outcomes, total, already_done);
   bool failed = false, held = false;
