@@ -39,8 +39,11 @@ void remove_file(const fs::path& p) { platform::file_ops().remove(name_of(p).c_s
 std::string make_state_folder(const std::string& manifest) {
   const std::string folder = state_folder_of(manifest);
   platform::SysError e;
-  // Made by this run, or by another run of the manifest meanwhile.
-  if (info_of(as_path(folder)).kind != platform::FileKind::Directory && !platform::folder_ops().make(folder.c_str(), &e) &&
+  // Made by this run, or by another run of the manifest meanwhile; readable
+  // by other users (--status of a colleague), writable by no one beyond the
+  // owner and, as the umask allows, the group.
+  if (info_of(as_path(folder)).kind != platform::FileKind::Directory &&
+      !platform::folder_ops().make_shared(folder.c_str(), &e) &&
       info_of(as_path(folder)).kind != platform::FileKind::Directory)
     throw Failure(folder + ": cannot make the manifest's state folder" + (e.text.empty() ? "" : ": " + e.text));
   return folder;

@@ -307,19 +307,27 @@ bool temp_folder_here(std::string* path, platform::SysError*) {
 }
 // The batch makes its folders in this order: the manifest's state folder, the
 // working folder (another name tried when one fails), then one folder a row.
-// fail_make(n, true) refuses the n-th folder and every later one.
+// fail_make(n, true) refuses the n-th folder and every later one. The state
+// folder is made readable by others (make_shared), the others the owner's
+// alone (make): one count over both.
 int g_makes = 0, g_fail_at = 0;
 bool g_fail_later = false;
-bool nth_make_fails(const char* name, platform::SysError* e) {
+bool nth_fails() {
   ++g_makes;
-  if (g_makes == g_fail_at || (g_fail_later && g_makes > g_fail_at)) return make_folder_fails(name, e);
-  return platform::system_folder_ops().make(name, e);
+  return g_makes == g_fail_at || (g_fail_later && g_makes > g_fail_at);
+}
+bool nth_make_fails(const char* name, platform::SysError* e) {
+  return nth_fails() ? make_folder_fails(name, e) : platform::system_folder_ops().make(name, e);
+}
+bool nth_make_shared_fails(const char* name, platform::SysError* e) {
+  return nth_fails() ? make_folder_fails(name, e) : platform::system_folder_ops().make_shared(name, e);
 }
 void fail_make(int n, bool later = false) {
   g_makes = 0;
   g_fail_at = n;
   g_fail_later = later;
   platform::folder_ops().make = nth_make_fails;
+  platform::folder_ops().make_shared = nth_make_shared_fails;
 }
 // A new file refused, but for the files of the manifest's state folder.
 bool create_fails_but_state(const char* name, std::uint32_t mode, platform::Handle* h, platform::SysError* e) {

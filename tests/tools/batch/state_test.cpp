@@ -600,5 +600,35 @@ TEST(State, TheJournalAccountsForEveryRun) {
   EXPECT_EQ(batch(dir, {"--log"}).status, kUsage);
 }
 
+// The state folder is one that colleagues can read (--status of another
+// user): the mode a new folder gets under the process's umask, as
+// std::filesystem makes one, less the write permission of every user, so that
+// no other user makes, removes or renames a lock in it, and a lock file is
+// not writable by every user where the umask says so. (On Windows a folder's
+// permissions are inherited from its parent.)
+TEST(State, TheStateFolderIsReadableByOthers) {
+#ifdef _WIN32
+  GTEST_SKIP() << "permissions inherited from the parent folder";
+#endif
+  const fs::path dir = job("1,good.txt,o1.txt\n");
+  const fs::path usual = dir / "usual";
+  ASSERT_TRUE(fs::create_directory(usual));
+  const fs::perms expected = fs::status(usual).permissions() & ~fs::perms::others_write;
+  ASSERT_EQ(batch(dir).status, kOk);
+  const fs::path state = dir / "m.csv.hgrvet-batch";
+  EXPECT_EQ(fs::status(state).permissions(), expected);
+  EXPECT_NE(fs::status(state).permissions() & fs::perms::owner_all, fs::perms::none);
+  StateFolder folder(state.string());
+  std::string holder;
+  ASSERT_TRUE(folder.lock(1, &holder));
+  const fs::perms lock = fs::status(state / "row-1.lock").permissions();
+  folder.unlock(1);
+  EXPECT_NE(lock & fs::perms::owner_write, fs::perms::none);
+  if ((fs::status(usual).permissions() & fs::perms::others_write) == fs::perms::none) {
+    EXPECT_EQ(lock & fs::perms::others_write, fs::perms::none);
+  }
+  EXPECT_EQ(lock & fs::perms::others_read, fs::status(usual).permissions() & fs::perms::others_read);
+}
+
 }  // namespace
 }  // namespace hgrvet::tools::batch
