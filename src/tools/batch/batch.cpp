@@ -320,7 +320,8 @@ void check_output_folders(const std::string& manifest, const kit::Manifest& m) {
 
 // The files of one row's working folder: what the batch puts there and what
 // hgrvet writes (its answers name out.txt).
-constexpr const char* kRowFiles[] = {"COEFHGRV.DAT", "in.txt", "answers.txt", "stdout.txt", "stderr.txt", "out.txt"};
+constexpr const char* kRowFiles[] = {"COEFHGRV.DAT", "in.txt",  "answers.txt", "stdout.txt",
+                                     "stderr.txt",   "out.txt", "room.txt"};
 
 bool is_file(const fs::path& p) {
   platform::FileInfo info;
@@ -446,6 +447,50 @@ std::size_t line_count(const std::string& text) {
   return ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
+// The conditions of the system that end a run of hgrvet whatever its data,
+// told by the system's words in the diagnostic, and what mends them: the
+// temporary folder, where each row's files are, full; the open-file limit
+// below the files hgrvet holds at once (its three consoles, the coefficient
+// file, the input and the output).
+struct SystemCause {
+  const char* words;
+  bool room;  // the temporary folder's room, else the open-file limit
+};
+constexpr SystemCause kSystemCauses[] = {
+    {"No space left on device", true},
+    {"Disk quota exceeded", true},
+    {"There is not enough space on the disk", true},
+    {"Too many open files", false},
+};
+
+// The diagnostic with the mend of the system's condition that it names, if
+// any; `temp` the temporary folder the rows' working folders are in.
+std::string with_system_mend(const std::string& diagnostic, const std::string& temp) {
+  for (const SystemCause& c : kSystemCauses) {
+    if (diagnostic.find(c.words) == std::string::npos) continue;
+    return diagnostic +
+           (c.room ? "; the temporary folder " + temp +
+                         " holds each row's files: free space in it, or set TMPDIR to a folder with room"
+                   : std::string("; hgrvet holds six files at once: raise the open-file limit (ulimit -n 64)"));
+  }
+  return diagnostic;
+}
+
+// Why a run that failed wrote no diagnostic, when its working folder is the
+// cause: a standard error that could not be written because the folder takes
+// no more bytes (told by writing 64 KiB there). Empty when it takes them.
+std::string unwritten_why(const fs::path& dir) {
+  const fs::path room = dir / "room.txt";
+  std::string why;
+  try {
+    kit::write_new_file(kit::name_of(room), std::string(65536, ' '));
+  } catch (const Failure& f) {
+    why = std::string("no diagnostic written, and the working folder takes no more: ") + f.what();
+  }
+  platform::file_ops().remove(kit::name_of(room).c_str(), nullptr);
+  return why;
+}
+
 // What a finished run left in its folder; `out` its output's bytes. The
 // output is not split into lines: its days are its lines after the two of
 // the header (whether they are whole is for --status and summary to read).
@@ -472,8 +517,12 @@ Outcome judge(int status, const fs::path& dir, const std::string& out) {
     o.status = "status " + std::to_string(status);
     // hgrvet ends by a signal n with 128 + n, after its own message when it
     // could write one; a signal it cannot catch leaves none.
-    if (o.diagnostic.empty() && status > 128)
+    if (o.diagnostic.empty() && status > 128) {
       o.diagnostic = "stopped by signal " + std::to_string(status - 128) + " before it wrote a diagnostic";
+      return o;
+    }
+    if (o.diagnostic.empty()) o.diagnostic = unwritten_why(dir);
+    o.diagnostic = with_system_mend(o.diagnostic, kit::name_of(dir.parent_path().parent_path()));
     return o;
   }
   if (o.days == 0) {
