@@ -1,6 +1,7 @@
 #include "tools/batch/batch.h"
 
 #include <algorithm>
+#include <deque>
 #include <cctype>
 #include <cstdlib>
 #include <chrono>
@@ -42,6 +43,7 @@ std::string help_text() {
        hgrvet-batch MANIFEST.csv --check [--rows A-B | --rows auto]
        hgrvet-batch MANIFEST.csv --unlock A-B
        hgrvet-batch MANIFEST.csv --only-missing [other options as above]
+       hgrvet-batch MANIFEST.csv --retries N [other options as above]
        hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH]
 
 Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
@@ -124,6 +126,11 @@ Options:
                    stale ones (with --rows or --rows auto, those of the
                    slice); a row that another run has done meanwhile shows as
                    "was done" and is not run again
+  --retries N      run a row again, up to N times (0 to 100; default 0),
+                   when its hgrvet died by a signal (killed, out of memory);
+                   a row that failed with an exit status of its own is not
+                   run again. Each attempt is a line of the journal, its
+                   outcome "status 137; retry 1 of N" when a retry follows
   --log            with --status: instead of the states, the journal of every
                    run of the rows (CSV: row, line, station, output, start in
                    UTC, wall and processor seconds, hgrvet's exit status, the
@@ -603,7 +610,7 @@ std::string task_name() {
 // is no failure of the row). `only_missing`: a row another run has done since
 // the rows were chosen is not run again ("was done").
 std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& program, int jobs, bool only_missing,
-                              StateFolder& state) {
+                              int retries, StateFolder& state) {
   std::vector<Outcome> outcomes(rows.size());
   if (rows.empty()) return outcomes;
   for (Outcome& o : outcomes) o.status = "stopped";
@@ -632,6 +639,11 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
   std::vector<fs::path> folders_left;
   std::map<ChildId, std::size_t> running;
   std::size_t next = 0;
+  // --retries: a row whose hgrvet died by a signal (a node's memory killer,
+  // a lost process) is run again, under the lock it still holds, before the
+  // next row; a row that failed with a status of its own is not.
+  std::vector<int> retried(rows.size(), 0);
+  std::deque<std::size_t> again;
   auto folder_of_row = [&](std::size_t i) { return root / ("row-" + std::to_string(rows[i].number)); };
   // A row's last attempt kept in the state folder, and its lock given back; a
   // row stopped by a request to stop leaves what an earlier attempt said.
@@ -647,10 +659,17 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     }
     state.unlock(r.number);
   };
+  // True when the row is to be run again (its folder removed, its lock kept).
   auto finish = [&](std::size_t i, int status) {
     const fs::path dir = folder_of_row(i);
     const std::string bytes = slurp(dir / "out.txt");
     outcomes[i] = judge(status, dir, bytes);
+    if (!outcomes[i].ok && status > 128 && retried[i] < retries && platform::stop_request() == 0 &&
+        remove_row_folder(dir)) {
+      ++retried[i];
+      again.push_back(i);
+      return true;
+    }
     if (outcomes[i].ok) {
       try {
         // An output whose bytes are the ones it has already is left as it
@@ -683,6 +702,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     settle(i);
     // What is still open goes with the working root at the end.
     if (!remove_row_folder(dir)) folders_left.push_back(dir);
+    return false;
   };
   // Prepares row i's working folder and starts its hgrvet; false, with its
   // outcome, when it cannot.
@@ -720,7 +740,12 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
                            .count();
     return true;
   };
-  while ((next < rows.size() || !running.empty()) && platform::stop_request() == 0) {
+  while ((next < rows.size() || !again.empty() || !running.empty()) && platform::stop_request() == 0) {
+    while (!again.empty() && static_cast<int>(running.size()) < jobs && platform::stop_request() == 0) {
+      const std::size_t i = again.front();
+      again.pop_front();
+      if (!prepare_and_start(i)) settle(i);
+    }
     while (next < rows.size() && static_cast<int>(running.size()) < jobs && platform::stop_request() == 0) {
       const std::size_t i = next++;
       const Row& r = rows[i];
@@ -759,7 +784,15 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     running.erase(it);
     const auto ended = std::chrono::steady_clock::now();
     const double cpu = platform::last_child_cpu_seconds();
-    finish(i, status);
+    const std::string outcome_before = outcomes[i].status;
+    if (finish(i, status)) {
+      // The attempt's line says that the row runs again, and which retry.
+      const std::string died = outcomes[i].status;
+      outcomes[i].status = died + "; retry " + std::to_string(retried[i]) + " of " + std::to_string(retries);
+      account(i, status, ended, cpu);
+      outcomes[i].status = outcome_before;
+      continue;
+    }
     account(i, status, ended, cpu);
   }
   if (!running.empty()) {
@@ -784,6 +817,12 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
       state.unlock(rows[i].number);
       folders_left.push_back(folder_of_row(i));
     }
+  }
+  // Rows waiting for a retry when a request to stop came: stopped, their
+  // locks given back.
+  for (const std::size_t i : again) {
+    outcomes[i].status = "stopped";
+    state.unlock(rows[i].number);
   }
   remove_work_root(root, folders_left);
   state.end_work(run_file);
@@ -1030,7 +1069,10 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   for (const char* k : {"rows", "tasks"})
     if (a.has("sbatch") && a.has(k))
       usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");
+  if (a.has("sbatch") && a.has("retries"))
+    usage("--retries is not for --sbatch: add it to the command of the job script it prints");
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int retries = a.has("retries") ? static_cast<int>(option_integer(a, "retries", 0, 100)) : 0;
   const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
   int first = 1, last = 0;
   const bool auto_rows = a.has("rows") && a.get("rows") == "auto";
@@ -1041,11 +1083,11 @@ int run_batch(const Args& a, std::string* table, int* moved) {
                        a.has("tasks") ? std::optional<TasksOption>(parse_tasks(a.get("tasks"))) : std::nullopt);
   else if (a.has("rows"))
     parse_rows(a.get("rows"), &first, &last);
-  for (const char* k : {"sbatch", "only-missing"})
+  for (const char* k : {"sbatch", "only-missing", "retries"})
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
-  for (const char* k : {"status", "sbatch", "only-missing"})
+  for (const char* k : {"status", "sbatch", "only-missing", "retries"})
     if (a.has("check") && a.has(k)) usage(std::string("--check runs nothing: give it without --") + k);
-  for (const char* k : {"sbatch", "only-missing", "status", "rows"})
+  for (const char* k : {"sbatch", "only-missing", "status", "rows", "retries"})
     if (a.has("unlock") && a.has(k)) usage(std::string("--unlock runs nothing: give it without --") + k);
   if (a.has("log") && !a.has("status")) usage("--log goes with --status: --status --log shows the journal");
   for (const char* k : {"status", "unlock"})
@@ -1143,7 +1185,7 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   {
     StateFolder state(rows.empty() ? state_folder_of(manifest) : make_state_folder(manifest));
     remove_lost_work(state, m.rows);
-    if (!rows.empty()) outcomes = run_rows(rows, program, jobs, a.has("only-missing"), state);
+    if (!rows.empty()) outcomes = run_rows(rows, program, jobs, a.has("only-missing"), retries, state);
   }
   *table += table_text(rows, outcomes, total, already_done);
   bool failed = false, held = false;
@@ -1173,7 +1215,8 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
                                 {"dry-run", 0, false},
                                 {"log", 0, false},
                                 {"check", 0, false},
-                                {"only-missing", 0, false}}};
+                                {"only-missing", 0, false},
+                                {"retries", 0, true}}};
   return run_program(
       program, args,
       [](const Args& a, OutputSet& outputs) {
