@@ -102,6 +102,12 @@ struct FolderOps {
   // The names in a folder (not "." and ".."), in no particular order; false
   // with the system's words when it cannot be read.
   bool (*list)(const char* name, std::vector<std::string>* names, SysError* e);
+  // A new folder that other users may read and enter (a state that colleagues
+  // look at): on POSIX mode 0775 less the process's umask, so 0755 under the
+  // usual umask and never writable by every user; `make`'s folder is the
+  // owner's alone (0700). On Windows the folder's inherited permissions, as
+  // `make`. Fails when the name exists.
+  bool (*make_shared)(const char* name, SysError* e);
 };
 FolderOps& folder_ops();
 const FolderOps& system_folder_ops();

@@ -180,6 +180,11 @@ bool posix_make_folder(const char* name, SysError* e) {
   set_error(e, "mkdir", errno);
   return false;
 }
+bool posix_make_shared_folder(const char* name, SysError* e) {
+  if (::mkdir(name, 0775) == 0) return true;
+  set_error(e, "mkdir", errno);
+  return false;
+}
 bool posix_remove_empty(const char* name, SysError* e) {
   if (::rmdir(name) == 0) return true;
   set_error(e, "rmdir", errno);
@@ -199,7 +204,8 @@ bool posix_list_folder(const char* name, std::vector<std::string>* names, SysErr
   ::closedir(d);
   return true;
 }
-constexpr FolderOps kSystemFolderOps = {posix_temp_folder, posix_make_folder, posix_remove_empty, posix_list_folder};
+constexpr FolderOps kSystemFolderOps = {posix_temp_folder, posix_make_folder, posix_remove_empty, posix_list_folder,
+                                           posix_make_shared_folder};
 FolderOps g_folder_ops = kSystemFolderOps;
 }  // namespace
 

@@ -271,7 +271,8 @@ bool win_list_folder(const char* name, std::vector<std::string>* names, SysError
   FindClose(f);
   return true;
 }
-constexpr FolderOps kSystemFolderOps = {win_temp_folder, win_make_folder, win_remove_empty, win_list_folder};
+constexpr FolderOps kSystemFolderOps = {win_temp_folder, win_make_folder, win_remove_empty, win_list_folder,
+                                           win_make_folder};
 FolderOps g_folder_ops = kSystemFolderOps;
 }  // namespace
 

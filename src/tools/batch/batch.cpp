@@ -1,6 +1,7 @@
 #include "tools/batch/batch.h"
 
 #include <algorithm>
+#include <deque>
 #include <cctype>
 #include <cstdlib>
 #include <chrono>
@@ -42,6 +43,7 @@ std::string help_text() {
        hgrvet-batch MANIFEST.csv --check [--rows A-B | --rows auto]
        hgrvet-batch MANIFEST.csv --unlock A-B
        hgrvet-batch MANIFEST.csv --only-missing [other options as above]
+       hgrvet-batch MANIFEST.csv --retries N [other options as above]
        hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH]
 
 Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
@@ -124,6 +126,11 @@ Options:
                    stale ones (with --rows or --rows auto, those of the
                    slice); a row that another run has done meanwhile shows as
                    "was done" and is not run again
+  --retries N      run a row again, up to N times (0 to 100; default 0),
+                   when its hgrvet died by a signal (killed, out of memory);
+                   a row that failed with an exit status of its own is not
+                   run again. Each attempt is a line of the journal, its
+                   outcome "status 137; retry 1 of N" when a retry follows
   --log            with --status: instead of the states, the journal of every
                    run of the rows (CSV: row, line, station, output, start in
                    UTC, wall and processor seconds, hgrvet's exit status, the
@@ -320,7 +327,8 @@ void check_output_folders(const std::string& manifest, const kit::Manifest& m) {
 
 // The files of one row's working folder: what the batch puts there and what
 // hgrvet writes (its answers name out.txt).
-constexpr const char* kRowFiles[] = {"COEFHGRV.DAT", "in.txt", "answers.txt", "stdout.txt", "stderr.txt", "out.txt"};
+constexpr const char* kRowFiles[] = {"COEFHGRV.DAT", "in.txt",  "answers.txt", "stdout.txt",
+                                     "stderr.txt",   "out.txt", "room.txt"};
 
 bool is_file(const fs::path& p) {
   platform::FileInfo info;
@@ -371,6 +379,60 @@ std::string slurp(const fs::path& p) {
   return kit::read_file_bytes(kit::name_of(p), "file of an hgrvet run");
 }
 
+// What runs of this manifest killed before their end left (the state folder
+// names their working folders while they run): each working folder with its
+// row folders, and beside the outputs they were putting in place the
+// temporary files (.hgrvet-*.tmp) that hold a row's output. A temporary file
+// is the lost run's only when its bytes are the bytes, or the first part of
+// them (killed while writing it), of that run's own copy of the row's output
+// (row-N/out.txt of its working folder): no other run's file is touched.
+void remove_lost_work(const StateFolder& state, const std::vector<kit::ManifestRow>& rows) {
+  std::map<int, const kit::ManifestRow*> by_number;
+  for (const kit::ManifestRow& r : rows) by_number.emplace(r.number, &r);
+  for (const StateFolder::LostWork& w : state.lost_work()) {
+    const fs::path root = kit::as_path(w.root);
+    std::vector<std::string> names;
+    platform::SysError e;
+    if (platform::folder_ops().list(w.root.c_str(), &names, &e)) {
+      std::vector<fs::path> row_folders;
+      for (const std::string& n : names) {
+        if (n.rfind("row-", 0) != 0) continue;
+        const fs::path dir = root / n;
+        row_folders.push_back(dir);
+        const std::optional<std::int64_t> number = kit::parse_integer(n.substr(4));
+        const auto row = number ? by_number.find(static_cast<int>(*number)) : by_number.end();
+        if (row == by_number.end()) continue;
+        std::string out;
+        try {
+          out = slurp(dir / "out.txt");
+        } catch (const Failure&) {
+          continue;
+        }
+        std::string target;
+        if (out.empty() || !platform::file_ops().resolve(kit::name_of(row->second->output).c_str(), &target, &e))
+          continue;
+        const std::string folder = kit::name_of(kit::as_path(target).parent_path());
+        std::vector<std::string> beside;
+        if (!platform::folder_ops().list(folder.c_str(), &beside, &e)) continue;
+        for (const std::string& t : beside) {
+          if (t.size() <= 12 || t.rfind(".hgrvet-", 0) != 0 || t.compare(t.size() - 4, 4, ".tmp") != 0) continue;
+          const fs::path temp = kit::as_path(folder) / t;
+          std::string bytes;
+          try {
+            bytes = slurp(temp);
+          } catch (const Failure&) {
+            continue;
+          }
+          if (!bytes.empty() && out.compare(0, bytes.size(), bytes) == 0)
+            platform::file_ops().remove(kit::name_of(temp).c_str(), nullptr);
+        }
+      }
+      remove_work_root(root, row_folders);
+    }
+    state.end_work(w.run_file);
+  }
+}
+
 // The lines of a text without their line ends.
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -390,6 +452,50 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::size_t line_count(const std::string& text) {
   const auto ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   return ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// The conditions of the system that end a run of hgrvet whatever its data,
+// told by the system's words in the diagnostic, and what mends them: the
+// temporary folder, where each row's files are, full; the open-file limit
+// below the files hgrvet holds at once (its three consoles, the coefficient
+// file, the input and the output).
+struct SystemCause {
+  const char* words;
+  bool room;  // the temporary folder's room, else the open-file limit
+};
+constexpr SystemCause kSystemCauses[] = {
+    {"No space left on device", true},
+    {"Disk quota exceeded", true},
+    {"There is not enough space on the disk", true},
+    {"Too many open files", false},
+};
+
+// The diagnostic with the mend of the system's condition that it names, if
+// any; `temp` the temporary folder the rows' working folders are in.
+std::string with_system_mend(const std::string& diagnostic, const std::string& temp) {
+  for (const SystemCause& c : kSystemCauses) {
+    if (diagnostic.find(c.words) == std::string::npos) continue;
+    return diagnostic +
+           (c.room ? "; the temporary folder " + temp +
+                         " holds each row's files: free space in it, or set TMPDIR to a folder with room"
+                   : std::string("; hgrvet holds six files at once: raise the open-file limit (ulimit -n 64)"));
+  }
+  return diagnostic;
+}
+
+// Why a run that failed wrote no diagnostic, when its working folder is the
+// cause: a standard error that could not be written because the folder takes
+// no more bytes (told by writing 64 KiB there). Empty when it takes them.
+std::string unwritten_why(const fs::path& dir) {
+  const fs::path room = dir / "room.txt";
+  std::string why;
+  try {
+    kit::write_new_file(kit::name_of(room), std::string(65536, ' '));
+  } catch (const Failure& f) {
+    why = std::string("no diagnostic written, and the working folder takes no more: ") + f.what();
+  }
+  platform::file_ops().remove(kit::name_of(room).c_str(), nullptr);
+  return why;
 }
 
 // What a finished run left in its folder; `out` its output's bytes. The
@@ -418,8 +524,12 @@ Outcome judge(int status, const fs::path& dir, const std::string& out) {
     o.status = "status " + std::to_string(status);
     // hgrvet ends by a signal n with 128 + n, after its own message when it
     // could write one; a signal it cannot catch leaves none.
-    if (o.diagnostic.empty() && status > 128)
+    if (o.diagnostic.empty() && status > 128) {
       o.diagnostic = "stopped by signal " + std::to_string(status - 128) + " before it wrote a diagnostic";
+      return o;
+    }
+    if (o.diagnostic.empty()) o.diagnostic = unwritten_why(dir);
+    o.diagnostic = with_system_mend(o.diagnostic, kit::name_of(dir.parent_path().parent_path()));
     return o;
   }
   if (o.days == 0) {
@@ -500,7 +610,7 @@ std::string task_name() {
 // is no failure of the row). `only_missing`: a row another run has done since
 // the rows were chosen is not run again ("was done").
 std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& program, int jobs, bool only_missing,
-                              StateFolder& state) {
+                              int retries, StateFolder& state) {
   std::vector<Outcome> outcomes(rows.size());
   if (rows.empty()) return outcomes;
   for (Outcome& o : outcomes) o.status = "stopped";
@@ -525,9 +635,15 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     journal.add(e);
   };
   const fs::path root = make_work_root();
+  const std::string run_file = state.begin_work(kit::name_of(root));
   std::vector<fs::path> folders_left;
   std::map<ChildId, std::size_t> running;
   std::size_t next = 0;
+  // --retries: a row whose hgrvet died by a signal (a node's memory killer,
+  // a lost process) is run again, under the lock it still holds, before the
+  // next row; a row that failed with a status of its own is not.
+  std::vector<int> retried(rows.size(), 0);
+  std::deque<std::size_t> again;
   auto folder_of_row = [&](std::size_t i) { return root / ("row-" + std::to_string(rows[i].number)); };
   // A row's last attempt kept in the state folder, and its lock given back; a
   // row stopped by a request to stop leaves what an earlier attempt said.
@@ -543,10 +659,17 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     }
     state.unlock(r.number);
   };
+  // True when the row is to be run again (its folder removed, its lock kept).
   auto finish = [&](std::size_t i, int status) {
     const fs::path dir = folder_of_row(i);
     const std::string bytes = slurp(dir / "out.txt");
     outcomes[i] = judge(status, dir, bytes);
+    if (!outcomes[i].ok && status > 128 && retried[i] < retries && platform::stop_request() == 0 &&
+        remove_row_folder(dir)) {
+      ++retried[i];
+      again.push_back(i);
+      return true;
+    }
     if (outcomes[i].ok) {
       try {
         // An output whose bytes are the ones it has already is left as it
@@ -579,6 +702,7 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     settle(i);
     // What is still open goes with the working root at the end.
     if (!remove_row_folder(dir)) folders_left.push_back(dir);
+    return false;
   };
   // Prepares row i's working folder and starts its hgrvet; false, with its
   // outcome, when it cannot.
@@ -616,7 +740,12 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
                            .count();
     return true;
   };
-  while ((next < rows.size() || !running.empty()) && platform::stop_request() == 0) {
+  while ((next < rows.size() || !again.empty() || !running.empty()) && platform::stop_request() == 0) {
+    while (!again.empty() && static_cast<int>(running.size()) < jobs && platform::stop_request() == 0) {
+      const std::size_t i = again.front();
+      again.pop_front();
+      if (!prepare_and_start(i)) settle(i);
+    }
     while (next < rows.size() && static_cast<int>(running.size()) < jobs && platform::stop_request() == 0) {
       const std::size_t i = next++;
       const Row& r = rows[i];
@@ -655,7 +784,15 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
     running.erase(it);
     const auto ended = std::chrono::steady_clock::now();
     const double cpu = platform::last_child_cpu_seconds();
-    finish(i, status);
+    const std::string outcome_before = outcomes[i].status;
+    if (finish(i, status)) {
+      // The attempt's line says that the row runs again, and which retry.
+      const std::string died = outcomes[i].status;
+      outcomes[i].status = died + "; retry " + std::to_string(retried[i]) + " of " + std::to_string(retries);
+      account(i, status, ended, cpu);
+      outcomes[i].status = outcome_before;
+      continue;
+    }
     account(i, status, ended, cpu);
   }
   if (!running.empty()) {
@@ -681,7 +818,14 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
       folders_left.push_back(folder_of_row(i));
     }
   }
+  // Rows waiting for a retry when a request to stop came: stopped, their
+  // locks given back.
+  for (const std::size_t i : again) {
+    outcomes[i].status = "stopped";
+    state.unlock(rows[i].number);
+  }
   remove_work_root(root, folders_left);
+  state.end_work(run_file);
   return outcomes;
 }
 
@@ -925,7 +1069,10 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   for (const char* k : {"rows", "tasks"})
     if (a.has("sbatch") && a.has(k))
       usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");
+  if (a.has("sbatch") && a.has("retries"))
+    usage("--retries is not for --sbatch: add it to the command of the job script it prints");
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int retries = a.has("retries") ? static_cast<int>(option_integer(a, "retries", 0, 100)) : 0;
   const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
   int first = 1, last = 0;
   const bool auto_rows = a.has("rows") && a.get("rows") == "auto";
@@ -936,11 +1083,11 @@ int run_batch(const Args& a, std::string* table, int* moved) {
                        a.has("tasks") ? std::optional<TasksOption>(parse_tasks(a.get("tasks"))) : std::nullopt);
   else if (a.has("rows"))
     parse_rows(a.get("rows"), &first, &last);
-  for (const char* k : {"sbatch", "only-missing"})
+  for (const char* k : {"sbatch", "only-missing", "retries"})
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
-  for (const char* k : {"status", "sbatch", "only-missing"})
+  for (const char* k : {"status", "sbatch", "only-missing", "retries"})
     if (a.has("check") && a.has(k)) usage(std::string("--check runs nothing: give it without --") + k);
-  for (const char* k : {"sbatch", "only-missing", "status", "rows"})
+  for (const char* k : {"sbatch", "only-missing", "status", "rows", "retries"})
     if (a.has("unlock") && a.has(k)) usage(std::string("--unlock runs nothing: give it without --") + k);
   if (a.has("log") && !a.has("status")) usage("--log goes with --status: --status --log shows the journal");
   for (const char* k : {"status", "unlock"})
@@ -1035,9 +1182,10 @@ int run_batch(const Args& a, std::string* table, int* moved) {
     return kOk;
   }
   std::vector<Outcome> outcomes(rows.size());
-  if (!rows.empty()) {
-    StateFolder state(make_state_folder(manifest));
-    outcomes = run_rows(rows, program, jobs, a.has("only-missing"), state);
+  {
+    StateFolder state(rows.empty() ? state_folder_of(manifest) : make_state_folder(manifest));
+    remove_lost_work(state, m.rows);
+    if (!rows.empty()) outcomes = run_rows(rows, program, jobs, a.has("only-missing"), retries, state);
   }
   *table += table_text(rows, outcomes, total, already_done);
   bool failed = false, held = false;
@@ -1067,7 +1215,8 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
                                 {"dry-run", 0, false},
                                 {"log", 0, false},
                                 {"check", 0, false},
-                                {"only-missing", 0, false}}};
+                                {"only-missing", 0, false},
+                                {"retries", 0, true}}};
   return run_program(
       program, args,
       [](const Args& a, OutputSet& outputs) {

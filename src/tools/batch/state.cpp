@@ -39,8 +39,11 @@ void remove_file(const fs::path& p) { platform::file_ops().remove(name_of(p).c_s
 std::string make_state_folder(const std::string& manifest) {
   const std::string folder = state_folder_of(manifest);
   platform::SysError e;
-  // Made by this run, or by another run of the manifest meanwhile.
-  if (info_of(as_path(folder)).kind != platform::FileKind::Directory && !platform::folder_ops().make(folder.c_str(), &e) &&
+  // Made by this run, or by another run of the manifest meanwhile; readable
+  // by other users (--status of a colleague), writable by no one beyond the
+  // owner and, as the umask allows, the group.
+  if (info_of(as_path(folder)).kind != platform::FileKind::Directory &&
+      !platform::folder_ops().make_shared(folder.c_str(), &e) &&
       info_of(as_path(folder)).kind != platform::FileKind::Directory)
     throw Failure(folder + ": cannot make the manifest's state folder" + (e.text.empty() ? "" : ": " + e.text));
   return folder;
@@ -282,6 +285,49 @@ std::optional<LockLook> StateFolder::holder(int row) const {
   const std::optional<std::string> text = bytes_of(lock);
   if (!text) return std::nullopt;
   return look_at(*text, lock);
+}
+
+std::string StateFolder::begin_work(const std::string& root) {
+  // A name that a line of the file cannot hold is not written: the next run
+  // would read a part of it.
+  if (root.find('\n') != std::string::npos) return {};
+  std::random_device rd;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "work-%08x.run", static_cast<unsigned>(rd()));
+    const std::string file = name_of(as_path(folder_) / name);
+    try {
+      if (kit::write_new_file_unless_taken(file, identity_ + "root=" + root + "\n")) return file;
+    } catch (const Failure&) {
+      return {};
+    }
+  }
+  return {};
+}
+
+void StateFolder::end_work(const std::string& run_file) const {
+  if (!run_file.empty()) remove_file(as_path(run_file));
+}
+
+std::vector<StateFolder::LostWork> StateFolder::lost_work() const {
+  std::vector<LostWork> lost;
+  std::vector<std::string> names;
+  platform::SysError e;
+  if (!platform::folder_ops().list(folder_.c_str(), &names, &e)) return lost;
+  for (const std::string& n : names) {
+    if (n.size() < 9 || n.compare(0, 5, "work-") != 0 || n.compare(n.size() - 4, 4, ".run") != 0) continue;
+    const fs::path file = as_path(folder_) / n;
+    const std::optional<std::string> text = bytes_of(file);
+    if (!text) continue;
+    const std::optional<std::string> root = field(*text, "root");
+    // Only a working folder as this program names it, of a run of this host
+    // that has gone.
+    if (!root || as_path(*root).filename().string().rfind("hgrvet-batch-", 0) != 0) continue;
+    const LockLook l = look_at(*text, file);
+    if (!l.this_host || l.alive) continue;
+    lost.push_back({name_of(file), *root});
+  }
+  return lost;
 }
 
 bool StateFolder::clear_lock(int row, std::string* said) {

@@ -81,6 +81,21 @@ class StateFolder {
   std::optional<Failed> failure(const ManifestRow& row) const;
   std::filesystem::path failure_file(int row) const;
 
+  // A run's working folder (in the system's temporary folder, so of one
+  // host), named in the state folder while the run lasts: work-MARK.run with
+  // the run's identity, as in its locks, and root=FOLDER. A run killed before
+  // its end leaves it, and the next run on the manifest removes what it
+  // names once its process is gone (lost_work). begin_work returns the file
+  // ("" when none could be written: the run goes on without it).
+  std::string begin_work(const std::string& root);
+  void end_work(const std::string& run_file) const;
+  struct LostWork {
+    std::string run_file, root;
+  };
+  // The working folders of this host's runs whose process has gone (no such
+  // process, or its id another process's now); another host's are left to it.
+  std::vector<LostWork> lost_work() const;
+
  private:
   std::filesystem::path file(int row, const char* ending) const;
   std::string folder_;

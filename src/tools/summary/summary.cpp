@@ -61,7 +61,10 @@ day 1 of its year, each line the day after the line before (every year its
 of its day of the year), the last line the last day of its year, and the file
 ends with CR LF; a file that changed while it was read (its size or its time
 of last change) is refused. With --manifest each output also covers the study
-period of its row's input (BEGIN and END1 of the input's header). One output
+period of its row's input (BEGIN and END1 of the input's header), and a row
+that hgrvet-batch records as stale (its station, input or coefficient block
+changed since its output was made, or the output rewritten) is refused as a
+missing output is. One output
 named twice (two rows, a symbolic or a hard link) is refused, and --csv and
 --chart may name no file the manifest names (inputs, outputs, coefficient
 files). A refusal names the line and the mend: run hgrvet again for that

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "kit/cli/text_out.h"
+#include "kit/hgrvet/batch_record.h"
 #include "kit/hgrvet/check.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/manifest.h"
@@ -247,6 +248,25 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     throw Failure(std::to_string(missing.size()) + " of the " + std::to_string(sources.size()) +
                   " output files are not there (" + missing.front() + (missing.size() > 1 ? ", ..." : "") + "); " +
                   mend);
+  // A row whose output its batch recorded, and whose station, input or
+  // coefficient block changed since (or whose output another run rewrote), is
+  // refused as a missing one is: the table would carry what the row no longer
+  // makes. An output with no record (made by hgrvet alone) is taken as it is.
+  if (a.has("manifest")) {
+    const std::string& m = a.get("manifest");
+    const std::string state = kit::state_folder_of(m);
+    kit::SharedFiles shared;
+    std::vector<std::string> stale;
+    for (const kit::ManifestRow& r : manifest.rows) {
+      const kit::Freshness f = kit::freshness(r, state, &shared);
+      if (f.kind == kit::Freshness::kStale) stale.push_back("row " + std::to_string(r.number) + ": " + f.why);
+    }
+    if (!stale.empty())
+      throw Failure(std::to_string(stale.size()) + " of the " + std::to_string(manifest.rows.size()) + " rows of " + m +
+                    " are stale, their outputs made from what the rows no longer name (" + stale.front() +
+                    (stale.size() > 1 ? "; ..." : "") + "); hgrvet-batch " + m +
+                    " --only-missing makes them again, --status lists each");
+  }
   std::vector<StationYear> rows;
   std::string report;
   std::map<std::string, Period> periods;  // by input, read once however many rows name it

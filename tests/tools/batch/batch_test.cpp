@@ -305,21 +305,39 @@ bool temp_folder_here(std::string* path, platform::SysError*) {
   *path = (test::scratch_root() / "batch_temp").string();
   return true;
 }
+// An empty temporary folder of the scratch area, made the batch's (and the
+// stations' manifest of one row to out/a.txt); the folder's name.
+fs::path empty_temp_folder(const fs::path& dir) {
+  const fs::path temp = test::scratch_root() / "batch_temp";
+  fs::remove_all(temp);
+  fs::create_directories(temp);
+  test::spit(dir / "m.csv", "station,input,output\n1,good.txt,out/a.txt\n");
+  platform::folder_ops().temp_folder = temp_folder_here;
+  return temp;
+}
 // The batch makes its folders in this order: the manifest's state folder, the
 // working folder (another name tried when one fails), then one folder a row.
-// fail_make(n, true) refuses the n-th folder and every later one.
+// fail_make(n, true) refuses the n-th folder and every later one. The state
+// folder is made readable by others (make_shared), the others the owner's
+// alone (make): one count over both.
 int g_makes = 0, g_fail_at = 0;
 bool g_fail_later = false;
-bool nth_make_fails(const char* name, platform::SysError* e) {
+bool nth_fails() {
   ++g_makes;
-  if (g_makes == g_fail_at || (g_fail_later && g_makes > g_fail_at)) return make_folder_fails(name, e);
-  return platform::system_folder_ops().make(name, e);
+  return g_makes == g_fail_at || (g_fail_later && g_makes > g_fail_at);
+}
+bool nth_make_fails(const char* name, platform::SysError* e) {
+  return nth_fails() ? make_folder_fails(name, e) : platform::system_folder_ops().make(name, e);
+}
+bool nth_make_shared_fails(const char* name, platform::SysError* e) {
+  return nth_fails() ? make_folder_fails(name, e) : platform::system_folder_ops().make_shared(name, e);
 }
 void fail_make(int n, bool later = false) {
   g_makes = 0;
   g_fail_at = n;
   g_fail_later = later;
   platform::folder_ops().make = nth_make_fails;
+  platform::folder_ops().make_shared = nth_make_shared_fails;
 }
 // A new file refused, but for the files of the manifest's state folder.
 bool create_fails_but_state(const char* name, std::uint32_t mode, platform::Handle* h, platform::SysError* e) {
@@ -345,12 +363,8 @@ TEST(Batch, FaultsOfItsFileWorkChangeNoOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path dir = stations();
-    const fs::path temp = test::scratch_root() / "batch_temp";
-    fs::remove_all(temp);
-    fs::create_directories(temp);
+    const fs::path temp = empty_temp_folder(dir);
     test::spit(dir / "out" / "a.txt", "old a\n");
-    test::spit(dir / "m.csv", "station,input,output\n1,good.txt,out/a.txt\n");
-    platform::folder_ops().temp_folder = temp_folder_here;
     c.inject();
     const RunResult r = batch(dir / "m.csv");
     platform::folder_ops() = platform::system_folder_ops();
@@ -368,6 +382,76 @@ TEST(Batch, FaultsOfItsFileWorkChangeNoOutput) {
     EXPECT_EQ(test::slurp(dir / "out" / "a.txt"), "old a\n");
     EXPECT_TRUE(fs::is_empty(temp)) << "the working folder is left";
     EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch" / "row-1.lock")) << "the row's lock is left";
+  }
+}
+
+// A row that the system, not its data, stopped says what happened and the
+// mend: a temporary folder that takes no more (hgrvet then writes neither its
+// output nor its diagnostic: told by the working folder refusing 64 KiB, the
+// refusal injected here through the platform's table) and the open-file limit
+// (hgrvet's own words for it). A stand-in for hgrvet fails as hgrvet does.
+bool room_refused(const char* name, std::uint32_t mode, platform::Handle* h, platform::SysError* e) {
+  if (std::string(name).find("room.txt") == std::string::npos)
+    return platform::system_file_ops().create_new(name, mode, h, e);
+  e->call = "open";
+  e->text = "No space left on device";
+  return false;
+}
+TEST(Batch, ASystemConditionIsNamedWithItsMend) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the stand-ins for hgrvet are shell scripts";
+#endif
+  struct Case {
+    const char* what;
+    std::string script;
+    bool refuse_room;
+    std::string diagnostic;  // after the table's columns; TEMP for the temporary folder
+  };
+  const std::string room = "; the temporary folder TEMP holds each row's files: free space in it, or set TMPDIR to a "
+                           "folder with room";
+  const std::vector<Case> cases = {
+      {"a full temporary folder", "exit 12\n", true,
+       "no diagnostic written, and the working folder takes no more: ROOM: cannot make: No space left on device" +
+           room},
+      {"hgrvet's own words for a full folder", "echo 'No space left on device (write, errno=28, unit=15).' >&2\nexit 12\n",
+       false, "No space left on device (write, errno=28, unit=15)." + room},
+      {"the open-file limit", "echo 'Too many open files (open, errno=24, unit=15).' >&2\nexit 12\n", false,
+       "Too many open files (open, errno=24, unit=15).; hgrvet holds six files at once: raise the open-file limit "
+       "(ulimit -n 64)"},
+      {"a failure of its own, silent, with room", "exit 12\n", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = stations();
+    const fs::path temp = empty_temp_folder(dir);
+    test::spit(dir / "stand-in", "#!/bin/sh\n" + c.script);
+    fs::permissions(dir / "stand-in", fs::perms::owner_all);
+    if (c.refuse_room) platform::file_ops().create_new = room_refused;
+    const RunResult r = run({(dir / "m.csv").string(), "--hgrvet", (dir / "stand-in").string()});
+    platform::folder_ops() = platform::system_folder_ops();
+    platform::file_ops() = platform::system_file_ops();
+    EXPECT_EQ(r.status, kBadData);
+    const std::vector<std::string> table = lines_of(r.out);
+    ASSERT_EQ(table.size(), 3u) << r.out;
+    std::string expected = c.diagnostic;
+    for (const auto& [mark, name] : {std::pair<std::string, std::string>{"TEMP", temp.string()}}) {
+      const std::size_t at = expected.find(mark);
+      if (at != std::string::npos) expected.replace(at, mark.size(), name);
+    }
+    const std::size_t room_at = expected.find("ROOM");
+    const std::size_t cut = table[1].find("status 12");
+    ASSERT_NE(cut, std::string::npos) << table[1];
+    std::string said = table[1].substr(cut + 17);
+    if (room_at != std::string::npos) {
+      // The probe's name: the row's working folder, made afresh in TEMP.
+      const std::string head = temp.string() + "/hgrvet-batch-";
+      ASSERT_EQ(said.compare(room_at, head.size(), head), 0) << said;
+      const std::size_t end = said.find("/row-1/room.txt", room_at);
+      ASSERT_NE(end, std::string::npos) << said;
+      said.replace(room_at, end + 15 - room_at, "ROOM");
+    }
+    EXPECT_EQ(said, expected) << table[1];
+    EXPECT_TRUE(fs::is_empty(temp)) << "the working folder is left";
   }
 }
 

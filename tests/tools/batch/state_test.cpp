@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
 
 #include "runtime/platform_process.h"
 #include "tools/support.h"
@@ -341,7 +342,8 @@ TEST(State, DoneMeansUpToDate) {
   const std::string daily = test::slurp(dir / "good.txt");
   for (int i = 1; i <= 6; ++i) test::spit(dir / ("in" + std::to_string(i) + ".txt"), daily);
   ASSERT_EQ(batch(dir).status, kOk);
-  auto o = [&](int i) { return (dir / ("o" + std::to_string(i) + ".txt")).string(); };
+  // (The name built by appending: GCC 12 warns wrongly of an overlap in "o" + std::string.)
+  auto o = [&](int i) { return (dir / (std::string("o").append(std::to_string(i)).append(".txt"))).string(); };
   const std::string done = "  done        731  ";
   for (const std::string& line : status_rows(dir)) EXPECT_NE(line.find(done), std::string::npos) << line;
 
@@ -598,6 +600,102 @@ TEST(State, TheJournalAccountsForEveryRun) {
   const RunResult one = batch(dir, {"--status", "--log", "--rows", "1"});
   EXPECT_EQ(lines_of(one.out).size(), 2u) << one.out;
   EXPECT_EQ(batch(dir, {"--log"}).status, kUsage);
+}
+
+// The state folder is one that colleagues can read (--status of another
+// user): the mode a new folder gets under the process's umask, as
+// std::filesystem makes one, less the write permission of every user, so that
+// no other user makes, removes or renames a lock in it, and a lock file is
+// not writable by every user where the umask says so. (On Windows a folder's
+// permissions are inherited from its parent.)
+TEST(State, TheStateFolderIsReadableByOthers) {
+#ifdef _WIN32
+  GTEST_SKIP() << "permissions inherited from the parent folder";
+#endif
+  const fs::path dir = job("1,good.txt,o1.txt\n");
+  const fs::path usual = dir / "usual";
+  ASSERT_TRUE(fs::create_directory(usual));
+  const fs::perms expected = fs::status(usual).permissions() & ~fs::perms::others_write;
+  ASSERT_EQ(batch(dir).status, kOk);
+  const fs::path state = dir / "m.csv.hgrvet-batch";
+  EXPECT_EQ(fs::status(state).permissions(), expected);
+  EXPECT_NE(fs::status(state).permissions() & fs::perms::owner_all, fs::perms::none);
+  StateFolder folder(state.string());
+  std::string holder;
+  ASSERT_TRUE(folder.lock(1, &holder));
+  const fs::perms lock = fs::status(state / "row-1.lock").permissions();
+  folder.unlock(1);
+  EXPECT_NE(lock & fs::perms::owner_write, fs::perms::none);
+  if ((fs::status(usual).permissions() & fs::perms::others_write) == fs::perms::none) {
+    EXPECT_EQ(lock & fs::perms::others_write, fs::perms::none);
+  }
+  EXPECT_EQ(lock & fs::perms::others_read, fs::status(usual).permissions() & fs::perms::others_read);
+}
+
+// --retries N runs a row again when its hgrvet died by a signal, up to N
+// times, and never a row that failed with a status of its own; each attempt is
+// a line of the journal. The stand-in for hgrvet kills itself once for one
+// station's file, every time for another, fails with status 3 for a third, and
+// is hgrvet for the rest.
+TEST(State, RetriesRunAgainOnlyRowsKilledByASignal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the stand-in for hgrvet is a shell script";
+#endif
+  const fs::path dir = job("1,once.txt,o1.txt\n1,always.txt,o2.txt\n1,fails.txt,o3.txt\n1,good.txt,o4.txt\n");
+  const std::string daily = test::slurp(dir / "good.txt");
+  const std::string rest = daily.substr(daily.find('\n'));
+  for (const char* name : {"once", "always", "fails"}) test::spit(dir / (std::string(name) + ".txt"), std::string(name) + rest);
+  test::spit(dir / "stand-in",
+             "#!/bin/sh\n"
+             "case $(head -n 1 in.txt) in\n"
+             "once) [ -e '" + (dir / "killed").string() + "' ] || { : > '" + (dir / "killed").string() +
+                 "'; kill -9 $$; } ;;\n"
+             "always) kill -9 $$ ;;\n"
+             "fails) exit 3 ;;\n"
+             "esac\n"
+             "exec '" HGRVET_EXE "'\n");
+  fs::permissions(dir / "stand-in", fs::perms::owner_all);
+  const std::string m = (dir / "m.csv").string();
+  const RunResult r = run({m, "--hgrvet", (dir / "stand-in").string(), "-j", "2", "--retries", "2"});
+  EXPECT_EQ(r.status, kBadData);
+  const std::vector<std::string> table = lines_of(r.out);
+  ASSERT_EQ(table.size(), 6u) << r.out;
+  EXPECT_EQ(table[1].substr(0, 36), "   1     2        1  done        731");
+  EXPECT_EQ(table[2].substr(0, 37), "   2     3        1  status 137     0");
+  EXPECT_EQ(table[3].substr(0, 36), "   3     4        1  status 3      0");
+  EXPECT_EQ(table[4].substr(0, 36), "   4     5        1  done        731");
+  // Row 1, killed once and run again, is what hgrvet writes for its input
+  // (the same days as row 4's, under another station name line).
+  const std::string o1 = test::slurp(dir / "o1.txt"), o4 = test::slurp(dir / "o4.txt");
+  EXPECT_EQ(o1.substr(o1.find('\n', o1.find('\n') + 1)), o4.substr(o4.find('\n', o4.find('\n') + 1)));
+  // The journal: row 1 twice (killed, then done), row 2 three times (killed
+  // each time), row 3 and row 4 once.
+  std::map<int, std::vector<std::string>> outcomes;
+  const std::vector<std::string> log = lines_of(batch(dir, {"--status", "--log"}).out);
+  for (std::size_t k = 1; k < log.size(); ++k) {
+    std::vector<std::string> cells(1);
+    for (const char c : log[k]) {
+      if (c == ',')
+        cells.emplace_back();
+      else
+        cells.back().push_back(c);
+    }
+    ASSERT_EQ(cells.size(), 13u) << log[k];
+    outcomes[std::stoi(cells[0])].push_back(cells[7] + " " + cells[8] + " " + cells[9]);
+  }
+  const std::map<int, std::vector<std::string>> want = {
+      {1, {"137 9 status 137; retry 1 of 2", "0 0 done"}},
+      {2, {"137 9 status 137; retry 1 of 2", "137 9 status 137; retry 2 of 2", "137 9 status 137"}},
+      {3, {"3 0 status 3"}},
+      {4, {"0 0 done"}}};
+  EXPECT_EQ(outcomes, want);
+  // Without --retries a killed row is not run again.
+  fs::remove(dir / "killed");
+  fs::remove(dir / "o1.txt");
+  const RunResult once = run({m, "--hgrvet", (dir / "stand-in").string(), "--rows", "1"});
+  EXPECT_EQ(lines_of(once.out)[1].substr(0, 37), "   1     2        1  status 137     0");
+  EXPECT_FALSE(fs::exists(dir / "o1.txt"));
+  EXPECT_EQ(run({m, "--retries", "101"}).status, kUsage);
 }
 
 }  // namespace

@@ -126,6 +126,50 @@ TEST(StationTable, HeldAgainstSumsOfTheOutputLines) {
   EXPECT_EQ(cells(table[1])[0], "NORTH VALLEY (SAMPLE)");
 }
 
+// A batch's row whose input was corrected after the batch ran, or whose
+// station changed in the manifest, is refused as a missing output is, with the
+// row, why, and the batch's mend; nothing is written. Run again, the table is
+// written.
+TEST(StationTable, StaleRowsAreRefused) {
+  const fs::path dir = test::scratch();
+  const std::string examples = std::string(HGRVET_SOURCE_DIR) + "/examples/";
+  fs::copy_file(examples + "COEFHGRV.DAT", dir / "COEFHGRV.DAT");
+  const std::string daily = test::slurp(examples + "daily.txt");
+  test::spit(dir / "a.txt", daily);
+  test::spit(dir / "b.txt", daily);
+  test::spit(dir / "m.csv", "station,input,output\n1,a.txt,st1.txt\n1,b.txt,st2.txt\n");
+  const std::string m = (dir / "m.csv").string(), csv = (dir / "t.csv").string();
+  ASSERT_EQ(batch::run({m, "--hgrvet", HGRVET_EXE}).status, kOk);
+  ASSERT_EQ(run({"--manifest", m, "--csv", csv}).status, kOk);
+  fs::remove(csv);
+  // Row 2's input corrected over the same years: one day's maximum temperature.
+  std::string corrected = daily;
+  const std::size_t day = corrected.find("1991 1 2 2 0.00 30.6");
+  ASSERT_NE(day, std::string::npos);
+  corrected.replace(day, 20, "1991 1 2 2 0.00 31.6");
+  test::spit(dir / "b.txt", corrected);
+  const std::string mend = "; hgrvet-batch " + m + " --only-missing makes them again, --status lists each\n";
+  const RunResult one = run({"--manifest", m, "--csv", csv});
+  EXPECT_EQ(one.status, kBadData);
+  EXPECT_EQ(one.err, "hgrvet-summary: 1 of the 2 rows of " + m +
+                         " are stale, their outputs made from what the rows no longer name (row 2: the input " +
+                         (dir / "b.txt").string() + " changed since the output was made)" + mend);
+  EXPECT_FALSE(fs::exists(csv));
+  // Row 1's station changed as well: both rows, the first named.
+  test::spit(dir / "m.csv", "station,input,output\n2,a.txt,st1.txt\n1,b.txt,st2.txt\n");
+  const RunResult two = run({"--manifest", m, "--csv", csv});
+  EXPECT_EQ(two.status, kBadData);
+  EXPECT_EQ(two.err, "hgrvet-summary: 2 of the 2 rows of " + m +
+                         " are stale, their outputs made from what the rows no longer name (row 1: made for station "
+                         "1; the row names station 2; ...)" + mend);
+  EXPECT_FALSE(fs::exists(csv));
+  // The mend named: the stale rows made again, and the table is written.
+  ASSERT_EQ(batch::run({m, "--hgrvet", HGRVET_EXE, "--only-missing"}).status, kOk);
+  const RunResult mended = run({"--manifest", m, "--csv", csv});
+  EXPECT_EQ(mended.status, kOk) << mended.err;
+  EXPECT_TRUE(fs::exists(csv));
+}
+
 TEST(StationTable, RefusedRuns) {
   const fs::path dir = test::scratch();
   const std::string a = (dir / "a.txt").string(), m = (dir / "m.csv").string(), csv = (dir / "t.csv").string();
