@@ -13,6 +13,7 @@
 
 #include "kit/cli/failure.h"
 #include "kit/cli/text_out.h"
+#include "kit/weather/dates.h"
 #include "kit/weather/faults.h"
 #include "kit/weather/units.h"
 
@@ -62,68 +63,6 @@ std::string date_text(Date d) {
 
 namespace {
 
-// A date in the given form, with hgrvet's calendar (29 February in every year
-// divisible by 4). A field directly followed by another field has its full
-// width (%Y%m%d); one followed by a literal or the end takes 1 to its width
-// digits (1/1/2019).
-bool parse_date(std::string_view s, const std::string& format, Date* d);
-
-// A date of the ISO form %Y-%m-%d. Ten characters with the digits and dashes
-// at their fixed places, the usual cell, are read there: parse_date's fields
-// read them the same; any other text is parse_date's.
-bool parse_iso_date(std::string_view s, Date* d) {
-  const auto digit = [&s](std::size_t k) { return static_cast<unsigned>(s[k] - '0') <= 9u; };
-  if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
-      digit(6) && digit(8) && digit(9)) {
-    const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
-    const int month = (s[5] - '0') * 10 + (s[6] - '0');
-    const int day = (s[8] - '0') * 10 + (s[9] - '0');
-    // Every month has at least 28 days: a later day is looked up.
-    if (year < 1 || month < 1 || month > 12 || day < 1 || (day > 28 && day > days_in_month(year, month))) return false;
-    *d = Date{year, month, day};
-    return true;
-  }
-  static const std::string kIso = "%Y-%m-%d";
-  return parse_date(s, kIso, d);
-}
-
-bool parse_date(std::string_view s, const std::string& format, Date* d) {
-  int year = -1, month = -1, day = -1, yday = -1;
-  std::size_t i = 0;
-  for (std::size_t f = 0; f < format.size(); ++f) {
-    if (format[f] != '%' || f + 1 >= format.size()) {
-      if (i >= s.size() || s[i] != format[f]) return false;
-      ++i;
-      continue;
-    }
-    const char field = format[++f];
-    const std::size_t width = field == 'Y' ? 4 : field == 'j' ? 3 : 2;
-    const bool fixed = field == 'Y' || (f + 1 < format.size() && format[f + 1] == '%');
-    std::size_t n = 0;
-    int v = 0;
-    while (n < width && i + n < s.size() && s[i + n] >= '0' && s[i + n] <= '9') v = v * 10 + (s[i + n++] - '0');
-    if (n == 0 || (fixed && n != width)) return false;
-    i += n;
-    switch (field) {
-      case 'Y': year = v; break;
-      case 'm': month = v; break;
-      case 'd': day = v; break;
-      case 'j': yday = v; break;
-      default: return false;
-    }
-  }
-  if (i != s.size() || year < 1) return false;
-  if (yday >= 0) {
-    if (yday < 1 || yday > days_in_year(year)) return false;
-    month = 1;
-    while (yday > days_in_month(year, month)) yday -= days_in_month(year, month++);
-    day = yday;
-  }
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
-  *d = Date{year, month, day};
-  return true;
-}
-
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -134,10 +73,11 @@ bool same_letters(std::string_view a, std::string_view b) {
 // The --date-format that reads a date cell the given form does not: the first
 // of the usual forms that reads it (a day above 12 first: day/month/year).
 std::string date_format_hint(std::string_view cell, const std::string& given) {
-  static const char* const kForms[] = {"%Y-%m-%d", "%m/%d/%Y", "%d/%m/%Y", "%d.%m.%Y", "%Y%m%d", "%Y-%j"};
-  for (const char* f : kForms) {
+  static const DateForm kForms[] = {DateForm("%Y-%m-%d"), DateForm("%m/%d/%Y"), DateForm("%d/%m/%Y"),
+                                    DateForm("%d.%m.%Y"), DateForm("%Y%m%d"),   DateForm("%Y-%j")};
+  for (const DateForm& f : kForms) {
     Date d;
-    if (f != given && parse_date(cell, f, &d)) return std::string("try --date-format ") + f;
+    if (f.text() != given && f.read(cell, &d)) return "try --date-format " + f.text();
   }
   return {};
 }
@@ -454,8 +394,9 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   NumberTexts numbers(t.rows.size() * t.header.size(), placeholders, suspect_values);
   int months_year = 0;
   int days_before[12] = {};
-  // The ISO form has fixed widths.
-  const bool iso = opt.date_format == "%Y-%m-%d";
+  // The form compiled once for every cell; the ISO form has fixed widths.
+  const DateForm form(opt.date_format);
+  const bool iso = form.iso();
   for (const CsvRow& row : t.rows) {
     // The day is made in its place in the series (room for every row was
     // made above), and taken back when its row is refused.
@@ -469,13 +410,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
       const std::string_view y = r.cell(cols.year);
       const std::string_view m = r.cell(cols.month);
       const std::string_view dd = r.cell(cols.day);
-      const auto whole = [](std::string_view text, std::size_t digits) {
-        return !text.empty() && text.size() <= digits &&
-               std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-      };
-      const std::string text = std::string(y) + "-" + (m.size() == 1 ? "0" : "") + std::string(m) + "-" +
-                               (dd.size() == 1 ? "0" : "") + std::string(dd);
-      if (!whole(y, 4) || y.size() != 4 || !whole(m, 2) || !whole(dd, 2) || !parse_date(text, "%Y-%m-%d", &d.date)) {
+      if (!date_from_parts(y, m, dd, &d.date)) {
         r.fail("date", dc,
                quote_text(y) + ", " + quote_text(m) + ", " + quote_text(dd) + " (" + cols.year.name + ", " +
                    cols.month.name + ", " + cols.day.name + ") is not a date");
@@ -485,8 +420,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     } else {
       const ColumnUse& dc = cols[Quantity::Date];
       const std::string_view dcell = r.cell(dc);
-      if ((iso && dcell.size() != 10) ||
-          !(iso ? parse_iso_date(dcell, &d.date) : parse_date(dcell, opt.date_format, &d.date))) {
+      if (!(iso ? parse_iso_date(dcell, &d.date) : form.read(dcell, &d.date))) {
         r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
                date_format_hint(dcell, opt.date_format));
         s.days.pop_back();
