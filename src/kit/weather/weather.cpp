@@ -15,6 +15,7 @@
 #include "kit/cli/text_out.h"
 #include "kit/weather/dates.h"
 #include "kit/weather/faults.h"
+#include "kit/weather/number_texts.h"
 #include "kit/weather/units.h"
 
 namespace hgrvet::kit {
@@ -82,70 +83,6 @@ std::string date_format_hint(std::string_view cell, const std::string& given) {
   return {};
 }
 
-// What a cell's number is to the reader: no number, a value, a value of the
-// --missing list, or a value of the default list that the --missing given
-// leaves out (read as data, and named by the plausibility checks).
-enum class Kind : std::uint8_t { None, Value, Missing, Suspect };
-struct Reading {
-  Kind kind = Kind::None;
-  double value = 0;
-};
-
-// The numbers of the cells met, by their text: a station's file repeats its
-// readings, and one text always reads as the one number, of one kind. Texts
-// of at most 8 characters are remembered; a longer one is read each time. A
-// cell of the table may be looked at 8 bytes at a time (csv.h).
-class NumberTexts {
- public:
-  // Room for about as many texts as the table has cells (its memory in
-  // proportion to the file's), at most 2^kMostBits.
-  NumberTexts(std::size_t cells, const Placeholders& missing, const std::vector<double>& suspect)
-      : missing_(missing), suspect_(suspect) {
-    while (shift_ > 64 - kMostBits && (std::size_t{1} << (64 - shift_)) < 2 * cells) --shift_;
-    known_.resize(std::size_t{1} << (64 - shift_));
-  }
-  Reading operator()(std::string_view text) {
-    if (text.empty() || text.size() > 8) return classify(parse_number(text));
-    std::uint64_t chars = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // The cell's bytes are the low ones of the word read at its start.
-      std::memcpy(&chars, text.data(), 8);
-      if (text.size() < 8) chars &= (std::uint64_t{1} << (8 * text.size())) - 1;
-    } else {
-      for (const char c : text) chars = chars << 8 | static_cast<unsigned char>(c);
-    }
-    const auto size = static_cast<std::uint8_t>(text.size());
-    Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> shift_)];
-    if (!k.known || k.chars != chars || k.size != size) {
-      const Reading r = classify(parse_number(text));
-      k = Known{chars, r.value, size, true, r.kind};
-    }
-    return Reading{k.kind, k.value};
-  }
-  // A number's kind: the placeholders are compared by value, so -99.00 and
-  // -9.9e1 are the -99 of the list.
-  Reading classify(std::optional<double> v) const {
-    if (!v) return {};
-    if (missing_.has_value(*v)) return {Kind::Missing, *v};
-    if (std::binary_search(suspect_.begin(), suspect_.end(), *v)) return {Kind::Suspect, *v};
-    return {Kind::Value, *v};
-  }
-
- private:
-  static constexpr int kMostBits = 14;  // at most 16384 texts
-  int shift_ = 64 - 6;                   // at least 64
-  struct Known {
-    std::uint64_t chars = 0;
-    double value = 0;
-    std::uint8_t size = 0;
-    bool known = false;
-    Kind kind = Kind::None;
-  };
-  std::vector<Known> known_;
-  const Placeholders& missing_;
-  const std::vector<double>& suspect_;
-};
-
 // A number out of a quantity's limits that has the look of a network's code
 // for no value: -99, -999.00, 9999, -99.9 (its digits nines, then zeros).
 bool placeholder_like(std::string_view text) {
@@ -190,7 +127,7 @@ struct RowReader {
   NumberTexts& numbers;
 
   // A number as the file writes it: with a decimal comma, the comma is the point.
-  Reading number(std::string_view text) const {
+  NumberReading number(std::string_view text) const {
     if (!decimal_comma || text.find(',') == std::string_view::npos) return numbers(text);
     std::string point(text);
     for (char& ch : point)
@@ -246,18 +183,18 @@ struct RowReader {
     if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace") ||
                                   std::find(o.trace.begin(), o.trace.end(), text) != o.trace.end()))
       return 0;
-    const Reading v = number(text);
-    if (v.kind == Kind::Missing) {
+    const NumberReading v = number(text);
+    if (v.kind == NumberKind::Missing) {
       d.missing |= bit;
       count_missing(text);
       return 0;
     }
-    if (v.kind != Kind::None && as_written != nullptr) *as_written = v.value;
-    if (v.kind == Kind::None) return not_a_number(q, c, text);
+    if (v.kind != NumberKind::None && as_written != nullptr) *as_written = v.value;
+    if (v.kind == NumberKind::None) return not_a_number(q, c, text);
     const double w = c.convert(v.value);
     const Limits l = physical_limits(q);
     if (!(w >= l.lo && w <= l.hi)) return beyond_limits(q, c, text, v, l);
-    if (v.kind == Kind::Suspect) suspect(q, text);
+    if (v.kind == NumberKind::Suspect) suspect(q, text);
     return w;
   }
 
@@ -272,14 +209,14 @@ struct RowReader {
     return 0;
   }
   [[gnu::cold]] [[gnu::noinline]] double beyond_limits(Quantity q, const ColumnUse& c, std::string_view text,
-                                                       const Reading& v, const Limits& l) const {
+                                                       const NumberReading& v, const Limits& l) const {
     char buf[96];
     std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(l.lo), c.unconvert(l.hi), c.unit_label());
     d.bad |= 1u << static_cast<int>(q);
     // A number of at most 64 characters: shown as it stands. A code for no
     // value is named at once; any other number's likely unit is told when
     // every such number of its column is known (read_weather's end).
-    if (v.kind == Kind::Suspect || placeholder_like(text)) {
+    if (v.kind == NumberKind::Suspect || placeholder_like(text)) {
       fail("placeholder", c, std::string(text) + buf,
            "it looks like a missing-value placeholder: add " + std::string(text) + " to --missing");
     } else {
