@@ -47,10 +47,10 @@ simd::Bytes16 last_bytes(const char* at, std::size_t n) {
   std::memcpy(rest, at, n);
   return simd::Bytes16(rest);
 }
-}  // namespace
 
-bool sixteen_at_a_time(const char* line, std::size_t size, const char* block_end, char delim,
-                       std::vector<std::string_view>* cells) {
+// Inlined into split_line, which runs for every line.
+[[gnu::always_inline]] inline bool split_sixteen(const char* line, std::size_t size, const char* block_end, char delim,
+                                                 std::vector<std::string_view>* cells) {
   // A tab is a blank unless it is the delimiter.
   const char tab = delim == '\t' ? '"' : '\t';
   const std::size_t first = cells->size();
@@ -73,9 +73,17 @@ bool sixteen_at_a_time(const char* line, std::size_t size, const char* block_end
   cells->emplace_back(line + start, size - start);
   return true;
 }
+}  // namespace
 #else
-bool sixteen_at_a_time(const char*, std::size_t, const char*, char, std::vector<std::string_view>*) { return false; }
+namespace {
+inline bool split_sixteen(const char*, std::size_t, const char*, char, std::vector<std::string_view>*) { return false; }
+}  // namespace
 #endif
+
+bool sixteen_at_a_time(const char* line, std::size_t size, const char* block_end, char delim,
+                       std::vector<std::string_view>* cells) {
+  return split_sixteen(line, size, block_end, delim, cells);
+}
 
 // Split one line of the block into cells, appended to `cells`. A quoted cell
 // keeps its inner text, written over its own place in the block; a quote that
@@ -135,7 +143,7 @@ namespace {
 
 void split_line(char* line, std::size_t size, const char* block_end, char delim, const std::string& file, int line_no,
                 std::vector<std::string_view>* cells) {
-  if (!csv_split::sixteen_at_a_time(line, size, block_end, delim, cells))
+  if (!csv_split::split_sixteen(line, size, block_end, delim, cells))
     csv_split::cell_by_cell(line, size, delim, file, line_no, cells);
 }
 

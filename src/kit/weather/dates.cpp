@@ -102,19 +102,6 @@ bool DateForm::read(std::string_view cell, Date* d) const {
   return make_date(year, month, day, d);
 }
 
-bool parse_iso_date(std::string_view s, Date* d) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-  for (const std::size_t k : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (!is_digit(s[k])) return false;
-  const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
-  const int month = (s[5] - '0') * 10 + (s[6] - '0');
-  const int day = (s[8] - '0') * 10 + (s[9] - '0');
-  // Every month has at least 28 days: only a later day is looked up.
-  if (year < 1 || month < 1 || month > 12 || day < 1 || (day > 28 && day > days_in_month(year, month))) return false;
-  *d = Date{year, month, day};
-  return true;
-}
-
 bool make_date(int year, int month, int day, Date* d) {
   if (year < 1 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
   *d = Date{year, month, day};

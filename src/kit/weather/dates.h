@@ -48,8 +48,20 @@ class DateForm {
 
 // A cell of the ISO form of exactly ten characters, its digits and dashes at
 // their fixed places: the usual cell, read without walking the form. Any
-// other text is no date here.
-bool parse_iso_date(std::string_view cell, Date* d);
+// other text is no date here. Inline: it runs for every row.
+inline bool parse_iso_date(std::string_view s, Date* d) {
+  const auto digit = [&s](std::size_t k) { return static_cast<unsigned>(s[k] - '0') <= 9u; };
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) || !digit(5) ||
+      !digit(6) || !digit(8) || !digit(9))
+    return false;
+  const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+  const int month = (s[5] - '0') * 10 + (s[6] - '0');
+  const int day = (s[8] - '0') * 10 + (s[9] - '0');
+  // Every month has at least 28 days: only a later day is looked up.
+  if (year < 1 || month < 1 || month > 12 || day < 1 || (day > 28 && day > days_in_month(year, month))) return false;
+  *d = Date{year, month, day};
+  return true;
+}
 
 // A date from its year (at least 1), month (1..12) and day (one the month
 // has), or false.
