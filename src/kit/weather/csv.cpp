@@ -51,20 +51,23 @@ simd::Bytes16 last_bytes(const char* at, std::size_t n) {
 // Inlined into split_line, which runs for every line.
 [[gnu::always_inline]] inline bool split_sixteen(const char* line, std::size_t size, const char* block_end, char delim,
                                                  std::vector<std::string_view>* cells) {
+  using simd::Bytes16;
+  const Bytes16 delims = Bytes16::repeated(delim);
+  const Bytes16 quote = Bytes16::repeated('"'), space = Bytes16::repeated(' ');
   // A tab is a blank unless it is the delimiter.
-  const char tab = delim == '\t' ? '"' : '\t';
+  const Bytes16 tab = Bytes16::repeated(delim == '\t' ? '"' : '\t');
   const std::size_t first = cells->size();
   std::size_t start = 0;
   for (std::size_t i = 0; i < size; i += 16) {
     // The bytes of the block past the line's end are read but not looked
     // at; at the block's end they are copied out, so that none past it is read.
-    const simd::Bytes16 w = line + i + 16 <= block_end ? simd::Bytes16(line + i) : last_bytes(line + i, size - i);
+    const Bytes16 w = line + i + 16 <= block_end ? Bytes16(line + i) : last_bytes(line + i, size - i);
     const unsigned in_line = i + 16 <= size ? 0xFFFFu : (1u << (size - i)) - 1;
-    if ((w.equal_any('"', ' ', tab) & in_line) != 0) {
+    if ((w.equal_any(quote, space, tab) & in_line) != 0) {
       cells->resize(first);
       return false;
     }
-    for (unsigned at = w.equal(delim) & in_line; at != 0; at &= at - 1) {
+    for (unsigned at = w.equal(delims) & in_line; at != 0; at &= at - 1) {
       const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(at));
       cells->emplace_back(line + start, end - start);
       start = end + 1;

@@ -16,18 +16,19 @@ namespace hgrvet::kit::simd {
 #if defined(HGRVET_KIT_SSE2)
 inline constexpr bool kSixteenBytes = true;
 
-// Sixteen bytes as one word, and masks of the bytes equal to given ones (bit
-// k for byte k).
+// Sixteen bytes as one word (read from memory, or one byte sixteen times),
+// and masks of the bytes equal to those of other words (bit k for byte k).
 class Bytes16 {
  public:
   explicit Bytes16(const char* at) : v_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) {}
-  unsigned equal(char c) const { return mask(_mm_cmpeq_epi8(v_, _mm_set1_epi8(c))); }
-  unsigned equal_any(char a, char b, char c) const {
-    return mask(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v_, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v_, _mm_set1_epi8(b))),
-                             _mm_cmpeq_epi8(v_, _mm_set1_epi8(c))));
+  static Bytes16 repeated(char c) { return Bytes16(_mm_set1_epi8(c)); }
+  unsigned equal(Bytes16 o) const { return mask(_mm_cmpeq_epi8(v_, o.v_)); }
+  unsigned equal_any(Bytes16 a, Bytes16 b, Bytes16 c) const {
+    return mask(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v_, a.v_), _mm_cmpeq_epi8(v_, b.v_)), _mm_cmpeq_epi8(v_, c.v_)));
   }
 
  private:
+  explicit Bytes16(__m128i v) : v_(v) {}
   static unsigned mask(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
   __m128i v_;
 };
