@@ -11,6 +11,7 @@
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/library_call.h"
 #include "kit/output/input_file.h"
+#include "kit/weather/calendar.h"
 #include "kit/weather/placeholders.h"
 #include "kit/weather/plausible_limits.h"
 #include "kit/weather/units.h"
@@ -103,12 +104,6 @@ const char* field_words(int field) {
                                                  "minimum temperature",
                                                  "average temperature"};
   return kWords[field];
-}
-
-const char* month_name(int m) {
-  static const char* const kNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
-  return m >= 1 && m <= 12 ? kNames[m - 1] : "?";
 }
 
 std::string day_range(int year, int first, int last) {

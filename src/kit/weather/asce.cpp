@@ -4,12 +4,12 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
-#include <numbers>
+
+#include "kit/weather/units.h"
 
 namespace hgrvet::kit {
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 constexpr double kGsc = 0.0820;        // solar constant, MJ m-2 min-1
 constexpr double kSigma = 4.901e-9;    // Stefan-Boltzmann, MJ K-4 m-2 d-1
 constexpr double kAlbedo = 0.23;

@@ -37,7 +37,7 @@ Date next_day_late_in_month(Date d) {
   return {d.year + 1, 1, 1};
 }
 
-const char* month_name(int month) { return kNames[month - 1]; }
-const char* month_abbrev(int month) { return kAbbrev[month - 1]; }
+const char* month_name(int month) { return month >= 1 && month <= 12 ? kNames[month - 1] : "?"; }
+const char* month_abbrev(int month) { return month >= 1 && month <= 12 ? kAbbrev[month - 1] : "?"; }
 
 }  // namespace hgrvet::kit

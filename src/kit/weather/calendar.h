@@ -24,7 +24,8 @@ inline Date next_day(Date d) {
   if (d.day >= 1 && d.day < 28) return {d.year, d.month, d.day + 1};
   return next_day_late_in_month(d);
 }
-const char* month_name(int month);  // "January"
+// A month's name and its three letters; "?" for a number that is no month.
+const char* month_name(int month);    // "January"
 const char* month_abbrev(int month);  // "Jan"
 
 }  // namespace hgrvet::kit

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/weather/csv.h"
+#include "kit/weather/units.h"
 
 namespace hgrvet::kit {
 
@@ -25,9 +26,9 @@ struct ColumnUse {
   // Degrees F, the one unit that is not a scale and an offset (its suffix
   // tested by its one letter: convert runs for every cell read).
   bool fahrenheit() const { return suffix.size() == 1 && suffix[0] == 'f'; }
-  double convert(double v) const { return fahrenheit() ? (v - 32.0) / 1.8 : (v + offset) * scale; }
+  double convert(double v) const { return fahrenheit() ? fahrenheit_to_celsius(v) : (v + offset) * scale; }
   // A value in working units back in the column's own unit, for messages.
-  double unconvert(double w) const { return fahrenheit() ? w * 1.8 + 32.0 : w / scale - offset; }
+  double unconvert(double w) const { return fahrenheit() ? celsius_to_fahrenheit(w) : w / scale - offset; }
   // The column's unit in words: "degrees F", "langleys".
   const char* unit_label() const;
 };

@@ -4,12 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "kit/cli/failure.h"
 #include "kit/output/input_file.h"
+#include "kit/weather/simd.h"
 
 namespace hgrvet::kit {
 
@@ -38,38 +35,39 @@ char detect_delimiter(std::string_view line) {
   return kDelims[best];
 }
 
-#if defined(__SSE2__)
-// A line without a quote or a blank, the usual export, split at its
-// delimiters alone, sixteen bytes at a time; false (and no cell added) for
-// any other line, which split_line takes.
-bool split_plain(const char* line, std::size_t size, const char* block_end, char delim,
-                 std::vector<std::string_view>* cells) {
-  const __m128i delims = _mm_set1_epi8(delim);
-  const __m128i quote = _mm_set1_epi8('"'), space = _mm_set1_epi8(' ');
+}  // namespace
+
+namespace csv_split {
+
+#if defined(HGRVET_KIT_SSE2)
+namespace {
+// The last bytes of the block, copied out to be read sixteen at a time.
+simd::Bytes16 last_bytes(const char* at, std::size_t n) {
+  char rest[16] = {};
+  std::memcpy(rest, at, n);
+  return simd::Bytes16(rest);
+}
+
+// Inlined into split_line, which runs for every line.
+[[gnu::always_inline]] inline bool split_sixteen(const char* line, std::size_t size, const char* block_end, char delim,
+                                                 std::vector<std::string_view>* cells) {
+  using simd::Bytes16;
+  const Bytes16 delims = Bytes16::repeated(delim);
+  const Bytes16 quote = Bytes16::repeated('"'), space = Bytes16::repeated(' ');
   // A tab is a blank unless it is the delimiter.
-  const __m128i tab = _mm_set1_epi8(delim == '\t' ? '"' : '\t');
+  const Bytes16 tab = Bytes16::repeated(delim == '\t' ? '"' : '\t');
   const std::size_t first = cells->size();
   std::size_t start = 0;
   for (std::size_t i = 0; i < size; i += 16) {
     // The bytes of the block past the line's end are read but not looked
     // at; at the block's end they are copied out, so that none past it is read.
-    __m128i w;
-    if (line + i + 16 <= block_end) {
-      w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
-    } else {
-      char rest[16] = {};
-      std::memcpy(rest, line + i, size - i);
-      w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest));
-    }
+    const Bytes16 w = line + i + 16 <= block_end ? Bytes16(line + i) : last_bytes(line + i, size - i);
     const unsigned in_line = i + 16 <= size ? 0xFFFFu : (1u << (size - i)) - 1;
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, space)), _mm_cmpeq_epi8(w, tab));
-    if ((static_cast<unsigned>(_mm_movemask_epi8(special)) & in_line) != 0) {
+    if ((w.equal_any(quote, space, tab) & in_line) != 0) {
       cells->resize(first);
       return false;
     }
-    auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, delims))) & in_line;
-    for (; at != 0; at &= at - 1) {
+    for (unsigned at = w.equal(delims) & in_line; at != 0; at &= at - 1) {
       const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(at));
       cells->emplace_back(line + start, end - start);
       start = end + 1;
@@ -78,16 +76,23 @@ bool split_plain(const char* line, std::size_t size, const char* block_end, char
   cells->emplace_back(line + start, size - start);
   return true;
 }
+}  // namespace
 #else
-bool split_plain(const char*, std::size_t, const char*, char, std::vector<std::string_view>*) { return false; }
+namespace {
+inline bool split_sixteen(const char*, std::size_t, const char*, char, std::vector<std::string_view>*) { return false; }
+}  // namespace
 #endif
+
+bool sixteen_at_a_time(const char* line, std::size_t size, const char* block_end, char delim,
+                       std::vector<std::string_view>* cells) {
+  return split_sixteen(line, size, block_end, delim, cells);
+}
 
 // Split one line of the block into cells, appended to `cells`. A quoted cell
 // keeps its inner text, written over its own place in the block; a quote that
 // is not closed on its line is refused (a day is one line).
-void split_line(char* line, std::size_t size, const char* block_end, char delim, const std::string& file, int line_no,
-                std::vector<std::string_view>* cells) {
-  if (split_plain(line, size, block_end, delim, cells)) return;
+void cell_by_cell(char* line, std::size_t size, char delim, const std::string& file, int line_no,
+                  std::vector<std::string_view>* cells) {
   auto blank = [&](char c) { return c == ' ' || (c == '\t' && delim != '\t'); };
   std::size_t i = 0;
   int column = 1;
@@ -133,6 +138,16 @@ void split_line(char* line, std::size_t size, const char* block_end, char delim,
     ++i;  // the delimiter
     ++column;
   }
+}
+
+}  // namespace csv_split
+
+namespace {
+
+void split_line(char* line, std::size_t size, const char* block_end, char delim, const std::string& file, int line_no,
+                std::vector<std::string_view>* cells) {
+  if (!csv_split::split_sixteen(line, size, block_end, delim, cells))
+    csv_split::cell_by_cell(line, size, delim, file, line_no, cells);
 }
 
 }  // namespace

@@ -52,4 +52,20 @@ CsvTable parse_csv(std::string text, const std::string& file);
 CsvTable parse_csv(std::string_view text, const std::string& file);
 inline CsvTable parse_csv(const char* text, const std::string& file) { return parse_csv(std::string_view(text), file); }
 
+// The two ways parse_csv splits a line of its block into cells, appended to
+// `cells`, open here so that a test holds the one against the other.
+namespace csv_split {
+// A line without a quote or a blank, the usual export, split at its
+// delimiters alone, sixteen bytes at a time where the processor can
+// (kit/weather/simd.h); false, and no cell added, for any other line or on
+// any other processor. It reads no byte at or past `block_end`.
+bool sixteen_at_a_time(const char* line, std::size_t size, const char* block_end, char delim,
+                       std::vector<std::string_view>* cells);
+// Any line, cell by cell: cells trimmed of blanks; a quoted cell keeps its
+// inner text, written over its own place in the line; a quote not closed on
+// its line, or text after a closing quote, throws Failure.
+void cell_by_cell(char* line, std::size_t size, char delim, const std::string& file, int line_no,
+                  std::vector<std::string_view>* cells);
+}  // namespace csv_split
+
 }  // namespace hgrvet::kit

@@ -8,6 +8,7 @@
 #include "kit/weather/calendar.h"
 #include "kit/weather/daily_file.h"
 #include "kit/weather/faults.h"
+#include "kit/weather/units.h"
 
 namespace hgrvet::kit {
 
@@ -268,8 +269,8 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
     if (!s.has_tavg) d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
     // The temperatures in degrees C follow the filled degrees F, for the
     // check of the maximum against the minimum.
-    d.tmax_c = (d.tmax_f - 32.0) / 1.8;
-    d.tmin_c = (d.tmin_f - 32.0) / 1.8;
+    d.tmax_c = fahrenheit_to_celsius(d.tmax_f);
+    d.tmin_c = fahrenheit_to_celsius(d.tmin_f);
     out.filled.push_back(FilledDay{d.date, d.line, f.quantities, f.how});
   }
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kMonthDays = 10;     // the fewest days with a value a month needs to count
 constexpr int kYearDays = 330;     // the same for a year
-constexpr double kPi = 3.14159265358979323846;
 
 std::string header_place(const WeatherSeries& s, const ColumnUse& c) {
   // The header line is the line before the first row of the table, or 1.
@@ -30,7 +29,7 @@ std::string fmt(const char* f, double a, double b = 0, double c = 0) {
 
 // A temperature in degrees C shown in the column's unit, with C beside F.
 std::string degrees(double c, const ColumnUse& col) {
-  if (col.suffix == "f") return fmt("%.1f F (%.1f C)", c * 1.8 + 32.0, c);
+  if (col.suffix == "f") return fmt("%.1f F (%.1f C)", celsius_to_fahrenheit(c), c);
   return fmt("%.1f C", c);
 }
 
@@ -224,7 +223,7 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
   const bool rs = s.weather && cols.has(Quantity::Rs);
   AsceDay a;
   a.elevation_m = st.elevation_m;
-  a.latitude_rad = st.latitude_deg * kPi / 180.0;
+  a.latitude_rad = degrees_to_radians(st.latitude_deg);
   Gathered g(s, reads_percent_rh(s, cols));
   for (const WeatherDay& d : s.days) {
     g.add(s, d);
@@ -249,7 +248,7 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
     const ColumnUse& tx = cols[Quantity::Tmax];
     const bool f = tx.suffix == "f";
     const double mean_c = sum[warmest] / n[warmest];
-    const double shown = f ? mean_c * 1.8 + 32.0 : mean_c;
+    const double shown = f ? celsius_to_fahrenheit(mean_c) : mean_c;
     const char* unit = f ? "F" : "C";
     if (mean_c < 10.0)
       found.push_back({header_place(s, tx),

@@ -1,5 +1,7 @@
 #include "kit/weather/reading_options.h"
 
+#include "kit/weather/dates.h"
+
 namespace hgrvet::kit {
 
 std::vector<OptionDef> weather_reading_options() {
@@ -13,23 +15,12 @@ WeatherOptions weather_options(const Args& o) {
   w.decimal_comma = o.has("decimal-comma");
   if (o.has("date-format")) {
     const std::string& f = o.get("date-format");
-    bool y = false, md = false, m = false, d = false, j = false;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      if (f[i] != '%') continue;
-      const char c = i + 1 < f.size() ? f[++i] : '\0';
-      if (c == 'Y')
-        y = true;
-      else if (c == 'm')
-        m = true;
-      else if (c == 'd')
-        d = true;
-      else if (c == 'j')
-        j = true;
-      else
-        usage("--date-format " + quote_text(f) + ": only %Y, %m, %d and %j are known");
+    switch (DateForm(f).check()) {
+      case DateForm::Check::UnknownField: usage("--date-format " + quote_text(f) + ": only %Y, %m, %d and %j are known");
+      case DateForm::Check::Incomplete:
+        usage("--date-format " + quote_text(f) + ": give %Y with %m and %d, or %Y with %j");
+      case DateForm::Check::Ok: break;
     }
-    md = m && d;
-    if (!y || md == j) usage("--date-format " + quote_text(f) + ": give %Y with %m and %d, or %Y with %j");
     w.date_format = f;
   }
   return w;

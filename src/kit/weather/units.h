@@ -3,6 +3,7 @@
 // percent, MJ per square metre per day, metres per second, metres.
 #pragma once
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,10 @@ constexpr double kMsPerKmh = 1000.0 / 3600.0;
 constexpr double kMsPerKnot = 1852.0 / 3600.0;  // one nautical mile an hour
 constexpr double kMsPerKmDay = 1000.0 / 86400.0;
 constexpr double kMsPerMileDay = 1609.344 / 86400.0;
+
+// A latitude in radians, as the ASCE computation and the clear sky take it.
+constexpr double kPi = std::numbers::pi;
+inline double degrees_to_radians(double degrees) { return degrees * kPi / 180.0; }
 
 inline double fahrenheit_to_celsius(double f) { return (f - 32.0) / 1.8; }
 inline double celsius_to_fahrenheit(double c) { return c * 1.8 + 32.0; }

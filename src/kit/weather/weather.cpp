@@ -13,7 +13,9 @@
 
 #include "kit/cli/failure.h"
 #include "kit/cli/text_out.h"
+#include "kit/weather/dates.h"
 #include "kit/weather/faults.h"
+#include "kit/weather/number_texts.h"
 #include "kit/weather/units.h"
 
 namespace hgrvet::kit {
@@ -62,68 +64,6 @@ std::string date_text(Date d) {
 
 namespace {
 
-// A date in the given form, with hgrvet's calendar (29 February in every year
-// divisible by 4). A field directly followed by another field has its full
-// width (%Y%m%d); one followed by a literal or the end takes 1 to its width
-// digits (1/1/2019).
-bool parse_date(std::string_view s, const std::string& format, Date* d);
-
-// A date of the ISO form %Y-%m-%d. Ten characters with the digits and dashes
-// at their fixed places, the usual cell, are read there: parse_date's fields
-// read them the same; any other text is parse_date's.
-bool parse_iso_date(std::string_view s, Date* d) {
-  const auto digit = [&s](std::size_t k) { return static_cast<unsigned>(s[k] - '0') <= 9u; };
-  if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
-      digit(6) && digit(8) && digit(9)) {
-    const int year = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
-    const int month = (s[5] - '0') * 10 + (s[6] - '0');
-    const int day = (s[8] - '0') * 10 + (s[9] - '0');
-    // Every month has at least 28 days: a later day is looked up.
-    if (year < 1 || month < 1 || month > 12 || day < 1 || (day > 28 && day > days_in_month(year, month))) return false;
-    *d = Date{year, month, day};
-    return true;
-  }
-  static const std::string kIso = "%Y-%m-%d";
-  return parse_date(s, kIso, d);
-}
-
-bool parse_date(std::string_view s, const std::string& format, Date* d) {
-  int year = -1, month = -1, day = -1, yday = -1;
-  std::size_t i = 0;
-  for (std::size_t f = 0; f < format.size(); ++f) {
-    if (format[f] != '%' || f + 1 >= format.size()) {
-      if (i >= s.size() || s[i] != format[f]) return false;
-      ++i;
-      continue;
-    }
-    const char field = format[++f];
-    const std::size_t width = field == 'Y' ? 4 : field == 'j' ? 3 : 2;
-    const bool fixed = field == 'Y' || (f + 1 < format.size() && format[f + 1] == '%');
-    std::size_t n = 0;
-    int v = 0;
-    while (n < width && i + n < s.size() && s[i + n] >= '0' && s[i + n] <= '9') v = v * 10 + (s[i + n++] - '0');
-    if (n == 0 || (fixed && n != width)) return false;
-    i += n;
-    switch (field) {
-      case 'Y': year = v; break;
-      case 'm': month = v; break;
-      case 'd': day = v; break;
-      case 'j': yday = v; break;
-      default: return false;
-    }
-  }
-  if (i != s.size() || year < 1) return false;
-  if (yday >= 0) {
-    if (yday < 1 || yday > days_in_year(year)) return false;
-    month = 1;
-    while (yday > days_in_month(year, month)) yday -= days_in_month(year, month++);
-    day = yday;
-  }
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
-  *d = Date{year, month, day};
-  return true;
-}
-
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -134,77 +74,14 @@ bool same_letters(std::string_view a, std::string_view b) {
 // The --date-format that reads a date cell the given form does not: the first
 // of the usual forms that reads it (a day above 12 first: day/month/year).
 std::string date_format_hint(std::string_view cell, const std::string& given) {
-  static const char* const kForms[] = {"%Y-%m-%d", "%m/%d/%Y", "%d/%m/%Y", "%d.%m.%Y", "%Y%m%d", "%Y-%j"};
-  for (const char* f : kForms) {
+  static const DateForm kForms[] = {DateForm("%Y-%m-%d"), DateForm("%m/%d/%Y"), DateForm("%d/%m/%Y"),
+                                    DateForm("%d.%m.%Y"), DateForm("%Y%m%d"),   DateForm("%Y-%j")};
+  for (const DateForm& f : kForms) {
     Date d;
-    if (f != given && parse_date(cell, f, &d)) return std::string("try --date-format ") + f;
+    if (f.text() != given && f.read(cell, &d)) return "try --date-format " + f.text();
   }
   return {};
 }
-
-// What a cell's number is to the reader: no number, a value, a value of the
-// --missing list, or a value of the default list that the --missing given
-// leaves out (read as data, and named by the plausibility checks).
-enum class Kind : std::uint8_t { None, Value, Missing, Suspect };
-struct Reading {
-  Kind kind = Kind::None;
-  double value = 0;
-};
-
-// The numbers of the cells met, by their text: a station's file repeats its
-// readings, and one text always reads as the one number, of one kind. Texts
-// of at most 8 characters are remembered; a longer one is read each time. A
-// cell of the table may be looked at 8 bytes at a time (csv.h).
-class NumberTexts {
- public:
-  // Room for about as many texts as the table has cells (its memory in
-  // proportion to the file's), at most 2^kMostBits.
-  NumberTexts(std::size_t cells, const Placeholders& missing, const std::vector<double>& suspect)
-      : missing_(missing), suspect_(suspect) {
-    while (shift_ > 64 - kMostBits && (std::size_t{1} << (64 - shift_)) < 2 * cells) --shift_;
-    known_.resize(std::size_t{1} << (64 - shift_));
-  }
-  Reading operator()(std::string_view text) {
-    if (text.empty() || text.size() > 8) return classify(parse_number(text));
-    std::uint64_t chars = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // The cell's bytes are the low ones of the word read at its start.
-      std::memcpy(&chars, text.data(), 8);
-      if (text.size() < 8) chars &= (std::uint64_t{1} << (8 * text.size())) - 1;
-    } else {
-      for (const char c : text) chars = chars << 8 | static_cast<unsigned char>(c);
-    }
-    const auto size = static_cast<std::uint8_t>(text.size());
-    Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> shift_)];
-    if (!k.known || k.chars != chars || k.size != size) {
-      const Reading r = classify(parse_number(text));
-      k = Known{chars, r.value, size, true, r.kind};
-    }
-    return Reading{k.kind, k.value};
-  }
-  // A number's kind: the placeholders are compared by value, so -99.00 and
-  // -9.9e1 are the -99 of the list.
-  Reading classify(std::optional<double> v) const {
-    if (!v) return {};
-    if (missing_.has_value(*v)) return {Kind::Missing, *v};
-    if (std::binary_search(suspect_.begin(), suspect_.end(), *v)) return {Kind::Suspect, *v};
-    return {Kind::Value, *v};
-  }
-
- private:
-  static constexpr int kMostBits = 14;  // at most 16384 texts
-  int shift_ = 64 - 6;                   // at least 64
-  struct Known {
-    std::uint64_t chars = 0;
-    double value = 0;
-    std::uint8_t size = 0;
-    bool known = false;
-    Kind kind = Kind::None;
-  };
-  std::vector<Known> known_;
-  const Placeholders& missing_;
-  const std::vector<double>& suspect_;
-};
 
 // A number out of a quantity's limits that has the look of a network's code
 // for no value: -99, -999.00, 9999, -99.9 (its digits nines, then zeros).
@@ -250,7 +127,7 @@ struct RowReader {
   NumberTexts& numbers;
 
   // A number as the file writes it: with a decimal comma, the comma is the point.
-  Reading number(std::string_view text) const {
+  NumberReading number(std::string_view text) const {
     if (!decimal_comma || text.find(',') == std::string_view::npos) return numbers(text);
     std::string point(text);
     for (char& ch : point)
@@ -306,18 +183,18 @@ struct RowReader {
     if (q == Quantity::Precip && (same_letters(text, "T") || same_letters(text, "Trace") ||
                                   std::find(o.trace.begin(), o.trace.end(), text) != o.trace.end()))
       return 0;
-    const Reading v = number(text);
-    if (v.kind == Kind::Missing) {
+    const NumberReading v = number(text);
+    if (v.kind == NumberKind::Missing) {
       d.missing |= bit;
       count_missing(text);
       return 0;
     }
-    if (v.kind != Kind::None && as_written != nullptr) *as_written = v.value;
-    if (v.kind == Kind::None) return not_a_number(q, c, text);
+    if (v.kind != NumberKind::None && as_written != nullptr) *as_written = v.value;
+    if (v.kind == NumberKind::None) return not_a_number(q, c, text);
     const double w = c.convert(v.value);
     const Limits l = physical_limits(q);
     if (!(w >= l.lo && w <= l.hi)) return beyond_limits(q, c, text, v, l);
-    if (v.kind == Kind::Suspect) suspect(q, text);
+    if (v.kind == NumberKind::Suspect) suspect(q, text);
     return w;
   }
 
@@ -332,14 +209,14 @@ struct RowReader {
     return 0;
   }
   [[gnu::cold]] [[gnu::noinline]] double beyond_limits(Quantity q, const ColumnUse& c, std::string_view text,
-                                                       const Reading& v, const Limits& l) const {
+                                                       const NumberReading& v, const Limits& l) const {
     char buf[96];
     std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(l.lo), c.unconvert(l.hi), c.unit_label());
     d.bad |= 1u << static_cast<int>(q);
     // A number of at most 64 characters: shown as it stands. A code for no
     // value is named at once; any other number's likely unit is told when
     // every such number of its column is known (read_weather's end).
-    if (v.kind == Kind::Suspect || placeholder_like(text)) {
+    if (v.kind == NumberKind::Suspect || placeholder_like(text)) {
       fail("placeholder", c, std::string(text) + buf,
            "it looks like a missing-value placeholder: add " + std::string(text) + " to --missing");
     } else {
@@ -454,8 +331,9 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   NumberTexts numbers(t.rows.size() * t.header.size(), placeholders, suspect_values);
   int months_year = 0;
   int days_before[12] = {};
-  // The ISO form has fixed widths.
-  const bool iso = opt.date_format == "%Y-%m-%d";
+  // The form compiled once for every cell; the ISO form has fixed widths.
+  const DateForm form(opt.date_format);
+  const bool iso = form.iso();
   for (const CsvRow& row : t.rows) {
     // The day is made in its place in the series (room for every row was
     // made above), and taken back when its row is refused.
@@ -469,13 +347,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
       const std::string_view y = r.cell(cols.year);
       const std::string_view m = r.cell(cols.month);
       const std::string_view dd = r.cell(cols.day);
-      const auto whole = [](std::string_view text, std::size_t digits) {
-        return !text.empty() && text.size() <= digits &&
-               std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-      };
-      const std::string text = std::string(y) + "-" + (m.size() == 1 ? "0" : "") + std::string(m) + "-" +
-                               (dd.size() == 1 ? "0" : "") + std::string(dd);
-      if (!whole(y, 4) || y.size() != 4 || !whole(m, 2) || !whole(dd, 2) || !parse_date(text, "%Y-%m-%d", &d.date)) {
+      if (!date_from_parts(y, m, dd, &d.date)) {
         r.fail("date", dc,
                quote_text(y) + ", " + quote_text(m) + ", " + quote_text(dd) + " (" + cols.year.name + ", " +
                    cols.month.name + ", " + cols.day.name + ") is not a date");
@@ -485,8 +357,7 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     } else {
       const ColumnUse& dc = cols[Quantity::Date];
       const std::string_view dcell = r.cell(dc);
-      if ((iso && dcell.size() != 10) ||
-          !(iso ? parse_iso_date(dcell, &d.date) : parse_date(dcell, opt.date_format, &d.date))) {
+      if (!(iso ? parse_iso_date(dcell, &d.date) : form.read(dcell, &d.date))) {
         r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
                date_format_hint(dcell, opt.date_format));
         s.days.pop_back();

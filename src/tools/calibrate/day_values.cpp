@@ -1,6 +1,7 @@
 #include "tools/calibrate/day_values.h"
 
 #include "kit/weather/calendar.h"
+#include "kit/weather/units.h"
 #include "tools/calibrate/hargreaves_base.h"
 
 namespace hgrvet::calibrate {
@@ -8,7 +9,7 @@ namespace hgrvet::calibrate {
 DayValues::DayValues(const Station& st, double rs_factor)
     : st_(st),
       rs_factor_(rs_factor),
-      latitude_rad_(st.latitude_deg * 3.14159265358979323846 / 180.0),
+      latitude_rad_(degrees_to_radians(st.latitude_deg)),
       wind_at_2m_(st.wind_height_m) {}
 
 float DayValues::ra(const WeatherDay& d) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "kit/weather/asce.h"
+#include "kit/weather/units.h"
 
 namespace hgrvet::calibrate {
 
@@ -184,7 +185,7 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
   const auto drop = [&found](std::size_t i, Check c, double value, double limit, const char* unit) {
     found.drop(i, c, value, limit, unit);
   };
-  const double lat_rad = st.latitude_deg * 3.14159265358979323846 / 180.0;
+  const double lat_rad = degrees_to_radians(st.latitude_deg);
 
   // The clear-sky radiation of each day with Rs: the place's alone (eq. 19),
   // or with --rso full the day's from its vapour pressure where it is known.

@@ -8,6 +8,7 @@
 #include "kit/cli/text_out.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
+#include "kit/weather/calendar.h"
 #include "tools/summary/html_report.h"
 #include "tools/summary/table.h"
 
@@ -81,11 +82,10 @@ using kit::xml_escape;
 
 namespace {
 
-const char* const kMonth[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // A month as the table and the chart name it: its abbreviation, or its number
 // as the file gives it when that is not a month (I4 holds -999 to 9999).
-std::string month_label(int month) { return month >= 1 && month <= 12 ? kMonth[month - 1] : std::to_string(month); }
+std::string month_label(int month) { return month >= 1 && month <= 12 ? month_abbrev(month) : std::to_string(month); }
 
 // A count of units of 10^-decimals as its decimal text: 1234, 3 -> "1.234".
 std::string fixed(std::int64_t v, int decimals) {

@@ -28,6 +28,20 @@ TEST(CalendarTest, HgrvetsYearLengths) {
   EXPECT_EQ(days_in_year(1900), 366);
 }
 
+// The one table of month names: hgrvet-check names a record's month by it,
+// and a month number out of 1..12 (a damaged record) reads as "?".
+TEST(CalendarTest, MonthNamesAndNoMonth) {
+  EXPECT_STREQ(month_name(1), "January");
+  EXPECT_STREQ(month_name(9), "September");
+  EXPECT_STREQ(month_name(12), "December");
+  EXPECT_STREQ(month_abbrev(2), "Feb");
+  EXPECT_STREQ(month_abbrev(12), "Dec");
+  for (const int m : {0, 13, -1, 99}) {
+    EXPECT_STREQ(month_name(m), "?") << m;
+    EXPECT_STREQ(month_abbrev(m), "?") << m;
+  }
+}
+
 TEST(CalendarTest, NextDayWalksHgrvetsCalendar) {
   EXPECT_EQ(next_day({1900, 2, 28}), (Date{1900, 2, 29}));
   EXPECT_EQ(next_day({1900, 2, 29}), (Date{1900, 3, 1}));
