@@ -301,14 +301,20 @@ bool create_fails(const char*, std::uint32_t, platform::Handle*, platform::SysEr
   e->text = "Injected fault";
   return false;
 }
+// The running test's own temporary folder: tests of this file run at once
+// under CTest, and each looks at what its batch left there.
+fs::path batch_temp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return test::scratch_root() / (std::string("batch_temp_") + info->test_suite_name() + "_" + info->name());
+}
 bool temp_folder_here(std::string* path, platform::SysError*) {
-  *path = (test::scratch_root() / "batch_temp").string();
+  *path = batch_temp().string();
   return true;
 }
 // An empty temporary folder of the scratch area, made the batch's (and the
 // stations' manifest of one row to out/a.txt); the folder's name.
 fs::path empty_temp_folder(const fs::path& dir) {
-  const fs::path temp = test::scratch_root() / "batch_temp";
+  const fs::path temp = batch_temp();
   fs::remove_all(temp);
   fs::create_directories(temp);
   test::spit(dir / "m.csv", "station,input,output\n1,good.txt,out/a.txt\n");
