@@ -44,11 +44,14 @@ dist:
 	@bash scripts/dist.sh
 
 # The report page's cost is held in the release builds; the sanitizers' own cost is no
-# measure of it.
+# measure of it. The batch under an open-file limit of 5 runs in the other builds only: the
+# sanitizers' run-time needs descriptors of its own for its checks (a pipe to test memory),
+# and without them it reports sound objects as bad.
 asan:
 	$(call CONFIGURE,asan,-DHGRVET_TESTS=ON)
 	$(call BUILD,asan)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 HGRVET_REPORT_TIMING=off ctest --preset asan
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 HGRVET_REPORT_TIMING=off \
+	  ctest --preset asan -E '^tools\.batch-file-limit$$'
 
 bench:
 	$(call CONFIGURE,bench)
