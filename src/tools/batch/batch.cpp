@@ -933,23 +933,23 @@ std::optional<std::string> output_of(const char* program, const std::string& inp
 // once (0: no limit). Refused beyond the most tasks this Slurm takes in one
 // array (MaxArraySize, else Slurm's default).
 void array_tasks(const Args& a, ArrayJob* job) {
-  const std::string& spec = a.get("sbatch");
-  const std::size_t pct = spec.find('%');
+  const std::string& array_text = a.get("sbatch");
+  const std::size_t pct = array_text.find('%');
   auto whole = [&](const std::string& text) {
     const auto v = kit::parse_integer(text);
     if (!v || *v < 1 || *v > 100000000)
-      usage("--sbatch " + spec + ": give the number of tasks N (1 or more), or N%M to run at most M of them at once");
+      usage("--sbatch " + array_text + ": give the number of tasks N (1 or more), or N%M to run at most M of them at once");
     return static_cast<int>(*v);
   };
-  job->tasks = whole(spec.substr(0, pct));
-  if (pct != std::string::npos) job->at_once = whole(spec.substr(pct + 1));
+  job->tasks = whole(array_text.substr(0, pct));
+  if (pct != std::string::npos) job->at_once = whole(array_text.substr(pct + 1));
   std::optional<long> limit;
   if (job->tasks > 1) {
     if (const std::optional<std::string> config = output_of("scontrol", "show config\n")) limit = max_array_size(*config);
   }
   const long most = limit.value_or(kDefaultMaxArraySize);
   if (job->tasks > most)
-    usage("--sbatch " + spec + ": Slurm takes at most " + std::to_string(most) + " tasks in one array (" +
+    usage("--sbatch " + array_text + ": Slurm takes at most " + std::to_string(most) + " tasks in one array (" +
           (limit ? std::string("its MaxArraySize") : std::string("its default MaxArraySize; scontrol show config did not say")) +
           "); give --sbatch " + std::to_string(most) + " or fewer (each task runs its share of the rows), and --sbatch N%M "
           "to run at most M tasks at once");
