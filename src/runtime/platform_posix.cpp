@@ -142,11 +142,14 @@ bool posix_close(Handle h, SysError* e) {
   return true;
 }
 
+FileId id_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool posix_identity(Handle h, FileId* id) {
   struct stat st;
   if (::fstat(fd_of(h), &st) != 0) return false;
-  id->volume = static_cast<std::uint64_t>(st.st_dev);
-  id->index = static_cast<std::uint64_t>(st.st_ino);
+  *id = id_of(st);
   return true;
 }
 
@@ -165,8 +168,7 @@ bool posix_std_identity(Stream s, FileId* id) {
   if (::fstat(static_cast<int>(s), &st) != 0) return false;
   if (S_ISCHR(st.st_mode) && ::stat("/dev/null", &null_device) == 0 && st.st_rdev == null_device.st_rdev)
     return false;
-  id->volume = static_cast<std::uint64_t>(st.st_dev);
-  id->index = static_cast<std::uint64_t>(st.st_ino);
+  *id = id_of(st);
   return true;
 }
 
@@ -417,8 +419,7 @@ void posix_on_termination(void (*handler)()) {
 bool posix_name_identity(const char* name, FileId* id) {
   struct stat st {};
   if (::stat(name, &st) != 0) return false;
-  id->volume = static_cast<std::uint64_t>(st.st_dev);
-  id->index = static_cast<std::uint64_t>(st.st_ino);
+  *id = id_of(st);
   return true;
 }
 
@@ -456,8 +457,7 @@ bool posix_lock(const char* name, Handle* h, bool* taken, SysError* e) {
     // taken on a file no longer under the name (or under it again as a new
     // file) locks nothing anyone else looks at, so the name is opened again.
     struct stat held, named;
-    if (::fstat(fd, &held) == 0 && ::stat(name, &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
+    if (::fstat(fd, &held) == 0 && ::stat(name, &named) == 0 && id_of(held) == id_of(named)) {
       *h = fd;
       return true;
     }
