@@ -61,10 +61,11 @@ std::vector<std::string> Faults::lines() const {
   return out;
 }
 
-void Faults::raise_if_any() const {
+void Faults::raise_if_any(const std::string& closing) const {
   if (empty()) return;
   std::string message;
   for (const std::string& l : lines()) message += (message.empty() ? "" : "\n") + l;
+  if (!closing.empty()) message += "\n" + closing;
   throw Failure(message);
 }
 

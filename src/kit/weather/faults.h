@@ -26,9 +26,9 @@ class Faults {
   std::size_t count() const { return count_; }
   // One line per kind, in the order of each kind's first fault in the file.
   std::vector<std::string> lines() const;
-  // Throws a Failure holding the lines (one message line each) when there
-  // are faults.
-  void raise_if_any() const;
+  // Throws a Failure holding the lines (one message line each), and after
+  // them `closing` when given, when there are faults.
+  void raise_if_any(const std::string& closing = {}) const;
 
  private:
   struct Group {

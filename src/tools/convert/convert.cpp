@@ -149,13 +149,9 @@ RunResult convert(const Args& a, OutputSet& files) {
   Faults faults;
   const WeatherSeries series = read_weather(table, cols, read.options, &faults);
   DailyExport x = export_daily(st, series, cols, fill, &faults);
-  if (!faults.empty()) {
-    std::string message;
-    for (const std::string& line : faults.lines()) message += line + "\n";
-    const std::size_t n = faults.count();
-    throw Failure(message + with_thousands(n) + (n == 1 ? " problem" : " problems") + "; " +
-                  (to_stdout ? std::string("the daily file") : out) + " was not written");
-  }
+  const std::size_t n = faults.count();
+  faults.raise_if_any(with_thousands(n) + (n == 1 ? " problem" : " problems") + "; " +
+                      (to_stdout ? std::string("the daily file") : out) + " was not written");
   // Data that pass every daily limit may still be labelled with the wrong unit.
   std::string implausible;
   refuse_implausible(implausible_columns(series, cols, st), a.has("accept-implausible"), "hgrvet-convert",
