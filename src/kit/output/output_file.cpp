@@ -70,6 +70,13 @@ std::string resolved_name(const std::string& path) {
   return pf::file_ops().resolve(path.c_str(), &r, nullptr) ? r : path;
 }
 
+namespace {
+[[noreturn]] void missing_folder(const std::string& target) {
+  throw Failure(target + ": cannot write: folder " + folder_of(target) +
+                " does not exist: make the folder, or name another file");
+}
+}  // namespace
+
 std::string check_target(const std::string& target) {
   // Windows opens the device for such a name in any folder: what was written
   // would be lost (or sent to a port) and no file made.
@@ -82,8 +89,7 @@ std::string check_target(const std::string& target) {
     pf::FileInfo folder;
     pf::SysError fe;
     if (pf::file_ops().info(folder_of(target).c_str(), &folder, &fe) && folder.kind == pf::FileKind::Missing)
-      throw Failure(target + ": cannot write: folder " + folder_of(target) +
-                    " does not exist: make the folder, or name another file");
+      missing_folder(target);
     throw Failure(target + ": cannot find its folder: " + e.text);
   }
   pf::FileInfo info;
@@ -93,8 +99,7 @@ std::string check_target(const std::string& target) {
       pf::FileInfo folder;
       const std::string dir = folder_of(file);
       if (!pf::file_ops().info(dir.c_str(), &folder, &e) || folder.kind != pf::FileKind::Directory)
-        throw Failure(target + ": cannot write: folder " + folder_of(target) +
-                      " does not exist: make the folder, or name another file");
+        missing_folder(target);
       return file;
     }
     case pf::FileKind::Directory:
