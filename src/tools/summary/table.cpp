@@ -188,7 +188,7 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     mend = "hgrvet-batch " + m + " --status shows each row's state, --only-missing runs the rest";
   }
   // The table goes to standard output unless --csv names a file; at most one
-  // of the table and the chart goes there.
+  // of the table, the chart and the page goes there.
   const bool table_on_stdout = !a.has("csv") || a.get("csv") == "-";
   const bool chart_on_stdout = a.has("chart") && a.get("chart") == "-";
   const bool report_on_stdout = a.has("report") && a.get("report") == "-";
