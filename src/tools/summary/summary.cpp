@@ -307,7 +307,7 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
   for (const char* k : {"csv", "chart", "report"}) {
     if (!a.has(k)) continue;
     if (a.get(k) == "-") {
-      if (++to_stdout > 1) usage("only one of --csv, --chart and --report may go to standard output (-)");
+      if (++to_stdout > 1) usage("only one of --csv, --chart and --report may go to standard output (-): write the others to files");
       continue;
     }
     in_use.output(a.get(k), std::string("--") + k);
