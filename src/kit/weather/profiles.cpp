@@ -124,7 +124,6 @@ Profile parse_profile(const std::string& text, const std::string& file) {
   p.source = file;
   int line_no = 0;
   std::size_t pos = 0;
-  bool wind = false;
   while (pos <= text.size()) {
     const std::size_t end = std::min(text.find('\n', pos), text.size());
     const std::string_view line = trim(std::string_view(text).substr(pos, end - pos));
@@ -166,7 +165,6 @@ Profile parse_profile(const std::string& text, const std::string& file) {
         throw Failure(at + "wind-height " + quote_text(value) + ": give metres, 0.5 to 100, then where it is stated");
       p.wind_height_m = *h;
       p.wind_source = gap == std::string::npos ? std::string() : std::string(trim(value.substr(gap)));
-      wind = true;
     } else {
       throw Failure(at + "unknown key " + quote_text(key) +
                     " (give name, title, header-prefix, match, date-format, column, missing, trace or wind-height)");
@@ -175,7 +173,6 @@ Profile parse_profile(const std::string& text, const std::string& file) {
   if (p.name.empty()) throw Failure(file + ": the profile has no name line");
   if (p.match.empty()) throw Failure(file + ": the profile has no match line (the column names that identify the layout)");
   if (p.title.empty()) p.title = p.name;
-  (void)wind;
   return p;
 }
 
