@@ -81,12 +81,6 @@ wind-height 3 AgriMet's stations measure the wind at 3 m
 )",
 };
 
-std::string lower(std::string_view s) {
-  std::string o;
-  for (char c : s) o += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return o;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -99,7 +93,7 @@ std::vector<std::string> cells_of(std::string_view line) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= line.size(); ++i)
     if (i == line.size() || line[i] == ',' || line[i] == ';' || line[i] == '\t') {
-      cells.push_back(lower(trim(line.substr(start, i - start))));
+      cells.push_back(lower_case(trim(line.substr(start, i - start))));
       start = i + 1;
     }
   return cells;
@@ -150,7 +144,7 @@ Profile parse_profile(const std::string& text, const std::string& file) {
       if (eq == std::string::npos || eq == 0 || eq + 1 == value.size())
         throw Failure(at + "column " + quote_text(value) + ": give NAME=HEADER, as tmax_c=TX");
       const std::string name(trim(std::string_view(value).substr(0, eq)));
-      if (!is_column_name(lower(name)))
+      if (!is_column_name(lower_case(name)))
         throw Failure(at + "column " + quote_text(value) + ": " + quote_text(name) +
                       " is not a column name of this tool (see --help)");
       p.columns.push_back({name, std::string(trim(std::string_view(value).substr(eq + 1)))});
@@ -203,7 +197,7 @@ std::string profiles_listing() {
 
 std::optional<ProfiledText> profiled_text(const std::string& text, const Profile& p) {
   std::vector<std::string> wanted;
-  for (const std::string& m : p.match) wanted.push_back(lower(m));
+  for (const std::string& m : p.match) wanted.push_back(lower_case(m));
   std::size_t pos = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   for (int line_no = 1; line_no <= kHeaderSearchLines && pos < text.size(); ++line_no) {
@@ -287,12 +281,12 @@ void apply_profile(const Profile& p, const CsvTable& table, bool date_format_giv
   std::vector<ColumnAlias> merged;
   for (const ColumnAlias& a : p.columns) {
     // A header or a quantity the user maps is the user's alone.
-    const Quantity q = quantity_of_name(lower(a.name));
+    const Quantity q = quantity_of_name(lower_case(a.name));
     const bool users = std::any_of(aliases->begin(), aliases->end(), [&](const ColumnAlias& u) {
-      return lower(u.header) == lower(a.header) || (q != Quantity::kCount && quantity_of_name(lower(u.name)) == q);
+      return lower_case(u.header) == lower_case(a.header) || (q != Quantity::kCount && quantity_of_name(lower_case(u.name)) == q);
     });
     const bool there = std::any_of(table.header.begin(), table.header.end(),
-                                   [&](const std::string& h) { return lower(h) == lower(a.header); });
+                                   [&](const std::string& h) { return lower_case(h) == lower_case(a.header); });
     if (!users && there) merged.push_back(a);
   }
   merged.insert(merged.end(), aliases->begin(), aliases->end());
