@@ -107,6 +107,13 @@ std::optional<std::string_view> without_prefix(std::string_view line, const Prof
   return trim(line.substr(p.header_prefix.size()));
 }
 
+// The items, `sep` between them.
+std::string listed(const std::vector<std::string>& items, std::string_view sep) {
+  std::string o;
+  for (const std::string& i : items) o += (o.empty() ? "" : std::string(sep)) + i;
+  return o;
+}
+
 // How far into a file a header line is looked for: KNMI's prose header is
 // some fifty lines.
 constexpr int kHeaderSearchLines = 200;
@@ -185,8 +192,7 @@ const std::vector<Profile>& builtin_profiles() {
 std::string profiles_listing() {
   std::string o = "Built-in profiles (--profile NAME; --profile FILE reads one written as the README shows):\n";
   for (const Profile& p : builtin_profiles()) {
-    std::string match;
-    for (const std::string& m : p.match) match += (match.empty() ? "" : ",") + m;
+    const std::string match = listed(p.match, ",");
     o += "  " + p.name + std::string(p.name.size() < 18 ? 18 - p.name.size() : 1, ' ') + p.title + ": header " +
          (p.header_prefix.empty() ? "" : p.header_prefix + " ") + match + "...; wind at " +
          fmt("%g", p.wind_height_m) + " m" +
@@ -264,8 +270,7 @@ ProfileChoice choose_profile(std::string text, const std::string& file, const st
   }
   std::optional<ProfiledText> t = profiled_text(text, p);
   if (!t) {
-    std::string match;
-    for (const std::string& m : p.match) match += (match.empty() ? "" : ", ") + m;
+    const std::string match = listed(p.match, ", ");
     throw Failure(file + ": no header line of a " + p.title + " in its first " + std::to_string(kHeaderSearchLines) +
                   " lines (a line " + (p.header_prefix.empty() ? "" : "starting " + quote_text(p.header_prefix) + " ") +
                   "naming " + match + "); --profile none to map the columns yourself");
