@@ -189,7 +189,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
   // over the days used, every computable day against the coefficients
   // fitted, and the totals of each year; each day's calibrated values
   // computed once.
-  double se[kReferences][12] = {}, sr[kReferences][12] = {}, sraw[12] = {}, scal[kReferences][12] = {};
+  double se[kReferences][12] = {}, sr[kReferences][12] = {}, scal[kReferences][12] = {};
   double all_base[12] = {}, all_asce[kReferences][12] = {};
   for (const FitDay& d : days) {
     if (!d.usable && !d.computable) continue;
@@ -197,7 +197,6 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
     double cal[kReferences];
     for (int r = 0; r < kReferences; ++r) cal[r] = calibrated_mm(f.month[r][m].coef, d.etohgrv);
     if (d.usable && d.etohgrv > 0) {
-      sraw[m] += d.etohgrv * kMmPerInch;
       for (int r = 0; r < kReferences; ++r) {
         se[r][m] += cal[r] - d.asce_mm[r];
         sr[r][m] += (cal[r] - d.asce_mm[r]) * (cal[r] - d.asce_mm[r]);
@@ -233,7 +232,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       const double n = mf.days_used;
       if (n == 0) continue;  // no day to compare with: the statistics stay 0
       mf.mean_asce_mm = sum_asce[r][m] / n;
-      mf.mean_raw_mm = sraw[m] / n;
+      mf.mean_raw_mm = sum_base[m] / n;
       mf.mean_cal_mm = scal[r][m] / n;
       mf.bias_mm = se[r][m] / n;
       mf.rmse_mm = std::sqrt(sr[r][m] / n);
