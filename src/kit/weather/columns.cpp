@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "kit/cli/failure.h"
 #include "kit/weather/units.h"
@@ -273,13 +274,17 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
     for (const std::string& name : names[i]) {
       const std::string& raw = t.header[i];
       const int column = static_cast<int>(i) + 1;
-      auto claim = [&](Quantity q, double scale, double offset, const char* suffix) {
-        ColumnUse& use = cols[q];
+      // The column taken for `use` (what it stands for: `of`), unless a
+      // column before it was.
+      auto take = [&](ColumnUse& use, const std::string& of, ColumnUse next) {
         if (use.present())
           throw Failure(place(t.file, t.header_line, column, raw) + ": the file already has column " +
-                        std::to_string(use.index + 1) + " (" + use.name +
-                        ") for the same quantity: " + two_columns_mend(raw, use.name));
-        use = ColumnUse{static_cast<int>(i), scale, offset, raw, suffix};
+                        std::to_string(use.index + 1) + " (" + use.name + ") for " + of + ": " +
+                        two_columns_mend(raw, use.name));
+        use = std::move(next);
+      };
+      auto claim = [&](Quantity q, double scale, double offset, const char* suffix) {
+        take(cols[q], "the same quantity", ColumnUse{static_cast<int>(i), scale, offset, raw, suffix});
       };
       if (name == "date") {
         claim(Quantity::Date, 1, 0, "");
@@ -287,12 +292,8 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
       }
       if (name == "ignore") continue;  // --column ignore=HEADER
       if (date_part(name)) {
-        ColumnUse& use = name == "year" ? cols.year : name == "month" ? cols.month : cols.day;
-        if (use.present())
-          throw Failure(place(t.file, t.header_line, column, raw) + ": the file already has column " +
-                        std::to_string(use.index + 1) + " (" + use.name + ") for the " + name + ": " +
-                        two_columns_mend(raw, use.name));
-        use = ColumnUse{static_cast<int>(i), 1, 0, raw, ""};
+        take(name == "year" ? cols.year : name == "month" ? cols.month : cols.day, "the " + name,
+             ColumnUse{static_cast<int>(i), 1, 0, raw, ""});
         continue;
       }
       const std::size_t us = name.rfind('_');
