@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "kit/cli/failure.h"
 #include "kit/weather/units.h"
@@ -166,23 +167,23 @@ const ReadingsOf kReadings[] = {
     {{Quantity::Etos, Quantity::Etrs, kNone}, "in", {{"mm", 1, "mm"}, {"hundredths of an inch", 100, nullptr}}},
 };
 
-std::string lower(const std::string& s) {
-  std::string o;
-  for (char c : s) o += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return o;
-}
-
 // Two columns for one quantity: one is left out, by the file or by --column
 // (which passes over a header unlike the other's).
 std::string two_columns_mend(const std::string& header, const std::string& other) {
   std::string mend = "remove one of the two columns from the file";
-  if (lower(header) != lower(other)) mend += ", or pass this one over with --column ignore=" + header;
+  if (lower_case(header) != lower_case(other)) mend += ", or pass this one over with --column ignore=" + header;
   return mend;
 }
 
 bool date_part(const std::string& name) { return name == "year" || name == "month" || name == "day"; }
 
 }  // namespace
+
+std::string lower_case(std::string_view s) {
+  std::string o;
+  for (char c : s) o += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return o;
+}
 
 bool is_column_name(const std::string& name) {
   if (name == "date" || name == "ignore" || date_part(name)) return true;
@@ -207,7 +208,7 @@ std::string column_name(Quantity q, const char* suffix) {
 }
 
 std::string rename_mend(const ColumnUse& c, Quantity q, const std::string& name) {
-  if (lower(c.name) == column_name(q, c.suffix.c_str())) return "name the column " + name;
+  if (lower_case(c.name) == column_name(q, c.suffix.c_str())) return "name the column " + name;
   return "give --column " + name + "=" + c.name;
 }
 
@@ -246,9 +247,9 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
   // twice.
   std::vector<std::vector<std::string>> names(t.header.size());
   std::vector<bool> aliased(t.header.size(), false);
-  for (std::size_t i = 0; i < t.header.size(); ++i) names[i] = {lower(t.header[i])};
+  for (std::size_t i = 0; i < t.header.size(); ++i) names[i] = {lower_case(t.header[i])};
   for (const ColumnAlias& a : aliases) {
-    const std::string name = lower(a.name);
+    const std::string name = lower_case(a.name);
     if (!is_column_name(name))
       throw Failure("--column " + a.name + "=" + a.header + ": " + quote_text(a.name) +
                         " is not a column name of this tool (see --help)",
@@ -257,7 +258,7 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
     // The header given on the command line is UTF-8; the file's may be the
     // ANSI code page's (Windows: a CSV saved by Excel as plain CSV).
     for (std::size_t i = 0; i < t.header.size(); ++i)
-      if (lower(platform::utf8_or_ansi(t.header[i])) == lower(a.header)) {
+      if (lower_case(platform::utf8_or_ansi(t.header[i])) == lower_case(a.header)) {
         if (!aliased[i]) names[i].clear();
         aliased[i] = true;
         names[i].push_back(name);
@@ -273,13 +274,17 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
     for (const std::string& name : names[i]) {
       const std::string& raw = t.header[i];
       const int column = static_cast<int>(i) + 1;
-      auto claim = [&](Quantity q, double scale, double offset, const char* suffix) {
-        ColumnUse& use = cols[q];
+      // The column taken for `use` (what it stands for: `of`), unless a
+      // column before it was.
+      auto take = [&](ColumnUse& use, const std::string& of, ColumnUse next) {
         if (use.present())
           throw Failure(place(t.file, t.header_line, column, raw) + ": the file already has column " +
-                        std::to_string(use.index + 1) + " (" + use.name +
-                        ") for the same quantity: " + two_columns_mend(raw, use.name));
-        use = ColumnUse{static_cast<int>(i), scale, offset, raw, suffix};
+                        std::to_string(use.index + 1) + " (" + use.name + ") for " + of + ": " +
+                        two_columns_mend(raw, use.name));
+        use = std::move(next);
+      };
+      auto claim = [&](Quantity q, double scale, double offset, const char* suffix) {
+        take(cols[q], "the same quantity", ColumnUse{static_cast<int>(i), scale, offset, raw, suffix});
       };
       if (name == "date") {
         claim(Quantity::Date, 1, 0, "");
@@ -287,12 +292,8 @@ Columns map_columns(const CsvTable& t, const std::vector<ColumnAlias>& aliases) 
       }
       if (name == "ignore") continue;  // --column ignore=HEADER
       if (date_part(name)) {
-        ColumnUse& use = name == "year" ? cols.year : name == "month" ? cols.month : cols.day;
-        if (use.present())
-          throw Failure(place(t.file, t.header_line, column, raw) + ": the file already has column " +
-                        std::to_string(use.index + 1) + " (" + use.name + ") for the " + name + ": " +
-                        two_columns_mend(raw, use.name));
-        use = ColumnUse{static_cast<int>(i), 1, 0, raw, ""};
+        take(name == "year" ? cols.year : name == "month" ? cols.month : cols.day, "the " + name,
+             ColumnUse{static_cast<int>(i), 1, 0, raw, ""});
         continue;
       }
       const std::size_t us = name.rfind('_');

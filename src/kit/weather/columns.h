@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/weather/csv.h"
@@ -61,6 +62,9 @@ struct ColumnAlias {
 // The same with aliases. Throws Failure (usage) for an alias whose name is not
 // one of this tool's or whose header the file does not have.
 Columns map_columns(const CsvTable& table, const std::vector<ColumnAlias>& aliases);
+
+// The text in lower case (ASCII), as headers and column names are compared.
+std::string lower_case(std::string_view s);
 
 // Whether the name (lower case) is one of this tool's column names: date,
 // year, month, day, ignore, or a quantity with one of its unit suffixes.

@@ -81,12 +81,6 @@ wind-height 3 AgriMet's stations measure the wind at 3 m
 )",
 };
 
-std::string lower(std::string_view s) {
-  std::string o;
-  for (char c : s) o += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return o;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -99,7 +93,7 @@ std::vector<std::string> cells_of(std::string_view line) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= line.size(); ++i)
     if (i == line.size() || line[i] == ',' || line[i] == ';' || line[i] == '\t') {
-      cells.push_back(lower(trim(line.substr(start, i - start))));
+      cells.push_back(lower_case(trim(line.substr(start, i - start))));
       start = i + 1;
     }
   return cells;
@@ -113,6 +107,13 @@ std::optional<std::string_view> without_prefix(std::string_view line, const Prof
   return trim(line.substr(p.header_prefix.size()));
 }
 
+// The items, `sep` between them.
+std::string listed(const std::vector<std::string>& items, std::string_view sep) {
+  std::string o;
+  for (const std::string& i : items) o += (o.empty() ? "" : std::string(sep)) + i;
+  return o;
+}
+
 // How far into a file a header line is looked for: KNMI's prose header is
 // some fifty lines.
 constexpr int kHeaderSearchLines = 200;
@@ -124,7 +125,6 @@ Profile parse_profile(const std::string& text, const std::string& file) {
   p.source = file;
   int line_no = 0;
   std::size_t pos = 0;
-  bool wind = false;
   while (pos <= text.size()) {
     const std::size_t end = std::min(text.find('\n', pos), text.size());
     const std::string_view line = trim(std::string_view(text).substr(pos, end - pos));
@@ -151,7 +151,7 @@ Profile parse_profile(const std::string& text, const std::string& file) {
       if (eq == std::string::npos || eq == 0 || eq + 1 == value.size())
         throw Failure(at + "column " + quote_text(value) + ": give NAME=HEADER, as tmax_c=TX");
       const std::string name(trim(std::string_view(value).substr(0, eq)));
-      if (!is_column_name(lower(name)))
+      if (!is_column_name(lower_case(name)))
         throw Failure(at + "column " + quote_text(value) + ": " + quote_text(name) +
                       " is not a column name of this tool (see --help)");
       p.columns.push_back({name, std::string(trim(std::string_view(value).substr(eq + 1)))});
@@ -166,7 +166,6 @@ Profile parse_profile(const std::string& text, const std::string& file) {
         throw Failure(at + "wind-height " + quote_text(value) + ": give metres, 0.5 to 100, then where it is stated");
       p.wind_height_m = *h;
       p.wind_source = gap == std::string::npos ? std::string() : std::string(trim(value.substr(gap)));
-      wind = true;
     } else {
       throw Failure(at + "unknown key " + quote_text(key) +
                     " (give name, title, header-prefix, match, date-format, column, missing, trace or wind-height)");
@@ -175,7 +174,6 @@ Profile parse_profile(const std::string& text, const std::string& file) {
   if (p.name.empty()) throw Failure(file + ": the profile has no name line");
   if (p.match.empty()) throw Failure(file + ": the profile has no match line (the column names that identify the layout)");
   if (p.title.empty()) p.title = p.name;
-  (void)wind;
   return p;
 }
 
@@ -194,8 +192,7 @@ const std::vector<Profile>& builtin_profiles() {
 std::string profiles_listing() {
   std::string o = "Built-in profiles (--profile NAME; --profile FILE reads one written as the README shows):\n";
   for (const Profile& p : builtin_profiles()) {
-    std::string match;
-    for (const std::string& m : p.match) match += (match.empty() ? "" : ",") + m;
+    const std::string match = listed(p.match, ",");
     o += "  " + p.name + std::string(p.name.size() < 18 ? 18 - p.name.size() : 1, ' ') + p.title + ": header " +
          (p.header_prefix.empty() ? "" : p.header_prefix + " ") + match + "...; wind at " +
          fmt("%g", p.wind_height_m) + " m" +
@@ -206,7 +203,7 @@ std::string profiles_listing() {
 
 std::optional<ProfiledText> profiled_text(const std::string& text, const Profile& p) {
   std::vector<std::string> wanted;
-  for (const std::string& m : p.match) wanted.push_back(lower(m));
+  for (const std::string& m : p.match) wanted.push_back(lower_case(m));
   std::size_t pos = 0;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   for (int line_no = 1; line_no <= kHeaderSearchLines && pos < text.size(); ++line_no) {
@@ -273,8 +270,7 @@ ProfileChoice choose_profile(std::string text, const std::string& file, const st
   }
   std::optional<ProfiledText> t = profiled_text(text, p);
   if (!t) {
-    std::string match;
-    for (const std::string& m : p.match) match += (match.empty() ? "" : ", ") + m;
+    const std::string match = listed(p.match, ", ");
     throw Failure(file + ": no header line of a " + p.title + " in its first " + std::to_string(kHeaderSearchLines) +
                   " lines (a line " + (p.header_prefix.empty() ? "" : "starting " + quote_text(p.header_prefix) + " ") +
                   "naming " + match + "); --profile none to map the columns yourself");
@@ -290,12 +286,12 @@ void apply_profile(const Profile& p, const CsvTable& table, bool date_format_giv
   std::vector<ColumnAlias> merged;
   for (const ColumnAlias& a : p.columns) {
     // A header or a quantity the user maps is the user's alone.
-    const Quantity q = quantity_of_name(lower(a.name));
+    const Quantity q = quantity_of_name(lower_case(a.name));
     const bool users = std::any_of(aliases->begin(), aliases->end(), [&](const ColumnAlias& u) {
-      return lower(u.header) == lower(a.header) || (q != Quantity::kCount && quantity_of_name(lower(u.name)) == q);
+      return lower_case(u.header) == lower_case(a.header) || (q != Quantity::kCount && quantity_of_name(lower_case(u.name)) == q);
     });
     const bool there = std::any_of(table.header.begin(), table.header.end(),
-                                   [&](const std::string& h) { return lower(h) == lower(a.header); });
+                                   [&](const std::string& h) { return lower_case(h) == lower_case(a.header); });
     if (!users && there) merged.push_back(a);
   }
   merged.insert(merged.end(), aliases->begin(), aliases->end());

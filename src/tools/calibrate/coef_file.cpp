@@ -149,22 +149,20 @@ Failure stop_failure(const kit::CoefFile& c, const kit::LineFile& lines, const s
   const std::string_view rec = lines.record(line);
   const int column = kit::fault_column(f, rec);
   const auto at = static_cast<std::size_t>(column - 1);
-  auto unreadable = [&](const std::string& what) {
-    return Failure(place(file, line, column) + ": not a coefficient row hgrvet can read (" + what + "): " +
+  auto unreadable = [&](int at_column, const std::string& what) {
+    return Failure(place(file, line, at_column) + ": not a coefficient row hgrvet can read (" + what + "): " +
                    kCoefficientFileMend);
   };
   switch (f.msg) {
     case rt::Msg::CharacterForNumber:
     case rt::Msg::ComplexConstant:
-      return unreadable("\"" + std::string(1, at < rec.size() ? rec[at] : '?') + "\"");
+      return unreadable(column, "\"" + std::string(1, at < rec.size() ? rec[at] : '?') + "\"");
     case rt::Msg::RepeatCount: {
       // The value the count starts: the text before its '*'.
       const std::size_t start = at < rec.size() ? rec.find_last_of(" \t,/", at) : std::string_view::npos;
       const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
       const std::string_view v = rec.substr(std::min(from, rec.size()));
-      return Failure(place(file, line, static_cast<int>(from) + 1) +
-                     ": not a coefficient row hgrvet can read (repeat count \"" + std::string(v.substr(0, v.find('*'))) +
-                     "\"): " + kCoefficientFileMend);
+      return unreadable(static_cast<int>(from) + 1, "repeat count \"" + std::string(v.substr(0, v.find('*'))) + "\"");
     }
     default:
       break;

@@ -144,31 +144,25 @@ std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days) {
 Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
   Fit f;
   const std::array<MonthSums, 12> sums = month_sums(days);
-  double sum_asce[kReferences][12] = {}, sum_base[12] = {};
-  int used[12] = {}, all[12] = {};
-  for (std::size_t m = 0; m < 12; ++m) {
-    all[m] = sums[m].days;
-    used[m] = sums[m].used;
-    sum_base[m] = sums[m].base_mm;
-    for (int r = 0; r < kReferences; ++r) sum_asce[r][m] = sums[m].asce_mm[r];
-  }
   bool unfitted[kReferences][12] = {};
   FirstReason first_reason[kReferences];
   for (int r = 0; r < kReferences; ++r) {
     for (int m = 0; m < 12; ++m) {
       MonthFit& mf = f.month[r][m];
-      mf.days = all[m];
-      mf.days_used = used[m];
+      const MonthSums& ms = sums[static_cast<std::size_t>(m)];
+      const int used = ms.used;
+      mf.days = ms.days;
+      mf.days_used = used;
       char buf[200];
       std::string reason;
-      if (used[m] < min_days || used[m] == 0) {
+      if (used < min_days || used == 0) {
         std::snprintf(buf, sizeof buf,
                       "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
                       "(--min-days)",
-                      m + 1, month_name(m + 1), used[m], used[m] == 1 ? "" : "s", min_days > 0 ? min_days : 1);
+                      m + 1, month_name(m + 1), used, used == 1 ? "" : "s", min_days > 0 ? min_days : 1);
         reason = buf;
       } else {
-        mf.ratio = sum_asce[r][m] / sum_base[m];
+        mf.ratio = ms.ratio(r);
         if (const std::optional<float> c = coefficient_in_layout(mf.ratio)) {
           mf.coef = *c;
           continue;
@@ -179,7 +173,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
         reason = buf + coefficient_cause(mf.ratio);
       }
       unfitted[r][m] = true;
-      const bool layout = used[m] >= min_days && used[m] > 0;
+      const bool layout = used >= min_days && used > 0;
       FirstReason& first = first_reason[r];
       if (first.text.empty() || (layout && !first.layout)) first = {reason, m + 1, layout};
     }
@@ -189,7 +183,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
   // over the days used, every computable day against the coefficients
   // fitted, and the totals of each year; each day's calibrated values
   // computed once.
-  double se[kReferences][12] = {}, sr[kReferences][12] = {}, sraw[12] = {}, scal[kReferences][12] = {};
+  double se[kReferences][12] = {}, sr[kReferences][12] = {}, scal[kReferences][12] = {};
   double all_base[12] = {}, all_asce[kReferences][12] = {};
   for (const FitDay& d : days) {
     if (!d.usable && !d.computable) continue;
@@ -197,7 +191,6 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
     double cal[kReferences];
     for (int r = 0; r < kReferences; ++r) cal[r] = calibrated_mm(f.month[r][m].coef, d.etohgrv);
     if (d.usable && d.etohgrv > 0) {
-      sraw[m] += d.etohgrv * kMmPerInch;
       for (int r = 0; r < kReferences; ++r) {
         se[r][m] += cal[r] - d.asce_mm[r];
         sr[r][m] += (cal[r] - d.asce_mm[r]) * (cal[r] - d.asce_mm[r]);
@@ -232,8 +225,9 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       MonthFit& mf = f.month[r][m];
       const double n = mf.days_used;
       if (n == 0) continue;  // no day to compare with: the statistics stay 0
-      mf.mean_asce_mm = sum_asce[r][m] / n;
-      mf.mean_raw_mm = sraw[m] / n;
+      const MonthSums& ms = sums[static_cast<std::size_t>(m)];
+      mf.mean_asce_mm = ms.asce_mm[r] / n;
+      mf.mean_raw_mm = ms.base_mm / n;
       mf.mean_cal_mm = scal[r][m] / n;
       mf.bias_mm = se[r][m] / n;
       mf.rmse_mm = std::sqrt(sr[r][m] / n);

@@ -420,11 +420,10 @@ void network_table(html::Page& p, const WeatherSeries& series, const NetworkComp
                 {}};
   for (int k = 0; k < kReferences; ++k) {
     if (!c.compared[k]) continue;
-    int over = 0;
-    for (const NetworkDay& n : c.beyond) over += static_cast<int>(n.r) == k;
+    const int over = c.beyond_of(k);
     const bool any = c.days[k] > 0;
     t.rows.push_back({reference_name(static_cast<Reference>(k)), c.column[k], std::to_string(c.days[k]),
-                      any ? fmt("%+.3f", std::fabs(c.mean_diff[k]) < 0.0005 ? 0.0 : c.mean_diff[k]) : "-",
+                      any ? fmt("%+.3f", c.shown_mean_diff(k)) : "-",
                       any ? fmt("%+.3f", c.largest[k]) : "-",
                       any ? date_text(series.days[c.largest_day[k]].date) : "-", std::to_string(over)});
   }

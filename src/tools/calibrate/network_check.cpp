@@ -7,6 +7,16 @@
 
 namespace hgrvet::calibrate {
 
+double NetworkComparison::shown_mean_diff(int k) const {
+  return std::fabs(mean_diff[k]) < 0.0005 ? 0.0 : mean_diff[k];
+}
+
+int NetworkComparison::beyond_of(int k) const {
+  int over = 0;
+  for (const NetworkDay& n : beyond) over += static_cast<int>(n.r) == k;
+  return over;
+}
+
 namespace {
 Quantity network_quantity(int k) { return k == 0 ? Quantity::EtosNet : Quantity::EtrsNet; }
 const char* check_of(int k) { return k == 0 ? "network_etos" : "network_etrs"; }
@@ -50,9 +60,8 @@ std::string network_report(const WeatherSeries& s, const NetworkComparison& c) {
       o += fmt("Network   %s against %s: no day has both\n", name, c.column[k].c_str());
       continue;
     }
-    int over = 0;
-    for (const NetworkDay& n : c.beyond) over += static_cast<int>(n.r) == k;
-    const double mean = std::fabs(c.mean_diff[k]) < 0.0005 ? 0.0 : c.mean_diff[k];
+    const int over = c.beyond_of(k);
+    const double mean = c.shown_mean_diff(k);
     o += fmt("Network   %s against the file's %s over %d days: mean difference %+.3f mm/day, largest %+.3f on %s; "
              "%d day%s beyond %.1f mm (--qc-report lists them)\n",
              name, c.column[k].c_str(), c.days[k], mean, c.largest[k],

@@ -34,6 +34,10 @@ struct NetworkComparison {
   std::size_t largest_day[kReferences] = {0, 0};
   std::vector<NetworkDay> beyond;               // days differing by more than kNetworkTolerance, in day order
   bool any() const { return compared[0] || compared[1]; }
+  // The mean difference as the report shows it: 0 where %+.3f would print -0.000.
+  double shown_mean_diff(int k) const;
+  // How many of the days beyond the tolerance are of reference k.
+  int beyond_of(int k) const;
 };
 
 // `fit` and `computable` day by day as check_days makes them.
