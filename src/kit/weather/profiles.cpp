@@ -171,8 +171,8 @@ Profile parse_profile(const std::string& text, const std::string& file) {
                     " (give name, title, header-prefix, match, date-format, column, missing, trace or wind-height)");
     }
   }
-  if (p.name.empty()) throw Failure(file + ": the profile has no name line");
-  if (p.match.empty()) throw Failure(file + ": the profile has no match line (the column names that identify the layout)");
+  if (p.name.empty()) throw Failure(file + ": the profile has no name line: add one, as name NETWORK");
+  if (p.match.empty()) throw Failure(file + ": the profile has no match line (the column names that identify the layout): add one, as match HEADER,HEADER");
   if (p.title.empty()) p.title = p.name;
   return p;
 }

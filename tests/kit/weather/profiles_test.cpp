@@ -36,8 +36,8 @@ TEST(ProfilesTest, MalformedProfiles) {
       {"name x\nmatch a\nwind-height 0.2\n",
        "p.profile:3: wind-height \"0.2\": give metres, 0.5 to 100, then where it is stated"},
       {"name x\ntitle\n", "p.profile:2: \"title\" needs a value (see the README's \"Network exports\")"},
-      {"match a\n", "p.profile: the profile has no name line"},
-      {"name x\n", "p.profile: the profile has no match line (the column names that identify the layout)"},
+      {"match a\n", "p.profile: the profile has no name line: add one, as name NETWORK"},
+      {"name x\n", "p.profile: the profile has no match line (the column names that identify the layout): add one, as match HEADER,HEADER"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure_of_profile(c.text), c.message) << c.text;
 }
