@@ -23,7 +23,7 @@ double value(std::int64_t units, int decimals, bool mm) {
   return mm ? v * 25.4 : v;
 }
 
-std::string generator() { return std::string("hgrvet-summary ") + kit::kVersion; }
+std::string generator() { return kit::version_text("hgrvet-summary"); }
 
 }  // namespace
 
