@@ -25,14 +25,14 @@ best() {  # best COMMAND...: the least wall time of three runs, in seconds
     t0=$(date +%s.%N)
     "$@" > /dev/null 2>&1 || true
     t1=$(date +%s.%N)
-    b=$(awk -v b="$b" -v t="$(awk -v a="$t0" -v c="$t1" 'BEGIN { print c - a }')" 'BEGIN { print (b == "" || t < b) ? t : b }')
+    b=$(awk -v b="$b" -v a="$t0" -v c="$t1" 'BEGIN { t = c - a; print (b == "" || t < b) ? t : b }')
   done
   echo "$b"
 }
 manifest() {  # manifest ROWS FILE: ROWS rows of the example, outputs in out/
   { echo "station,input,output"; awk -v n="$1" 'BEGIN { for (r = 1; r <= n; r++) printf "%d,daily.txt,out/r%d.txt\n", (r - 1) % 15 + 1, r }'; } > "$2"
 }
-fresh() {  # fresh RUN: a manifest of $rows rows with no outputs and no state
+fresh() {  # fresh: no outputs and no state, for the manifest m.csv
   rm -rf out m.csv.hgrvet-batch && mkdir out
 }
 

@@ -171,25 +171,28 @@ for name in calibrate-fallon calibrate-network calibrate-north-valley calibrate-
   check_page "$work/pages/$name.html" "$name" "${kind[$name]}" || failed=$((failed + 1))
 done
 
-# The check itself: a page that asks for an image outside the file fails it.
+# The check itself must refuse a spoilt page: refused NAME PAGE WHAT runs it on
+# PAGE, logs to $work/NAME.log, and counts a failure when WHAT passes.
+refused() {
+  if check_page "$2" "$1" no >"$work/$1.log" 2>&1; then
+    echo "$3 passed the check"
+    cat "$work/$1.log"
+    failed=$((failed + 1))
+    return 1
+  fi
+}
+
+# A page that asks for an image outside the file.
 cp "$work/pages/summary-one.html" "$work/planted.html"
 sed -i 's|</body>|<img src="http://example.invalid/x.png" alt=""></body>|' "$work/planted.html"
-if check_page "$work/planted.html" planted no >"$work/planted.log" 2>&1; then
-  echo "a page that asks for an outside image passed the check"
-  cat "$work/planted.log"
-  failed=$((failed + 1))
-else
+if refused planted "$work/planted.html" "a page that asks for an outside image"; then
   echo "planted outside image: refused ($(grep -c 'example.invalid' "$work/planted.log") console lines)"
 fi
 
 # And a page whose charts are gone.
 python3 -c 'import re, sys; t = open(sys.argv[1]).read(); open(sys.argv[2], "w").write(re.sub(r"<svg\b.*?</svg>", "", t, flags=re.S))' \
   "$work/pages/calibrate-fallon.html" "$work/chartless.html"
-if check_page "$work/chartless.html" chartless no >"$work/chartless.log" 2>&1; then
-  echo "a page without its charts passed the check"
-  cat "$work/chartless.log"
-  failed=$((failed + 1))
-else
+if refused chartless "$work/chartless.html" "a page without its charts"; then
   echo "page without charts: refused ($(tail -n 1 "$work/chartless.log"))"
 fi
 

@@ -15,6 +15,12 @@ std::string fmt(const char* format, ...);
 // A REAL as a person writes it: up to `decimals` decimals, trailing zeros
 // dropped but one kept (35.0, 42.15, -99.0).
 std::string number(double v, int decimals = 3);
+// A count and its noun, "1 row", "3 rows": the noun takes an s unless the
+// count is one.
+template <typename Count>
+std::string counted(Count n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
 
 // x written with `decimals` (0 to 9) digits after the point, the digits of
 // printf's "%.*f": the exact binary value rounded to the nearest, a tie to

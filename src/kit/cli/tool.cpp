@@ -191,7 +191,7 @@ RunResult run_program(const Program& program, const std::vector<std::string>& ar
     if (a.help)
       res.out = platform::kWindowsConventions ? platform::cmd_syntax(program.help) : program.help;
     else if (a.version)
-      res.out = std::string(program.name) + " " + kVersion + "\n";
+      res.out = version_text(program.name) + "\n";
     else {
       finished = message_lines(program.name, finish_interrupted_commits());
       res = body(a, outputs);

@@ -37,6 +37,9 @@ namespace hgrvet::kit {
 // The version every companion program reports with --version: the release's,
 // set once in CMake.
 inline constexpr const char* kVersion = HGRVET_VERSION;
+// A program and that version, as --version prints it and a report names its
+// generator.
+inline std::string version_text(std::string_view program) { return std::string(program) + " " + kVersion; }
 
 struct RunResult {
   int status = kOk;

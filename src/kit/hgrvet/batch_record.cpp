@@ -76,18 +76,21 @@ std::string hex(std::uint64_t v) {
   return buf;
 }
 
-std::optional<std::uint64_t> unhex(std::string_view t) {
+// Up to 16 hexadecimal digits, their letters from `ten` on ('a' for the
+// stamps' lower case, 'A' for the escapes' upper case).
+std::optional<std::uint64_t> hex_number(std::string_view t, char ten) {
   if (t.empty() || t.size() > 16) return std::nullopt;
   std::uint64_t v = 0;
   for (const char c : t) {
     int d = -1;
     if (c >= '0' && c <= '9') d = c - '0';
-    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (c >= ten && c <= ten + 5) d = c - ten + 10;
     if (d < 0) return std::nullopt;
     v = (v << 4) | static_cast<std::uint64_t>(d);
   }
   return v;
 }
+std::optional<std::uint64_t> unhex(std::string_view t) { return hex_number(t, 'a'); }
 
 // A name on one line of the record: '%', control bytes as %XX.
 std::string escaped(const std::string& name) {
@@ -112,16 +115,9 @@ std::optional<std::string> unescaped(std::string_view t) {
       continue;
     }
     if (i + 2 >= t.size()) return std::nullopt;
-    const std::string_view digits = t.substr(i + 1, 2);
-    std::uint64_t v = 0;
-    for (const char c : digits) {
-      int d = -1;
-      if (c >= '0' && c <= '9') d = c - '0';
-      if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      if (d < 0) return std::nullopt;
-      v = v * 16 + static_cast<std::uint64_t>(d);
-    }
-    o += static_cast<char>(v);
+    const std::optional<std::uint64_t> v = hex_number(t.substr(i + 1, 2), 'A');
+    if (!v) return std::nullopt;
+    o += static_cast<char>(*v);
     i += 2;
   }
   return o;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kit/cli/text_out.h"
 #include "kit/hgrvet/batch_record.h"
 #include "kit/hgrvet/check.h"
 #include "kit/hgrvet/manifest.h"
@@ -224,7 +225,7 @@ bool check_rows(const std::vector<Row>& rows, int total, std::string* table) {
     for (const kit::Finding& f : found) *table += "row " + std::to_string(r.number) + ": " + kit::finding_line(f) + "\n";
     with_findings += !found.empty();
   }
-  *table += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") +
+  *table += kit::counted(rows.size(), "row") +
             (static_cast<int>(rows.size()) == total ? std::string() : " of " + std::to_string(total)) + " checked: " +
             (with_findings == 0 ? std::string("no problems found")
                                 : std::to_string(with_findings) + " with problems or warnings (hgrvet-check on the "
@@ -320,8 +321,8 @@ void check_output_folders(const std::string& manifest, const kit::Manifest& m) {
   }
   if (first.empty()) return;
   if (bad_rows > 1)
-    first += " (" + std::to_string(bad_rows) + " rows' outputs in " + std::to_string(bad_folders) +
-             (bad_folders == 1 ? " folder" : " folders") + " cannot be written)";
+    first += " (" + std::to_string(bad_rows) + " rows' outputs in " + kit::counted(bad_folders, "folder") +
+             " cannot be written)";
   throw Failure(first + "; no row was run");
 }
 
@@ -857,7 +858,7 @@ std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>&
     stopped += x.status == "stopped";
   }
   const int failed = static_cast<int>(rows.size()) - done - locked - stopped;
-  o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
+  o += kit::counted(rows.size(), "row");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   if (already_done) o += ", " + std::to_string(*already_done) + " already done";
   o += ": " + std::to_string(done) + " done, " + std::to_string(failed) + " failed";
@@ -991,7 +992,7 @@ std::string dry_run_table(const std::vector<Row>& rows, int total, const std::op
     o += kit::name_of(r.output);
     o += "\n";
   }
-  o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
+  o += kit::counted(rows.size(), "row");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   o += " would run";
   if (already_done) o += ", " + std::to_string(*already_done) + " already done";
@@ -1021,8 +1022,8 @@ std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std
     std::snprintf(buf, sizeof buf, "%4d   %-14s %6d  %8d\n", t, range.c_str(), slice.size(), not_done);
     o += buf;
   }
-  o += std::to_string(job.tasks) + (job.tasks == 1 ? " task, " : " tasks, ") + std::to_string(total) +
-       (total == 1 ? " row" : " rows") + ": " + std::to_string(to_run) + " would run\n";
+  o += kit::counted(job.tasks, "task") + ", " + kit::counted(total, "row") + ": " + std::to_string(to_run) +
+       " would run\n";
   return o;
 }
 
@@ -1054,7 +1055,7 @@ std::string unlock_rows(const std::vector<Row>& rows, const std::string& manifes
     cleared += state.clear_lock(r.number, &said);
     o += "Row " + std::to_string(r.number) + ": " + said + "\n";
   }
-  o += std::to_string(cleared) + (cleared == 1 ? " lock" : " locks") + " cleared\n";
+  o += kit::counted(cleared, "lock") + " cleared\n";
   return o;
 }
 
@@ -1139,8 +1140,8 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   const int total = static_cast<int>(rows.size());
   const char* range = a.has("unlock") ? "unlock" : "rows";
   if (a.has(range) && !auto_rows && (first > total || last > total))
-    usage("--" + std::string(range) + " " + a.get(range) + ": the manifest has " + std::to_string(total) +
-          (total == 1 ? " row" : " rows") + (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
+    usage("--" + std::string(range) + " " + a.get(range) + ": the manifest has " + kit::counted(total, "row") +
+          (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
   if (place) {
     const Slice slice = slice_of(total, place->count, place->index);
     first = slice.size() > 0 ? slice.first : total + 1;
@@ -1230,8 +1231,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
         // Each row's output is moved as soon as the row is done, so by the
         // time the table is written those files are already in place.
         if (moved > 0)
-          res.written_before_report = "the outputs of the " + std::to_string(moved) +
-                                      (moved == 1 ? " row" : " rows") +
+          res.written_before_report = "the outputs of the " + kit::counted(moved, "row") +
                                       " done had already been moved into place (--status lists them)";
         if (const int stop = platform::stop_request(); stop != 0) {
           outputs.discard();
@@ -1239,8 +1239,8 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
           res.err = "hgrvet-batch: stopped by a request to stop (signal " + std::to_string(stop) +
                     ") before every row was run; " +
                     (moved == 0 ? std::string("no output was moved")
-                                : "only the outputs of the " + std::to_string(moved) +
-                                      (moved == 1 ? " row" : " rows") + " done before it were moved") +
+                                : "only the outputs of the " + kit::counted(moved, "row") +
+                                      " done before it were moved") +
                     "\n";
         }
         return res;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kit/cli/failure.h"
+#include "kit/cli/text_out.h"
 #include "kit/hgrvet/batch_record.h"
 #include "kit/output/file_names.h"
 #include "tools/batch/slices.h"
@@ -105,8 +106,8 @@ std::string sbatch_script(const ArrayJob& job) {
     if (c == ' ' || c == '"' || c == '\\' || c == '%') c = '_';
   std::string s;
   s += "#!/bin/sh\n";
-  s += "# hgrvet-batch, a Slurm job array: " + std::to_string(job.rows) + (job.rows == 1 ? " row" : " rows") +
-       " of " + job.manifest + " in " + std::to_string(job.tasks) + (job.tasks == 1 ? " task" : " tasks") + " of " +
+  s += "# hgrvet-batch, a Slurm job array: " + kit::counted(job.rows, "row") +
+       " of " + job.manifest + " in " + kit::counted(job.tasks, "task") + " of " +
        per_task + " rows each.\n";
   s += "# Submit it with: hgrvet-batch --sbatch " + std::to_string(job.tasks) + " MANIFEST | sbatch\n";
   s += "# Each task's table and errors: slurm-JOB_TASK.out and .err in " + job.state_folder + "\n";

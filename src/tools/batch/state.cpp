@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/cli/text_out.h"
 #include "kit/cli/tool.h"
 #include "kit/hgrvet/calendar.h"
 #include "kit/hgrvet/hgrvet_files.h"
@@ -475,7 +476,7 @@ std::string status_table(const std::vector<ManifestRow>& rows, int total, const 
     o += s.text;
     o += "\n";
   }
-  o += std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows");
+  o += kit::counted(rows.size(), "row");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   o += ": ";
   for (const RowState::Kind k :

@@ -134,7 +134,7 @@ void run_section(html::Page& p, const Settings& s, const Inputs& in, const Days&
   std::string given;
   for (const std::string& o : s.options_given) given += (given.empty() ? "" : " ") + o;
   rows.push_back({"Options given", given});
-  rows.push_back({"Program", std::string("hgrvet-calibrate ") + kVersion});
+  rows.push_back({"Program", version_text("hgrvet-calibrate")});
   p.facts(rows);
 }
 
@@ -507,7 +507,7 @@ void plausibility_section(html::Page& p, const Settings& s, const Inputs& in, co
 
 std::string html_report(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
                         const std::string& block) {
-  html::Page p("Calibration of " + s.station.name, std::string("hgrvet-calibrate ") + kVersion);
+  html::Page p("Calibration of " + s.station.name, version_text("hgrvet-calibrate"));
   run_section(p, s, in, days, fitted);
   coefficient_section(p, s, fitted, block);
   chart_section(p, s, in, days, fitted);

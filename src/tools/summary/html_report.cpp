@@ -23,7 +23,12 @@ double value(std::int64_t units, int decimals, bool mm) {
   return mm ? v * 25.4 : v;
 }
 
-std::string generator() { return std::string("hgrvet-summary ") + kit::kVersion; }
+// What the totals of a page are, in its unit.
+const char* totals_text(bool mm) {
+  return mm ? "mm: the sums of the printed values times 25.4" : "inches: the sums of the printed values";
+}
+
+std::string generator() { return kit::version_text("hgrvet-summary"); }
 
 }  // namespace
 
@@ -37,7 +42,7 @@ std::string output_report(const OutputFile& f, const std::string& file, bool mm)
            {"Output file", file},
            {"Period", fmt("%04d-%02d-%02d to %04d-%02d-%02d (%zu days)", a.year, a.month, a.day, z.year, z.month,
                           z.day, f.days.size())},
-           {"Totals", mm ? "mm: the sums of the printed values times 25.4" : "inches: the sums of the printed values"},
+           {"Totals", totals_text(mm)},
            {"Program", generator()}});
   const std::vector<TableRow> rows = table_rows(f);
   kit::html::LineChart months, years;
@@ -94,7 +99,7 @@ std::string stations_report(const std::vector<StationYear>& rows, bool mm, std::
   p.heading(2, "The outputs", "outputs");
   p.facts({{"Output files", std::to_string(outputs)},
            {"Station-years", std::to_string(rows.size())},
-           {"Totals", mm ? "mm: the sums of the printed values times 25.4" : "inches: the sums of the printed values"},
+           {"Totals", totals_text(mm)},
            {"Program", generator()}});
   // The chart: annual ETos, one series per output file, over every year met.
   std::vector<std::string> order;
