@@ -304,7 +304,7 @@ void check_output_folders(const std::string& manifest, const kit::Manifest& m) {
     else if (info.kind == platform::FileKind::Missing)
       it->second.fault = "its folder " + folder + " does not exist; make it before the run (mkdir -p)";
     else if (info.kind != platform::FileKind::Directory)
-      it->second.fault = "its folder " + folder + " is not a folder";
+      it->second.fault = "its folder " + folder + " is not a folder; name an output in a folder";
     else if (!info.writable)
       it->second.fault = "its folder " + folder + " is not writable by this user; give it write permission or name "
                          "another folder";

@@ -513,7 +513,7 @@ TEST(Batch, CheckedBeforeAnyRowRuns) {
        "3:3: output gone/b.out: its folder DIR/gone does not exist; make it before the run (mkdir -p) (3 rows' "
        "outputs in 2 folders cannot be written); no row was run"},
       {"a file for a folder", "station,input,output\n1,good.txt,good.txt/a.out\n",
-       "2:3: output good.txt/a.out: its folder DIR/good.txt is not a folder; no row was run"},
+       "2:3: output good.txt/a.out: its folder DIR/good.txt is not a folder; name an output in a folder; no row was run"},
       {"the state folder", "station,input,output\n1,good.txt,m.csv.hgrvet-batch/row-1.lock\n",
        "2:3: output m.csv.hgrvet-batch/row-1.lock: lies in the manifest's state folder DIR/m.csv.hgrvet-batch, "
        "which holds the rows' locks and records; name an output outside it; no row was run"},
