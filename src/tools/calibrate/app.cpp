@@ -649,16 +649,16 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
           const bool w = series.weather && computable;
           // Each value laid out in place, a blank cell where it is not known.
           auto value = [&row](bool known, double v) {
-            if (known) row.fixed(v, kCsvDecimals);
+            if (known) row.fixed<kCsvDecimals>(v);
           };
           char* const date = row.room_for(16);
           row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
           row.put(',');
           row.put(f.usable ? '1' : '0');
           row.put(',');
-          row.fixed(tm.ra, kCsvDecimals);
+          row.fixed<kCsvDecimals>(tm.ra);
           row.put(',');
-          row.fixed(tm.rso, kCsvDecimals);
+          row.fixed<kCsvDecimals>(tm.rso);
           row.put(',');
           value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
           row.put(',');
@@ -676,8 +676,8 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
           for (int k = 0; k < kReferences; ++k) {
             row.put(',');
             if (computable)
-              row.fixed(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv),
-                        kCsvDecimals);
+              row.fixed<kCsvDecimals>(
+                  calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
           }
           row.put('\n');
         }
