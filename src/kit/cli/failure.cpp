@@ -1,4 +1,5 @@
 #include "kit/cli/failure.h"
+#include "kit/cli/text_out.h"
 
 #include <cstdio>
 
@@ -40,9 +41,7 @@ std::string escaped(std::string_view text, bool quoted = true) {
         break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02X", c);
-          o += buf;
+          o += fmt("\\x%02X", c);
         } else {
           o += ch;
         }

@@ -9,10 +9,21 @@
 #include <string>
 #include <string_view>
 
+// A function taking a printf format as its argument f and the values from
+// argument a on: the compiler checks each call's values against its format
+// (MinGW's vsnprintf is the C99 one, its "gnu_printf").
+#if defined(__MINGW32__)
+#define HGRVET_PRINTF_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
+#elif defined(__GNUC__)
+#define HGRVET_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#else
+#define HGRVET_PRINTF_FORMAT(f, a)
+#endif
+
 namespace hgrvet::kit {
 
 // printf into a string, of any length.
-std::string fmt(const char* format, ...);
+HGRVET_PRINTF_FORMAT(1, 2) std::string fmt(const char* format, ...);
 
 // A REAL as a person writes it: up to `decimals` decimals, trailing zeros
 // dropped but one kept (35.0, 42.15, -99.0).

@@ -16,6 +16,7 @@
 #include "kit/weather/plausible_limits.h"
 #include "kit/weather/units.h"
 #include "kit/hgrvet/station.h"
+#include "kit/cli/text_out.h"
 
 namespace hgrvet::kit {
 
@@ -533,8 +534,7 @@ class DailyCheck {
       if (y.days < 330) continue;
       const double total_in = y.sum / y.days * y.length;
       if (!(total_in * kMmPerInch > kWettestYearMm)) continue;
-      char text[64];
-      std::snprintf(text, sizeof text, "%.2f in (%.0f mm)", total_in, total_in * kMmPerInch);
+      const std::string text = fmt("%.2f in (%.0f mm)", total_in, total_in * kMmPerInch);
       add(y.line, y.column, false,
           std::to_string(y.year) + ": the precipitation of the year comes to " + text +
               ", more than the wettest stations' yearly 12,000 mm: it looks like mm; hgrvet's daily file holds "
@@ -585,11 +585,7 @@ class DailyCheck {
         std::string which;
         for (std::size_t k = 0; k < fields.size(); ++k)
           which += std::string(k == 0 ? "" : k + 1 == fields.size() ? " and " : ", ") + fields[k];
-        auto date = [](const LinePoint& p) {
-          char b[32];
-          std::snprintf(b, sizeof b, "%04d-%02d-%02d", p.year, p.month, p.day);
-          return std::string(b);
-        };
+        auto date = [](const LinePoint& p) { return fmt("%04d-%02d-%02d", p.year, p.month, p.day); };
         const auto [line, col] = locate_value(file_, run.first.statement(), kTMX + static_cast<int>(t));
         warn(line, col,
              "the " + which + " temperature" + (fields.size() > 1 ? "s lie" : " lies") + " on a straight line for " +
@@ -714,8 +710,7 @@ class DailyCheck {
         // Beyond what the weather of the earth gives; the precipitation is
         // also printed as the output's F6.2 field, which ends at 999.99.
         const auto [line, col] = where(value_fields[k]);
-        char text[32];
-        std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
+        const std::string text = fmt("%.6g", static_cast<double>(v));
         error(line, col,
               std::string("the ") + field_words(value_fields[k]) + " " + text +
                   (k == 0 ? " in is outside 0 to 78.74 in (2,000 mm)" : " F is outside -130 to 140 F") +

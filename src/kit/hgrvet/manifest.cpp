@@ -9,6 +9,7 @@
 #include "kit/output/input_file.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/units.h"
+#include "kit/cli/text_out.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
@@ -67,8 +68,7 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
       for (std::size_t k = 0; k < text.size(); ++k) {
         const auto byte = static_cast<unsigned char>(text[k]);
         if (byte >= 0x20 && byte != 0x7f) continue;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        const std::string hex = fmt("0x%02X", byte);
         throw Failure(at(manifest, r.line, index + 1) + ": the " + name + " cell holds the control byte " + hex +
                       " after \"" + text.substr(0, k) + "\"; remove it from the cell (a file name here holds none)");
       }

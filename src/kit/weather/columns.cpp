@@ -10,6 +10,7 @@
 
 #include "kit/cli/failure.h"
 #include "kit/weather/units.h"
+#include "kit/cli/text_out.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
@@ -227,11 +228,7 @@ std::string range_hint(Quantity q, const ColumnUse& c, double lo, double hi, dou
       const double a = as.convert(lo / o.divide), b = as.convert(hi / o.divide);
       if (!(a >= limit_lo && a <= limit_hi && b >= limit_lo && b <= limit_hi)) continue;
       std::string mend;
-      if (o.divide != 1) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "divide the column's values by %g", o.divide);
-        mend = buf;
-      }
+      if (o.divide != 1) mend = fmt("divide the column's values by %g", o.divide);
       if (as.suffix != c.suffix) mend += (mend.empty() ? "" : " and ") + rename_mend(c, q, column_name(q, as.suffix.c_str()));
       return std::string("it looks like ") + o.what + ": " + mend;
     }

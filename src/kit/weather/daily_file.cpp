@@ -167,11 +167,9 @@ DailyRecord daily_record(const WeatherDay& d) { return DailyRecords()(d); }
 
 std::string latitude_record(const int lat[3]) {
   std::string s;
-  char buf[8];
   for (int i = 0; i < 3; ++i) {
     // I2 input skips leading zeros, so 5 is written 05 like the header examples.
-    std::snprintf(buf, sizeof buf, lat[i] < 0 ? "%2d" : "%02d", lat[i]);
-    s += buf;
+    s += fmt(lat[i] < 0 ? "%2d" : "%02d", lat[i]);
   }
   return s;
 }
@@ -189,9 +187,7 @@ std::string daily_file_text(const Station& st, const WeatherSeries& s, const std
   out.reserve(s.days.size() * 40 + 100);
   out += st.name + "\r\n";
   out += latitude_record(st.lat) + "\r\n";
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%.1f %d %d\r\n", st.elevation_ft, first, last);
-  out += buf;
+  out += fmt("%.1f %d %d\r\n", st.elevation_ft, first, last);
   RecordTexts texts;
   for (std::size_t i = 0; i < s.days.size(); ++i) {
     const WeatherDay& d = s.days[i];

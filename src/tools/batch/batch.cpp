@@ -344,9 +344,7 @@ fs::path make_work_root() {
   if (!platform::folder_ops().temp_folder(&temp, &e)) throw Failure("cannot find the temporary folder: " + e.text);
   std::random_device rd;
   for (int attempt = 0; attempt < 20; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, "hgrvet-batch-%08x", static_cast<unsigned>(rd()));
-    const fs::path p = kit::as_path(temp) / name;
+    const fs::path p = kit::as_path(temp) / kit::fmt("hgrvet-batch-%08x", static_cast<unsigned>(rd()));
     if (platform::folder_ops().make(kit::name_of(p).c_str(), &e)) return p;
   }
   throw Failure("cannot make a working folder in " + temp + ": " + e.text);
@@ -835,18 +833,14 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
 std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>& outcomes, int total,
                        const std::optional<std::size_t>& already_done) {
   std::string o;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "Status", "Days",
+  o += kit::fmt("%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "Status", "Days",
                 "Output / first diagnostic line");
-  o += buf;
   int done = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     const Outcome& x = outcomes[i];
     done += x.ok;
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), x.status.c_str(),
-                  x.days);
-    o += buf;
+    o += kit::fmt("%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), x.status.c_str(), x.days);
     o += x.ok ? kit::name_of(r.output) : x.diagnostic;
     o += "\n";
   }
@@ -981,14 +975,11 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows, c
 std::string dry_run_table(const std::vector<Row>& rows, int total, const std::optional<std::size_t>& already_done,
                           const StateFolder& state) {
   std::string o;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s  %s\n", "Row", "Line", "Station", "State", "Output");
-  o += buf;
+  o += kit::fmt("%4s %5s %8s  %-9s  %s\n", "Row", "Line", "Station", "State", "Output");
   kit::SharedFiles shared;
   for (const Row& r : rows) {
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s  ", r.number, r.line, r.station.c_str(),
+    o += kit::fmt("%4d %5d %8s  %-9s  ", r.number, r.line, r.station.c_str(),
                   kind_name(row_state(r, state, false, &shared).kind));
-    o += buf;
     o += kit::name_of(r.output);
     o += "\n";
   }
@@ -1018,9 +1009,7 @@ std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std
     to_run += not_done;
     const std::string range =
         slice.size() > 0 ? std::to_string(slice.first) + "-" + std::to_string(slice.last) : std::string("none");
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%4d   %-14s %6d  %8d\n", t, range.c_str(), slice.size(), not_done);
-    o += buf;
+    o += kit::fmt("%4d   %-14s %6d  %8d\n", t, range.c_str(), slice.size(), not_done);
   }
   o += kit::counted(job.tasks, "task") + ", " + kit::counted(total, "row") + ": " + std::to_string(to_run) +
        " would run\n";

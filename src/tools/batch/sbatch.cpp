@@ -34,9 +34,8 @@ std::string sbatch_value(const std::string& text) {
 }  // namespace
 
 std::string manifest_identity(int rows, const std::string& manifest_text) {
-  char hash[24];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(kit::content_hash(manifest_text)));
-  return std::to_string(rows) + ":" + hash;
+  return std::to_string(rows) + ":" +
+         kit::fmt("%016llx", static_cast<unsigned long long>(kit::content_hash(manifest_text)));
 }
 
 std::optional<long> max_array_size(const std::string& config) {
@@ -69,11 +68,7 @@ void check_script_name(const std::string& name, const char* what, std::string_vi
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte != 0x7f && also_refused.find(c) == std::string_view::npos) continue;
-    char shown[8];
-    if (byte < 0x20 || byte == 0x7f)
-      std::snprintf(shown, sizeof shown, "0x%02X", byte);
-    else
-      std::snprintf(shown, sizeof shown, "'%c'", c);
+    const std::string shown = byte < 0x20 || byte == 0x7f ? kit::fmt("0x%02X", byte) : kit::fmt("'%c'", c);
     throw kit::Failure(std::string(what) + " " + (byte < 0x20 || byte == 0x7f ? std::string() : name + " ") +
                        "holds the byte " + shown +
                        ", which a Slurm job script cannot hold safely there; rename it (or move the manifest) "

@@ -294,9 +294,7 @@ std::string StateFolder::begin_work(const std::string& root) {
   if (root.find('\n') != std::string::npos) return {};
   std::random_device rd;
   for (int attempt = 0; attempt < 20; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "work-%08x.run", static_cast<unsigned>(rd()));
-    const std::string file = name_of(as_path(folder_) / name);
+    const std::string file = name_of(as_path(folder_) / fmt("work-%08x.run", static_cast<unsigned>(rd())));
     try {
       if (kit::write_new_file_unless_taken(file, identity_ + "root=" + root + "\n")) return file;
     } catch (const Failure&) {
@@ -461,18 +459,14 @@ RowState row_state_unlocked(const ManifestRow& row, const StateFolder& state, ki
 std::string status_table(const std::vector<ManifestRow>& rows, int total, const StateFolder& state, bool* all_done,
                          bool* only_held) {
   std::string o;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "State", "Days",
-                "Output / last diagnostic / what is missing");
-  o += buf;
+  o += fmt("%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "State", "Days",
+           "Output / last diagnostic / what is missing");
   int count[5] = {0, 0, 0, 0, 0};
   kit::SharedFiles shared;
   for (const ManifestRow& r : rows) {
     const RowState s = row_state(r, state, false, &shared);
     ++count[s.kind];
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), kind_name(s.kind),
-                  s.days);
-    o += buf;
+    o += fmt("%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), kind_name(s.kind), s.days);
     o += s.text;
     o += "\n";
   }
@@ -529,16 +523,12 @@ void Journal::add(const Entry& e) {
     }
     line = kJournalHeader;
   }
-  char buf[160];
   const std::string when = utc_text(e.start_ns, "%Y-%m-%dT%H:%M:%S");
   const int signal = e.status > 128 ? e.status - 128 : 0;
-  std::snprintf(buf, sizeof buf, "%d,%d,%s,", e.row->number, e.row->line, e.row->station.c_str());
-  line += buf;
+  line += fmt("%d,%d,%s,", e.row->number, e.row->line, e.row->station.c_str());
   line += csv_cell(name_of(e.row->output));
-  std::snprintf(buf, sizeof buf, ",%s.%03dZ,%.3f,%.3f,%d,%d,", when.c_str(),
-                static_cast<int>((e.start_ns / 1000000) % 1000), e.wall, e.cpu, e.status,
-                signal);
-  line += buf;
+  line += fmt(",%s.%03dZ,%.3f,%.3f,%d,%d,", when.c_str(), static_cast<int>((e.start_ns / 1000000) % 1000), e.wall,
+              e.cpu, e.status, signal);
   line += csv_cell(e.outcome) + "," + tail_ + "\n";
   std::size_t done = 0;
   platform::SysError err;

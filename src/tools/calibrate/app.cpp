@@ -28,6 +28,7 @@
 #include "kit/weather/units.h"
 #include "kit/weather/reading_options.h"
 #include "kit/weather/weather.h"
+#include "kit/cli/text_out.h"
 #include "runtime/platform.h"
 
 namespace hgrvet::calibrate {
@@ -341,11 +342,9 @@ std::string list_blocks(const std::string& file) {
   // Read as its text here, but hgrvet itself takes the bytes of the file.
   o += form == TextForm::Bytes ? "\n" : " once saved as UTF-8 (the file is UTF-16, which hgrvet does not read)\n";
   o += "Block  Line  Description                   Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec\n";
-  char buf[64];
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const StationBlock& b = blocks[i];
-    std::snprintf(buf, sizeof buf, "%5zu %5d  ", i + 1, b.line);
-    o.append(buf).append(escape_description(b.description)).append(" ETrs").append(row_text(b.etrs)).append("\n");
+    o.append(fmt("%5zu %5d  ", i + 1, b.line)).append(escape_description(b.description)).append(" ETrs").append(row_text(b.etrs)).append("\n");
     o.append(41, ' ').append("ETos").append(row_text(b.etos)).append("\n");
   }
   return o;
@@ -561,12 +560,10 @@ std::string average_note(const WeatherSeries& series, const Columns& cols, const
   }
   if (years.empty() || !(given > 0)) return cols[Quantity::Tavg].name + " from the file, as hgrvet reads it";
   const double n = static_cast<double>(years.size());
-  char buf[240];
-  std::snprintf(buf, sizeof buf,
-                "%s from the file, as hgrvet reads it; with (max+min)/2 instead, the calibrated ETos of the days "
-                "used would be %.1f mm a year instead of %.1f (%+.1f %%)",
-                cols[Quantity::Tavg].name.c_str(), other / n, given / n, (other - given) / given * 100.0);
-  return buf;
+  return fmt(
+      "%s from the file, as hgrvet reads it; with (max+min)/2 instead, the calibrated ETos of the days "
+      "used would be %.1f mm a year instead of %.1f (%+.1f %%)",
+      cols[Quantity::Tavg].name.c_str(), other / n, given / n, (other - given) / given * 100.0);
 }
 }  // namespace
 

@@ -153,24 +153,21 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       const int used = ms.used;
       mf.days = ms.days;
       mf.days_used = used;
-      char buf[200];
       std::string reason;
       if (used < min_days || used == 0) {
-        std::snprintf(buf, sizeof buf,
-                      "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
-                      "(--min-days)",
-                      m + 1, month_name(m + 1), used, used == 1 ? "" : "s", min_days > 0 ? min_days : 1);
-        reason = buf;
+        reason = fmt(
+            "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
+            "(--min-days)",
+            m + 1, month_name(m + 1), used, used == 1 ? "" : "s", min_days > 0 ? min_days : 1);
       } else {
         mf.ratio = ms.ratio(r);
         if (const std::optional<float> c = coefficient_in_layout(mf.ratio)) {
           mf.coef = *c;
           continue;
         }
-        std::snprintf(buf, sizeof buf,
-                      "month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (%s): ", m + 1,
-                      month_name(m + 1), reference_name(static_cast<Reference>(r)), mf.ratio, kLayoutRange);
-        reason = buf + coefficient_cause(mf.ratio);
+        reason = fmt("month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (%s): ", m + 1,
+                     month_name(m + 1), reference_name(static_cast<Reference>(r)), mf.ratio, kLayoutRange) +
+                 coefficient_cause(mf.ratio);
       }
       unfitted[r][m] = true;
       const bool layout = used >= min_days && used > 0;
