@@ -1,8 +1,6 @@
 #include "kit/cli/failure.h"
+
 #include "kit/cli/text_out.h"
-
-#include <cstdio>
-
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {

@@ -1,6 +1,5 @@
 #include "kit/hgrvet/batch_record.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "hgrvet_version.h"

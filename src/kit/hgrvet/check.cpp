@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <optional>
 
@@ -945,7 +944,7 @@ std::vector<Finding> check_station_block(const std::string& name, const std::str
 
 std::string finding_line(const Finding& f) {
   // A finding about a whole line names its first column.
-  return at(f.file, f.line, f.column > 0 ? f.column : 1) + ": " + (f.warning ? "warning: " : "") + f.text;
+  return place(f.file, f.line, f.column > 0 ? f.column : 1) + ": " + (f.warning ? "warning: " : "") + f.text;
 }
 
 }  // namespace hgrvet::kit

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <span>
-#include <cstdio>
 #include <iterator>
 #include <string_view>
 #include <utility>

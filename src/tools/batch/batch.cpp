@@ -256,7 +256,7 @@ void check_files_in_use(const std::string& manifest, const kit::Manifest& m) {
       in_use.output(kit::name_of(row.output), "output", kBadData, row.output_cell,
                     "the output of line " + std::to_string(row.line) + ",");
     } catch (const Failure& f) {
-      throw Failure(at(manifest, row.line, m.output_column) + ": " + f.what());
+      throw Failure(place(manifest, row.line, m.output_column) + ": " + f.what());
     }
   }
 }
@@ -315,7 +315,7 @@ void check_output_folders(const std::string& manifest, const kit::Manifest& m) {
     const Folder& f = folders[folder];
     if (f.fault.empty()) continue;
     if (first.empty())
-      first = at(manifest, f.first->line, m.output_column) + ": output " + f.first->output_cell + ": " + f.fault;
+      first = place(manifest, f.first->line, m.output_column) + ": output " + f.first->output_cell + ": " + f.fault;
     bad_rows += f.rows;
     ++bad_folders;
   }

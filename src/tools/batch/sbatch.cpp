@@ -1,6 +1,5 @@
 #include "tools/batch/sbatch.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <utility>

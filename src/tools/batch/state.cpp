@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <cstdio>
 #include <random>
 #include <thread>
 #include <vector>
@@ -197,14 +196,14 @@ OutputCheck check_output(const ManifestRow& row) {
       }
       const OutputLine& d = f.days[i];
       if (d.year != y.year || d.doy != doy || d.month != month || d.day != day) {
-        c.why = at(name_of(row.output), d.line) + ": not the line of " + std::to_string(y.year) + " day " +
+        c.why = place(name_of(row.output), d.line) + ": not the line of " + std::to_string(y.year) + " day " +
                 std::to_string(doy) + " that the input's study period has there";
         return c;
       }
     }
   }
   if (i != f.days.size()) {
-    c.why = at(name_of(row.output), f.days[i].line) + ": a daily line after the input's study period";
+    c.why = place(name_of(row.output), f.days[i].line) + ": a daily line after the input's study period";
     return c;
   }
   c.complete = true;

@@ -1,7 +1,6 @@
 #include "tools/calibrate/fit.h"
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "et/hargreaves.h"

@@ -1,7 +1,6 @@
 #include "tools/calibrate/network_check.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "kit/cli/text_out.h"
 
