@@ -25,8 +25,9 @@ namespace hgrvet::kit {
 // printf into a string, of any length.
 HGRVET_PRINTF_FORMAT(1, 2) std::string fmt(const char* format, ...);
 
-// A REAL as a person writes it: up to `decimals` decimals, trailing zeros
-// dropped but one kept (35.0, 42.15, -99.0).
+// A REAL as a person writes it: up to `decimals` (0 to 40) decimals, the
+// fixed-point digits below with trailing zeros dropped but one kept (35.0,
+// 42.15, -99.0), and 0.0 for a value that rounds to -0.0.
 std::string number(double v, int decimals = 3);
 // A count and its noun, "1 row", "3 rows": the noun takes an s unless the
 // count is one.
@@ -156,8 +157,9 @@ char* wide_digits(char* end, double x, int decimals);
 }  // namespace fixed_detail
 
 // The text of `units` of the last of `decimals` (0 to 19) places, without a
-// sign, ending just before `end`; returns where it starts (at most 41
-// characters: 20 digits, the point and the zeros before the first digit).
+// sign, ending just before `end`; returns where it starts (at most 21
+// characters: the 20 digits of 2^64 and the point, or 19 decimals, the
+// point and the whole part's 0).
 inline char* put_units(char* end, std::uint64_t units, int decimals) {
   if (units <= UINT32_MAX) {
     const auto small = static_cast<std::uint32_t>(units);

@@ -214,6 +214,31 @@ TEST(BlockWriter, LaysOutWhatPrintfWrites) {
   EXPECT_EQ(laid, expected);
 }
 
+// printf into a string of any length: texts on either side of the first
+// buffer's 512 bytes are whole.
+TEST(Fmt, TextsOfAnyLength) {
+  for (const std::size_t n : {0u, 1u, 507u, 508u, 509u, 510u, 511u, 512u, 2000u}) {
+    const std::string x(n, 'x');
+    EXPECT_EQ(fmt("%s|%03d", x.c_str(), 7), x + "|007") << n;
+  }
+  EXPECT_EQ(fmt("%.1f F (%.1f C)", 77.0, 25.0), "77.0 F (25.0 C)");
+}
+
+// A number as a person writes it: printf's digits, trailing zeros dropped
+// but one kept, and no "-0.0".
+TEST(Number, TrailingZerosDroppedOneKept) {
+  struct Case {
+    double x;
+    int decimals;
+    const char* text;
+  } const cases[] = {
+      {35.0, 3, "35.0"},     {42.15, 3, "42.15"}, {-99.0, 2, "-99.0"},         {-0.0001, 3, "0.0"},
+      {-0.0, 1, "0.0"},      {0.125, 2, "0.12"},  {1.23456789, 6, "1.234568"}, {2.5, 0, "2"},
+      {1e20, 1, "100000000000000000000.0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(number(c.x, c.decimals), c.text) << c.x;
+}
+
 // A chart's text: XML's specials as entities, a name in code page 1252 in
 // its characters (on Windows through the ANSI code page, 1252 where the suite
 // runs), each control character XML does not allow U+FFFD, tab kept.
