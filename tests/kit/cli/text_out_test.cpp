@@ -46,12 +46,15 @@ double from_bits(std::uint64_t bits) {
   return x;
 }
 
+// A value, a count of decimals and the text expected.
+struct Case {
+  double x;
+  int decimals;
+  const char* text;
+};
+
 TEST(FixedText, NamedCases) {
-  struct Case {
-    double x;
-    int decimals;
-    const char* text;
-  } const cases[] = {
+  const Case cases[] = {
       {0.125, 2, "0.12"},  // an exact tie: to the even digit
       {0.375, 2, "0.38"},  // an exact tie: to the even digit
       {2.5, 0, "2"},
@@ -105,7 +108,7 @@ TEST(FixedText, InfinitiesAndNaN) {
 // sign bit when asked, -0.0 keeps its '-'), spaces up to the width, and a
 // text wider than its width as it is.
 TEST(FixedText, SignsAndWidths) {
-  struct Case {
+  struct Laid {
     double x;
     int decimals, width;
     bool plus;
@@ -115,7 +118,7 @@ TEST(FixedText, SignsAndWidths) {
       {-0.0, 1, 0, true, "-0.0"},    {-0.04, 1, 5, true, " -0.0"},    {12345.678, 2, 3, false, "12345.68"},
       {7.0, 0, 4, true, "  +7"},
   };
-  for (const Case& c : cases) {
+  for (const Laid& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(fixed_text(c.x, c.decimals, c.width, c.plus), c.text);
     EXPECT_EQ(fixed_text(c.x, c.decimals, c.width, c.plus), printf_fixed(c.x, c.decimals, c.width, c.plus));
@@ -227,11 +230,7 @@ TEST(Fmt, TextsOfAnyLength) {
 // A number as a person writes it: printf's digits, trailing zeros dropped
 // but one kept, and no "-0.0".
 TEST(Number, TrailingZerosDroppedOneKept) {
-  struct Case {
-    double x;
-    int decimals;
-    const char* text;
-  } const cases[] = {
+  const Case cases[] = {
       {35.0, 3, "35.0"},     {42.15, 3, "42.15"}, {-99.0, 2, "-99.0"},         {-0.0001, 3, "0.0"},
       {-0.0, 1, "0.0"},      {0.125, 2, "0.12"},  {1.23456789, 6, "1.234568"}, {2.5, 0, "2"},
       {1e20, 1, "100000000000000000000.0"},
