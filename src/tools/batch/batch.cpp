@@ -45,7 +45,7 @@ std::string help_text() {
        hgrvet-batch MANIFEST.csv --unlock A-B
        hgrvet-batch MANIFEST.csv --only-missing [other options as above]
        hgrvet-batch MANIFEST.csv --retries N [other options as above]
-       hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH]
+       hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH] [--retries N]
 
 Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
 The manifest is a CSV file with a header row naming its columns:
@@ -89,8 +89,9 @@ Options:
                    the manifest does not have are refused
   --rows auto      run this job array task's share of the rows: the rows are
                    cut into as many contiguous slices as the array has tasks
-                   (sizes differing by at most one), and the task runs the
-                   slice of its place in the array. The task id and the
+                   (sizes differing by at most one, or as --slices gives),
+                   and the task runs the slice of its place in the array.
+                   The task id and the
                    array's ids come from the scheduler: SLURM_ARRAY_TASK_ID
                    with SLURM_ARRAY_TASK_MIN/MAX (or _COUNT, _STEP); PBS_ARRAYID
                    or PBS_ARRAY_INDEX; SGE_TASK_ID with SGE_TASK_FIRST/LAST
@@ -107,6 +108,13 @@ Options:
                    when the scheduler's array is not FIRST-LAST. The job
                    script of --sbatch gives both, so that each task runs the
                    slice cut when the script was printed
+  --slices FIRST,FIRST,...
+                   with --rows auto and --manifest-id: each task's first row,
+                   in task order, instead of the cut by count; refused (no
+                   row run) unless it cuts the manifest's rows among the
+                   array's tasks. The job script of --sbatch gives it when the
+                   inputs differ in size, cut so that each task has about the
+                   same input bytes
   --status         run nothing; show each row's state: done (its output is
                    the one this manifest's batch made, from the station, input
                    and coefficient block the row names as they are now), stale
@@ -131,7 +139,8 @@ Options:
                    when its hgrvet died by a signal (killed, out of memory);
                    a row that failed with an exit status of its own is not
                    run again. Each attempt is a line of the journal, its
-                   outcome "status 137; retry 1 of N" when a retry follows
+                   outcome "status 137; retry 1 of N" when a retry follows.
+                   With --sbatch, every task of the job script runs so
   --log            with --status: instead of the states, the journal of every
                    run of the rows (CSV: row, line, station, output, start in
                    UTC, wall and processor seconds, hgrvet's exit status, the
@@ -154,7 +163,11 @@ Options:
                    lines for a partition, time, account and memory;
                    `hgrvet-batch --sbatch 50 m.csv | sbatch` submits it. N is
                    at most Slurm's MaxArraySize (from scontrol show config,
-                   else 1001); N%M runs at most M tasks at once
+                   else 1001); N%M runs at most M tasks at once. The rows
+                   are cut among the tasks so that each has about the same
+                   input bytes (--slices in the script), or by count when the
+                   inputs are of one size or a size cannot be read; --retries
+                   N is carried into every task's command
   --help           show this text
   --version        show the version
 
@@ -957,12 +970,16 @@ void array_tasks(const Args& a, ArrayJob* job) {
 }
 
 // --sbatch N: the job script of an array of N tasks running this manifest.
-std::string array_job_script(const Args& a, const fs::path& program, int rows, const std::string& manifest_text) {
+std::string array_job_script(const Args& a, const fs::path& program, const std::vector<Row>& rows_of,
+                             const std::string& manifest_text) {
+  const int rows = static_cast<int>(rows_of.size());
   ArrayJob job;
   array_tasks(a, &job);
+  job.work = input_bytes(rows_of);
   job.manifest_id = manifest_identity(rows, manifest_text);
   job.cpus = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : 1;
   job.rows = rows;
+  job.retries = a.has("retries") ? static_cast<int>(option_integer(a, "retries", 0, 100)) : 0;
   job.manifest = kit::resolved_name(a.positional[0]);
   job.hgrvet = kit::name_of(program);
   const std::string folder = own_folder();
@@ -1008,18 +1025,25 @@ std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std
   const StateFolder state(state_folder_of(manifest));
   kit::SharedFiles shared;
   const int total = static_cast<int>(rows.size());
-  std::string o = "Task   Rows            Count  Not done\n";
+  job.rows = total;
+  job.work = input_bytes(rows);
+  const std::vector<int> starts = task_starts(job);
+  std::string o = "Task   Rows            Count  Not done  Input bytes\n";
   int to_run = 0;
   for (int t = 0; t < job.tasks; ++t) {
-    const Slice slice = slice_of(total, job.tasks, t);
+    const Slice slice = slice_at(starts, total, t);
     int not_done = 0;
-    for (int r = slice.first; r <= slice.last; ++r)
+    unsigned long long bytes = 0;
+    for (int r = slice.first; r <= slice.last; ++r) {
       not_done += row_state(rows[static_cast<std::size_t>(r - 1)], state, false, &shared).kind != RowState::kDone;
+      if (!job.work.empty()) bytes += job.work[static_cast<std::size_t>(r - 1)];
+    }
     to_run += not_done;
     const std::string range =
         slice.size() > 0 ? std::to_string(slice.first) + "-" + std::to_string(slice.last) : std::string("none");
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%4d   %-14s %6d  %8d\n", t, range.c_str(), slice.size(), not_done);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%4d   %-14s %6d  %8d  %11s\n", t, range.c_str(), slice.size(), not_done,
+                  job.work.empty() ? "?" : std::to_string(bytes).c_str());
     o += buf;
   }
   o += kit::counted(job.tasks, "task") + ", " + kit::counted(total, "row") + ": " + std::to_string(to_run) +
@@ -1067,17 +1091,17 @@ std::string unlock_rows(const std::vector<Row>& rows, const std::string& manifes
 int run_batch(const Args& a, std::string* table, int* moved) {
   if (a.positional.empty()) usage("no manifest named: hgrvet-batch MANIFEST.csv");
   if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1] + ": hgrvet-batch MANIFEST.csv");
-  for (const char* k : {"rows", "tasks"})
+  for (const char* k : {"rows", "tasks", "slices"})
     if (a.has("sbatch") && a.has(k))
       usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");
-  if (a.has("sbatch") && a.has("retries"))
-    usage("--retries is not for --sbatch: add it to the command of the job script it prints");
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int retries = a.has("retries") ? static_cast<int>(option_integer(a, "retries", 0, 100)) : 0;
   const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
   int first = 1, last = 0;
   const bool auto_rows = a.has("rows") && a.get("rows") == "auto";
   if (a.has("tasks") && !auto_rows) usage("--tasks " + a.get("tasks") + " goes with --rows auto");
+  if (a.has("slices") && (!auto_rows || !a.has("manifest-id")))
+    usage("--slices goes with --rows auto and --manifest-id: the job script of --sbatch gives all three");
   std::optional<TaskPlace> place;
   if (auto_rows)
     place = task_place(process_environment(),
@@ -1134,7 +1158,7 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   std::vector<Row> rows = m.rows;
   if (a.has("sbatch")) {
     *table = a.has("dry-run") ? array_dry_run(a, m.rows, manifest)
-                              : array_job_script(a, program, static_cast<int>(rows.size()), manifest_text);
+                              : array_job_script(a, program, rows, manifest_text);
     return kOk;
   }
   const int total = static_cast<int>(rows.size());
@@ -1143,7 +1167,20 @@ int run_batch(const Args& a, std::string* table, int* moved) {
     usage("--" + std::string(range) + " " + a.get(range) + ": the manifest has " + kit::counted(total, "row") +
           (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
   if (place) {
-    const Slice slice = slice_of(total, place->count, place->index);
+    Slice slice = slice_of(total, place->count, place->index);
+    // The slices cut by work at submission, the same for every task of the array.
+    if (a.has("slices")) {
+      const std::optional<std::vector<int>> starts = parse_starts(a.get("slices"), total);
+      if (!starts || static_cast<int>(starts->size()) != place->count)
+        throw Failure("--slices " + (a.get("slices").size() > 40 ? a.get("slices").substr(0, 40) + "..." : a.get("slices")) +
+                      ": not a cut of the manifest's " + kit::counted(total, "row") + " among the array's " +
+                      kit::counted(place->count, "task") + " (" +
+                      (starts ? kit::counted(starts->size(), "slice") + " given"
+                              : std::string("each task's first row, increasing from 1")) +
+                      "); no row was run. Print the job script again with --sbatch and submit it as printed (rows "
+                      "done are not run again)");
+      slice = slice_at(*starts, total, place->index);
+    }
     first = slice.size() > 0 ? slice.first : total + 1;
     last = slice.size() > 0 ? slice.last : 0;
     *table += place->from + ": " +
@@ -1213,6 +1250,7 @@ RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
                                 {"status", 0, false},
                                 {"unlock", 0, true},
                                 {"manifest-id", 0, true},
+                                {"slices", 0, true},
                                 {"dry-run", 0, false},
                                 {"log", 0, false},
                                 {"check", 0, false},
