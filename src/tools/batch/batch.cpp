@@ -24,6 +24,7 @@
 #include "kit/output/output_file.h"
 #include "kit/weather/units.h"
 #include "runtime/platform_process.h"
+#include "tools/batch/row_table.h"
 #include "tools/batch/sbatch.h"
 #include "tools/batch/slices.h"
 #include "tools/batch/state.h"
@@ -847,21 +848,14 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
 // diagnostic line; the last line counts them.
 std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>& outcomes, int total,
                        const std::optional<std::size_t>& already_done) {
-  std::string o;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "Status", "Days",
-                "Output / first diagnostic line");
-  o += buf;
+  const RowTable table("Status", true, "Output / first diagnostic line");
+  std::string o = table.head();
   int done = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     const Outcome& x = outcomes[i];
     done += x.ok;
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), x.status.c_str(),
-                  x.days);
-    o += buf;
-    o += x.ok ? kit::name_of(r.output) : x.diagnostic;
-    o += "\n";
+    o += table.line(r, x.status, x.days, x.ok ? kit::name_of(r.output) : x.diagnostic);
   }
   // Rows another run holds and rows a request to stop left are neither done
   // nor failed: each has its own count, shown when there are any.
@@ -997,18 +991,10 @@ std::string array_job_script(const Args& a, const fs::path& program, const std::
 // nothing written.
 std::string dry_run_table(const std::vector<Row>& rows, int total, const std::optional<std::size_t>& already_done,
                           const StateFolder& state) {
-  std::string o;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s  %s\n", "Row", "Line", "Station", "State", "Output");
-  o += buf;
+  const RowTable table("State", false, "Output");
+  std::string o = table.head();
   kit::SharedFiles shared;
-  for (const Row& r : rows) {
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s  ", r.number, r.line, r.station.c_str(),
-                  kind_name(row_state(r, state, false, &shared).kind));
-    o += buf;
-    o += kit::name_of(r.output);
-    o += "\n";
-  }
+  for (const Row& r : rows) o += table.line(r, kind_name(row_state(r, state, false, &shared).kind), 0, kit::name_of(r.output));
   o += kit::counted(rows.size(), "row");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   o += " would run";
