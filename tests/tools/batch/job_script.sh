@@ -10,73 +10,20 @@ set -eu
 bin=$1 src=$2 dir=$3
 rm -rf "$dir" && mkdir -p "$dir/out" && cd "$dir"
 cp "$src/examples/COEFHGRV.DAT" "$src/examples/daily.txt" .
-. "$src/tests/tools/batch/hgrvet_alone.sh"
+. "$src/tests/tools/batch/helpers.sh"
 fail() { echo "job-script: $*" >&2; exit 1; }
-
-# years NAME FIRST LAST: a daily input of those years, each day the example's
-# (1991's lines for a common year, 1992's for a leap year).
-years() {
-  {
-    echo "$1"; sed -n 2p daily.txt; echo "1500.0 $2 $3"
-    y=$2
-    while [ "$y" -le "$3" ]; do
-      if [ $((y % 4)) -eq 0 ] && { [ $((y % 100)) -ne 0 ] || [ $((y % 400)) -eq 0 ]; }; then
-        sed -n '369,734p' daily.txt | sed "s/^1992 /$y /"
-      else
-        sed -n '4,368p' daily.txt | sed "s/^1991 /$y /"
-      fi
-      y=$((y + 1))
-    done
-  } > "$4"
-}
-years "LONG STATION" 1971 2000 long.txt
-years "SHORT STATION" 1999 1999 short.txt
-years "KILLED ONCE" 1999 1999 killed.txt
 
 # Ten rows of 30 years, then thirty of one year; row 15's hgrvet is killed
 # the first time it runs.
+uneven_job "$bin"
 rows=40
-{
-  echo "station,input,output"
-  for r in $(seq 1 $rows); do
-    input=short.txt
-    [ "$r" -le 10 ] && input=long.txt
-    [ "$r" -eq 15 ] && input=killed.txt
-    echo "$(( (r - 1) % 15 + 1 )),$input,out/row$r.txt"
-  done
-} > m.csv
-
-cat > stand-in <<EOS
-#!/bin/sh
-if [ "\$(head -n 1 in.txt)" = "KILLED ONCE" ] && [ ! -e "$dir/killed" ]; then
-  : > "$dir/killed"
-  kill -9 \$\$
-fi
-exec "$bin/hgrvet"
-EOS
-chmod +x stand-in
 
 "$bin/hgrvet-batch" --sbatch 4 m.csv --hgrvet "$dir/stand-in" --retries 2 > job.sh || fail "--sbatch: $(cat job.sh)"
 command=$(tail -n 1 job.sh)
 
-# The cut reckoned here from the file sizes: each slice in turn takes the
-# bytes still to share over the tasks left, a row taken while at least half
-# of it lies inside that share (every slice a row at least).
+# Each row's input bytes, and the cut reckoned from them here.
 for r in $(seq 1 $rows); do wc -c < "$(sed -n "$((r + 1))p" m.csv | cut -d, -f2)"; done > sizes
-want=$(awk -v tasks=4 '{ w[NR] = $1; left += $1 } END {
-  next_row = 1
-  for (t = 0; t < tasks; t++) {
-    starts = starts (t ? "," : "") next_row
-    if (t == tasks - 1) break
-    share = left / (tasks - t); taken = 0
-    while (next_row <= NR) {
-      if (taken > 0 && (NR - next_row + 1 <= tasks - t - 1 || 2 * (share - taken) < w[next_row])) break
-      taken += w[next_row]; next_row++
-    }
-    left -= taken
-  }
-  print starts
-}' sizes)
+want=$(cut_by_bytes 4 < sizes)
 case "$command" in
   *" --tasks 0-3 "*" --slices $want "*" --only-missing --retries 2") ;;
   *) fail "the command does not hold the cut $want and --retries 2: $command" ;;

@@ -10,7 +10,7 @@ bin=$1 src=$2 dir=$3
 rm -rf "$dir" && mkdir -p "$dir/out" "$dir/tmp" && cd "$dir"
 TMPDIR="$dir/tmp" && export TMPDIR
 cp "$src/examples/COEFHGRV.DAT" "$src/examples/daily.txt" .
-. "$src/tests/tools/batch/hgrvet_alone.sh"
+. "$src/tests/tools/batch/helpers.sh"
 fail() { echo "lost-work: $*" >&2; exit 1; }
 
 { echo "SLOW STATION"; tail -n +2 daily.txt; } > slow.txt
