@@ -80,6 +80,31 @@ TEST(Sbatch, ScriptOfAnArray) {
   EXPECT_EQ(retrying[9], "# A row whose hgrvet dies by a signal (killed, out of memory) is run again, up to 3 times "
                          "(--retries).");
   EXPECT_EQ(retrying[21], lines[20] + " --retries 3");
+  // Inputs of other sizes: the cut by bytes goes into the command and is
+  // said in the script. 33 bytes over 2 tasks: the 30-byte row alone, then
+  // the three of 1 (by count: rows 1-2 and 3-4).
+  ArrayJob uneven = job;
+  uneven.retries = 0;
+  uneven.at_once = 0;
+  uneven.tasks = 2;
+  uneven.rows = 4;
+  uneven.manifest = "/data/m.csv";
+  uneven.state_folder = "/data/m.csv.hgrvet-batch";
+  uneven.manifest_id = "4:00000000000000aa";
+  uneven.work = {30, 1, 1, 1};
+  const std::vector<std::string> cut = test::lines_of(sbatch_script(uneven));
+  ASSERT_EQ(cut.size(), 22u);
+  EXPECT_EQ(cut[1], "# hgrvet-batch, a Slurm job array: 4 rows of /data/m.csv in 2 tasks of 1 to 3 rows each, cut so "
+                    "that each has about the same input bytes.");
+  EXPECT_EQ(cut[9], "# The slices are the ones cut when the script was printed (--slices: each task's first row).");
+  EXPECT_EQ(cut[21], "exec /opt/hgrvet/bin/hgrvet-batch /data/m.csv --rows auto --tasks 0-1 -j "
+                     "\"${SLURM_CPUS_PER_TASK:-4}\" --hgrvet /opt/hgrvet/bin/hgrvet --slices 1,2 --manifest-id "
+                     "4:00000000000000aa --only-missing");
+  // Inputs of one size: the cut by count, and no --slices.
+  uneven.work = {7, 7, 7, 7};
+  const std::string even = sbatch_script(uneven);
+  EXPECT_EQ(even.find("--slices"), std::string::npos) << even;
+  EXPECT_NE(even.find("in 2 tasks of 2 rows each.\n"), std::string::npos) << even;
 }
 
 // A byte that would end a line of the script, or a word of an #SBATCH line, is
