@@ -24,16 +24,23 @@ TEST(Sbatch, ShellWords) {
   for (const auto& [in, out] : cases) EXPECT_EQ(shell_word(in), out) << in;
 }
 
-TEST(Sbatch, ScriptOfAnArray) {
+// A job of the programs in /opt/hgrvet/bin, 4 processors a task, the state
+// folder beside the manifest.
+ArrayJob job_of(int tasks, int rows, const std::string& manifest, const std::string& id) {
   ArrayJob job;
-  job.tasks = 7;
+  job.tasks = tasks;
   job.cpus = 4;
-  job.rows = 300;
+  job.rows = rows;
   job.batch_program = "/opt/hgrvet/bin/hgrvet-batch";
-  job.manifest = "/data/stations.csv";
+  job.manifest = manifest;
   job.hgrvet = "/opt/hgrvet/bin/hgrvet";
-  job.state_folder = "/data/stations.csv.hgrvet-batch";
-  job.manifest_id = "300:0123456789abcdef";
+  job.state_folder = manifest + ".hgrvet-batch";
+  job.manifest_id = id;
+  return job;
+}
+
+TEST(Sbatch, ScriptOfAnArray) {
+  ArrayJob job = job_of(7, 300, "/data/stations.csv", "300:0123456789abcdef");
   EXPECT_EQ(sbatch_script(job),
             "#!/bin/sh\n"
             "# hgrvet-batch, a Slurm job array: 300 rows of /data/stations.csv in 7 tasks of 43 or 42 rows each.\n"
@@ -83,14 +90,7 @@ TEST(Sbatch, ScriptOfAnArray) {
   // Inputs of other sizes: the cut by bytes goes into the command and is
   // said in the script. 33 bytes over 2 tasks: the 30-byte row alone, then
   // the three of 1 (by count: rows 1-2 and 3-4).
-  ArrayJob uneven = job;
-  uneven.retries = 0;
-  uneven.at_once = 0;
-  uneven.tasks = 2;
-  uneven.rows = 4;
-  uneven.manifest = "/data/m.csv";
-  uneven.state_folder = "/data/m.csv.hgrvet-batch";
-  uneven.manifest_id = "4:00000000000000aa";
+  ArrayJob uneven = job_of(2, 4, "/data/m.csv", "4:00000000000000aa");
   uneven.work = {30, 1, 1, 1};
   const std::vector<std::string> cut = test::lines_of(sbatch_script(uneven));
   ASSERT_EQ(cut.size(), 22u);
