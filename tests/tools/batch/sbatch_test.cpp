@@ -344,10 +344,11 @@ TEST(Sbatch, SlicesFixedAtSubmission) {
     EXPECT_NE(r.err.find("no row was run"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "o3.txt")) << cut;
   }
-  EXPECT_EQ(task("1", "0", "1", {"--slices", "1,3"}).status, kUsage);  // without --manifest-id
-  const RunResult cut = task("1", "0", "1", {"--manifest-id", id, "--slices", "1,3"});
+  EXPECT_EQ(task("1", "0", "1", {"--slices", "1,2"}).status, kUsage);  // without --manifest-id
+  // Task 1 of the cut 1,2 runs rows 2-3 (by count it would run row 3 alone).
+  const RunResult cut = task("1", "0", "1", {"--manifest-id", id, "--slices", "1,2"});
   EXPECT_EQ(cut.status, kOk) << cut.err;
-  EXPECT_EQ(test::lines_of(cut.out)[0], "Slurm task SLURM_ARRAY_TASK_ID=1 of 0-1: rows 3-3 of 3");
+  EXPECT_EQ(test::lines_of(cut.out)[0], "Slurm task SLURM_ARRAY_TASK_ID=1 of 0-1: rows 2-3 of 3");
   EXPECT_TRUE(fs::exists(dir / "o3.txt"));
 }
 
