@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "kit/weather/daily_file.h"
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
-#include "kit/weather/units.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
+#include "kit/base/units.h"
 #include "kit/hgrvet/et_calls.h"
 #include "kit/hgrvet/library_call.h"
 

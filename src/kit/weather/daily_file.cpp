@@ -7,11 +7,11 @@
 #include <cstring>
 #include <limits>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "kit/hgrvet/number_text.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 

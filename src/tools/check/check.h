@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/cli/tool.h"
-#include "kit/hgrvet/check.h"
+#include "kit/check/check.h"
 
 namespace hgrvet::tools::check {
 
