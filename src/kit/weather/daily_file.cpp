@@ -159,17 +159,6 @@ DailyRecord DailyRecords::operator()(const WeatherDay& d) {
 
 DailyRecord daily_record(const WeatherDay& d) { return DailyRecords()(d); }
 
-std::string latitude_record(const int lat[3]) {
-  std::string s;
-  char buf[8];
-  for (int i = 0; i < 3; ++i) {
-    // I2 input skips leading zeros, so 5 is written 05 like the header examples.
-    std::snprintf(buf, sizeof buf, lat[i] < 0 ? "%2d" : "%02d", lat[i]);
-    s += buf;
-  }
-  return s;
-}
-
 bool whole_years(const WeatherSeries& s, int* first, int* last) {
   const Date a = s.days.front().date, b = s.days.back().date;
   *first = (a.month == 1 && a.day == 1) ? a.year : a.year + 1;
