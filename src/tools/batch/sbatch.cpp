@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
-#include "kit/hgrvet/batch_record.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
+#include "kit/batch/batch_record.h"
 #include "kit/output/file_names.h"
 #include "tools/batch/slices.h"
 
