@@ -15,14 +15,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "kit/cli/text_out.h"
-#include "kit/hgrvet/batch_record.h"
-#include "kit/hgrvet/check.h"
-#include "kit/hgrvet/manifest.h"
+#include "kit/base/text_out.h"
+#include "kit/batch/batch_record.h"
+#include "kit/check/check.h"
+#include "kit/batch/manifest.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform_process.h"
 #include "tools/batch/row_table.h"
 #include "tools/batch/sbatch.h"

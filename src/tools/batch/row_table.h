@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-#include "kit/hgrvet/manifest.h"
+#include "kit/batch/manifest.h"
 
 namespace hgrvet::tools::batch {
 

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
-#include "kit/hgrvet/batch_record.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
+#include "kit/batch/batch_record.h"
 #include "kit/output/file_names.h"
 #include "runtime/platform.h"
 #include "tools/batch/slices.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/hgrvet/manifest.h"
+#include "kit/batch/manifest.h"
 
 namespace hgrvet::tools::batch {
 

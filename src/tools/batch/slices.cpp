@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "kit/cli/failure.h"
-#include "kit/weather/units.h"
+#include "kit/base/failure.h"
+#include "kit/base/units.h"
 #include "runtime/platform.h"
 
 namespace hgrvet::tools::batch {

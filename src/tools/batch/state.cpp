@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "kit/cli/tool.h"
 #include "kit/hgrvet/calendar.h"
 #include "kit/hgrvet/hgrvet_files.h"
@@ -16,7 +16,7 @@
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
 #include "tools/batch/row_table.h"

@@ -4,8 +4,8 @@
 #include <limits>
 #include <map>
 
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
 #include "kit/hgrvet/number_text.h"
 #include "kit/report/html.h"
 #include "kit/weather/calendar.h"

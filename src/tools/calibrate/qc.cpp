@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "kit/weather/asce.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::calibrate {
 

@@ -1,6 +1,6 @@
 #include "tools/check/check.h"
 
-#include "kit/hgrvet/check.h"
+#include "kit/check/check.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/output/input_file.h"
 #include "runtime/platform_process.h"

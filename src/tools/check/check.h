@@ -1,13 +1,13 @@
 // hgrvet-check: reads a daily input file (and optionally the coefficient file
 // and the station) exactly as hgrvet will, and lists every problem that would
 // stop or spoil the run, each with its file, line and column (the findings of
-// kit/hgrvet/check.h).
+// kit/check/check.h).
 #pragma once
 #include <string>
 #include <vector>
 
 #include "kit/cli/tool.h"
-#include "kit/hgrvet/check.h"
+#include "kit/check/check.h"
 
 namespace hgrvet::tools::check {
 

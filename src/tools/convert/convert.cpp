@@ -4,7 +4,7 @@
 
 #include "kit/weather/plausibility.h"
 
-#include "kit/hgrvet/check.h"
+#include "kit/check/check.h"
 #include "kit/hgrvet/station_options.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
 #include "kit/weather/calendar.h"

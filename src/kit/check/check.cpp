@@ -1,4 +1,4 @@
-#include "kit/hgrvet/check.h"
+#include "kit/check/check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "kit/weather/calendar.h"
 #include "kit/weather/placeholders.h"
 #include "kit/weather/plausible_limits.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "kit/hgrvet/station.h"
 
 namespace hgrvet::kit {

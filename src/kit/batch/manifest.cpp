@@ -1,4 +1,4 @@
-#include "kit/hgrvet/manifest.h"
+#include "kit/batch/manifest.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/weather/csv.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
