@@ -149,7 +149,7 @@ std::string sbatch_script(const ArrayJob& job) {
   s += "#!/bin/sh\n";
   s += "# hgrvet-batch, a Slurm job array: " + kit::counted(job.rows, "row") +
        " of " + job.manifest + " in " + kit::counted(job.tasks, "task") + " of " +
-       per_task + " rows each" + (by_count ? "" : ", cut so that each has about the same input bytes") + ".\n";
+       per_task + (widest == 1 ? " row each" : " rows each") + (by_count ? "" : ", cut so that each has about the same input bytes") + ".\n";
   s += "# Submit it with: hgrvet-batch --sbatch " + std::to_string(job.tasks) + " MANIFEST | sbatch\n";
   s += "# Each task's table and errors: slurm-JOB_TASK.out and .err in " + job.state_folder + "\n";
   s += "# Each task runs the rows of its slice that are not done yet (--only-missing), so a task\n"
