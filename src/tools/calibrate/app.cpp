@@ -366,11 +366,7 @@ Settings parse_settings(const Args& o) {
   s.aliases = column_aliases(o);
   if (o.has("profile")) s.profile = o.get("profile");
   s.date_format_given = o.has("date-format");
-  if (o.has("min-days")) {
-    const auto n = parse_integer(o.get("min-days"));
-    if (!n || *n < 0 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 0");
-    s.min_days = static_cast<int>(*n);
-  }
+  if (o.has("min-days")) s.min_days = static_cast<int>(option_integer(o, "min-days", 0, kMostMinDays));
   s.fill_run = fill_option(o);
   if (o.has("fill") && !o.has("export-daily"))
     usage("--fill fills the gaps of the daily file: it goes with --export-daily");
@@ -382,11 +378,7 @@ Settings parse_settings(const Args& o) {
   s.qc = qc_checks(o);
   s.missing = missing_months_from(o);
   if (o.has("into") != o.has("station")) usage(o.has("into") ? "--into needs --station N" : "--station needs --into FILE");
-  if (o.has("station")) {
-    const auto n = parse_integer(o.get("station"));
-    if (!n || *n < 1 || *n > kStations) usage("--station " + o.get("station") + ": give a block number 1..15");
-    s.station_no = static_cast<int>(*n);
-  }
+  if (o.has("station")) s.station_no = static_cast<int>(option_integer(o, "station", 1, kStations));
   if (o.has("into")) s.into = o.get("into");
   if (o.has("report-year")) {
     if (!o.has("report")) usage("--report-year chooses the year the HTML report draws: it goes with --report FILE.html");

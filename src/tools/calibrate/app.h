@@ -45,6 +45,10 @@ struct Target {
 // every target checked as a target (a device, a FIFO, a read-only file, a file
 // with other hard links, a name of the weather file refused) before anything
 // is read.
+// The most usable days --min-days asks of a month: a month's days over a
+// long record (a century of Januaries holds 3,100), with room to spare.
+inline constexpr int kMostMinDays = 100000;
+
 struct Settings {
   std::string csv;  // the weather file
   Station station;
