@@ -718,7 +718,8 @@ class DailyCheck {
         std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
         error(line, col,
               std::string("the ") + field_words(value_fields[k]) + " " + text +
-                  (k == 0 ? " in is outside 0 to 78.74 in (2,000 mm)" : " F is outside -130 to 140 F") +
+                  (k == 0 ? " in is outside 0 to " + fixed_text(kMaxPrecipIn, 2) + " in (2,000 mm)"
+                          : " F is outside " + fixed_text(kMinTempF, 0) + " to " + fixed_text(kMaxTempF, 0) + " F") +
                   (k == 0 && !(v < 999.995f && v > -99.995f) ? ", and wider than the output's F6.2 field (hgrvet "
                                                                "writes ******)"
                                                              : "") +
@@ -781,10 +782,6 @@ class DailyCheck {
     }
   }
 
-  // Physical limits of the daily values: 2,000 mm of precipitation, and
-  // -90 to 60 C.
-  static constexpr float kMaxPrecipIn = 78.74f;
-  static constexpr float kMinTempF = -130.0f, kMaxTempF = 140.0f;
   // Runs of temperatures on a straight line, per field (maximum, minimum,
   // average), and the index of the last record fed to them.
   StraightLine lines_[3];

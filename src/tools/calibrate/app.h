@@ -30,6 +30,8 @@ using namespace kit;
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});
 
 std::string help_text();
+// The options it takes: its own and the weather reader's.
+const std::vector<OptionDef>& options();
 
 // The steps of a calibration, each a function a test can call: parse the
 // options, read the inputs, check the days, fit, write the outputs.
