@@ -340,127 +340,162 @@ std::string average_note(const WeatherSeries& series, const Columns& cols, const
 }
 }  // namespace
 
-RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
-                        OutputSet& outputs) {
-  const WeatherSeries& series = in.series;
-  const Station& st = s.station;
-  const Columns& cols = in.columns;
-  const float* etrs = fitted.etrs.data();
-  const float* etos = fitted.etos.data();
+namespace {
+
+// What the text report says beside the fit: quality control, the days that
+// lack an input, the validation, the average temperature and the network's
+// own reference ET.
+ReportExtras report_extras(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted) {
   ReportExtras extras;
   extras.qc = &days.qc;
   extras.keep_flagged = s.keep_flagged;
   extras.lacking_days = days.lacking_days;
   extras.first_lacking = days.first_lacking;
   if (s.validate) extras.validation = &fitted.validation;
-  extras.average = average_note(series, cols, days, fitted);
-  extras.network = network_report(series, days.network);
-  RunResult res;
+  extras.average = average_note(in.series, in.columns, days, fitted);
+  extras.network = network_report(in.series, days.network);
+  return extras;
+}
+
+// An output's text and the line that names it once it is in place.
+struct Output {
+  std::string text, note;
+};
+
+Output qc_report_output(const Target& t, const WeatherSeries& series, const Days& days) {
+  return {qc_report_csv(series, days.qc) + network_qc_rows(series, days.network),
+          "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings" +
+              (days.network.any() ? ", " + std::to_string(days.network.beyond.size()) +
+                                        " days beyond the network's own reference ET"
+                                  : std::string()) +
+              ")\n"};
+}
+
+// hgrvet's daily input file of the whole years, with the days --fill filled
+// listed.
+Output export_daily_output(const Target& t, const Settings& s, const Inputs& in) {
+  const WeatherSeries& series = in.series;
+  const Columns& cols = in.columns;
+  // The coefficients need no daily file: leaving it out is always a way on.
+  const DailyExport x = export_daily(s.station, series, cols, s.fill_run,
+                                     "; or leave out --export-daily: the coefficients are fitted without the daily "
+                                     "file (--missing-months for a month they lack)");
+  std::string note =
+      "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " + std::to_string(x.last);
+  if (s.fill_run > 0) {
+    // Short gaps filled for the daily file only; the fit above never saw them.
+    note += ", " + std::to_string(x.filled.size()) + " day" + (x.filled.size() == 1 ? "" : "s") + " filled (--fill " +
+            std::to_string(s.fill_run) + ")";
+  }
+  note += "\n";
+  for (const FilledDay& f : x.filled) note += "  " + filled_day_text(f, cols) + "\n";
+  if (!series.has_precip) note += "  precipitation: not in the data; the file carries 0.00 for every day\n";
+  return {x.text, note};
+}
+
+// The --export-asce table: per day the ASCE terms and reference ET, and the
+// raw and calibrated Hargreaves values.
+std::string export_asce_text(const WeatherSeries& series, const Days& days, const Fitted& fitted) {
+  const float* etrs = fitted.etrs.data();
+  const float* etos = fitted.etos.data();
+  std::string rows =
+      "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
+      "etos_hargreaves_mm,etrs_hargreaves_mm\n";
+  rows.reserve(rows.size() + series.days.size() * 96);  // a day's row is about 80 bytes
+  {
+    // The writer hands its last block to `rows` as it goes out of scope.
+    BlockWriter row(rows);
+    for (std::size_t i = 0; i < series.days.size(); ++i) {
+      const WeatherDay& d = series.days[i];
+      const FitDay& f = days.fit[i];
+      const AsceTerms& tm = days.terms[i];
+      const bool computable = days.computable[i];
+      const bool w = series.weather && computable;
+      // Each value laid out in place, a blank cell where it is not known.
+      auto value = [&row](bool known, double v) {
+        if (known) row.fixed(v, kCsvDecimals);
+      };
+      char* const date = row.room_for(16);
+      row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
+      row.put(',');
+      row.put(f.usable ? '1' : '0');
+      row.put(',');
+      row.fixed(tm.ra, kCsvDecimals);
+      row.put(',');
+      row.fixed(tm.rso, kCsvDecimals);
+      row.put(',');
+      value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
+      row.put(',');
+      value(w, tm.es);
+      row.put(',');
+      value(w, tm.ea);
+      row.put(',');
+      value(w, tm.u2);
+      row.put(',');
+      for (int k = 0; k < kReferences; ++k) {
+        value(computable, f.asce_mm[k]);
+        row.put(',');
+      }
+      value(computable, f.etohgrv * kMmPerInch);
+      for (int k = 0; k < kReferences; ++k) {
+        row.put(',');
+        if (computable)
+          row.fixed(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv), kCsvDecimals);
+      }
+      row.put('\n');
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
+                        OutputSet& outputs) {
+  const WeatherSeries& series = in.series;
+  const Station& st = s.station;
   // The texts of every output, staged; standard output is written and checked
   // by the program's road before the renames.
-  std::string report = report_table(st, series, fitted.fit, extras);
+  std::string report = report_table(st, series, fitted.fit, report_extras(s, in, days, fitted));
   std::string notes, stdout_export;
   // The block's text, made (and read back) once for the text and the HTML report.
   std::string block;
   auto the_block = [&]() -> const std::string& {
-    if (block.empty()) block = block_text(st.name, etrs, etos, "\n");
+    if (block.empty()) block = block_text(st.name, fitted.etrs.data(), fitted.etos.data(), "\n");
     return block;
   };
-  auto deliver = [&](const Target& t, const std::string& text, const std::string& note) {
+  auto deliver = [&](const Target& t, const Output& o) {
     if (t.to_stdout()) {
-      stdout_export = text;
+      stdout_export = o.text;
     } else {
-      outputs.stage(t.name, text);
-      notes += note;
+      outputs.stage(t.name, o.text);
+      notes += o.note;
     }
   };
   for (const Target& t : s.targets) {
     const std::string opt = t.option;
     if (opt == "chart") {
-      deliver(t, report_svg(st, fitted.fit), "Chart: " + t.name + "\n");
+      deliver(t, {report_svg(st, fitted.fit), "Chart: " + t.name + "\n"});
     } else if (opt == "report") {
-      deliver(t, html_report(s, in, days, fitted, the_block()), "HTML report: " + t.name + "\n");
+      deliver(t, {html_report(s, in, days, fitted, the_block()), "HTML report: " + t.name + "\n"});
     } else if (opt == "qc-report") {
-      deliver(t, qc_report_csv(series, days.qc) + network_qc_rows(series, days.network),
-              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings" +
-                  (days.network.any() ? ", " + std::to_string(days.network.beyond.size()) +
-                                            " days beyond the network's own reference ET"
-                                      : std::string()) +
-                  ")\n");
+      deliver(t, qc_report_output(t, series, days));
     } else if (opt == "export-daily") {
-      // The coefficients need no daily file: leaving it out is always a way on.
-      const DailyExport x =
-          export_daily(st, series, cols, s.fill_run,
-                       "; or leave out --export-daily: the coefficients are fitted without the daily file "
-                       "(--missing-months for a month they lack)");
-      std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +
-                         std::to_string(x.last);
-      if (s.fill_run > 0) {
-        // Short gaps filled for the daily file only; the fit above never saw them.
-        note += ", " + std::to_string(x.filled.size()) + " day" + (x.filled.size() == 1 ? "" : "s") +
-                " filled (--fill " + std::to_string(s.fill_run) + ")";
-      }
-      note += "\n";
-      for (const FilledDay& f : x.filled) note += "  " + filled_day_text(f, cols) + "\n";
-      if (!series.has_precip) note += "  precipitation: not in the data; the file carries 0.00 for every day\n";
-      deliver(t, x.text, note);
+      deliver(t, export_daily_output(t, s, in));
     } else if (opt == "export-asce") {
-      std::string rows =
-          "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
-          "etos_hargreaves_mm,etrs_hargreaves_mm\n";
-      rows.reserve(rows.size() + series.days.size() * 96);  // a day's row is about 80 bytes
-      {
-        BlockWriter row(rows);
-        for (std::size_t i = 0; i < series.days.size(); ++i) {
-          const WeatherDay& d = series.days[i];
-          const FitDay& f = days.fit[i];
-          const AsceTerms& tm = days.terms[i];
-          const bool computable = days.computable[i];
-          const bool w = series.weather && computable;
-          // Each value laid out in place, a blank cell where it is not known.
-          auto value = [&row](bool known, double v) {
-            if (known) row.fixed(v, kCsvDecimals);
-          };
-          char* const date = row.room_for(16);
-          row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
-          row.put(',');
-          row.put(f.usable ? '1' : '0');
-          row.put(',');
-          row.fixed(tm.ra, kCsvDecimals);
-          row.put(',');
-          row.fixed(tm.rso, kCsvDecimals);
-          row.put(',');
-          value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
-          row.put(',');
-          value(w, tm.es);
-          row.put(',');
-          value(w, tm.ea);
-          row.put(',');
-          value(w, tm.u2);
-          row.put(',');
-          for (int k = 0; k < kReferences; ++k) {
-            value(computable, f.asce_mm[k]);
-            row.put(',');
-          }
-          value(computable, f.etohgrv * kMmPerInch);
-          for (int k = 0; k < kReferences; ++k) {
-            row.put(',');
-            if (computable)
-              row.fixed(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv),
-                        kCsvDecimals);
-          }
-          row.put('\n');
-        }
-      }
-      deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
+      deliver(t, {export_asce_text(series, days, fitted), "ASCE terms per day: " + t.name + "\n"});
     } else if (opt == "into") {
       // Renamed after every other output: a run ended part way never leaves
       // a new block beside the old files it was fitted with.
-      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), Rename::Last);
+      outputs.stage(t.name,
+                    replace_block(in.into_bytes, t.name, s.station_no, st.name, fitted.etrs.data(),
+                                  fitted.etos.data()),
+                    Rename::Last);
       notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
                quote_text(trimmed(in.replaced.description)) + ")\n";
     }
   }
+  RunResult res;
   // The lines naming the files are said once the files are in place (after
   // the renames), and what follows them in the report with them.
   std::string done = notes.empty() ? std::string() : "\n" + notes;
