@@ -394,8 +394,10 @@ Output export_daily_output(const Target& t, const Settings& s, const Inputs& in)
 }
 
 // The --export-asce table: per day the ASCE terms and reference ET, and the
-// raw and calibrated Hargreaves values.
-std::string export_asce_text(const WeatherSeries& series, const Days& days, const Fitted& fitted) {
+// raw and calibrated Hargreaves values. Compiled apart from write_outputs,
+// whose loop over the outputs costs its loop over the days some 25
+// instructions a day when it is inlined there.
+[[gnu::noinline]] std::string export_asce_text(const WeatherSeries& series, const Days& days, const Fitted& fitted) {
   const float* etrs = fitted.etrs.data();
   const float* etos = fitted.etos.data();
   std::string rows =

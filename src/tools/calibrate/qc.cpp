@@ -183,7 +183,10 @@ namespace {
 // The station's clear-day envelope goes to q: in each month of the record
 // with enough days, the mean Rs/Rso of its clearest days; their median, and
 // the factor that corrects a pyranometer reading high.
-std::vector<double> clear_sky(const WeatherSeries& s, const Station& st, const QcChecks& checks, QcResult* q) {
+// Inlined into quality_control: a copy of its own compiles the loop over the
+// days with some 20 instructions a day more.
+[[gnu::always_inline]] inline std::vector<double> clear_sky(const WeatherSeries& s, const Station& st,
+                                                            const QcChecks& checks, QcResult* q) {
   const std::size_t n = s.days.size();
   std::vector<double> rso(n, 0.0);
   if (!s.weather) return rso;
@@ -252,18 +255,23 @@ void judge_humidity(const WeatherSeries& s, std::size_t i, Findings& found) {
   }
 }
 
+// The station's clear-day envelope and the factor that corrects Rs, as the
+// days are judged (held by value: the findings never change them).
+struct Envelope {
+  double ratio, factor;
+};
+
 // Day i's own checks: its extremes, its Rs against the envelope (`spike`
 // times the day's Rso), its humidity, and ea against the day's es.
-void judge_day(const WeatherSeries& s, const QcResult& q, std::size_t i, double rso, double spike, Findings& found) {
+void judge_day(const WeatherSeries& s, Envelope q, std::size_t i, double rso, double spike, Findings& found) {
   const WeatherDay& d = s.days[i];
   const bool temps = !d.lacks(Quantity::Tmax) && !d.lacks(Quantity::Tmin);
   if (temps && d.tmax_c < d.tmin_c) found.drop(i, Check::TmaxBelowTmin, d.tmax_c, d.tmin_c, "C");
   if (!s.weather) return;
   if (rso > 0) {
-    if (q.rs_factor != 1.0)
-      found.note(i, Check::RsReadsHigh, Action::Corrected, d.rs_mj, q.rs_envelope * rso, d.rs_mj * q.rs_factor,
-                 "MJ/m2");
-    if (d.rs_mj * q.rs_factor > spike * rso) found.drop(i, Check::RsAboveRso, d.rs_mj, spike * rso / q.rs_factor, "MJ/m2");
+    if (q.factor != 1.0)
+      found.note(i, Check::RsReadsHigh, Action::Corrected, d.rs_mj, q.ratio * rso, d.rs_mj * q.factor, "MJ/m2");
+    if (d.rs_mj * q.factor > spike * rso) found.drop(i, Check::RsAboveRso, d.rs_mj, spike * rso / q.factor, "MJ/m2");
   }
   judge_humidity(s, i, found);
   if (has_ea(s, d) && temps) {
@@ -317,7 +325,8 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
   const std::vector<double> rso = clear_sky(s, st, checks, &q);
   // A day is judged against the envelope as corrected, never below Rso itself.
   const double spike = kRsSpike * std::max(1.0, q.rs_envelope * q.rs_factor);
-  for (std::size_t i = 0; i < s.days.size(); ++i) judge_day(s, q, i, rso[i], spike, found);
+  const Envelope envelope{q.rs_envelope, q.rs_factor};
+  for (std::size_t i = 0; i < s.days.size(); ++i) judge_day(s, envelope, i, rso[i], spike, found);
   stuck_sensors(s, found);
   count_findings(s, found, &q);
   return q;
