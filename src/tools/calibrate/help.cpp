@@ -191,7 +191,7 @@ Options:
                       writing the block to standard output; every other byte of
                       the file stays as it was (needs --station). The whole file
                       must be one hgrvet reads: {stations} blocks, each a description and
-                      two rows of 12 values 0..10. The new file is read back with
+                      two rows of 12 values 0..{max_coefficient}. The new file is read back with
                       hgrvet's own READs before it replaces the old one
   --station N         the block to replace, {station_range} (with --into)
   --list FILE         show the {stations} blocks of a coefficient file as hgrvet reads them
@@ -284,6 +284,7 @@ std::string help_text() {
                     {"tmin_hi", fixed_text(tmin.hi, tmin.decimals[1])},
                     {"fill", range_words(0, kMaxFillDays)},
                     {"stations", std::to_string(kStations)},
+                    {"max_coefficient", fixed_text(kMaxCoefficient, 0)},
                     {"station_range", range_dots(1, kStations)}});
 }
 
