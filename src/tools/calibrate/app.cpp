@@ -452,26 +452,43 @@ Output export_daily_output(const Target& t, const Settings& s, const Inputs& in)
 
 }  // namespace
 
-RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
-                        OutputSet& outputs) {
+namespace {
+
+// The station block's text, made (and read back) once for the text report
+// and the HTML report.
+class BlockText {
+ public:
+  BlockText(const Station& st, const Fitted& fitted) : st_(st), fitted_(fitted) {}
+  const std::string& operator()() {
+    if (text_.empty()) text_ = block_text(st_.name, fitted_.etrs.data(), fitted_.etos.data(), "\n");
+    return text_;
+  }
+
+ private:
+  const Station& st_;
+  const Fitted& fitted_;
+  std::string text_;
+};
+
+// What staging the outputs leaves for the report: the lines naming the files,
+// and the text of the one output that goes to standard output.
+struct Staged {
+  std::string notes, stdout_export;
+};
+
+// Every output's text made and staged in the order of the targets (the
+// --into file renamed last); one given as - is kept for standard output.
+Staged stage_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted, BlockText& block,
+                     OutputSet& outputs) {
   const WeatherSeries& series = in.series;
   const Station& st = s.station;
-  // The texts of every output, staged; standard output is written and checked
-  // by the program's road before the renames.
-  std::string report = report_table(st, series, fitted.fit, report_extras(s, in, days, fitted));
-  std::string notes, stdout_export;
-  // The block's text, made (and read back) once for the text and the HTML report.
-  std::string block;
-  auto the_block = [&]() -> const std::string& {
-    if (block.empty()) block = block_text(st.name, fitted.etrs.data(), fitted.etos.data(), "\n");
-    return block;
-  };
+  Staged staged;
   auto deliver = [&](const Target& t, const Output& o) {
     if (t.to_stdout()) {
-      stdout_export = o.text;
+      staged.stdout_export = o.text;
     } else {
       outputs.stage(t.name, o.text);
-      notes += o.note;
+      staged.notes += o.note;
     }
   };
   for (const Target& t : s.targets) {
@@ -479,7 +496,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
     if (opt == "chart") {
       deliver(t, {report_svg(st, fitted.fit), "Chart: " + t.name + "\n"});
     } else if (opt == "report") {
-      deliver(t, {html_report(s, in, days, fitted, the_block()), "HTML report: " + t.name + "\n"});
+      deliver(t, {html_report(s, in, days, fitted, block()), "HTML report: " + t.name + "\n"});
     } else if (opt == "qc-report") {
       deliver(t, qc_report_output(t, series, days));
     } else if (opt == "export-daily") {
@@ -493,27 +510,40 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
                     replace_block(in.into_bytes, t.name, s.station_no, st.name, fitted.etrs.data(),
                                   fitted.etos.data()),
                     Rename::Last);
-      notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
-               quote_text(trimmed(in.replaced.description)) + ")\n";
+      staged.notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
+                      quote_text(trimmed(in.replaced.description)) + ")\n";
     }
   }
-  RunResult res;
+  return staged;
+}
+
+}  // namespace
+
+RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
+                        OutputSet& outputs) {
+  const Station& st = s.station;
+  // The texts of every output, staged; standard output is written and checked
+  // by the program's road before the renames.
+  std::string report = report_table(st, in.series, fitted.fit, report_extras(s, in, days, fitted));
+  BlockText block(st, fitted);
+  const Staged staged = stage_outputs(s, in, days, fitted, block, outputs);
   // The lines naming the files are said once the files are in place (after
   // the renames), and what follows them in the report with them.
-  std::string done = notes.empty() ? std::string() : "\n" + notes;
+  std::string done = staged.notes.empty() ? std::string() : "\n" + staged.notes;
   if (s.into.empty()) {
-    std::string& tail = notes.empty() ? report : done;
+    std::string& tail = staged.notes.empty() ? report : done;
     tail += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
-    tail += the_block();
+    tail += block();
   }
-  if (series.weather && !st.wind_height_given && st.wind_height_from.empty())
+  RunResult res;
+  if (in.series.weather && !st.wind_height_given && st.wind_height_from.empty())
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
                "measures at 3 m or 10 m would change the coefficients\n";
   res.err += days.implausible_notes;
   // With an output on standard output, the report goes to standard error.
   const bool export_on_stdout =
       std::any_of(s.targets.begin(), s.targets.end(), [](const Target& t) { return t.to_stdout(); });
-  res.out = export_on_stdout ? stdout_export : report;
+  res.out = export_on_stdout ? staged.stdout_export : report;
   if (export_on_stdout) res.err = report + res.err;
   (export_on_stdout ? res.done_err : res.done_out) = done;
   return res;
