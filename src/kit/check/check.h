@@ -26,6 +26,11 @@ struct Finding {
 // filled by interpolation leaves it.
 constexpr int kStraightLineDays = 7;
 
+// The physical limits of a daily record's values, in the daily file's units:
+// 2,000 mm of precipitation, and -90 to 60 C.
+inline constexpr float kMaxPrecipIn = 78.74f;
+inline constexpr float kMinTempF = -130.0f, kMaxTempF = 140.0f;
+
 // What hgrvet will read from a daily input file: its station, study period
 // and the daily records of that period.
 struct DailyExtent {

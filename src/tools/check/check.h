@@ -15,6 +15,8 @@ namespace hgrvet::tools::check {
 using namespace kit;
 
 std::string help_text();
+// The options it takes.
+const std::vector<OptionDef>& options();
 // Runs the program on its arguments (without the program name); standard
 // output goes through `emit` before any file is renamed into place.
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});

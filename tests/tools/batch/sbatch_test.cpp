@@ -80,6 +80,7 @@ TEST(Sbatch, ScriptOfAnArray) {
   job.tasks = 6;
   EXPECT_EQ(test::lines_of(sbatch_script(job))[1],
             "# hgrvet-batch, a Slurm job array: 6 rows of /my data/m.csv in 6 tasks of 1 row each.");
+  job.tasks = 3;
   EXPECT_EQ(lines[13], "#SBATCH --output=\"/my data/m.csv.hgrvet-batch/slurm-%A_%a.out\"");
   EXPECT_EQ(lines[20],
             "exec /opt/hgrvet/bin/hgrvet-batch '/my data/m.csv' --rows auto --tasks 0-2 -j \"${SLURM_CPUS_PER_TASK:-4}\" "
