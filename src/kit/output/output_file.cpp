@@ -10,9 +10,9 @@
 #include <thread>
 #include <utility>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/output/input_file.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "kit/cli/failure.h"
-#include "kit/weather/units.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/failure.h"
+#include "kit/base/units.h"
+#include "kit/base/text_out.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {

@@ -12,7 +12,7 @@
 
 #include "kit/weather/placeholders.h"
 #include "kit/weather/remembered.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/calendar.h"
 #include "kit/weather/plausible_limits.h"
-#include "kit/weather/units.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/units.h"
+#include "kit/base/text_out.h"
 
 namespace hgrvet::kit {
 

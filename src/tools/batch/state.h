@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/hgrvet/batch_record.h"
-#include "kit/hgrvet/manifest.h"
+#include "kit/batch/batch_record.h"
+#include "kit/batch/manifest.h"
 
 namespace hgrvet::tools::batch {
 

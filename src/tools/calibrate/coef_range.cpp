@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/weather/calendar.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "tools/calibrate/day_values.h"
 #include "tools/calibrate/hargreaves_base.h"
 

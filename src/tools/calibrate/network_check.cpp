@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 
 namespace hgrvet::calibrate {
 

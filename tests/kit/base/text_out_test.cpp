@@ -3,7 +3,7 @@
 // beside them, signs and zeros, the largest and the smallest doubles, and a
 // spread of values of every size at each count of decimals, with and without
 // a field width and a '+' sign.
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {

@@ -3,7 +3,7 @@
 // marks kept, so that an editor finds the file), a control byte of a name
 // escaped so that the message stays one line, and the column's name after
 // the column when there is one.
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 
 #include <gtest/gtest.h>
 
