@@ -790,7 +790,7 @@ class DailyCheck {
   // Value k of the record, v, is beyond what the weather of the earth gives;
   // the precipitation is also printed as the output's F6.2 field, which ends
   // at 999.99.
-  void beyond_limits(const DayRecord& r, const YearDays& y, int doy, int k, float v) {
+  [[gnu::cold]] [[gnu::noinline]] void beyond_limits(const DayRecord& r, const YearDays& y, int doy, int k, float v) {
     const auto [line, col] = locate_value(file_, r.st, value_fields[k]);
     const std::string text = fmt("%.6g", static_cast<double>(v));
     error(line, col,
