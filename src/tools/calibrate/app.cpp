@@ -25,10 +25,10 @@
 #include "tools/calibrate/qc.h"
 #include "tools/calibrate/report.h"
 #include "kit/hgrvet/station.h"
+#include "kit/base/text_out.h"
 #include "kit/base/units.h"
 #include "kit/weather/reading_options.h"
 #include "kit/weather/weather.h"
-#include "kit/base/text_out.h"
 #include "runtime/platform.h"
 
 namespace hgrvet::calibrate {
@@ -122,7 +122,11 @@ std::string list_blocks(const std::string& file) {
   o += "Block  Line  Description                   Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec\n";
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const StationBlock& b = blocks[i];
-    o.append(fmt("%5zu %5d  ", i + 1, b.line)).append(escape_description(b.description)).append(" ETrs").append(row_text(b.etrs)).append("\n");
+    o.append(fmt("%5zu %5d  ", i + 1, b.line))
+        .append(escape_description(b.description))
+        .append(" ETrs")
+        .append(row_text(b.etrs))
+        .append("\n");
     o.append(41, ' ').append("ETos").append(row_text(b.etos)).append("\n");
   }
   return o;
