@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
+#include <cctype>
+#include <optional>
 #include <set>
 
 #include "kit/weather/weather.h"
+#include "runtime/platform_text.h"
 #include "tools/batch/batch.h"
 #include "tools/calibrate/app.h"
 #include "tools/calibrate/coef_range.h"
@@ -46,18 +48,59 @@ const std::map<std::string, Program>& programs() {
   return p;
 }
 
+// The first "A..B" (or "A to B" with sep " to ") of a text, A and B whole
+// numbers that may have a minus sign: the range a refusal or a help names.
+struct Range {
+  std::string low, high;
+};
+std::optional<Range> first_range(const std::string& text, const std::string& sep = "..") {
+  auto number_at = [&](std::size_t at, std::size_t* end) {
+    std::size_t k = at;
+    if (k < text.size() && text[k] == '-') ++k;
+    const std::size_t digits = k;
+    while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+    *end = k;
+    return k > digits;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (at > 0 && (std::isdigit(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '-')) continue;
+    std::size_t low_end = 0, high_end = 0;
+    if (!number_at(at, &low_end) || text.compare(low_end, sep.size(), sep) != 0) continue;
+    if (!number_at(low_end + sep.size(), &high_end)) continue;
+    return Range{text.substr(at, low_end - at), text.substr(low_end + sep.size(), high_end - low_end - sep.size())};
+  }
+  return std::nullopt;
+}
+
 // The entries of a help text's Options section: each line that starts, after
 // two blanks, with an option ("  --fill N ...", "  -o, --output DAILY ..."),
 // with the lines under it, as one line with single blanks.
 std::map<std::string, std::string> entries_of(const std::string& help) {
-  static const std::regex head("^  (-[a-z], )?--([a-z][a-z0-9-]*)");
+  // "  -x, --name" or "  --name": the letter (or empty) and the name (or empty).
+  auto head = [](const std::string& line, std::string* letter) {
+    letter->clear();
+    std::size_t k = 2;
+    if (line.compare(0, 2, "  ") != 0) return std::string();
+    if (line.size() > 6 && line[2] == '-' && std::islower(static_cast<unsigned char>(line[3])) &&
+        line.compare(4, 2, ", ") == 0) {
+      *letter = line.substr(2, 2);
+      k = 6;
+    }
+    if (line.compare(k, 2, "--") != 0 || k + 2 >= line.size() || !std::islower(static_cast<unsigned char>(line[k + 2])))
+      return std::string();
+    std::size_t end = k + 2;
+    while (end < line.size() && (std::islower(static_cast<unsigned char>(line[end])) ||
+                                 std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == '-'))
+      ++end;
+    return line.substr(k + 2, end - k - 2);
+  };
   std::map<std::string, std::string> out;
   std::string name;
   for (const std::string& line : test::lines_of(help)) {
-    std::smatch m;
-    if (std::regex_search(line, m, head)) {
-      name = m[2];
-      if (m[1].matched) out[m[1].str().substr(0, 2)] = "";
+    std::string letter;
+    if (const std::string found = head(line, &letter); !found.empty()) {
+      name = found;
+      if (!letter.empty()) out[letter] = "";
     } else if (line.empty() || line[0] != ' ') {
       name.clear();
     }
@@ -89,8 +132,8 @@ TEST(HelpTexts, ListTheOptionsTheParserTakes) {
       if (o.letter != 0) taken.insert(std::string{'-', o.letter});
     }
     EXPECT_EQ(listed, taken) << p.name;
-    // And the text is the one the program prints.
-    EXPECT_EQ(p.run({"--help"}).out, p.help) << p.name;
+    // And the text is the one the program prints (in cmd's syntax on Windows).
+    EXPECT_EQ(p.run({"--help"}).out, platform::kWindowsConventions ? platform::cmd_syntax(p.help) : p.help) << p.name;
   }
 }
 
@@ -113,23 +156,22 @@ TEST(HelpTexts, NameTheRangesTheRefusalsGive) {
       {"check", {"d.txt", "--coef", "C.DAT", "--station", "0"}, "station"},
       {"batch", {"m.csv", "--retries", "101"}, "retries"},
   };
-  static const std::regex range("(-?[0-9]+)\\.\\.(-?[0-9]+)");
   for (const auto& c : cases) {
     const Program& p = programs().at(c.program);
     const RunResult r = p.run(c.args);
     EXPECT_EQ(r.status, 2) << c.program << " --" << c.option << ": " << r.err;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.err, m, range)) << r.err;
+    const std::optional<Range> m = first_range(r.err);
+    ASSERT_TRUE(m) << r.err;
     const std::string text = entries_of(p.help)[c.option];
-    const std::string dots = m[1].str() + ".." + m[2].str(), words = m[1].str() + " to " + m[2].str();
+    const std::string dots = m->low + ".." + m->high, words = m->low + " to " + m->high;
     EXPECT_TRUE(text.find(dots) != std::string::npos || text.find(words) != std::string::npos)
         << p.name << " --" << c.option << " refuses beyond " << dots << "; its help says: " << text;
   }
   // --min-days has no upper bound a person meets: the help names its least.
   const RunResult r = programs().at("calibrate").run(with({"w.csv", "--min-days", "-1"}));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.err, m, range)) << r.err;
-  EXPECT_NE(entries_of(calibrate::help_text())["min-days"].find("at least " + m[1].str()), std::string::npos);
+  const std::optional<Range> m = first_range(r.err);
+  ASSERT_TRUE(m) << r.err;
+  EXPECT_NE(entries_of(calibrate::help_text())["min-days"].find("at least " + m->low), std::string::npos);
 }
 
 // The limits a reading is refused beyond are the ones the help names: a
@@ -147,7 +189,6 @@ TEST(HelpTexts, NameTheLimitsOfAReading) {
       {"convert", "w.csv", "date,tmax_c,tmin_c,precip_mm\n2019-01-01,10,0,2001\n", "is outside ",
        "precipitation outside "},
   };
-  static const std::regex range("(-?[0-9]+)\\.\\.(-?[0-9]+)");
   for (const auto& c : cases) {
     test::spit(dir / c.file, c.text);
     const Program& p = programs().at(c.program);
@@ -156,10 +197,10 @@ TEST(HelpTexts, NameTheLimitsOfAReading) {
     EXPECT_EQ(r.status, 1) << r.err;
     const std::size_t at = r.err.find(c.refused);
     ASSERT_NE(at, std::string::npos) << r.err;
-    std::smatch m;
     const std::string tail = r.err.substr(at + std::string(c.refused).size());
-    ASSERT_TRUE(std::regex_search(tail, m, range)) << tail;
-    const std::string said = std::string(c.help) + m[1].str() + ".." + m[2].str();
+    const std::optional<Range> m = first_range(tail);
+    ASSERT_TRUE(m) << tail;
+    const std::string said = std::string(c.help) + m->low + ".." + m->high;
     EXPECT_NE(without_blanks(p.help).find(without_blanks(said)), std::string::npos) << said;
   }
   // A daily file's maximum of 141.3 F: hgrvet-check names the range, and so
@@ -170,13 +211,15 @@ TEST(HelpTexts, NameTheLimitsOfAReading) {
   daily.replace(first, 6, " 141.3 ");
   test::spit(dir / "d.txt", daily);
   const RunResult r = check::run({(dir / "d.txt").string()});
-  static const std::regex words("F is outside (-?[0-9]+) to (-?[0-9]+) F");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m, words)) << r.out;
-  EXPECT_NE(without_blanks(check::help_text()).find(without_blanks("temperatures outside " + m[1].str() + " to " +
-                                                                   m[2].str() + " F")),
+  const std::size_t said = r.out.find("F is outside ");
+  ASSERT_NE(said, std::string::npos) << r.out;
+  const std::optional<Range> m = first_range(r.out.substr(said), " to ");
+  ASSERT_TRUE(m) << r.out;
+  const std::string limits = m->low + " to " + m->high + " F";
+  EXPECT_NE(r.out.find("F is outside " + limits), std::string::npos) << r.out;
+  EXPECT_NE(without_blanks(check::help_text()).find(without_blanks("temperatures outside " + limits)),
             std::string::npos)
-      << m[0];
+      << limits;
 }
 
 // The default --missing list the help names is the one the reader takes.
@@ -198,11 +241,16 @@ TEST(HelpTexts, CalibrateNamesItsTables) {
     const std::size_t at = text.find(words);
     EXPECT_NE(at, std::string::npos) << words;
     std::string rest = at == std::string::npos ? std::string() : text.substr(at + words.size());
-    static const std::regex num("-?[0-9]+(\\.[0-9]+)?");
-    std::smatch m;
-    for (int k = 0; std::regex_search(rest, m, num); ++k) {
-      if (k == skip) return std::stod(m.str());
-      rest = m.suffix();
+    // Each number in turn: a minus sign, digits, and a decimal part.
+    const auto digit = [&](std::size_t k) { return k < rest.size() && std::isdigit(static_cast<unsigned char>(rest[k])); };
+    for (std::size_t k = 0, n = 0; k < rest.size(); ++k) {
+      const std::size_t from = k;
+      if (rest[k] == '-' && digit(k + 1)) ++k;
+      if (!digit(k)) continue;
+      while (digit(k)) ++k;
+      if (k < rest.size() && rest[k] == '.' && digit(k + 1))
+        for (++k; digit(k);) ++k;
+      if (n++ == static_cast<std::size_t>(skip)) return std::stod(rest.substr(from, k - from));
     }
     ADD_FAILURE() << "no number after " << words;
     return 0.0;
