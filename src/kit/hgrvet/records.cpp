@@ -8,6 +8,9 @@
 namespace hgrvet::kit {
 
 LineFile::LineFile(std::string bytes) : bytes_(std::move(bytes)) {
+  // Room for every line's start made once: a long file's index is held at its
+  // own size, never beside a copy half as large while it grows.
+  starts_.reserve(static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1);
   std::size_t pos = 0;
   while (pos < bytes_.size()) {
     starts_.push_back(pos);
