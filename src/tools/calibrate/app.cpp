@@ -1,6 +1,7 @@
 #include "tools/calibrate/app.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -438,9 +439,8 @@ Inputs read_inputs(const Settings& s) {
   }
   ProfiledTable t = read_profiled_table(read_text_file(s.csv), s.csv, s.profile, s.date_format_given, s.aliases,
                                         s.reading);
-  in.table = std::move(t.table);
   in.columns = t.columns;
-  in.series = read_weather(in.table, in.columns, t.options);
+  in.series = read_weather(t.table, in.columns, t.options);
   in.series.layout = t.note;
   in.profile = std::move(t.profile);
   return in;
@@ -463,7 +463,6 @@ Days check_days(const Settings& s, const Inputs& in) {
       out.missing.kept[0][m] = in.replaced.etos[m];
       out.missing.kept[1][m] = in.replaced.etrs[m];
     }
-  out.records.reserve(series.days.size());
   out.fit.reserve(series.days.size());
   out.terms.reserve(series.days.size());
   out.computable.reserve(series.days.size());
@@ -475,8 +474,7 @@ Days check_days(const Settings& s, const Inputs& in) {
   DayValues values(st, out.qc.rs_factor);
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
-    out.records.push_back(values.record(d));
-    const DailyRecord& r = out.records.back();
+    const DailyRecord r = values.record(d);
     FitDay f;
     f.year = d.date.year;
     f.month = d.date.month;
@@ -505,7 +503,7 @@ Days check_days(const Settings& s, const Inputs& in) {
     }
     out.other_etohgrv.push_back(other);
     const AsceTerms terms = values.terms(d);  // Rs corrected for a pyranometer that reads high
-    out.terms.push_back(terms);
+    out.terms.push_back(DayTerms{terms.ra, terms.rso, terms.es, terms.ea, terms.u2});
     for (int k = 0; k < kReferences; ++k)
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;
     etos_of_day.push_back(computable ? f.asce_mm[0] : -1.0);
@@ -604,6 +602,17 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       notes += note;
     }
   };
+  // A long table made into its file as it is made, not held whole.
+  auto deliver_made = [&](const Target& t, const std::function<void(TextSink&)>& make, const std::string& note) {
+    if (t.to_stdout()) {
+      TextSink whole;
+      make(whole);
+      stdout_export = std::move(whole.text);
+    } else {
+      outputs.stage_made(t.name, make);
+      notes += note;
+    }
+  };
   for (const Target& t : s.targets) {
     const std::string opt = t.option;
     if (opt == "chart") {
@@ -635,16 +644,15 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
       if (!series.has_precip) note += "  precipitation: not in the data; the file carries 0.00 for every day\n";
       deliver(t, x.text, note);
     } else if (opt == "export-asce") {
-      std::string rows =
+      deliver_made(t, [&](TextSink& rows) {
+        rows.text +=
           "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
           "etos_hargreaves_mm,etrs_hargreaves_mm\n";
-      rows.reserve(rows.size() + series.days.size() * 96);  // a day's row is about 80 bytes
-      {
         BlockWriter row(rows);
         for (std::size_t i = 0; i < series.days.size(); ++i) {
           const WeatherDay& d = series.days[i];
           const FitDay& f = days.fit[i];
-          const AsceTerms& tm = days.terms[i];
+          const DayTerms& tm = days.terms[i];
           const bool computable = days.computable[i];
           const bool w = series.weather && computable;
           // Each value laid out in place, a blank cell where it is not known.
@@ -681,8 +689,7 @@ RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, c
           }
           row.put('\n');
         }
-      }
-      deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
+      }, "ASCE terms per day: " + t.name + "\n");
     } else if (opt == "into") {
       // Renamed after every other output: a run ended part way never leaves
       // a new block beside the old files it was fitted with.

@@ -141,13 +141,15 @@ RunResult convert(const Args& a, OutputSet& files) {
   // The weather read and the daily file made as hgrvet-calibrate
   // --export-daily makes it: one reader, one writer. Every problem of the
   // file is listed at once, each kind on one line.
-  const ProfiledTable read =
+  ProfiledTable read =
       read_profiled_table(read_text_file(csv, "weather CSV file"), csv, a.has("profile") ? a.get("profile") : "",
                           a.has("date-format"), aliases, reading);
-  const CsvTable& table = read.table;
   const Columns& cols = read.columns;
   Faults faults;
-  const WeatherSeries series = read_weather(table, cols, read.options, &faults);
+  const WeatherSeries series = read_weather(read.table, cols, read.options, &faults);
+  // The table's text and cells go once the days are read: the daily file is
+  // made from the days alone.
+  read.table = CsvTable();
   DailyExport x = export_daily(st, series, cols, fill, &faults);
   const std::size_t n = faults.count();
   faults.raise_if_any(with_thousands(n) + (n == 1 ? " problem" : " problems") + "; " +
