@@ -138,6 +138,7 @@ if awk -v p="$per_row" 'BEGIN { exit !(p <= 2.0) }'; then verdict="ok (target 2 
 for y in 1 1000; do
   printf 'station,input,output\n1,memory-daily-%d.txt,memory-batch-%d.txt\n' "$y" "$y" > memory-manifest-$y.csv
 done
+rm -f memory-batch-1.txt memory-batch-1000.txt  # each run writes its output new, not over a copy it reads
 batch_bytes=$(per_day_rss "$bin/hgrvet-batch" memory-manifest-YEARS.csv -j 1)
 printf '%-34s %8s ms per row beyond hgrvet    %-22s %8s bytes per day\n' "hgrvet-batch" "$per_row" "$verdict" \
   "$batch_bytes"

@@ -1,6 +1,7 @@
 #include "kit/hgrvet/records.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "kit/hgrvet/library_call.h"
 #include "runtime/units.h"
@@ -10,7 +11,11 @@ namespace hgrvet::kit {
 LineFile::LineFile(std::string bytes) : bytes_(std::move(bytes)) {
   // Room for every line's start made once: a long file's index is held at its
   // own size, never beside a copy half as large while it grows.
-  starts_.reserve(static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), '\n')) + 1);
+  std::size_t lines = 1;
+  for (const char* p = bytes_.data(), *end = p + bytes_.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+    ++lines;
+  starts_.reserve(lines);
   std::size_t pos = 0;
   while (pos < bytes_.size()) {
     starts_.push_back(pos);
