@@ -112,6 +112,7 @@ struct OutOfRange {
 struct RowReader {
   const CsvTable& t;
   const CsvRow& row;
+  std::span<const std::string_view> cells;  // the row's, as the table gives them
   const WeatherOptions& o;
   WeatherDay& d;
   Faults& faults;
@@ -158,7 +159,7 @@ struct RowReader {
   void fail(const std::string& kind, const ColumnUse& c, const std::string& what, const std::string& hint = {}) const {
     faults.add(kind + ":" + c.name, row.line, place(t.file, row.line, c.index + 1, c.name), what, hint);
   }
-  std::string_view cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
+  std::string_view cell(const ColumnUse& c) const { return cells[static_cast<std::size_t>(c.index)]; }
   bool is_missing_text(std::string_view text) const {
     if (text.empty()) return true;
     if (!missing_start[static_cast<unsigned char>(text[0])]) return false;
@@ -324,14 +325,17 @@ WeatherSeries series_of_columns(const CsvTable& t, const Columns& cols, const We
 bool writes_decimal_comma(const CsvTable& t, const Columns& cols) {
   if (t.delimiter != ';') return false;
   bool period = false, comma = false;
-  for (const CsvRow& row : t.rows)
+  std::vector<std::string_view> scratch;
+  for (const CsvRow& row : t.rows) {
+    const std::span<const std::string_view> cells = t.cells_of(row, &scratch);
     for (int q = static_cast<int>(Quantity::Tmax); q < static_cast<int>(Quantity::kCount); ++q) {
       const ColumnUse& c = cols.of[static_cast<std::size_t>(q)];
-      if (!c.present() || static_cast<std::size_t>(c.index) >= row.cells.size()) continue;
-      const std::string_view cell = row.cells[static_cast<std::size_t>(c.index)];
+      if (!c.present() || static_cast<std::size_t>(c.index) >= cells.size()) continue;
+      const std::string_view cell = cells[static_cast<std::size_t>(c.index)];
       period = period || cell.find('.') != std::string_view::npos;
       comma = comma || cell.find(',') != std::string_view::npos;
     }
+  }
   return comma && !period;
 }
 
@@ -360,6 +364,7 @@ struct SeriesReading {
   const std::string date_form;  // as messages name it
   int months_year = 0;
   int days_before[12] = {};
+  std::vector<std::string_view> scratch;  // the cells of a row split again
 
   static std::vector<double> suspects_left_out(const Placeholders& placeholders) {
     std::vector<double> v;
@@ -384,8 +389,9 @@ struct SeriesReading {
       // The day is made in its place in the series (room for every row was
       // made above), and taken back when its row is refused.
       WeatherDay& d = s.days.emplace_back();
-      RowReader r{table,       row,          opt,          d,           faults, placeholders, missing_start, s.missing_counts,
-                  s.suspects, out_of_range, s.decimal_comma, numbers};
+      RowReader r{table,  row,          table.cells_of(row, &scratch), opt,          d,
+                  faults, placeholders, missing_start,                 s.missing_counts, s.suspects,
+                  out_of_range, s.decimal_comma, numbers};
       d.line = row.line;
       if (!read_date(r, d) || !in_order(r, d)) {
         s.days.pop_back();
