@@ -90,7 +90,8 @@ simd::Bytes16 last_bytes(const char* at, std::size_t n) {
     const Bytes16 w = line + i + 16 <= block_end ? Bytes16(line + i) : last_bytes(line + i, size - i);
     const unsigned in_line = i + 16 <= size ? 0xFFFFu : (1u << (size - i)) - 1;
     if ((w.equal_any(quote, space, tab) & in_line) != 0) return 0;
-    n += static_cast<std::size_t>(std::popcount(w.equal(delims) & in_line));
+    // Bit by bit: a build for any x86-64 has no popcount instruction to ask for.
+    for (unsigned at = w.equal(delims) & in_line; at != 0; at &= at - 1) ++n;
   }
   return n;
 }
