@@ -248,7 +248,8 @@ CsvTable parse_csv(std::string text, const std::string& file, CsvCells held) {
       const std::size_t n = csv_split::count_sixteen(line, length, base + size, t.delimiter);
       if (n != 0 && length == n - 1) continue;
       if (n == columns) {
-        t.rows.push_back(CsvRow{line_no, {}, static_cast<std::uint32_t>(line - base), static_cast<std::uint32_t>(length)});
+        t.rows.push_back(
+            CsvRow{line_no, {}, static_cast<std::uint32_t>(line - base), static_cast<std::uint32_t>(length)});
         continue;
       }
     }

@@ -79,7 +79,8 @@ namespace csv_split {
 bool sixteen_at_a_time(const char* line, std::size_t size, const char* block_end, char delim,
                        std::vector<std::string_view>* cells);
 // The number of cells sixteen_at_a_time would make of the line, counted
-// without making them; 0 where it makes none.
+// without making them; 0 where it makes none. (parse_csv counts the lines of
+// a table whose cells it splits on demand with this count, inlined.)
 std::size_t plain_cell_count(const char* line, std::size_t size, const char* block_end, char delim);
 // Any line, cell by cell: cells trimmed of blanks; a quoted cell keeps its
 // inner text, written over its own place in the line; a quote not closed on

@@ -1,5 +1,6 @@
-// The splitter that reads a line sixteen bytes at a time, held against the
-// cell-by-cell one on random lines of every length 0..80: plain lines (which
+// The splitter that reads a line sixteen bytes at a time (and its count of a
+// line's cells), held against the cell-by-cell one on random lines of every
+// length 0..80: plain lines (which
 // the fast one must take where the processor has SSE2), and lines with
 // blanks, quotes and runs of delimiters (which it must hand back untouched).
 #include "kit/weather/csv.h"
@@ -54,6 +55,11 @@ TEST(CsvSplitTest, SixteenAtATimeSplitsAsCellByCell) {
           const bool took =
               csv_split::sixteen_at_a_time(block.data(), size, block.data() + block.size(), delim, &cells);
           ASSERT_EQ(took, simd::kSixteenBytes && !special) << '"' << line << '"';
+          // The count a table makes of a line before it is split holds the
+          // splitter's cells (0 where it takes none).
+          EXPECT_EQ(csv_split::plain_cell_count(block.data(), size, block.data() + block.size(), delim),
+                    took ? cells.size() - 1 : 0u)
+              << '"' << line << '"';
           if (!took) {
             EXPECT_EQ(cells.size(), 1u) << '"' << line << '"';
             continue;
