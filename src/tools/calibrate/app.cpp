@@ -466,7 +466,7 @@ Days check_days(const Settings& s, const Inputs& in) {
   out.fit.reserve(series.days.size());
   out.terms.reserve(series.days.size());
   out.computable.reserve(series.days.size());
-  out.other_etohgrv.reserve(series.days.size());
+  if (series.has_tavg) out.other_etohgrv.reserve(series.days.size());
   std::vector<double> etos_of_day;  // the reference ETos of each day, -1 when it has none
   etos_of_day.reserve(series.days.size());
   // RA once a year, the station's sun terms once a day of the year, Rs by the
@@ -501,7 +501,7 @@ Days check_days(const Settings& s, const Inputs& in) {
         throw Failure(place(series.file, d.line) + ": " + e.what());
       }
     }
-    out.other_etohgrv.push_back(other);
+    if (series.has_tavg) out.other_etohgrv.push_back(other);
     const AsceTerms terms = values.terms(d);  // Rs corrected for a pyranometer that reads high
     out.terms.push_back(DayTerms{terms.ra, terms.rso, terms.es, terms.ea, terms.u2});
     for (int k = 0; k < kReferences; ++k)

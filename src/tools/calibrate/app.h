@@ -94,7 +94,7 @@ struct Days {
   int lacking_days = 0;       // days left out for a missing value
   std::string first_lacking;  // the first of them
   MissingMonths missing;      // what a month that cannot be fitted gets, keep's values read
-  std::vector<float> other_etohgrv;  // with a tavg column: each day's base value from (max+min)/2 instead
+  std::vector<float> other_etohgrv;  // with a tavg column (else empty): each day's base value from (max+min)/2 instead
   std::string implausible_notes;  // --accept-implausible: the findings, as notes
   NetworkComparison network;      // the ASCE values against the network's own reference ET
 };
