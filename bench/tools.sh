@@ -39,7 +39,8 @@ count() {
 }
 
 # The peak resident set of one run in KB (GNU time's %M, the kernel's
-# maximum for the process); a run that fails stops the script with its log.
+# maximum for the process); a run that fails shows the end of its log and
+# gives no figure.
 rss() {
   local status=0
   /usr/bin/time -f %M -o rss.out "$@" < "${STDIN:-/dev/null}" > /dev/null 2> rss.log || status=$?
@@ -63,10 +64,10 @@ per_day_rss() {
 }
 m1000=$(days_of memory-1000.csv 1)
 m1=$(days_of memory-1.csv 1)
-memory_station=(--name "BENCH STATION (SAMPLE)" --lat 40:35:12 --elev 1500ft)
+station=(--name "BENCH STATION (SAMPLE)" --lat 40:35:12 --elev 1500ft)
 # The daily file and hgrvet's output of the memory input, made once each.
 for y in 1 1000; do
-  "$bin/hgrvet-convert" memory-$y.csv "${memory_station[@]}" -o memory-daily-$y.txt > /dev/null
+  "$bin/hgrvet-convert" memory-$y.csv "${station[@]}" -o memory-daily-$y.txt > /dev/null
   printf '1\nmemory-daily-%d.txt\nmemory-out-%d.txt\n' "$y" "$y" > memory-answers-$y.txt
   "$bin/hgrvet" < memory-answers-$y.txt > /dev/null
 done
@@ -77,11 +78,15 @@ missed=0
 # The peak memory per input day a companion program may take: a day's values
 # held once in a compact record, no text kept beside them.
 rss_target=100
-# "87.12 bytes per day  ok (target 100)" for a figure of per_day_rss.
+# "87.12 bytes per day  ok (target 100)" for a figure of per_day_rss. It runs
+# in a subshell of its caller's: row and memory_row count a MISSED it gives.
 memory() {
   local verdict="ok (target $rss_target)"
-  if [ "$1" = failed ] || ! awk -v b="$1" -v t="$rss_target" 'BEGIN { exit !(b <= t) }'; then verdict="MISSED (target $rss_target)"; missed=1; fi
+  if [ "$1" = failed ] || ! awk -v b="$1" -v t="$rss_target" 'BEGIN { exit !(b <= t) }'; then verdict="MISSED (target $rss_target)"; fi
   printf '%8s bytes per day  %s' "$1" "$verdict"
+}
+count_missed() {
+  case "$1" in *MISSED*) missed=1 ;; esac
 }
 # name, target (0: none), full run count, one-year count, days in the full run,
 # days in one year, and the memory column (may be empty)
@@ -93,7 +98,13 @@ row() {
   if [ "$target" -gt 0 ]; then
     if [ "$per" -le "$target" ]; then verdict="ok (target $target)"; else verdict="MISSED (target $target)"; missed=1; fi
   fi
+  count_missed "$bytes"
   printf '%-34s %8s instructions per day  %-22s %s\n' "$name" "$per" "$verdict" "$bytes"
+}
+# A program whose instructions are not counted: name, the memory column.
+memory_row() {
+  count_missed "$2"
+  printf '%-34s %8s %-45s %s\n' "$1" "" "" "$2"
 }
 
 d200=$(days_of daily-200.txt 3)
@@ -106,7 +117,6 @@ row "hgrvet-summary" 2500 "$(count "$bin/hgrvet-summary" out-200.txt)" "$(count 
   "$(memory "$(per_day_rss "$bin/hgrvet-summary" memory-out-YEARS.txt --csv memory-summary-YEARS.csv)")"
 n100=$(days_of network-100.csv 1)
 n1=$(days_of network-1.csv 1)
-station=(--name "BENCH STATION (SAMPLE)" --lat 40:35:12 --elev 1500ft)
 row "hgrvet-convert" 2500 "$(count "$bin/hgrvet-convert" network-100.csv "${station[@]}" -o conv-100.txt)" \
   "$(count "$bin/hgrvet-convert" network-1.csv "${station[@]}" -o conv-1.txt)" "$n100" "$n1" \
   "$(memory "$(per_day_rss "$bin/hgrvet-convert" memory-YEARS.csv "${station[@]}" -o memory-conv-YEARS.txt)")"
@@ -116,7 +126,7 @@ row "hgrvet-calibrate --export-asce" 4000 \
   "$n100" "$n1" \
   "$(memory "$(per_day_rss "$bin/hgrvet-calibrate" memory-YEARS.csv "${station[@]}" --wind-height 2 \
     --export-asce memory-asce-YEARS.csv)")"
-printf '%-34s %8s %-45s %s\n' "hgrvet-calibrate --export-daily" "" "" \
+memory_row "hgrvet-calibrate --export-daily" \
   "$(memory "$(per_day_rss "$bin/hgrvet-calibrate" memory-YEARS.csv "${station[@]}" --wind-height 2 \
     --export-daily memory-export-YEARS.txt)")"
 
