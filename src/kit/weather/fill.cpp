@@ -99,15 +99,17 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
 namespace {
 
 // A day of the whole years written, as the daily file carries it: its four
-// values in the file's units, what it lacks, and the series day it comes from
-// (none for a day without a row). 64 bytes, not a copy of the series' day.
+// values in the file's units, its temperatures in degrees C, what it lacks
+// and which of its cells were faults. 80 bytes, not a copy of the series'
+// day, and all the export needs of it once the days are taken.
 struct YearDay {
   double tmax_f = 0, tmin_f = 0, tavg_f = 0, precip_mm = 0;
+  double tmax_c = 0, tmin_c = 0;
   Date date;
   int doy = 0;
   int line = 0;             // the day's CSV line; 0 when it had no row
-  std::int32_t from = -1;   // its index in the series; -1 when it had no row
   unsigned missing = 0;     // as WeatherDay::missing, less what was filled
+  std::uint16_t bad = 0;    // as WeatherDay::bad
   bool refilled = false;    // a value of it was filled
 };
 
@@ -160,8 +162,8 @@ class YearsExport {
       YearDay y;
       if (k < s_.days.size() && s_.days[k].date == d) {
         const WeatherDay& w = s_.days[k];
-        y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, w.date, w.doy, w.line, static_cast<std::int32_t>(k),
-                    w.missing, false};
+        y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, w.tmax_c, w.tmin_c, w.date, w.doy, w.line, w.missing,
+                    w.bad, false};
       } else {
         y.date = d;
         y.doy = day_of_year(d.year, d.month, d.day);
@@ -171,6 +173,7 @@ class YearsExport {
     }
     while (k < s_.days.size() && s_.days[k].date.year <= out_.last) ++k;
     if (k < s_.days.size()) out_.left_out.push_back({s_.days[k].date, s_.days.back().date});
+    last_line_ = s_.days.back().line;
   }
 
   // Days without a row, reported once per run of them too long for --fill.
@@ -248,13 +251,11 @@ class YearsExport {
     const ColumnUse& tx = cols_[Quantity::Tmax];
     for (std::size_t i = 0; i < days_.size(); ++i) {
       const YearDay& d = days_[i];
-      const unsigned bad = d.from < 0 ? 0u : s_.days[static_cast<std::size_t>(d.from)].bad;
-      if ((d.missing | bad) & kTemperatures) continue;
+      if ((d.missing | d.bad) & kTemperatures) continue;
       // The temperatures in degrees C of a filled day follow its filled
       // degrees F; any other day's are the series'.
-      const WeatherDay* w = d.from < 0 ? nullptr : &s_.days[static_cast<std::size_t>(d.from)];
-      const double tmax_c = d.refilled || w == nullptr ? fahrenheit_to_celsius(d.tmax_f) : w->tmax_c;
-      const double tmin_c = d.refilled || w == nullptr ? fahrenheit_to_celsius(d.tmin_f) : w->tmin_c;
+      const double tmax_c = d.refilled ? fahrenheit_to_celsius(d.tmax_f) : d.tmax_c;
+      const double tmin_c = d.refilled ? fahrenheit_to_celsius(d.tmin_f) : d.tmin_c;
       if (!(tmax_c < tmin_c)) continue;
       const int line = d.line != 0 ? d.line : next_line(i);
       faults_.add("below", line, place(s_.file, line, tx.index + 1, tx.name),
@@ -276,7 +277,7 @@ class YearsExport {
       lines.push_back(daily_line(d.date, d.doy, r));
     }
     out_.days = days_.size();
-    days_ = {};  // the text is made from the lines alone
+    days_ = std::vector<YearDay>();  // the text is made from the lines alone
     out_.text = daily_file_text(st, lines, out_.first, out_.last);
   }
 
@@ -309,7 +310,7 @@ class YearsExport {
   int next_line(std::size_t i) const {
     for (; i < days_.size(); ++i)
       if (days_[i].line != 0) return days_[i].line;
-    return s_.days.back().line;
+    return last_line_;
   }
 
   // An average temperature missing on a day with both extremes: their midpoint.
@@ -408,6 +409,7 @@ class YearsExport {
   DailyExport& out_;
   std::vector<Quantity> quantities_;
   std::vector<YearDay> days_;
+  int last_line_ = 0;  // the series' last row, where a gap at the end is reported
   std::map<std::string, std::vector<Run>> runs_;  // by kind, in the order found
   std::vector<std::string> kinds_;
   std::map<std::size_t, DayFills> fills_;  // by the day's index
@@ -429,13 +431,17 @@ bool take_whole_years(const WeatherSeries& s, Faults& faults, const std::string&
 
 }  // namespace
 
-DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
-                         const std::string& without) {
+namespace {
+// export_daily's steps; the days of `let_go`, when given (the series itself),
+// are let go once the years' days are taken from them.
+DailyExport export_years(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
+                         const std::string& without, WeatherSeries* let_go) {
   Faults& faults = *found;
   DailyExport out;
   if (!take_whole_years(s, faults, without, &out)) return out;
   YearsExport years(s, cols, max_fill, faults, out);
   years.take_days();
+  if (let_go != nullptr) let_go->days = std::vector<WeatherDay>();
   years.report_absent_days();
   years.fill_gaps();
   years.list_filled();
@@ -444,6 +450,16 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
   if (!faults.empty()) return out;
   years.write(st);
   return out;
+}
+}  // namespace
+
+DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
+                         const std::string& without) {
+  return export_years(st, s, cols, max_fill, found, without, nullptr);
+}
+
+DailyExport export_daily_from(const Station& st, WeatherSeries* s, const Columns& cols, int max_fill, Faults* found) {
+  return export_years(st, *s, cols, max_fill, found, {}, s);
 }
 
 }  // namespace hgrvet::kit

@@ -146,18 +146,19 @@ RunResult convert(const Args& a, OutputSet& files) {
                           a.has("date-format"), aliases, reading);
   const Columns& cols = read.columns;
   Faults faults;
-  const WeatherSeries series = read_weather(read.table, cols, read.options, &faults);
+  WeatherSeries series = read_weather(read.table, cols, read.options, &faults);
   // The table's text and cells go once the days are read: the daily file is
   // made from the days alone.
   read.table = CsvTable();
-  DailyExport x = export_daily(st, series, cols, fill, &faults);
+  // Data that pass every daily limit may still be labelled with the wrong
+  // unit: looked at while the series has its days, said after the faults.
+  const std::vector<Implausible> mislabelled = implausible_columns(series, cols, st);
+  DailyExport x = export_daily_from(st, &series, cols, fill, &faults);
   const std::size_t n = faults.count();
   faults.raise_if_any(with_thousands(n) + (n == 1 ? " problem" : " problems") + "; " +
                       (to_stdout ? std::string("the daily file") : out) + " was not written");
-  // Data that pass every daily limit may still be labelled with the wrong unit.
   std::string implausible;
-  refuse_implausible(implausible_columns(series, cols, st), a.has("accept-implausible"), "hgrvet-convert",
-                     &implausible);
+  refuse_implausible(mislabelled, a.has("accept-implausible"), "hgrvet-convert", &implausible);
   // The file written must be one hgrvet reads without a finding: its header
   // read as hgrvet reads it, its records judged by the values written.
   std::vector<Finding> found = check_written_daily(to_stdout ? std::string("-") : out, x.text, x.records);
