@@ -1,7 +1,6 @@
 #include "kit/hgrvet/records.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "kit/hgrvet/library_call.h"
 #include "runtime/units.h"
@@ -9,13 +8,11 @@
 namespace hgrvet::kit {
 
 LineFile::LineFile(std::string bytes) : bytes_(std::move(bytes)) {
-  // Room for every line's start made once: a long file's index is held at its
-  // own size, never beside a copy half as large while it grows.
-  std::size_t lines = 1;
-  for (const char* p = bytes_.data(), *end = p + bytes_.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
-    ++lines;
-  starts_.reserve(lines);
+  // Room for a line start every 16 bytes, made once: the lines of hgrvet's
+  // files are longer, so their index never grows beside a copy half its size
+  // (the room a file of shorter lines does not touch costs no memory; one
+  // with more lines grows its index as any vector).
+  starts_.reserve(bytes_.size() / 16 + 16);
   std::size_t pos = 0;
   while (pos < bytes_.size()) {
     starts_.push_back(pos);
