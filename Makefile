@@ -80,7 +80,8 @@ bench-startup: programs
 	python3 bench/startup.py build/release/hgrvet
 
 # Instructions per day of each companion program beside hgrvet's (callgrind),
-# and hgrvet-batch's time per row, against their targets.
+# each program's peak memory per input day of a 1,000-year input, and
+# hgrvet-batch's time per row, against their targets.
 bench-tools: programs
 	bash bench/tools.sh build/release
 

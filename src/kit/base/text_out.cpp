@@ -250,6 +250,7 @@ void BlockWriter::put(std::string_view text) {
 void BlockWriter::flush() {
   out_.append(block_, held_);
   held_ = 0;
+  if (sink_ != nullptr) sink_->made();
 }
 
 std::string fixed_text(double x, int decimals, int width, bool plus) {

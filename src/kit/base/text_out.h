@@ -201,12 +201,36 @@ inline char* fixed_layout(char* digits, const char* end, bool negative, int widt
 void append_fixed(std::string& out, double x, int decimals, int width = 0, bool plus = false);
 std::string fixed_text(double x, int decimals, int width = 0, bool plus = false);
 
+// The text of one output, made a piece at a time: its maker appends to
+// `text` and calls made() after each piece. A sink that writes to a file (the
+// OutputSet's temporary file) takes what is held away once it reaches
+// kSpillBytes, so a long table is never held whole; this plain one keeps it
+// all (standard output, tests).
+class TextSink {
+ public:
+  static constexpr std::size_t kSpillBytes = std::size_t{1} << 16;
+  TextSink() = default;
+  TextSink(const TextSink&) = delete;
+  TextSink& operator=(const TextSink&) = delete;
+  virtual ~TextSink() = default;
+  std::string text;
+  void made() {
+    if (text.size() >= kSpillBytes) spill();
+  }
+
+ protected:
+  // Writes `text` on and empties it.
+  virtual void spill() {}
+};
+
 // A table's rows laid out in a block of their own and appended to `out` a
 // block at a time: numbers with append_fixed's digits, characters and texts,
-// in order. Whatever is held is appended by flush() and when it goes.
+// in order. Whatever is held is appended by flush() and when it goes; given a
+// sink, each block appended is a piece made.
 class BlockWriter {
  public:
   explicit BlockWriter(std::string& out) : out_(out) {}
+  explicit BlockWriter(TextSink& sink) : out_(sink.text), sink_(&sink) {}
   ~BlockWriter() { flush(); }
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
@@ -249,6 +273,7 @@ class BlockWriter {
   static constexpr std::size_t kShortFixed = 16;
   void fixed_long(double x, int decimals);
   std::string& out_;
+  TextSink* sink_ = nullptr;
   char block_[8192];
   std::size_t held_ = 0;
 };

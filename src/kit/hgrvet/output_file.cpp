@@ -41,6 +41,8 @@ constexpr std::array<Field, 7> daily_fields() {
 }
 constexpr std::array<Field, 7> kDailyFields = daily_fields();
 static_assert(kDailyFields[6].start + kDailyFields[6].width == files::kDayLine, "the fields fill the daily line");
+static_assert(kDailyFields[4].width <= 9 && kDailyFields[5].width <= 9 && kDailyFields[6].width <= 9,
+              "a fixed-point field's count of its last digit fits OutputLine's 32 bits");
 
 // The printed text of an Fw.d field as a count of its last digit: blanks,
 // an optional minus sign, digits, the point and exactly d digits.
@@ -93,6 +95,7 @@ OutputFile read_output_file(const LineFile& file, const std::string& name, const
     not_output(name, 2, 1,
                "not the coefficient line of hgrvet's output file (" + std::to_string(file.record(2).size()) +
                    " characters; hgrvet writes 12 fields of 6)" + then);
+  out.days.reserve(static_cast<std::size_t>(file.lines() - 2));
   for (int n = 3; n <= file.lines(); ++n) {
     const std::string_view rec = file.record(n);
     if (rec.size() != files::kDayLine)
@@ -102,7 +105,7 @@ OutputFile read_output_file(const LineFile& file, const std::string& name, const
     OutputLine d;
     d.line = n;
     std::int32_t* ints[4] = {&d.year, &d.doy, &d.month, &d.day};
-    std::int64_t* fixeds[3] = {&d.eto_th, &d.etr_th, &d.pcp_hu};
+    std::int32_t* fixeds[3] = {&d.eto_th, &d.etr_th, &d.pcp_hu};
     for (int k = 0; k < 7; ++k) {
       const Field& f = kDailyFields[k];
       const std::string_view text = rec.substr(f.start, f.width);
@@ -111,8 +114,10 @@ OutputFile read_output_file(const LineFile& file, const std::string& name, const
                    std::string("hgrvet printed asterisks for the ") + f.what +
                        ": the value was too large for its field, so it cannot be summed; correct the day in the "
                        "daily input file and run hgrvet again");
+      std::int64_t units = 0;  // a field of at most seven columns: within the 32 bits of its place
       const bool ok = f.decimals == 0 ? rt::convert_integer(text, ints[k]).status == rt::ConvStatus::Ok
-                                      : fixed_value(text, f.decimals, fixeds[k - 4]);
+                                      : fixed_value(text, f.decimals, &units);
+      if (f.decimals != 0) *fixeds[k - 4] = static_cast<std::int32_t>(units);
       if (!ok)
         not_output(name, n, f.start + 1,
                    std::string("the ") + f.what + " field \"" + std::string(text) +

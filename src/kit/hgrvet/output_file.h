@@ -13,12 +13,14 @@
 
 namespace hgrvet::kit {
 
+// One daily line, held in 32 bytes: a century of them is 1.2 MB.
 struct OutputLine {
   int line = 0;
   std::int32_t year = 0, doy = 0, month = 0, day = 0;
   // The printed values as counts of their last digit: ETos and ETrs in
-  // thousandths of an inch (F7.3), precipitation in hundredths (F6.2).
-  std::int64_t eto_th = 0, etr_th = 0, pcp_hu = 0;
+  // thousandths of an inch (F7.3), precipitation in hundredths (F6.2); the
+  // seven and six columns hold at most 9,999,999 of them.
+  std::int32_t eto_th = 0, etr_th = 0, pcp_hu = 0;
 };
 // Reads line 1 (the station name, A28), line 2 (the coefficients, 12F6.3) and
 // every daily line of an output file, field by field in the columns of

@@ -8,6 +8,11 @@
 namespace hgrvet::kit {
 
 LineFile::LineFile(std::string bytes) : bytes_(std::move(bytes)) {
+  // Room for a line start every 16 bytes, made once: the lines of hgrvet's
+  // files are longer, so their index never grows beside a copy half its size
+  // (the room a file of shorter lines does not touch costs no memory; one
+  // with more lines grows its index as any vector).
+  starts_.reserve(bytes_.size() / 16 + 16);
   std::size_t pos = 0;
   while (pos < bytes_.size()) {
     starts_.push_back(pos);

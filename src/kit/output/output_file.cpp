@@ -398,12 +398,55 @@ std::vector<std::string> OutputSet::targets() const {
 
 
 void OutputSet::stage(const std::string& target, const std::string& text, Rename order) {
+  std::string file;
+  bool replaces = false;
+  const pf::Handle h = open_staged(target, order, &file, &replaces);
+  write_and_close(h, text, target);
+  staged_written(target, replaces);
+}
+
+void OutputSet::stage_made(const std::string& target, const std::function<void(TextSink&)>& make, Rename order) {
+  std::string file;
+  bool replaces = false;
+  // Each piece written as it comes; the handle closed whatever happens.
+  struct FileSink : TextSink {
+    pf::Handle h;
+    const std::string& shown;
+    FileSink(pf::Handle handle, const std::string& name) : h(handle), shown(name) {}
+    ~FileSink() override {
+      if (h == pf::kNoHandle) return;
+      pf::SysError ce;
+      pf::ops().close(h, &ce);
+    }
+    void spill() override {
+      pf::SysError e;
+      std::size_t done = 0;
+      if (!pf::ops().write(h, text.data(), text.size(), &done, &e)) throw Failure(shown + ": cannot write: " + e.text);
+      text.clear();
+    }
+    void close() {
+      spill();
+      const pf::Handle held = h;
+      h = pf::kNoHandle;
+      pf::SysError ce;
+      if (!pf::ops().close(held, &ce)) throw Failure(shown + ": cannot write: " + ce.text);
+    }
+  };
+  FileSink sink(open_staged(target, order, &file, &replaces), target);
+  make(sink);
+  sink.close();
+  staged_written(target, replaces);
+}
+
+pf::Handle OutputSet::open_staged(const std::string& target, Rename order, std::string* made_file, bool* replaced) {
   const std::string file = check_target(target);
   pf::FileInfo info;
   pf::SysError e;
   std::uint32_t mode = pf::kDefaultMode;
   const bool replaces = pf::file_ops().info(file.c_str(), &info, &e) && info.kind == pf::FileKind::Regular;
   if (replaces) mode = info.mode;
+  *made_file = file;
+  *replaced = replaces;
   // A fresh short name in the folder of the file written (so that a target
   // name near the system's limit still has a temporary file); never an
   // existing file: a name already taken is told by its FileInfo and another
@@ -422,7 +465,12 @@ void OutputSet::stage(const std::string& target, const std::string& text, Rename
     throw Failure(target + ": cannot write in its folder: " + e.text + "; name a file in another folder");
   remember(temp);
   staged_.push_back({target, file, temp, order, {}, {}, {}, false});
-  write_and_close(h, text, target);
+  return h;
+}
+
+void OutputSet::staged_written(const std::string& target, bool replaces) {
+  const std::string file = staged_.back().file;
+  const std::string temp = staged_.back().temp;
   std::string owner_error;
   if (replaces && !pf::keep_owner(file, temp, &owner_error))
     throw Failure(target + ": cannot give the new text the file's owner and group (" + owner_error +

@@ -12,6 +12,7 @@
 // permissions.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "kit/base/failure.h"
+#include "kit/base/text_out.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
@@ -132,6 +134,12 @@ class OutputSet {
   // usage Failure naming both. An existing target's permissions are kept.
   // Throws Failure naming the target.
   void stage(const std::string& target, const std::string& text, Rename order = Rename::InOrder);
+  // The same for a text made by `make` into the sink it is given, whose
+  // pieces go to the temporary file as they are made: a long table or daily
+  // file is never held whole. A Failure thrown by `make` leaves the target as
+  // it was, as a failed write does.
+  void stage_made(const std::string& target, const std::function<void(TextSink&)>& make,
+                  Rename order = Rename::InOrder);
   // Rename every staged file into place: in the order staged, the Last ones
   // after every other. The requests to stop are held from the first rename to
   // the last, and a journal in the system's temporary folder lists the renames
@@ -158,6 +166,11 @@ class OutputSet {
     std::string name, file;  // the lock file; the file it guards (links followed)
     platform::Handle handle;
   };
+  // The temporary file of `target` made and staged, open for writing; the
+  // target's name once its links are followed, and whether it replaces a file.
+  platform::Handle open_staged(const std::string& target, Rename order, std::string* file, bool* replaces);
+  // The checks once the staged file is written and closed.
+  void staged_written(const std::string& target, bool replaces);
   std::string program_;
   std::vector<Staged> staged_;
   std::vector<Lock> locks_;

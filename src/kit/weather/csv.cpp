@@ -76,12 +76,57 @@ simd::Bytes16 last_bytes(const char* at, std::size_t n) {
   cells->emplace_back(line + start, size - start);
   return true;
 }
+
+// The cells split_sixteen would make, counted: one more than the delimiters
+// of a line without a quote or a blank; 0 for any other line.
+[[gnu::always_inline]] inline std::size_t count_sixteen(const char* line, std::size_t size, const char* block_end,
+                                                        char delim) {
+  using simd::Bytes16;
+  const Bytes16 delims = Bytes16::repeated(delim);
+  const Bytes16 quote = Bytes16::repeated('"'), space = Bytes16::repeated(' ');
+  const Bytes16 tab = Bytes16::repeated(delim == '\t' ? '"' : '\t');
+  std::size_t n = 1;
+  for (std::size_t i = 0; i < size; i += 16) {
+    const Bytes16 w = line + i + 16 <= block_end ? Bytes16(line + i) : last_bytes(line + i, size - i);
+    const unsigned in_line = i + 16 <= size ? 0xFFFFu : (1u << (size - i)) - 1;
+    if ((w.equal_any(quote, space, tab) & in_line) != 0) return 0;
+    // Bit by bit: a build for any x86-64 has no popcount instruction to ask for.
+    for (unsigned at = w.equal(delims) & in_line; at != 0; at &= at - 1) ++n;
+  }
+  return n;
+}
+
+// A line count_sixteen counted, split into `out` (room for its cells) at its
+// delimiters, the cells written in place with no check of their number.
+[[gnu::always_inline]] inline void split_counted(const char* line, std::size_t size, const char* block_end, char delim,
+                                                 std::string_view* out) {
+  using simd::Bytes16;
+  const Bytes16 delims = Bytes16::repeated(delim);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < size; i += 16) {
+    const Bytes16 w = line + i + 16 <= block_end ? Bytes16(line + i) : last_bytes(line + i, size - i);
+    const unsigned in_line = i + 16 <= size ? 0xFFFFu : (1u << (size - i)) - 1;
+    for (unsigned at = w.equal(delims) & in_line; at != 0; at &= at - 1) {
+      const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(at));
+      *out++ = std::string_view(line + start, end - start);
+      start = end + 1;
+    }
+  }
+  *out = std::string_view(line + start, size - start);
+}
 }  // namespace
 #else
 namespace {
 inline bool split_sixteen(const char*, std::size_t, const char*, char, std::vector<std::string_view>*) { return false; }
+inline std::size_t count_sixteen(const char*, std::size_t, const char*, char) { return 0; }
+// Never reached: without the sixteen-byte compares no line is counted.
+inline void split_counted(const char*, std::size_t, const char*, char, std::string_view*) {}
 }  // namespace
 #endif
+
+std::size_t plain_cell_count(const char* line, std::size_t size, const char* block_end, char delim) {
+  return count_sixteen(line, size, block_end, delim);
+}
 
 bool sixteen_at_a_time(const char* line, std::size_t size, const char* block_end, char delim,
                        std::vector<std::string_view>* cells) {
@@ -154,7 +199,17 @@ void split_line(char* line, std::size_t size, const char* block_end, char delim,
 
 CsvTable parse_csv(std::string_view text, const std::string& file) { return parse_csv(std::string(text), file); }
 
-CsvTable parse_csv(std::string text, const std::string& file) {
+std::span<const std::string_view> CsvTable::cells_of(const CsvRow& row, std::vector<std::string_view>* scratch) const {
+  if (!row.cells.empty()) return row.cells;
+  // A line counted as the table was made: split at its delimiters alone into
+  // its header's number of cells.
+  if (scratch->size() != header.size()) scratch->resize(header.size());
+  const char* const base = text_->data();
+  csv_split::split_counted(base + row.at, row.size, base + text_->size() - kCellPadding, delimiter, scratch->data());
+  return *scratch;
+}
+
+CsvTable parse_csv(std::string text, const std::string& file, CsvCells held) {
   CsvTable t;
   t.file = file;
   // The block lives on the heap, where moving the table leaves it.
@@ -165,11 +220,11 @@ CsvTable parse_csv(std::string text, const std::string& file) {
   char* const base = t.text_->data();
   std::size_t pos = 0;
   if (std::string_view(base, size).substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // UTF-8 byte order mark
-  struct Line {
-    int line;
-    std::size_t first;  // its first cell in cells_
-  };
-  std::vector<Line> lines;
+  // The rows that hold their cells, each with its first cell in cells_: the
+  // views are made once the array holds them all.
+  std::vector<std::pair<std::size_t, std::size_t>> held_rows;
+  // Rows are split again only where their place fits the row's 32 bits.
+  const bool on_demand = held == CsvCells::OnDemand && size <= UINT32_MAX;
   std::size_t columns = 0;
   int line_no = 0;
   while (pos < size) {
@@ -186,6 +241,18 @@ CsvTable parse_csv(std::string text, const std::string& file) {
     const std::string_view content = trim(std::string_view(line, length), ',');
     if (content.empty() || content.front() == '#') continue;
     if (t.header_line == 0) t.delimiter = detect_delimiter(std::string_view(line, length));
+    if (on_demand && t.header_line != 0) {
+      // A line without a quote or a blank, counted: its row keeps its place
+      // alone. One of delimiters only is a row of empty cells, passed over;
+      // another count of cells is split below, to be refused as any row.
+      const std::size_t n = csv_split::count_sixteen(line, length, base + size, t.delimiter);
+      if (n != 0 && length == n - 1) continue;
+      if (n == columns) {
+        t.rows.push_back(
+            CsvRow{line_no, {}, static_cast<std::uint32_t>(line - base), static_cast<std::uint32_t>(length)});
+        continue;
+      }
+    }
     const std::size_t first = t.cells_.size();
     split_line(line, length, base + size, t.delimiter, file, line_no, &t.cells_);
     // A row whose cells are all empty (the ",,,,,," or ";;;;" a spreadsheet
@@ -213,24 +280,24 @@ CsvTable parse_csv(std::string text, const std::string& file) {
         at = static_cast<std::size_t>(static_cast<const char*>(next) - base);
         ++rest_lines;
       }
-      t.cells_.reserve(std::min(rest_lines * columns, size - std::min(pos, size) + 1));
-      lines.reserve(rest_lines);
+      if (!on_demand) t.cells_.reserve(std::min(rest_lines * columns, size - std::min(pos, size) + 1));
+      t.rows.reserve(rest_lines);
       continue;
     }
     if (count != columns)
       throw Failure(place(file, line_no) + ": " + std::to_string(count) + " cells, but the header on line " +
                     std::to_string(t.header_line) + " names " + std::to_string(columns) +
                     " columns: correct the row in the file to one cell per column");
-    lines.push_back(Line{line_no, first});
+    held_rows.emplace_back(t.rows.size(), first);
+    t.rows.push_back(CsvRow{line_no, {}});
   }
   if (t.header_line == 0)
     throw Failure(file + ": no header row (the file is empty): write the header row and the daily rows into it");
-  if (lines.empty()) throw Failure(file + ": no daily rows after the header on line " + std::to_string(t.header_line) +
+  if (t.rows.empty()) throw Failure(file + ": no daily rows after the header on line " + std::to_string(t.header_line) +
                                      ": add the rows of the days to the file");
   // The rows' views of the cells, made once the array of cells holds them all.
-  t.rows.reserve(lines.size());
   const std::span<const std::string_view> all(t.cells_);
-  for (const Line& l : lines) t.rows.push_back(CsvRow{l.line, all.subspan(l.first, columns)});
+  for (const auto& [row, first] : held_rows) t.rows[row].cells = all.subspan(first, columns);
   return t;
 }
 

@@ -14,7 +14,14 @@
 // its own. The rows' cells are views into one array of the table, so a table
 // is moved, never copied. The block goes on for kCellPadding NUL bytes past
 // the text, so the 8 bytes from the start of any cell may be read at once.
+//
+// A reader that walks the rows once (the weather reader) may have the cells
+// of the usual line, without a quote or a blank, split when it asks for them
+// (CsvCells::OnDemand) instead of held: such a line is still checked as the
+// table is made (its cells counted, sixteen bytes at a time), but its row
+// keeps only its place in the block, whatever its width.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,8 +34,14 @@ constexpr std::size_t kCellPadding = 8;
 
 struct CsvRow {
   int line = 0;
-  std::span<const std::string_view> cells;  // as many as the header names
+  // As many as the header names; empty for a row whose cells are split when
+  // asked for (CsvTable::cells_of).
+  std::span<const std::string_view> cells;
+  std::uint32_t at = 0, size = 0;  // such a row's line in the block
 };
+
+// Whether a table holds every row's cells or splits the usual ones again.
+enum class CsvCells { Held, OnDemand };
 
 struct CsvTable {
   std::string file;  // the name used in messages
@@ -41,14 +54,18 @@ struct CsvTable {
   CsvTable(CsvTable&&) = default;
   CsvTable& operator=(CsvTable&&) = default;
 
+  // The cells of a row of this table: its own, or (a row of an OnDemand
+  // table) split into `scratch`, valid until it is used again.
+  std::span<const std::string_view> cells_of(const CsvRow& row, std::vector<std::string_view>* scratch) const;
+
  private:
-  friend CsvTable parse_csv(std::string text, const std::string& file);
+  friend CsvTable parse_csv(std::string text, const std::string& file, CsvCells cells);
   std::unique_ptr<std::string> text_;     // the block the cells view
-  std::vector<std::string_view> cells_;   // every row's cells, row after row
+  std::vector<std::string_view> cells_;   // every held row's cells, row after row
 };
 
 // Parse the text of a CSV file; `file` names it in messages. Throws Failure.
-CsvTable parse_csv(std::string text, const std::string& file);
+CsvTable parse_csv(std::string text, const std::string& file, CsvCells cells = CsvCells::Held);
 CsvTable parse_csv(std::string_view text, const std::string& file);
 inline CsvTable parse_csv(const char* text, const std::string& file) { return parse_csv(std::string_view(text), file); }
 
@@ -61,6 +78,10 @@ namespace csv_split {
 // any other processor. It reads no byte at or past `block_end`.
 bool sixteen_at_a_time(const char* line, std::size_t size, const char* block_end, char delim,
                        std::vector<std::string_view>* cells);
+// The number of cells sixteen_at_a_time would make of the line, counted
+// without making them; 0 where it makes none. (parse_csv counts the lines of
+// a table whose cells it splits on demand with this count, inlined.)
+std::size_t plain_cell_count(const char* line, std::size_t size, const char* block_end, char delim);
 // Any line, cell by cell: cells trimmed of blanks; a quoted cell keeps its
 // inner text, written over its own place in the line; a quote not closed on
 // its line, or text after a closing quote, throws Failure.

@@ -147,9 +147,10 @@ DailyRecords::Field DailyRecords::field(double v) {
   });
 }
 
-DailyRecord DailyRecords::operator()(const WeatherDay& d) {
-  const Field pcp = field(d.precip_mm / kMmPerInch), tmx = field(d.tmax_f), tmn = field(d.tmin_f),
-              tav = field(d.tavg_f);
+DailyRecord DailyRecords::operator()(const WeatherDay& d) { return (*this)(d.precip_mm, d.tmax_f, d.tmin_f, d.tavg_f); }
+
+DailyRecord DailyRecords::operator()(double precip_mm, double tmax_f, double tmin_f, double tavg_f) {
+  const Field pcp = field(precip_mm / kMmPerInch), tmx = field(tmax_f), tmn = field(tmin_f), tav = field(tavg_f);
   DailyRecord r;
   r.pcp = pcp.hundredths;
   r.tmx = tmx.hundredths;
@@ -173,21 +174,27 @@ bool whole_years(const WeatherSeries& s, int* first, int* last) {
 
 std::string daily_file_text(const Station& st, const WeatherSeries& s, const std::vector<DailyRecord>& records,
                             int first, int last) {
+  std::vector<DailyLine> lines;
+  for (std::size_t i = 0; i < s.days.size(); ++i) {
+    const WeatherDay& d = s.days[i];
+    if (d.date.year >= first && d.date.year <= last) lines.push_back(daily_line(d.date, d.doy, records[i]));
+  }
+  return daily_file_text(st, lines, first, last);
+}
+
+std::string daily_file_text(const Station& st, const std::vector<DailyLine>& lines, int first, int last) {
   std::string out;
-  out.reserve(s.days.size() * 40 + 100);
+  out.reserve(lines.size() * 40 + 100);
   out += st.name + "\r\n";
   out += latitude_record(st.lat) + "\r\n";
   out += fmt("%.1f %d %d\r\n", st.elevation_ft, first, last);
   RecordTexts texts;
-  for (std::size_t i = 0; i < s.days.size(); ++i) {
-    const WeatherDay& d = s.days[i];
-    if (d.date.year < first || d.date.year > last) continue;
-    const DailyRecord& r = records[i];
+  for (const DailyLine& r : lines) {
     // "%d %d %d %d %s %s %s %s\r\n", laid out by hand.
     char line[256];
     char* p = line;
-    texts.year(p, d.date.year);
-    texts.day(p, d.date.month, d.date.day, d.doy);
+    texts.year(p, r.date.year);
+    texts.day(p, r.date.month, r.date.day, r.doy);
     texts.field(p, r.pcp);
     *p++ = ' ';
     texts.field(p, r.tmx);

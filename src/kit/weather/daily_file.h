@@ -33,6 +33,8 @@ class DailyRecords {
  public:
   DailyRecords() : seen_(std::make_unique<RememberedByValue<Field>>()) {}
   DailyRecord operator()(const WeatherDay& d);
+  // The same from the four values the file carries.
+  DailyRecord operator()(double precip_mm, double tmax_f, double tmin_f, double tavg_f);
 
  private:
   struct Field {
@@ -54,5 +56,18 @@ bool whole_years(const WeatherSeries& s, int* first, int* last);
 // The file text for the whole years first..last of the series.
 std::string daily_file_text(const Station& st, const WeatherSeries& s, const std::vector<DailyRecord>& records,
                             int first, int last);
+
+// One line of the file as it is written: the date, the day of the year and
+// the four fields in hundredths, without the values read back.
+struct DailyLine {
+  Date date;
+  int doy = 0;
+  std::int64_t pcp = 0, tmx = 0, tmn = 0, tav = 0;
+};
+inline DailyLine daily_line(Date date, int doy, const DailyRecord& r) {
+  return DailyLine{date, doy, r.pcp, r.tmx, r.tmn, r.tav};
+}
+// The file text whose records are `lines`, in order, for the years first..last.
+std::string daily_file_text(const Station& st, const std::vector<DailyLine>& lines, int first, int last);
 
 }  // namespace hgrvet::kit

@@ -14,34 +14,6 @@ namespace hgrvet::kit {
 
 namespace {
 
-// The daily file's value of a quantity, in the unit the file carries.
-double& field(WeatherDay& d, Quantity q) {
-  switch (q) {
-    case Quantity::Tmax:
-      return d.tmax_f;
-    case Quantity::Tmin:
-      return d.tmin_f;
-    case Quantity::Tavg:
-      return d.tavg_f;
-    default:
-      return d.precip_mm;
-  }
-}
-
-std::string days_text(const WeatherDay& a, const WeatherDay& b, std::size_t n) {
-  return n == 1 ? date_text(a.date)
-                : date_text(a.date) + " to " + date_text(b.date) + " (" + std::to_string(n) + " days)";
-}
-
-// A run of days that lack a value: [i, j) of the years' days.
-struct Run {
-  std::size_t i, j;
-  int line;    // the line a message names
-  int column;  // 1-based; 0 for the date column of absent days
-  bool edge;   // at the start or end of the years: nothing to fill from on one side
-  std::string text;
-};
-
 // Each year of a series without a whole year: its days and what it lacks.
 // "; 2019 has 214 of its 365 days (2019-04-01 to 2019-10-31), 151 lacking"
 std::string partial_years_text(const WeatherSeries& s) {
@@ -124,223 +96,370 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
   return out;
 }
 
-DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
-                         const std::string& without) {
-  Faults& faults = *found;
-  DailyExport out;
-  if (s.days.empty() || !whole_years(s, &out.first, &out.last)) {
-    // A file none of whose rows could be read has its faults told already.
-    if (s.days.empty() && !faults.empty()) return out;
-    const int line = s.days.empty() ? 1 : s.days.front().line;
-    faults.add("years", line, place(s.file, line),
-               "the file holds no whole calendar year (1 January to 31 December), so there is no daily file to "
-               "write" + partial_years_text(s),
-               "add the rows of the days a year lacks to the CSV file (--fill fills only gaps of up to " +
-                   std::to_string(kMaxFillDays) + " days between days that are there)" + without);
-    return out;
-  }
-  // Every day of the years; a day without a row lacks every value.
-  std::vector<Quantity> quantities{Quantity::Tmax, Quantity::Tmin};
-  if (s.has_tavg) quantities.push_back(Quantity::Tavg);
-  if (s.has_precip) quantities.push_back(Quantity::Precip);
-  unsigned absent_mask = 0;
-  for (Quantity q : quantities) absent_mask |= 1u << static_cast<int>(q);
-  // The days of the years; the daily file is made from them alone.
-  WeatherSeries full;
-  full.days.reserve(static_cast<std::size_t>(out.last - out.first + 1) * 366);
-  std::size_t k = 0;
-  for (; k < s.days.size() && s.days[k].date.year < out.first; ++k) {
-  }
-  if (k > 0) out.left_out.push_back({s.days.front().date, s.days[k - 1].date});
-  for (Date d{out.first, 1, 1}; d.year <= out.last; d = next_day(d)) {
-    while (k < s.days.size() && s.days[k].date < d) ++k;
-    if (k < s.days.size() && s.days[k].date == d) {
-      full.days.push_back(s.days[k]);
-    } else {
-      WeatherDay w;
-      w.date = d;
-      w.doy = day_of_year(d.year, d.month, d.day);
-      w.missing = absent_mask;
-      full.days.push_back(w);
-    }
-  }
-  while (k < s.days.size() && s.days[k].date.year <= out.last) ++k;
-  if (k < s.days.size()) out.left_out.push_back({s.days[k].date, s.days.back().date});
+namespace {
 
-  const std::size_t n = full.days.size();
-  // The line of the first row at or after day i (the last row when none),
-  // where an absent day is reported.
-  auto next_line = [&](std::size_t i) {
-    for (; i < n; ++i)
-      if (full.days[i].line != 0) return full.days[i].line;
-    return s.days.back().line;
-  };
-  std::map<std::string, std::vector<Run>> runs;  // by kind, in the order found
-  std::vector<std::string> kinds;
-  auto add_run = [&](const std::string& kind, const Run& r) {
-    if (!runs.count(kind)) kinds.push_back(kind);
-    runs[kind].push_back(r);
-  };
-  // The values filled on each day that has any, and how, by the day's index.
-  struct DayFills {
-    std::vector<Quantity> quantities;
-    std::vector<Filled> how;
-  };
-  std::map<std::size_t, DayFills> fills;
-  auto fill = [&fills](std::size_t m, Quantity q, Filled how) {
-    DayFills& f = fills[m];
-    f.quantities.push_back(q);
-    f.how.push_back(how);
-  };
-  const unsigned temperatures = (1u << static_cast<int>(Quantity::Tmax)) | (1u << static_cast<int>(Quantity::Tmin));
-  // Days without a row, reported once per run.
-  for (std::size_t i = 0; i < n;) {
-    if (full.days[i].line != 0) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < n && full.days[j].line == 0) ++j;
-    const bool edge = i == 0 || j == n;
-    const bool fillable = !edge && j - i <= static_cast<std::size_t>(kMaxFillDays);
-    if (!fillable || j - i > static_cast<std::size_t>(max_fill))
-      add_run(fillable ? "absent" : "long:absent",
-              Run{i, j, next_line(j), cols.date_column().index + 1, edge,
-                  days_text(full.days[i], full.days[j - 1], j - i) +
-                      (j - i == 1 ? " is not in the file" : " are not in the file")});
-    i = j;
+// A day of the whole years written, as the daily file carries it: its four
+// values in the file's units, its temperatures in degrees C, what it lacks
+// and which of its cells were faults. 80 bytes, not a copy of the series'
+// day, and all the export needs of it once the days are taken.
+struct YearDay {
+  double tmax_f = 0, tmin_f = 0, tavg_f = 0, precip_mm = 0;
+  double tmax_c = 0, tmin_c = 0;
+  Date date;
+  int doy = 0;
+  int line = 0;             // the day's CSV line; 0 when it had no row
+  unsigned missing = 0;     // as WeatherDay::missing, less what was filled
+  std::uint16_t bad = 0;    // as WeatherDay::bad
+  bool refilled = false;    // a value of it was filled
+};
+
+// The daily file's value of a quantity, in the unit the file carries.
+double& field(YearDay& d, Quantity q) {
+  switch (q) {
+    case Quantity::Tmax:
+      return d.tmax_f;
+    case Quantity::Tmin:
+      return d.tmin_f;
+    case Quantity::Tavg:
+      return d.tavg_f;
+    default:
+      return d.precip_mm;
   }
-  // The maximum and minimum come first: an average temperature is then the
-  // midpoint of that day's, filled or not.
-  for (Quantity q : quantities) {
-    const unsigned bit = 1u << static_cast<int>(q);
-    if (q == Quantity::Tavg && max_fill > 0) {
-      for (std::size_t m = 0; m < n; ++m) {
-        WeatherDay& d = full.days[m];
-        if (!(d.missing & bit) || (d.missing & temperatures)) continue;
-        d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
-        d.missing &= ~bit;
-        fill(m, q, Filled::Midpoint);
-      }
+}
+
+std::string days_text(const YearDay& a, const YearDay& b, std::size_t n) {
+  return n == 1 ? date_text(a.date)
+                : date_text(a.date) + " to " + date_text(b.date) + " (" + std::to_string(n) + " days)";
+}
+
+constexpr unsigned bit_of(Quantity q) { return 1u << static_cast<int>(q); }
+constexpr unsigned kTemperatures = bit_of(Quantity::Tmax) | bit_of(Quantity::Tmin);
+
+// The steps of export_daily, over the days of the whole years: the days
+// taken, the absent ones reported, the gaps filled or reported, the filled
+// days listed, the maxima below their minima found, and the file made.
+class YearsExport {
+ public:
+  YearsExport(const WeatherSeries& s, const Columns& cols, int max_fill, Faults& faults, DailyExport& out)
+      : s_(s), cols_(cols), max_fill_(max_fill), faults_(faults), out_(out) {
+    quantities_ = {Quantity::Tmax, Quantity::Tmin};
+    if (s.has_tavg) quantities_.push_back(Quantity::Tavg);
+    if (s.has_precip) quantities_.push_back(Quantity::Precip);
+  }
+
+  // Every day of the years; a day without a row lacks every value. The days
+  // of the series outside them are kept as spans.
+  void take_days() {
+    unsigned absent_mask = 0;
+    for (Quantity q : quantities_) absent_mask |= bit_of(q);
+    days_.reserve(static_cast<std::size_t>(out_.last - out_.first + 1) * 366);
+    std::size_t k = 0;
+    for (; k < s_.days.size() && s_.days[k].date.year < out_.first; ++k) {
     }
+    if (k > 0) out_.left_out.push_back({s_.days.front().date, s_.days[k - 1].date});
+    for (Date d{out_.first, 1, 1}; d.year <= out_.last; d = next_day(d)) {
+      while (k < s_.days.size() && s_.days[k].date < d) ++k;
+      YearDay y;
+      if (k < s_.days.size() && s_.days[k].date == d) {
+        const WeatherDay& w = s_.days[k];
+        y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, w.tmax_c, w.tmin_c, w.date, w.doy, w.line, w.missing,
+                    w.bad, false};
+      } else {
+        y.date = d;
+        y.doy = day_of_year(d.year, d.month, d.day);
+        y.missing = absent_mask;
+      }
+      days_.push_back(y);
+    }
+    while (k < s_.days.size() && s_.days[k].date.year <= out_.last) ++k;
+    if (k < s_.days.size()) out_.left_out.push_back({s_.days[k].date, s_.days.back().date});
+    last_line_ = s_.days.back().line;
+  }
+
+  // Days without a row, reported once per run of them too long for --fill.
+  void report_absent_days() {
+    const std::size_t n = days_.size();
     for (std::size_t i = 0; i < n;) {
-      if (!(full.days[i].missing & bit)) {
+      if (days_[i].line != 0) {
         ++i;
         continue;
       }
       std::size_t j = i;
-      while (j < n && (full.days[j].missing & bit)) ++j;
+      while (j < n && days_[j].line == 0) ++j;
+      const bool edge = i == 0 || j == n;
+      const bool fillable = !edge && j - i <= static_cast<std::size_t>(kMaxFillDays);
+      if (!fillable || j - i > static_cast<std::size_t>(max_fill_))
+        add_run(fillable ? "absent" : "long:absent",
+                Run{i, j, next_line(j), cols_.date_column().index + 1, edge,
+                    days_text(days_[i], days_[j - 1], j - i) +
+                        (j - i == 1 ? " is not in the file" : " are not in the file")});
+      i = j;
+    }
+  }
+
+  // The maximum and minimum come first: an average temperature is then the
+  // midpoint of that day's, filled or not.
+  void fill_gaps() {
+    for (Quantity q : quantities_) {
+      if (q == Quantity::Tavg && max_fill_ > 0) fill_midpoints();
+      fill_runs(q);
+    }
+  }
+
+  // Each filled day, listed with what was filled and how; its average and its
+  // temperatures in degrees C follow the filled degrees F.
+  void list_filled() {
+    for (const auto& [i, f] : fills_) {
+      YearDay& d = days_[i];
+      if (!s_.has_tavg) d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
+      d.refilled = true;
+      out_.filled.push_back(FilledDay{d.date, d.line, f.quantities, f.how});
+    }
+  }
+
+  // Every gap not filled, one fault each, with the --fill that fills the
+  // short ones and the whole years free of the long ones.
+  void report_gaps(const std::string& without) {
+    const std::string long_hint = long_gap_hint(without);
+    for (const std::string& kind : kinds_) {
+      const bool long_gap = kind.compare(0, 5, "long:") == 0;
+      const std::string base = long_gap ? kind.substr(5) : kind;
+      // One --fill for a group of short gaps: the longest; an average is the
+      // midpoint of its day's extremes with any --fill.
+      std::size_t longest = 1;
+      for (const Run& r : runs_[kind]) longest = std::max(longest, r.j - r.i);
+      const bool average = base == "missing:" + cols_[Quantity::Tavg].name && s_.has_tavg;
+      const std::string hint =
+          long_gap ? long_hint
+                   : "--fill " + std::to_string(average ? 1 : longest) + " would fill " +
+                         (runs_[kind].size() == 1 && (average || longest == 1) ? "it" : "them") +
+                         (average ? " (the midpoint of the day's max and min)" : "");
+      for (const Run& r : runs_[kind]) {
+        const Quantity q = base == "absent" ? Quantity::Date : Quantity::kCount;
+        const std::string name = q == Quantity::Date ? cols_.date_column().name : base.substr(8);
+        faults_.add(kind, r.line, place(s_.file, r.line, r.column, name),
+                    r.text + (r.edge ? " (at the " + std::string(r.i == 0 ? "start" : "end") +
+                                           " of the years written: no day on that side to fill from)"
+                                     : ""),
+                    hint);
+      }
+    }
+  }
+
+  // A maximum below its day's minimum ends hgrvet's run: each is a fault.
+  void report_maxima_below_minima() {
+    const ColumnUse& tx = cols_[Quantity::Tmax];
+    for (std::size_t i = 0; i < days_.size(); ++i) {
+      const YearDay& d = days_[i];
+      if ((d.missing | d.bad) & kTemperatures) continue;
+      // The temperatures in degrees C of a filled day follow its filled
+      // degrees F; any other day's are the series'.
+      const double tmax_c = d.refilled ? fahrenheit_to_celsius(d.tmax_f) : d.tmax_c;
+      const double tmin_c = d.refilled ? fahrenheit_to_celsius(d.tmin_f) : d.tmin_c;
+      if (!(tmax_c < tmin_c)) continue;
+      const int line = d.line != 0 ? d.line : next_line(i);
+      faults_.add("below", line, place(s_.file, line, tx.index + 1, tx.name),
+                  "the maximum " + number(d.tmax_f, 2) + " F is below the minimum " + number(d.tmin_f, 2) + " F on " +
+                      date_text(d.date) + (d.line != 0 ? "" : " (a filled day)") + ", which ends hgrvet's run",
+                  "correct the day in the CSV file, or see that --column gives tmax and tmin their own headers");
+    }
+  }
+
+  // The daily records as hgrvet's READ stores them, and the file's text.
+  void write(const Station& st) {
+    std::vector<DailyLine> lines;
+    lines.reserve(days_.size());
+    out_.records.reserve(days_.size());
+    DailyRecords record;
+    for (const YearDay& d : days_) {
+      const DailyRecord r = record(d.precip_mm, d.tmax_f, d.tmin_f, d.tavg_f);
+      out_.records.push_back(WrittenDay{d.date.year, d.date.month, d.date.day, d.doy, r.PCP, r.TMX, r.TMN, r.TAV});
+      lines.push_back(daily_line(d.date, d.doy, r));
+    }
+    out_.days = days_.size();
+    days_ = std::vector<YearDay>();  // the text is made from the lines alone
+    out_.text = daily_file_text(st, lines, out_.first, out_.last);
+  }
+
+ private:
+  // A run of days that lack a value: [i, j) of the years' days.
+  struct Run {
+    std::size_t i, j;
+    int line;    // the line a message names
+    int column;  // 1-based; 0 for the date column of absent days
+    bool edge;   // at the start or end of the years: nothing to fill from on one side
+    std::string text;
+  };
+  // The values filled on a day, and how.
+  struct DayFills {
+    std::vector<Quantity> quantities;
+    std::vector<Filled> how;
+  };
+
+  void add_run(const std::string& kind, const Run& r) {
+    if (!runs_.count(kind)) kinds_.push_back(kind);
+    runs_[kind].push_back(r);
+  }
+  void fill(std::size_t m, Quantity q, Filled how) {
+    DayFills& f = fills_[m];
+    f.quantities.push_back(q);
+    f.how.push_back(how);
+  }
+  // The line of the first row at or after day i (the last row when none),
+  // where an absent day is reported.
+  int next_line(std::size_t i) const {
+    for (; i < days_.size(); ++i)
+      if (days_[i].line != 0) return days_[i].line;
+    return last_line_;
+  }
+
+  // An average temperature missing on a day with both extremes: their midpoint.
+  void fill_midpoints() {
+    const unsigned bit = bit_of(Quantity::Tavg);
+    for (std::size_t m = 0; m < days_.size(); ++m) {
+      YearDay& d = days_[m];
+      if (!(d.missing & bit) || (d.missing & kTemperatures)) continue;
+      d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
+      d.missing &= ~bit;
+      fill(m, Quantity::Tavg, Filled::Midpoint);
+    }
+  }
+
+  // Each run of days that lack q: filled when --fill reaches it (rain never
+  // made up, the extremes drawn between the days on either side), else
+  // reported.
+  void fill_runs(Quantity q) {
+    const unsigned bit = bit_of(q);
+    const std::size_t n = days_.size();
+    for (std::size_t i = 0; i < n;) {
+      if (!(days_[i].missing & bit)) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < n && (days_[j].missing & bit)) ++j;
       const std::size_t len = j - i;
       const bool edge = i == 0 || j == n;
-      const bool short_run = len <= static_cast<std::size_t>(max_fill);
+      const bool short_run = len <= static_cast<std::size_t>(max_fill_);
       if (q == Quantity::Precip && short_run) {
         // Rain is never made up: the day is written without any, and listed.
         for (std::size_t m = i; m < j; ++m) {
-          field(full.days[m], q) = 0.0;
-          full.days[m].missing &= ~bit;
+          field(days_[m], q) = 0.0;
+          days_[m].missing &= ~bit;
           fill(m, q, Filled::NotMeasured);
         }
       } else if (q != Quantity::Tavg && q != Quantity::Precip && !edge && short_run) {
-        const double a = field(full.days[i - 1], q), b = field(full.days[j], q);
+        const double a = field(days_[i - 1], q), b = field(days_[j], q);
         for (std::size_t m = i; m < j; ++m) {
-          field(full.days[m], q) = a + (b - a) * static_cast<double>(m - i + 1) / static_cast<double>(len + 1);
-          full.days[m].missing &= ~bit;
+          field(days_[m], q) = a + (b - a) * static_cast<double>(m - i + 1) / static_cast<double>(len + 1);
+          days_[m].missing &= ~bit;
           fill(m, q, Filled::Interpolated);
         }
       } else {
-        // The rows of the run that stand in the file (absent days are reported above).
-        std::size_t first = i;
-        while (first < j && full.days[first].line == 0) ++first;
-        // Only an interpolation needs a day on either side; an average is
-        // its day's midpoint however long the run.
-        const bool side_needed = q != Quantity::Precip && q != Quantity::Tavg;
-        const bool fillable =
-            q == Quantity::Tavg || ((!edge || !side_needed) && len <= static_cast<std::size_t>(kMaxFillDays));
-        if (first < j)
-          add_run((fillable ? "missing:" : "long:missing:") + cols[q].name,
-                  Run{i, j, full.days[first].line, cols[q].index + 1, edge && side_needed,
-                      "no value on " + days_text(full.days[i], full.days[j - 1], len)});
+        report_unfilled(q, i, j, edge);
       }
       i = j;
     }
   }
-  for (const auto& [i, f] : fills) {
-    WeatherDay& d = full.days[i];
-    if (!s.has_tavg) d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
-    // The temperatures in degrees C follow the filled degrees F, for the
-    // check of the maximum against the minimum.
-    d.tmax_c = fahrenheit_to_celsius(d.tmax_f);
-    d.tmin_c = fahrenheit_to_celsius(d.tmin_f);
-    out.filled.push_back(FilledDay{d.date, d.line, f.quantities, f.how});
+
+  // A run of days lacking q that is not filled, named by its rows that stand
+  // in the file (absent days are reported on their own).
+  void report_unfilled(Quantity q, std::size_t i, std::size_t j, bool edge) {
+    std::size_t first = i;
+    while (first < j && days_[first].line == 0) ++first;
+    if (first == j) return;
+    const std::size_t len = j - i;
+    // Only an interpolation needs a day on either side; an average is its
+    // day's midpoint however long the run.
+    const bool side_needed = q != Quantity::Precip && q != Quantity::Tavg;
+    const bool fillable =
+        q == Quantity::Tavg || ((!edge || !side_needed) && len <= static_cast<std::size_t>(kMaxFillDays));
+    add_run((fillable ? "missing:" : "long:missing:") + cols_[q].name,
+            Run{i, j, days_[first].line, cols_[q].index + 1, edge && side_needed,
+                "no value on " + days_text(days_[i], days_[j - 1], len)});
   }
 
-  // The whole years that no gap too long to fill touches, for the mend of
-  // those that are.
-  std::vector<bool> touched(static_cast<std::size_t>(out.last - out.first + 1), false);
-  for (const std::string& kind : kinds) {
-    if (kind.compare(0, 5, "long:") != 0) continue;
-    for (const Run& r : runs[kind])
-      for (int y = full.days[r.i].date.year; y <= full.days[r.j - 1].date.year; ++y)
-        touched[static_cast<std::size_t>(y - out.first)] = true;
-  }
-  std::size_t stretches = 0;
-  const std::string clean = clean_years_text(out.first, out.last, touched, &stretches);
-  const std::string long_hint =
-      "--fill fills only gaps of up to " + std::to_string(kMaxFillDays) + " days between days that are there; " +
-      (stretches == 0 ? std::string("no whole year of the file is free of gaps it cannot fill: add the rows or values "
-                                    "they lack to the CSV file")
-                      : (stretches == 1 && clean.find(' ') == std::string::npos
-                             ? clean + " is a whole year free of them: keep only its rows in the CSV file"
-                             : "the whole years free of them are " + clean + ": keep only the rows of " +
-                                   (stretches == 1 ? "those years" : "one run of them") + " in the CSV file")) +
-      without;
-  for (const std::string& kind : kinds) {
-    const bool long_gap = kind.compare(0, 5, "long:") == 0;
-    const std::string base = long_gap ? kind.substr(5) : kind;
-    // One --fill for a group of short gaps: the longest; an average is the
-    // midpoint of its day's extremes with any --fill.
-    std::size_t longest = 1;
-    for (const Run& r : runs[kind]) longest = std::max(longest, r.j - r.i);
-    const bool average = base == "missing:" + cols[Quantity::Tavg].name && s.has_tavg;
-    const std::string hint =
-        long_gap ? long_hint
-                 : "--fill " + std::to_string(average ? 1 : longest) + " would fill " +
-                       (runs[kind].size() == 1 && (average || longest == 1) ? "it" : "them") +
-                       (average ? " (the midpoint of the day's max and min)" : "");
-    for (const Run& r : runs[kind]) {
-      const Quantity q = base == "absent" ? Quantity::Date : Quantity::kCount;
-      const std::string name = q == Quantity::Date ? cols.date_column().name : base.substr(8);
-      faults.add(kind, r.line, place(s.file, r.line, r.column, name),
-                 r.text + (r.edge ? " (at the " + std::string(r.i == 0 ? "start" : "end") +
-                                        " of the years written: no day on that side to fill from)"
-                                  : ""),
-                 hint);
+  // The mend of a gap too long to fill: the whole years that no such gap
+  // touches.
+  std::string long_gap_hint(const std::string& without) const {
+    std::vector<bool> touched(static_cast<std::size_t>(out_.last - out_.first + 1), false);
+    for (const std::string& kind : kinds_) {
+      if (kind.compare(0, 5, "long:") != 0) continue;
+      for (const Run& r : runs_.at(kind))
+        for (int y = days_[r.i].date.year; y <= days_[r.j - 1].date.year; ++y)
+          touched[static_cast<std::size_t>(y - out_.first)] = true;
     }
+    std::size_t stretches = 0;
+    const std::string clean = clean_years_text(out_.first, out_.last, touched, &stretches);
+    return "--fill fills only gaps of up to " + std::to_string(kMaxFillDays) + " days between days that are there; " +
+           (stretches == 0
+                ? std::string("no whole year of the file is free of gaps it cannot fill: add the rows or values "
+                              "they lack to the CSV file")
+                : (stretches == 1 && clean.find(' ') == std::string::npos
+                       ? clean + " is a whole year free of them: keep only its rows in the CSV file"
+                       : "the whole years free of them are " + clean + ": keep only the rows of " +
+                             (stretches == 1 ? "those years" : "one run of them") + " in the CSV file")) +
+           without;
   }
-  const ColumnUse& tx = cols[Quantity::Tmax];
-  for (std::size_t i = 0; i < n; ++i) {
-    const WeatherDay& d = full.days[i];
-    if ((d.missing | d.bad) & temperatures) continue;
-    if (!(d.tmax_c < d.tmin_c)) continue;
-    const int line = d.line != 0 ? d.line : next_line(i);
-    faults.add("below", line, place(s.file, line, tx.index + 1, tx.name),
-               "the maximum " + number(d.tmax_f, 2) + " F is below the minimum " + number(d.tmin_f, 2) + " F on " +
-                   date_text(d.date) + (d.line != 0 ? "" : " (a filled day)") + ", which ends hgrvet's run",
-               "correct the day in the CSV file, or see that --column gives tmax and tmin their own headers");
-  }
-  if (!faults.empty()) return out;
 
-  std::vector<DailyRecord> records;
-  records.reserve(full.days.size());
-  DailyRecords record;
-  out.records.reserve(full.days.size());
-  for (const WeatherDay& d : full.days) {
-    const DailyRecord& r = records.emplace_back(record(d));
-    out.records.push_back(WrittenDay{d.date.year, d.date.month, d.date.day, d.doy, r.PCP, r.TMX, r.TMN, r.TAV});
-  }
-  out.text = daily_file_text(st, full, records, out.first, out.last);
-  out.days = full.days.size();
+  const WeatherSeries& s_;
+  const Columns& cols_;
+  const int max_fill_;
+  Faults& faults_;
+  DailyExport& out_;
+  std::vector<Quantity> quantities_;
+  std::vector<YearDay> days_;
+  int last_line_ = 0;  // the series' last row, where a gap at the end is reported
+  std::map<std::string, std::vector<Run>> runs_;  // by kind, in the order found
+  std::vector<std::string> kinds_;
+  std::map<std::size_t, DayFills> fills_;  // by the day's index
+};
+
+// The whole years of the series; false, with the fault, when it has none.
+bool take_whole_years(const WeatherSeries& s, Faults& faults, const std::string& without, DailyExport* out) {
+  if (!s.days.empty() && whole_years(s, &out->first, &out->last)) return true;
+  // A file none of whose rows could be read has its faults told already.
+  if (s.days.empty() && !faults.empty()) return false;
+  const int line = s.days.empty() ? 1 : s.days.front().line;
+  faults.add("years", line, place(s.file, line),
+             "the file holds no whole calendar year (1 January to 31 December), so there is no daily file to "
+             "write" + partial_years_text(s),
+             "add the rows of the days a year lacks to the CSV file (--fill fills only gaps of up to " +
+                 std::to_string(kMaxFillDays) + " days between days that are there)" + without);
+  return false;
+}
+
+}  // namespace
+
+namespace {
+// export_daily's steps; the days of `let_go`, when given (the series itself),
+// are let go once the years' days are taken from them.
+DailyExport export_years(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
+                         const std::string& without, WeatherSeries* let_go) {
+  Faults& faults = *found;
+  DailyExport out;
+  if (!take_whole_years(s, faults, without, &out)) return out;
+  YearsExport years(s, cols, max_fill, faults, out);
+  years.take_days();
+  if (let_go != nullptr) let_go->days = std::vector<WeatherDay>();
+  years.report_absent_days();
+  years.fill_gaps();
+  years.list_filled();
+  years.report_gaps(without);
+  years.report_maxima_below_minima();
+  if (!faults.empty()) return out;
+  years.write(st);
   return out;
+}
+}  // namespace
+
+DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
+                         const std::string& without) {
+  return export_years(st, s, cols, max_fill, found, without, nullptr);
+}
+
+DailyExport export_daily_from(const Station& st, WeatherSeries* s, const Columns& cols, int max_fill, Faults* found) {
+  return export_years(st, *s, cols, max_fill, found, {}, s);
 }
 
 }  // namespace hgrvet::kit

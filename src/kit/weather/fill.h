@@ -73,5 +73,9 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
 // them.
 DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* faults,
                          const std::string& without = {});
+// The same for a series whose days the caller needs no more (its other
+// fields stay): they are let go once the whole years' days are taken from
+// them, so that the file is made beside one copy of the days, not two.
+DailyExport export_daily_from(const Station& st, WeatherSeries* s, const Columns& cols, int max_fill, Faults* faults);
 
 }  // namespace hgrvet::kit

@@ -305,7 +305,9 @@ ProfiledTable read_profiled_table(std::string text, const std::string& file, con
                                   bool date_format_given, std::vector<ColumnAlias> aliases, WeatherOptions options) {
   ProfileChoice choice = choose_profile(std::move(text), file, profile_option);
   ProfiledTable t;
-  t.table = parse_csv(std::move(choice.text), file);
+  // The weather reader walks the rows once: the usual ones are split again
+  // when it reads them, not held.
+  t.table = parse_csv(std::move(choice.text), file, CsvCells::OnDemand);
   if (choice.profile) apply_profile(*choice.profile, t.table, date_format_given, &aliases, &options);
   t.columns = map_columns(t.table, aliases);
   t.note = choice.note();

@@ -110,6 +110,7 @@ struct OutOfRange {
 struct RowReader {
   const CsvTable& t;
   const CsvRow& row;
+  std::span<const std::string_view> cells;  // the row's, as the table gives them
   const WeatherOptions& o;
   WeatherDay& d;
   Faults& faults;
@@ -156,7 +157,7 @@ struct RowReader {
   void fail(const std::string& kind, const ColumnUse& c, const std::string& what, const std::string& hint = {}) const {
     faults.add(kind + ":" + c.name, row.line, place(t.file, row.line, c.index + 1, c.name), what, hint);
   }
-  std::string_view cell(const ColumnUse& c) const { return row.cells[static_cast<std::size_t>(c.index)]; }
+  std::string_view cell(const ColumnUse& c) const { return cells[static_cast<std::size_t>(c.index)]; }
   bool is_missing_text(std::string_view text) const {
     if (text.empty()) return true;
     if (!missing_start[static_cast<unsigned char>(text[0])]) return false;
@@ -241,11 +242,12 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
   return s;
 }
 
-WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
-  Faults& faults = *found;
-  WeatherSeries s;
-  s.file = t.file;
-  s.header_line = t.header_line;
+namespace {
+
+// The columns every read needs: a date (or its three parts), the two
+// temperatures, and both daily extremes of relative humidity when one is
+// given without a mean.
+void require_columns(const CsvTable& t, const Columns& cols) {
   auto require = [&](Quantity q) {
     if (!cols.has(q))
       throw Failure(place(t.file, t.header_line) + ": missing column " + accepted_names(q));
@@ -258,14 +260,11 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
                   accepted_names(cols.has(Quantity::RhMax) ? Quantity::RhMin : Quantity::RhMax) +
                   " (relative humidity needs both daily extremes; else give the humidity as ea_kpa, tdew_c or "
                   "tdew_f)");
+}
 
-  s.given[0] = cols.has(Quantity::Etos);
-  s.given[1] = cols.has(Quantity::Etrs);
-  // The network's own reference ET is read only to compare with the ASCE values.
-  s.network[0] = opt.references && cols.has(Quantity::EtosNet);
-  s.network[1] = opt.references && cols.has(Quantity::EtrsNet);
-  s.has_tavg = cols.has(Quantity::Tavg);
-  s.has_precip = cols.has(Quantity::Precip);
+// The column(s) ea comes from, in the order of preference: ea itself, the dew
+// point, the daily extremes of relative humidity, their mean.
+void take_humidity_columns(const Columns& cols, WeatherSeries& s) {
   if (cols.has(Quantity::Ea)) {
     s.humidity[0] = Quantity::Ea;
     s.humidity_source = cols[Quantity::Ea].name;
@@ -280,119 +279,189 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
     s.humidity[0] = Quantity::RhMean;
     s.humidity_source = cols[Quantity::RhMean].name + " (mean relative humidity: ea by FAO-56 eq. 19)";
   }
-  if (opt.references && (!s.given[0] || !s.given[1])) {
-    std::string missing;
-    auto need = [&](bool ok, const std::string& what) {
-      if (ok) return;
-      missing += missing.empty() ? "" : "; ";
-      missing += what;
-    };
-    need(s.humidity[0] != Quantity::kCount, "humidity: tdew_f, tdew_c, ea_kpa, or rhmax_pct with rhmin_pct");
-    need(cols.has(Quantity::Rs), "solar radiation: " + accepted_names(Quantity::Rs));
-    need(cols.has(Quantity::Wind), "wind: " + accepted_names(Quantity::Wind));
-    if (!missing.empty())
-      throw Failure(place(t.file, t.header_line) + ": missing columns: " +
-                    missing_for(s.given[0] ? Reference::Tall : Reference::Short) + " (" + missing + ")");
-    s.weather = true;
-  }
+}
 
-  // A semicolon file whose numbers hold commas and no period writes decimal commas.
-  bool decimal_comma = opt.decimal_comma;
-  if (!decimal_comma && t.delimiter == ';') {
-    bool period = false, comma = false;
-    for (const CsvRow& row : t.rows)
-      for (int q = static_cast<int>(Quantity::Tmax); q < static_cast<int>(Quantity::kCount); ++q) {
-        const ColumnUse& c = cols.of[static_cast<std::size_t>(q)];
-        if (!c.present() || static_cast<std::size_t>(c.index) >= row.cells.size()) continue;
-        const std::string_view cell = row.cells[static_cast<std::size_t>(c.index)];
-        period = period || cell.find('.') != std::string_view::npos;
-        comma = comma || cell.find(',') != std::string_view::npos;
-      }
-    decimal_comma = comma && !period;
+// A reference ET the file does not give is computed from the weather: its
+// columns must all be there (every one lacking named at once).
+void require_weather_columns(const CsvTable& t, const Columns& cols, WeatherSeries& s) {
+  std::string missing;
+  auto need = [&](bool ok, const std::string& what) {
+    if (ok) return;
+    missing += missing.empty() ? "" : "; ";
+    missing += what;
+  };
+  need(s.humidity[0] != Quantity::kCount, "humidity: tdew_f, tdew_c, ea_kpa, or rhmax_pct with rhmin_pct");
+  need(cols.has(Quantity::Rs), "solar radiation: " + accepted_names(Quantity::Rs));
+  need(cols.has(Quantity::Wind), "wind: " + accepted_names(Quantity::Wind));
+  if (!missing.empty())
+    throw Failure(place(t.file, t.header_line) + ": missing columns: " +
+                  missing_for(s.given[0] ? Reference::Tall : Reference::Short) + " (" + missing + ")");
+  s.weather = true;
+}
+
+// The series' shape, from its columns alone: what is given, what is read to
+// compare with, where ea comes from, and whether the weather is read.
+WeatherSeries series_of_columns(const CsvTable& t, const Columns& cols, const WeatherOptions& opt) {
+  require_columns(t, cols);
+  WeatherSeries s;
+  s.file = t.file;
+  s.header_line = t.header_line;
+  s.given[0] = cols.has(Quantity::Etos);
+  s.given[1] = cols.has(Quantity::Etrs);
+  // The network's own reference ET is read only to compare with the ASCE values.
+  s.network[0] = opt.references && cols.has(Quantity::EtosNet);
+  s.network[1] = opt.references && cols.has(Quantity::EtrsNet);
+  s.has_tavg = cols.has(Quantity::Tavg);
+  s.has_precip = cols.has(Quantity::Precip);
+  take_humidity_columns(cols, s);
+  if (opt.references && (!s.given[0] || !s.given[1])) require_weather_columns(t, cols, s);
+  return s;
+}
+
+// A semicolon file whose numbers hold commas and no period writes decimal commas.
+bool writes_decimal_comma(const CsvTable& t, const Columns& cols) {
+  if (t.delimiter != ';') return false;
+  bool period = false, comma = false;
+  std::vector<std::string_view> scratch;
+  for (const CsvRow& row : t.rows) {
+    const std::span<const std::string_view> cells = t.cells_of(row, &scratch);
+    for (int q = static_cast<int>(Quantity::Tmax); q < static_cast<int>(Quantity::kCount); ++q) {
+      const ColumnUse& c = cols.of[static_cast<std::size_t>(q)];
+      if (!c.present() || static_cast<std::size_t>(c.index) >= cells.size()) continue;
+      const std::string_view cell = cells[static_cast<std::size_t>(c.index)];
+      period = period || cell.find('.') != std::string_view::npos;
+      comma = comma || cell.find(',') != std::string_view::npos;
+    }
   }
-  s.decimal_comma = decimal_comma;
-  const std::string date_form = opt.date_format == "%Y-%m-%d" ? "YYYY-MM-DD" : opt.date_format;
-  s.days.reserve(t.rows.size());
-  const Placeholders placeholders = placeholders_of(opt.missing);
-  // The default list's numbers that the list given leaves out.
-  std::vector<double> suspect_values;
-  for (const double v : default_placeholder_values())
-    if (!placeholders.has_value(v)) suspect_values.push_back(v);
+  return comma && !period;
+}
+
+// What a read keeps from row to row: the missing-value texts and numbers,
+// each cell text's number, the date form compiled once, each year's days
+// before its months, and the numbers of each column beyond its limits.
+struct SeriesReading {
+  SeriesReading(const CsvTable& t, const Columns& c, const WeatherOptions& o, WeatherSeries& series, Faults& f)
+      : table(t), cols(c), opt(o), s(series), faults(f), placeholders(placeholders_of(o.missing)),
+        suspect_values(suspects_left_out(placeholders)), missing_start(missing_starts(placeholders)),
+        numbers(t.rows.size() * t.header.size(), placeholders, suspect_values), form(o.date_format),
+        iso(form.iso()), date_form(o.date_format == "%Y-%m-%d" ? "YYYY-MM-DD" : o.date_format) {}
+
+  const CsvTable& table;
+  const Columns& cols;
+  const WeatherOptions& opt;
+  WeatherSeries& s;
+  Faults& faults;
+  const Placeholders placeholders;
+  const std::vector<double> suspect_values;  // the default list's numbers that the list given leaves out
+  const std::array<bool, 256> missing_start;
+  NumberTexts numbers;
   std::array<OutOfRange, static_cast<std::size_t>(Quantity::kCount)> out_of_range{};
-  std::array<bool, 256> first_letters{};
-  for (const std::string& m : placeholders.texts)
-    if (!m.empty()) first_letters[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(m[0])))] = true;
-  // Each character looked up once in lower case here, not once a cell.
-  std::array<bool, 256> missing_start{};
-  for (int c = 0; c < 256; ++c) missing_start[static_cast<std::size_t>(c)] = first_letters[static_cast<unsigned char>(std::tolower(c))];
-  NumberTexts numbers(t.rows.size() * t.header.size(), placeholders, suspect_values);
+  const DateForm form;  // compiled once for every cell; the ISO form has fixed widths
+  const bool iso;
+  const std::string date_form;  // as messages name it
   int months_year = 0;
   int days_before[12] = {};
-  // The form compiled once for every cell; the ISO form has fixed widths.
-  const DateForm form(opt.date_format);
-  const bool iso = form.iso();
-  for (const CsvRow& row : t.rows) {
-    // The day is made in its place in the series (room for every row was
-    // made above), and taken back when its row is refused.
-    WeatherDay& d = s.days.emplace_back();
-    RowReader r{t,         row,          opt,          d,           faults, placeholders, missing_start, s.missing_counts,
-                s.suspects, out_of_range, decimal_comma, numbers};
-    d.line = row.line;
+  std::vector<std::string_view> scratch;  // the cells of a row split again
+
+  static std::vector<double> suspects_left_out(const Placeholders& placeholders) {
+    std::vector<double> v;
+    for (const double x : default_placeholder_values())
+      if (!placeholders.has_value(x)) v.push_back(x);
+    return v;
+  }
+  // Each character looked up once in lower case here, not once a cell.
+  static std::array<bool, 256> missing_starts(const Placeholders& placeholders) {
+    std::array<bool, 256> first_letters{};
+    for (const std::string& m : placeholders.texts)
+      if (!m.empty()) first_letters[static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(m[0])))] = true;
+    std::array<bool, 256> starts{};
+    for (int c = 0; c < 256; ++c) starts[static_cast<std::size_t>(c)] = first_letters[static_cast<unsigned char>(std::tolower(c))];
+    return starts;
+  }
+
+  // Every row in turn; a row whose date is refused is left out.
+  void read_rows() {
+    s.days.reserve(table.rows.size());
+    for (const CsvRow& row : table.rows) {
+      // The day is made in its place in the series (room for every row was
+      // made above), and taken back when its row is refused.
+      WeatherDay& d = s.days.emplace_back();
+      RowReader r{table,  row,          table.cells_of(row, &scratch), opt,          d,
+                  faults, placeholders, missing_start,                 s.missing_counts, s.suspects,
+                  out_of_range, s.decimal_comma, numbers};
+      d.line = row.line;
+      if (!read_date(r, d) || !in_order(r, d)) {
+        s.days.pop_back();
+        continue;
+      }
+      take_day_of_year(d);
+      read_temperatures(r, d);
+      if (s.weather) read_weather_inputs(r, d);
+      if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos]);
+      if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs]);
+      if (s.network[0]) d.network_mm[0] = r.value(Quantity::EtosNet, cols[Quantity::EtosNet]);
+      if (s.network[1]) d.network_mm[1] = r.value(Quantity::EtrsNet, cols[Quantity::EtrsNet]);
+    }
+  }
+
+  // The row's date, from its column or its three; false when it is refused.
+  bool read_date(const RowReader& r, WeatherDay& d) const {
     if (cols.date_in_parts()) {
       // Year, month and day in three columns: whole numbers, a day that exists.
-      const ColumnUse& dc = cols.year;
       const std::string_view y = r.cell(cols.year);
       const std::string_view m = r.cell(cols.month);
       const std::string_view dd = r.cell(cols.day);
-      if (!date_from_parts(y, m, dd, &d.date)) {
-        r.fail("date", dc,
-               quote_text(y) + ", " + quote_text(m) + ", " + quote_text(dd) + " (" + cols.year.name + ", " +
-                   cols.month.name + ", " + cols.day.name + ") is not a date");
-        s.days.pop_back();
-        continue;
-      }
-    } else {
-      const ColumnUse& dc = cols[Quantity::Date];
-      const std::string_view dcell = r.cell(dc);
-      if (!(iso ? parse_iso_date(dcell, &d.date) : form.read(dcell, &d.date))) {
-        r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
-               date_format_hint(dcell, opt.date_format));
-        s.days.pop_back();
-        continue;
-      }
+      if (date_from_parts(y, m, dd, &d.date)) return true;
+      r.fail("date", cols.year,
+             quote_text(y) + ", " + quote_text(m) + ", " + quote_text(dd) + " (" + cols.year.name + ", " +
+                 cols.month.name + ", " + cols.day.name + ") is not a date");
+      return false;
     }
+    const ColumnUse& dc = cols[Quantity::Date];
+    const std::string_view dcell = r.cell(dc);
+    if (iso ? parse_iso_date(dcell, &d.date) : form.read(dcell, &d.date)) return true;
+    r.fail("date", dc, quote_text(dcell) + " is not a date " + date_form + (iso ? "" : " (--date-format)"),
+           date_format_hint(dcell, opt.date_format));
+    return false;
+  }
+
+  // The day after the one before it; false for a day again or out of order.
+  bool in_order(const RowReader& r, const WeatherDay& d) const {
+    if (s.days.size() < 2) return true;
     const ColumnUse& dc = cols.date_column();
-    if (s.days.size() > 1) {
-      const WeatherDay& prev = s.days[s.days.size() - 2];
-      if (d.date == prev.date) {
-        r.fail("again", dc,
-               "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")",
-               "remove one of the two rows for " + date_text(d.date) + " from the CSV file");
-        s.days.pop_back();
-        continue;
-      }
-      if (d.date < prev.date) {
-        r.fail("order", dc, "day " + date_text(d.date) + " comes after " + date_text(prev.date) +
-                                " (days must be in calendar order)",
-               "sort the rows of the CSV file by date");
-        s.days.pop_back();
-        continue;
-      }
+    const WeatherDay& prev = s.days[s.days.size() - 2];
+    if (d.date == prev.date) {
+      r.fail("again", dc, "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")",
+             "remove one of the two rows for " + date_text(d.date) + " from the CSV file");
+      return false;
     }
-    // The days before each month of the year, taken when the year changes.
+    if (d.date < prev.date) {
+      r.fail("order", dc,
+             "day " + date_text(d.date) + " comes after " + date_text(prev.date) + " (days must be in calendar order)",
+             "sort the rows of the CSV file by date");
+      return false;
+    }
+    return true;
+  }
+
+  // The days before each month of the year, taken when the year changes.
+  void take_day_of_year(WeatherDay& d) {
     if (d.date.year != months_year) {
       months_year = d.date.year;
       for (int m = 1; m <= 12; ++m) days_before[m - 1] = day_of_year(months_year, m, 1) - 1;
     }
     d.doy = days_before[d.date.month - 1] + d.date.day;
+  }
 
+  // The temperatures in degrees C and, for the daily input file, in degrees F
+  // as the file gives them, so that it carries the measured digits; and the
+  // precipitation.
+  void read_temperatures(const RowReader& r, WeatherDay& d) const {
     const ColumnUse& tx = cols[Quantity::Tmax];
     const ColumnUse& tn = cols[Quantity::Tmin];
     double written[3] = {0, 0, 0};  // the temperatures as the file writes them
     d.tmax_c = r.value(Quantity::Tmax, tx, &written[0]);
     d.tmin_c = r.value(Quantity::Tmin, tn, &written[1]);
-    // Degrees F as the file gives them, so that the daily file carries the
-    // measured digits.
     auto fahrenheit = [&](Quantity q, const ColumnUse& c, double celsius, double as_written) {
       if (d.lacks(q)) return 0.0;
       if (!c.fahrenheit()) return celsius_to_fahrenheit(celsius);
@@ -408,49 +477,59 @@ WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const Weather
       d.tavg_f = (d.tmax_f + d.tmin_f) / 2.0;
     }
     if (s.has_precip) d.precip_mm = r.value(Quantity::Precip, cols[Quantity::Precip]);
-
-    if (s.weather) {
-      switch (s.humidity[0]) {
-        case Quantity::Ea:
-          d.ea_kpa = d.humidity[0] = r.value(Quantity::Ea, cols[Quantity::Ea]);
-          break;
-        case Quantity::Tdew:
-          d.humidity[0] = r.value(Quantity::Tdew, cols[Quantity::Tdew]);
-          d.ea_kpa = saturation_vapour_pressure(d.humidity[0]);
-          break;
-        case Quantity::RhMax: {
-          d.humidity[0] = r.value(Quantity::RhMax, cols[Quantity::RhMax]);
-          d.humidity[1] = r.value(Quantity::RhMin, cols[Quantity::RhMin]);
-          // A reading above 100 % is flagged by the quality checks; kept, it counts as 100 %.
-          d.ea_kpa = ea_from_rh(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0), std::fmin(d.humidity[1], 100.0));
-          break;
-        }
-        case Quantity::RhMean:
-          d.humidity[0] = r.value(Quantity::RhMean, cols[Quantity::RhMean]);
-          d.ea_kpa = ea_from_rh_mean(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0));
-          break;
-        default: break;
-      }
-      d.rs_mj = r.value(Quantity::Rs, cols[Quantity::Rs]);
-      d.uz_ms = r.value(Quantity::Wind, cols[Quantity::Wind]);
-    }
-    if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos]);
-    if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs]);
-    if (s.network[0]) d.network_mm[0] = r.value(Quantity::EtosNet, cols[Quantity::EtosNet]);
-    if (s.network[1]) d.network_mm[1] = r.value(Quantity::EtrsNet, cols[Quantity::EtrsNet]);
   }
+
+  // The humidity (as read, and as ea), Rs and the wind of the ASCE computation.
+  void read_weather_inputs(const RowReader& r, WeatherDay& d) const {
+    switch (s.humidity[0]) {
+      case Quantity::Ea:
+        d.ea_kpa = d.humidity[0] = r.value(Quantity::Ea, cols[Quantity::Ea]);
+        break;
+      case Quantity::Tdew:
+        d.humidity[0] = r.value(Quantity::Tdew, cols[Quantity::Tdew]);
+        d.ea_kpa = saturation_vapour_pressure(d.humidity[0]);
+        break;
+      case Quantity::RhMax: {
+        d.humidity[0] = r.value(Quantity::RhMax, cols[Quantity::RhMax]);
+        d.humidity[1] = r.value(Quantity::RhMin, cols[Quantity::RhMin]);
+        // A reading above 100 % is flagged by the quality checks; kept, it counts as 100 %.
+        d.ea_kpa = ea_from_rh(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0), std::fmin(d.humidity[1], 100.0));
+        break;
+      }
+      case Quantity::RhMean:
+        d.humidity[0] = r.value(Quantity::RhMean, cols[Quantity::RhMean]);
+        d.ea_kpa = ea_from_rh_mean(d.tmax_c, d.tmin_c, std::fmin(d.humidity[0], 100.0));
+        break;
+      default: break;
+    }
+    d.rs_mj = r.value(Quantity::Rs, cols[Quantity::Rs]);
+    d.uz_ms = r.value(Quantity::Wind, cols[Quantity::Wind]);
+  }
+
   // Each column's numbers beyond its limits, named with the unit or scale
   // that brings all of them in.
-  for (int q = 0; q < static_cast<int>(Quantity::kCount); ++q) {
-    const OutOfRange& x = out_of_range[static_cast<std::size_t>(q)];
-    if (!x.any) continue;
-    const Quantity qq = static_cast<Quantity>(q);
-    const Limits l = likely_limits(qq);
-    const std::string hint = range_hint(qq, cols[qq], x.lo, x.hi, l.lo, l.hi);
-    faults.set_hint("range:" + cols[qq].name,
-                    hint.empty() ? "check the column's unit, or add the value to --missing if it stands for no value"
-                                 : hint);
+  void name_likely_units() {
+    for (int q = 0; q < static_cast<int>(Quantity::kCount); ++q) {
+      const OutOfRange& x = out_of_range[static_cast<std::size_t>(q)];
+      if (!x.any) continue;
+      const Quantity qq = static_cast<Quantity>(q);
+      const Limits l = likely_limits(qq);
+      const std::string hint = range_hint(qq, cols[qq], x.lo, x.hi, l.lo, l.hi);
+      faults.set_hint("range:" + cols[qq].name,
+                      hint.empty() ? "check the column's unit, or add the value to --missing if it stands for no value"
+                                   : hint);
+    }
   }
+};
+
+}  // namespace
+
+WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
+  WeatherSeries s = series_of_columns(t, cols, opt);
+  s.decimal_comma = opt.decimal_comma || writes_decimal_comma(t, cols);
+  SeriesReading reading(t, cols, opt, s, *found);
+  reading.read_rows();
+  reading.name_likely_units();
   return s;
 }
 

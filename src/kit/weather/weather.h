@@ -5,6 +5,7 @@
 // that stand for a missing value. Such a value is marked missing; the caller
 // decides what a day without it can still be used for.
 #pragma once
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,10 +41,14 @@ struct WeatherOptions {
   std::vector<std::string> trace;
 };
 
+// 144 bytes: the values are the doubles the outputs print, so they are kept
+// as read; the two masks take the room the alignment of the values leaves.
 struct WeatherDay {
   int line = 0;  // line of the CSV file
   Date date;
   int doy = 0;   // day of the year as hgrvet counts it
+  std::uint16_t missing = 0;                  // one bit per Quantity whose cell holds no value
+  std::uint16_t bad = 0;                      // one bit per Quantity whose cell is a fault
   double tmax_c = 0, tmin_c = 0;
   double tmax_f = 0, tmin_f = 0, tavg_f = 0;  // for the daily input file
   double precip_mm = 0;                       // 0 when the file has no precipitation column
@@ -51,10 +56,10 @@ struct WeatherDay {
   double given_mm[kReferences] = {0, 0};      // reference ET taken from the file
   double network_mm[kReferences] = {0, 0};    // the network's own ETos / ETrs, to compare with
   double humidity[2] = {0, 0};                // the humidity column(s) as read, working units
-  unsigned missing = 0;                       // one bit per Quantity whose cell holds no value
-  unsigned bad = 0;                           // one bit per Quantity whose cell is a fault
   bool lacks(Quantity q) const { return (missing >> static_cast<int>(q)) & 1u; }
 };
+
+static_assert(static_cast<int>(Quantity::kCount) <= 16, "a WeatherDay's masks have a bit for every quantity");
 
 // How often each text that stands for no value was met, in the order first met
 // ("" for an empty cell).

@@ -1,6 +1,7 @@
 #include "tools/calibrate/app.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -211,9 +212,8 @@ Inputs read_inputs(const Settings& s) {
   }
   ProfiledTable t = read_profiled_table(read_text_file(s.csv), s.csv, s.profile, s.date_format_given, s.aliases,
                                         s.reading);
-  in.table = std::move(t.table);
   in.columns = t.columns;
-  in.series = read_weather(in.table, in.columns, t.options);
+  in.series = read_weather(t.table, in.columns, t.options);
   in.series.layout = t.note;
   in.profile = std::move(t.profile);
   return in;
@@ -236,11 +236,10 @@ Days check_days(const Settings& s, const Inputs& in) {
       out.missing.kept[0][m] = in.replaced.etos[m];
       out.missing.kept[1][m] = in.replaced.etrs[m];
     }
-  out.records.reserve(series.days.size());
   out.fit.reserve(series.days.size());
   out.terms.reserve(series.days.size());
   out.computable.reserve(series.days.size());
-  out.other_etohgrv.reserve(series.days.size());
+  if (series.has_tavg) out.other_etohgrv.reserve(series.days.size());
   std::vector<double> etos_of_day;  // the reference ETos of each day, -1 when it has none
   etos_of_day.reserve(series.days.size());
   // RA once a year, the station's sun terms once a day of the year, Rs by the
@@ -248,8 +247,7 @@ Days check_days(const Settings& s, const Inputs& in) {
   DayValues values(st, out.qc.rs_factor);
   for (std::size_t i = 0; i < series.days.size(); ++i) {
     const WeatherDay& d = series.days[i];
-    out.records.push_back(values.record(d));
-    const DailyRecord& r = out.records.back();
+    const DailyRecord r = values.record(d);
     FitDay f;
     f.year = d.date.year;
     f.month = d.date.month;
@@ -276,9 +274,9 @@ Days check_days(const Settings& s, const Inputs& in) {
         throw Failure(place(series.file, d.line) + ": " + e.what());
       }
     }
-    out.other_etohgrv.push_back(other);
+    if (series.has_tavg) out.other_etohgrv.push_back(other);
     const AsceTerms terms = values.terms(d);  // Rs corrected for a pyranometer that reads high
-    out.terms.push_back(terms);
+    out.terms.push_back(DayTerms{terms.ra, terms.rso, terms.es, terms.ea, terms.u2});
     for (int k = 0; k < kReferences; ++k)
       f.asce_mm[k] = series.given[k] ? d.given_mm[k] : computable ? asce_et(terms, static_cast<Reference>(k)) : 0.0;
     etos_of_day.push_back(computable ? f.asce_mm[0] : -1.0);
@@ -398,58 +396,55 @@ Output export_daily_output(const Target& t, const Settings& s, const Inputs& in)
 // raw and calibrated Hargreaves values. Compiled apart from write_outputs,
 // whose loop over the outputs costs its loop over the days some 25
 // instructions a day when it is inlined there.
-[[gnu::noinline]] std::string export_asce_text(const WeatherSeries& series, const Days& days, const Fitted& fitted) {
+// Made into its file as it is made (a long table is never held whole).
+[[gnu::noinline]] void export_asce_text(TextSink& rows, const WeatherSeries& series, const Days& days,
+                                        const Fitted& fitted) {
   const float* etrs = fitted.etrs.data();
   const float* etos = fitted.etos.data();
-  std::string rows =
+  rows.text +=
       "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
       "etos_hargreaves_mm,etrs_hargreaves_mm\n";
-  rows.reserve(rows.size() + series.days.size() * 96);  // a day's row is about 80 bytes
-  {
-    // The writer hands its last block to `rows` as it goes out of scope.
-    BlockWriter row(rows);
-    for (std::size_t i = 0; i < series.days.size(); ++i) {
-      const WeatherDay& d = series.days[i];
-      const FitDay& f = days.fit[i];
-      const AsceTerms& tm = days.terms[i];
-      const bool computable = days.computable[i];
-      const bool w = series.weather && computable;
-      // Each value laid out in place, a blank cell where it is not known.
-      auto value = [&row](bool known, double v) {
-        if (known) row.fixed<kCsvDecimals>(v);
-      };
-      char* const date = row.room_for(16);
-      row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
+  // The writer hands each block to the sink, and its last as it goes out of scope.
+  BlockWriter row(rows);
+  for (std::size_t i = 0; i < series.days.size(); ++i) {
+    const WeatherDay& d = series.days[i];
+    const FitDay& f = days.fit[i];
+    const DayTerms& tm = days.terms[i];
+    const bool computable = days.computable[i];
+    const bool w = series.weather && computable;
+    // Each value laid out in place, a blank cell where it is not known.
+    auto value = [&row](bool known, double v) {
+      if (known) row.fixed<kCsvDecimals>(v);
+    };
+    char* const date = row.room_for(16);
+    row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
+    row.put(',');
+    row.put(f.usable ? '1' : '0');
+    row.put(',');
+    row.fixed<kCsvDecimals>(tm.ra);
+    row.put(',');
+    row.fixed<kCsvDecimals>(tm.rso);
+    row.put(',');
+    value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
+    row.put(',');
+    value(w, tm.es);
+    row.put(',');
+    value(w, tm.ea);
+    row.put(',');
+    value(w, tm.u2);
+    row.put(',');
+    for (int k = 0; k < kReferences; ++k) {
+      value(computable, f.asce_mm[k]);
       row.put(',');
-      row.put(f.usable ? '1' : '0');
-      row.put(',');
-      row.fixed<kCsvDecimals>(tm.ra);
-      row.put(',');
-      row.fixed<kCsvDecimals>(tm.rso);
-      row.put(',');
-      value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
-      row.put(',');
-      value(w, tm.es);
-      row.put(',');
-      value(w, tm.ea);
-      row.put(',');
-      value(w, tm.u2);
-      row.put(',');
-      for (int k = 0; k < kReferences; ++k) {
-        value(computable, f.asce_mm[k]);
-        row.put(',');
-      }
-      value(computable, f.etohgrv * kMmPerInch);
-      for (int k = 0; k < kReferences; ++k) {
-        row.put(',');
-        if (computable)
-          row.fixed<kCsvDecimals>(
-              calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
-      }
-      row.put('\n');
     }
+    value(computable, f.etohgrv * kMmPerInch);
+    for (int k = 0; k < kReferences; ++k) {
+      row.put(',');
+      if (computable)
+        row.fixed<kCsvDecimals>(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
+    }
+    row.put('\n');
   }
-  return rows;
 }
 
 }  // namespace
@@ -493,6 +488,17 @@ Staged stage_outputs(const Settings& s, const Inputs& in, const Days& days, cons
       staged.notes += o.note;
     }
   };
+  // A long table made into its file as it is made, not held whole.
+  auto deliver_made = [&](const Target& t, const std::function<void(TextSink&)>& make, const std::string& note) {
+    if (t.to_stdout()) {
+      TextSink whole;
+      make(whole);
+      staged.stdout_export = std::move(whole.text);
+    } else {
+      outputs.stage_made(t.name, make);
+      staged.notes += note;
+    }
+  };
   for (const Target& t : s.targets) {
     const std::string opt = t.option;
     if (opt == "chart") {
@@ -504,7 +510,8 @@ Staged stage_outputs(const Settings& s, const Inputs& in, const Days& days, cons
     } else if (opt == "export-daily") {
       deliver(t, export_daily_output(t, s, in));
     } else if (opt == "export-asce") {
-      deliver(t, {export_asce_text(series, days, fitted), "ASCE terms per day: " + t.name + "\n"});
+      deliver_made(t, [&](TextSink& rows) { export_asce_text(rows, series, days, fitted); },
+                   "ASCE terms per day: " + t.name + "\n");
     } else if (opt == "into") {
       // Renamed after every other output: a run ended part way never leaves
       // a new block beside the old files it was fitted with.

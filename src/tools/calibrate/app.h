@@ -70,8 +70,9 @@ struct Settings {
 Settings parse_settings(const Args& o);
 
 // The weather file read (and the coefficient file of --into).
+// The weather CSV's table is read into the series and let go: nothing after
+// the reading looks at its text.
 struct Inputs {
-  CsvTable table;
   Columns columns;
   WeatherSeries series;
   std::string into_bytes;
@@ -85,16 +86,21 @@ void take_profile_wind(Settings* s, const Inputs& in);
 // Each day checked: quality control, the daily record's values as hgrvet reads
 // them back, hgrvet's Hargreaves value, the ASCE terms and reference ET, and
 // whether the fit uses it.
+// The ASCE terms of a day that the later steps show (the --export-asce
+// columns, the report's inputs): five of the computation's seventeen, so a
+// day keeps 40 bytes of them.
+struct DayTerms {
+  double ra = 0, rso = 0, es = 0, ea = 0, u2 = 0;
+};
 struct Days {
   QcResult qc;
-  std::vector<DailyRecord> records;
   std::vector<FitDay> fit;
-  std::vector<AsceTerms> terms;
+  std::vector<DayTerms> terms;
   std::vector<unsigned char> computable;  // every value of hgrvet's Hargreaves value there, and tmax >= tmin
   int lacking_days = 0;       // days left out for a missing value
   std::string first_lacking;  // the first of them
   MissingMonths missing;      // what a month that cannot be fitted gets, keep's values read
-  std::vector<float> other_etohgrv;  // with a tavg column: each day's base value from (max+min)/2 instead
+  std::vector<float> other_etohgrv;  // with a tavg column (else empty): each day's base value from (max+min)/2 instead
   std::string implausible_notes;  // --accept-implausible: the findings, as notes
   NetworkComparison network;      // the ASCE values against the network's own reference ET
 };

@@ -269,7 +269,7 @@ void input_section(html::Page& p, const Inputs& in, const Days& days) {
     if (months.empty() || months.back().year != d.date.year || months.back().month != d.date.month)
       months.push_back({d.date.year, d.date.month});
     if (!days.computable[i]) continue;
-    const AsceTerms& t = days.terms[i];
+    const DayTerms& t = days.terms[i];
     Month& m = months.back();
     m.sum[Tmax] += d.tmax_c;
     m.sum[Tmin] += d.tmin_c;

@@ -56,21 +56,24 @@ RunResult convert(const Args& a, OutputSet& files) {
   // The weather read and the daily file made as hgrvet-calibrate
   // --export-daily makes it: one reader, one writer. Every problem of the
   // file is listed at once, each kind on one line.
-  const ProfiledTable read =
+  ProfiledTable read =
       read_profiled_table(read_text_file(csv, "weather CSV file"), csv, a.has("profile") ? a.get("profile") : "",
                           a.has("date-format"), aliases, reading);
-  const CsvTable& table = read.table;
   const Columns& cols = read.columns;
   Faults faults;
-  const WeatherSeries series = read_weather(table, cols, read.options, &faults);
-  DailyExport x = export_daily(st, series, cols, fill, &faults);
+  WeatherSeries series = read_weather(read.table, cols, read.options, &faults);
+  // The table's text and cells go once the days are read: the daily file is
+  // made from the days alone.
+  read.table = CsvTable();
+  // Data that pass every daily limit may still be labelled with the wrong
+  // unit: looked at while the series has its days, said after the faults.
+  const std::vector<Implausible> mislabelled = implausible_columns(series, cols, st);
+  DailyExport x = export_daily_from(st, &series, cols, fill, &faults);
   const std::size_t n = faults.count();
   faults.raise_if_any(with_thousands(n) + (n == 1 ? " problem" : " problems") + "; " +
                       (to_stdout ? std::string("the daily file") : out) + " was not written");
-  // Data that pass every daily limit may still be labelled with the wrong unit.
   std::string implausible;
-  refuse_implausible(implausible_columns(series, cols, st), a.has("accept-implausible"), "hgrvet-convert",
-                     &implausible);
+  refuse_implausible(mislabelled, a.has("accept-implausible"), "hgrvet-convert", &implausible);
   // The file written must be one hgrvet reads without a finding: its header
   // read as hgrvet reads it, its records judged by the values written.
   std::vector<Finding> found = check_written_daily(to_stdout ? std::string("-") : out, x.text, x.records);

@@ -105,16 +105,22 @@ std::vector<TableRow> table_rows(const OutputFile& f) {
   return rows;
 }
 
-std::string daily_csv(const OutputFile& f, bool mm) {
+void daily_csv(const OutputFile& f, bool mm, TextSink& out) {
   const char* unit = mm ? "mm" : "in";
-  std::string o = fmt("date,doy,etos_%s,etrs_%s,precip_%s\n", unit, unit, unit);
+  out.text += fmt("date,doy,etos_%s,etrs_%s,precip_%s\n", unit, unit, unit);
   for (const OutputLine& d : f.days) {
     Totals t;
     t.add(d);
-    o += fmt("%04d-%02d-%02d,%d,%s,%s,%s\n", d.year, d.month, d.day, d.doy, et_text(t.etos_th, mm).c_str(),
-             et_text(t.etrs_th, mm).c_str(), precip_text(t.precip_hu, mm).c_str());
+    out.text += fmt("%04d-%02d-%02d,%d,%s,%s,%s\n", d.year, d.month, d.day, d.doy, et_text(t.etos_th, mm).c_str(),
+                    et_text(t.etrs_th, mm).c_str(), precip_text(t.precip_hu, mm).c_str());
+    out.made();
   }
-  return o;
+}
+
+std::string daily_csv(const OutputFile& f, bool mm) {
+  TextSink whole;
+  daily_csv(f, mm, whole);
+  return std::move(whole.text);
 }
 
 namespace {
@@ -290,19 +296,22 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
   const OutputFile f = read_whole_output(LineFile(read_unchanging_file(file, "output file", kRunAgain)), file, kRunAgain);
   RunResult res;
   std::string report = table(f, file, mm), written;  // the files' lines are said after the renames
-  // Each text is made only when its option asks for it.
-  auto deliver = [&](const char* k, const std::function<std::string()>& make, const char* note) {
+  // Each text is made only when its option asks for it, into its file as it
+  // is made.
+  auto deliver = [&](const char* k, const std::function<void(TextSink&)>& make, const char* note) {
     if (!a.has(k)) return;
     if (a.get(k) == "-") {
-      res.out = make();
+      TextSink whole;
+      make(whole);
+      res.out = std::move(whole.text);
       return;
     }
-    outputs.stage(a.get(k), make());
+    outputs.stage_made(a.get(k), make);
     written += note + a.get(k) + "\n";
   };
-  deliver("csv", [&] { return daily_csv(f, mm); }, "Daily series written to ");
-  deliver("chart", [&] { return chart_svg(f, mm); }, "Chart written to ");
-  deliver("report", [&] { return output_report(f, file, mm); }, "HTML report written to ");
+  deliver("csv", [&](TextSink& out) { daily_csv(f, mm, out); }, "Daily series written to ");
+  deliver("chart", [&](TextSink& out) { out.text = chart_svg(f, mm); }, "Chart written to ");
+  deliver("report", [&](TextSink& out) { out.text = output_report(f, file, mm); }, "HTML report written to ");
   put_report(&res, "hgrvet-summary", report, to_stdout > 0, written);
   return res;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/text_out.h"
 #include "kit/cli/tool.h"
 #include "kit/hgrvet/output_file.h"
 
@@ -36,6 +37,8 @@ struct TableRow {
 std::vector<TableRow> table_rows(const OutputFile& f);
 std::string table(const OutputFile& f, const std::string& file, bool mm);
 std::string daily_csv(const OutputFile& f, bool mm);
+// The same made into `out`, a line at a time.
+void daily_csv(const OutputFile& f, bool mm, TextSink& out);
 std::string chart_svg(const OutputFile& f, bool mm);
 
 // What makes an output that is not whole whole, for an output named on the

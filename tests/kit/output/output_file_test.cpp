@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,6 +118,81 @@ TEST_F(OutputSetTest, FailedWriteLeavesTheTarget) {
   EXPECT_EQ(message, path("a.txt") + ": cannot write: No space left on device");
   EXPECT_EQ(slurp(dir_ / "a.txt"), "old a.txt");
   EXPECT_EQ(files(), 3);
+}
+
+// A text made a piece at a time reaches its file as it is made: the sink
+// never holds a spill's worth more than one piece, and the file, once
+// committed, is every piece in order.
+int g_writes = 0;
+bool counted_write(pf::Handle h, const void* data, std::size_t size, std::size_t* done, pf::SysError* e) {
+  ++g_writes;
+  return pf::system_ops().write(h, data, size, done, e);
+}
+
+TEST_F(OutputSetTest, MadeTextGoesToTheFileAsItIsMade) {
+  const pf::Ops saved = pf::ops();
+  pf::ops().write = counted_write;
+  g_writes = 0;
+  std::string expected;
+  std::size_t most_held = 0;
+  {
+    OutputSet set;
+    set.stage_made(path("a.txt"), [&](TextSink& out) {
+      for (int i = 0; i < 20000; ++i) {
+        const std::string line = "line " + std::to_string(i) + " of the made text\n";
+        out.text += line;
+        expected += line;
+        out.made();
+        most_held = std::max(most_held, out.text.size());
+      }
+    });
+    EXPECT_EQ(slurp(dir_ / "a.txt"), "old a.txt");  // nothing renamed before the commit
+    set.commit();
+  }
+  pf::ops() = saved;
+  ASSERT_GT(expected.size(), 4 * TextSink::kSpillBytes);
+  EXPECT_LT(most_held, TextSink::kSpillBytes);
+  EXPECT_GE(static_cast<std::size_t>(g_writes), expected.size() / TextSink::kSpillBytes);
+  EXPECT_EQ(slurp(dir_ / "a.txt"), expected);
+  EXPECT_EQ(files(), 3);
+}
+
+// A maker that fails part way, after pieces were written, and a write that
+// fails on a later piece each leave the target as it was and no temporary
+// file.
+int g_write_calls = 0;
+bool second_write_fails(pf::Handle h, const void* data, std::size_t size, std::size_t* done, pf::SysError* e) {
+  if (++g_write_calls == 2) return write_fails(h, data, size, done, e);
+  return pf::system_ops().write(h, data, size, done, e);
+}
+
+TEST_F(OutputSetTest, MadeTextThatFailsLeavesTheTarget) {
+  const pf::Ops saved = pf::ops();
+  for (const bool maker_fails : {true, false}) {
+    SCOPED_TRACE(maker_fails ? "the maker fails" : "the second write fails");
+    g_write_calls = 0;
+    if (!maker_fails) pf::ops().write = second_write_fails;
+    std::string message;
+    {
+      OutputSet set;
+      try {
+        set.stage_made(path("a.txt"), [&](TextSink& out) {
+          for (int i = 0; i < 3; ++i) {
+            out.text.append(TextSink::kSpillBytes, 'x');
+            out.made();
+          }
+          if (maker_fails) throw Failure("line 9: no such day");
+        });
+        set.commit();
+      } catch (const Failure& f) {
+        message = f.what();
+      }
+    }
+    pf::ops() = saved;
+    EXPECT_EQ(message, maker_fails ? "line 9: no such day" : path("a.txt") + ": cannot write: No space left on device");
+    EXPECT_EQ(slurp(dir_ / "a.txt"), "old a.txt");
+    EXPECT_EQ(files(), 3);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
+#include "kit/weather/faults.h"
+#include "kit/weather/fill.h"
 
 namespace hgrvet::kit {
 namespace {
@@ -121,6 +123,55 @@ TEST(DailyFileTest, RecordsMatchAPlainLayout) {
     want += buf;
   }
   EXPECT_EQ(daily_file_text(st, s, recs, 2001, 2004), want);
+}
+
+// A daily file made from a series whose days are let go once taken is the
+// file made from the series kept: the same text, records, filled days and
+// days left out, every fault the same; the series keeps all but its days.
+TEST(DailyFileTest, ExportLettingTheDaysGoMakesTheSameFile) {
+  std::string rows;
+  for (int year : {2019, 2020, 2021})
+    for (int m = 1; m <= 12; ++m)
+      for (int d = 1; d <= days_in_month(year, m); ++d) {
+        if (year == 2020 && m == 3 && (d == 10 || d == 11)) continue;  // absent days
+        char buf[96];
+        const bool no_tmax = year == 2020 && m == 6 && d == 5;
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d,%s,%.2f,%s,1,1\n", year, m, d,
+                      no_tmax ? "" : std::to_string(20 + (d % 7)).c_str(), 41.5 + (d % 5),
+                      d % 9 == 0 ? "NA" : "0.5");
+        rows += buf;
+      }
+  const CsvTable t = parse_csv("date,tmax_c,tmin_f,precip_mm,etos_mm,etrs_mm\n" + rows, "w.csv");
+  const Columns cols = map_columns(t);
+  Station st;
+  st.name = "LET GO";
+  for (const int fill : {0, 3}) {
+    SCOPED_TRACE(fill);
+    Faults kept_faults, let_go_faults;
+    const WeatherSeries kept = read_weather(t, cols, WeatherOptions{}, &kept_faults);
+    WeatherSeries let_go = read_weather(t, cols, WeatherOptions{}, &let_go_faults);
+    const DailyExport a = export_daily(st, kept, cols, fill, &kept_faults);
+    const DailyExport b = export_daily_from(st, &let_go, cols, fill, &let_go_faults);
+    EXPECT_EQ(b.text, a.text);
+    EXPECT_EQ(b.days, a.days);
+    ASSERT_EQ(b.records.size(), a.records.size());
+    for (std::size_t i = 0; i < a.records.size(); ++i) {
+      EXPECT_EQ(b.records[i].JD, a.records[i].JD);
+      EXPECT_EQ(b.records[i].TMX, a.records[i].TMX);
+      EXPECT_EQ(b.records[i].PCP, a.records[i].PCP);
+    }
+    ASSERT_EQ(b.filled.size(), a.filled.size());
+    for (std::size_t i = 0; i < a.filled.size(); ++i)
+      EXPECT_EQ(filled_day_text(b.filled[i], cols), filled_day_text(a.filled[i], cols));
+    EXPECT_EQ(b.left_out, a.left_out);
+    EXPECT_EQ(let_go_faults.count(), kept_faults.count());
+    EXPECT_EQ(fill == 0, !kept_faults.empty());  // the gaps refused without --fill, filled with it
+    EXPECT_EQ(a.text.empty(), fill == 0);  // a file only when every gap is filled
+    EXPECT_TRUE(let_go.days.empty());
+    EXPECT_EQ(let_go.days.capacity(), 0u);  // its memory given back, not only emptied
+    EXPECT_EQ(let_go.has_precip, kept.has_precip);
+    EXPECT_EQ(missing_counts_text(let_go.missing_counts), missing_counts_text(kept.missing_counts));
+  }
 }
 
 }  // namespace

@@ -496,11 +496,12 @@ TEST(CalibrateNetwork, MessagesOnHostileInput) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit stops the sanitizer's run-time itself";
 #else
-  // 24 MB of one-character cells take far more than 100 MB once split (a
-  // view of 16 bytes a cell, besides the text itself).
+  // 36 MB of one-character cells, each after a blank, take far more than
+  // 100 MB once split (a line with blanks keeps its cells: a view of 16
+  // bytes a cell, besides the text itself).
   std::string big;
   for (int i = 0; i < 60000; ++i) {
-    for (int k = 0; k < 200; ++k) big.append(k ? ",1" : "1");
+    for (int k = 0; k < 200; ++k) big.append(k ? ", 1" : "1");
     big += '\n';
   }
   spit(s / "big.csv", big);
