@@ -99,6 +99,27 @@ TEST(Batch, AProgramThatCannotStartIsToldInTheSystemsWords) {
   }
 }
 
+// A shell script `name` in `dir` holding `body`, and its run there (no input,
+// its streams in NAME.out and NAME.err); then started and waited for by the
+// calling thread alone: its exit status, -1 when it could not be.
+int run_script(const fs::path& dir, const std::string& name, const std::string& body) {
+  test::spit(dir / name, "#!/bin/sh\n" + body);
+  fs::permissions(dir / name, fs::perms::owner_all);
+  test::spit(dir / (name + ".in"), "");
+  const platform::ChildRun run{(dir / name).string(), dir.string(), (dir / (name + ".in")).string(),
+                               (dir / (name + ".out")).string(), (dir / (name + ".err")).string()};
+  platform::ChildId id = 0;
+  std::string error;
+  int status = -1;
+  double cpu = -1;
+  if (!platform::start_child(run, &id, &error) || !platform::wait_for_child(id, &status, &cpu)) return -1;
+  EXPECT_GE(cpu, 0.0);
+  // Collected: waiting for it again finds no such child.
+  int again = -1;
+  EXPECT_FALSE(platform::wait_for_child(id, &again, &cpu));
+  return status;
+}
+
 // Worker threads start children and each waits for its own: every thread
 // gets its own child's exit status, whichever ends first, and a child that is
 // no longer running (or never was) is not waited for.
@@ -107,28 +128,15 @@ TEST(Batch, EachWorkerWaitsForItsOwnChild) {
   GTEST_SKIP() << "the children are shell scripts";
 #endif
   const fs::path dir = test::scratch();
-  test::spit(dir / "in.txt", "");
   constexpr int kWorkers = 6;
-  std::vector<int> status(kWorkers, -1);
+  std::vector<int> status(kWorkers, -2);
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w) {
     // The later workers' children end first.
-    const fs::path script = dir / ("exit" + std::to_string(w));
-    test::spit(script, "#!/bin/sh\nsleep 0." + std::to_string(kWorkers - w) + "\nexit " + std::to_string(10 + w) + "\n");
-    fs::permissions(script, fs::perms::owner_all);
-    workers.push_back(platform::worker_thread([&, w, script] {
-      const platform::ChildRun run{script.string(), dir.string(), (dir / "in.txt").string(),
-                                   (dir / ("out" + std::to_string(w))).string(),
-                                   (dir / ("err" + std::to_string(w))).string()};
-      platform::ChildId id = 0;
-      std::string error;
-      double cpu = -1;
-      if (platform::start_child(run, &id, &error) && platform::wait_for_child(id, &status[static_cast<std::size_t>(w)], &cpu)) {
-        EXPECT_GE(cpu, 0.0);
-      }
-      // Collected: waiting for it again finds no such child.
-      int again = -1;
-      EXPECT_FALSE(platform::wait_for_child(id, &again, &cpu));
+    workers.push_back(platform::worker_thread([&, w] {
+      status[static_cast<std::size_t>(w)] =
+          run_script(dir, "exit" + std::to_string(w),
+                     "sleep 0." + std::to_string(kWorkers - w) + "\nexit " + std::to_string(10 + w) + "\n");
     }));
   }
   for (std::thread& t : workers) t.join();
@@ -143,26 +151,15 @@ TEST(Batch, AWorkersChildIsEndedByARequestToStop) {
   GTEST_SKIP() << "the child is a shell script";
 #endif
   const fs::path dir = test::scratch();
-  test::spit(dir / "in.txt", "");
-  test::spit(dir / "holds", "#!/bin/sh\necho started > started.txt\nexec sleep 30\n");
-  fs::permissions(dir / "holds", fs::perms::owner_all);
-  int status = -1;
-  bool started = false;
+  int status = -2;
   const auto t0 = std::chrono::steady_clock::now();
-  std::thread worker = platform::worker_thread([&] {
-    const platform::ChildRun run{(dir / "holds").string(), dir.string(), (dir / "in.txt").string(),
-                                 (dir / "out.txt").string(), (dir / "err.txt").string()};
-    platform::ChildId id = 0;
-    std::string error;
-    double cpu = 0;
-    started = platform::start_child(run, &id, &error) && platform::wait_for_child(id, &status, &cpu);
-  });
+  std::thread worker = platform::worker_thread(
+      [&] { status = run_script(dir, "holds", "echo started > started.txt\nexec sleep 30\n"); });
   for (int i = 0; i < 500 && !fs::exists(dir / "started.txt"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the shell has become sleep
   platform::stop_children();
   worker.join();
-  EXPECT_TRUE(started);
   EXPECT_EQ(status, 128 + 15);  // SIGTERM
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
 }
