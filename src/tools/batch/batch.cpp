@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -1175,16 +1176,15 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows, c
 
 // --dry-run: the rows a run would run, with their state now; nothing is run,
 // nothing written.
-std::string dry_run_table(const std::vector<Row>& rows, int total, const std::optional<std::size_t>& already_done,
-                          const StateFolder& state) {
+std::string dry_run_table(const std::vector<Row>& rows, const std::vector<RowState>& states, int total,
+                          const std::optional<std::size_t>& already_done) {
   std::string o;
   char buf[160];
   std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s  %s\n", "Row", "Line", "Station", "State", "Output");
   o += buf;
-  kit::SharedFiles shared;
-  for (const Row& r : rows) {
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s  ", r.number, r.line, r.station.c_str(),
-                  kind_name(row_state(r, state, false, &shared).kind));
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const Row& r = rows[k];
+    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s  ", r.number, r.line, r.station.c_str(), kind_name(states[k].kind));
     o += buf;
     o += kit::name_of(r.output);
     o += "\n";
@@ -1202,7 +1202,8 @@ std::string dry_run_table(const std::vector<Row>& rows, int total, const std::op
 std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std::string& manifest) {
   ArrayJob job;
   array_tasks(a, &job);
-  const StateFolder state(state_folder_of(manifest));
+  StateFolder state(state_folder_of(manifest));
+  state.take_listing();
   kit::SharedFiles shared;
   const int total = static_cast<int>(rows.size());
   std::string o = "Task   Rows            Count  Not done\n";
@@ -1324,21 +1325,8 @@ int run_batch(const Args& a, std::string* table, int* moved) {
                       "the job script again with --sbatch and submit it as printed (rows done are not run again)");
     }
   }
-  if (!looks_only) {
-    check_files_in_use(manifest, m);
-    check_output_folders(manifest, m);
-  }
   std::vector<Row> rows = m.rows;
-  if (a.has("sbatch")) {
-    *table = a.has("dry-run") ? array_dry_run(a, m.rows, manifest)
-                              : array_job_script(a, program, static_cast<int>(rows.size()), manifest_text);
-    return kOk;
-  }
   const int total = static_cast<int>(rows.size());
-  const char* range = a.has("unlock") ? "unlock" : "rows";
-  if (a.has(range) && !auto_rows && (first > total || last > total))
-    usage("--" + std::string(range) + " " + a.get(range) + ": the manifest has " + kit::counted(total, "row") +
-          (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
   if (place) {
     const Slice slice = slice_of(total, place->count, place->index);
     first = slice.size() > 0 ? slice.first : total + 1;
@@ -1351,6 +1339,47 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
              rows.end());
+  // The rows' states, for --only-missing and --dry-run, are taken on a worker
+  // while the checks of every row run: the two look at different files, and
+  // only the worker reads with hgrvet's readers meanwhile.
+  const bool wants_states = !looks_only && !a.has("sbatch") && (a.has("only-missing") || a.has("dry-run"));
+  StateFolder listed(state_folder_of(manifest));
+  std::vector<RowState> states;
+  std::exception_ptr states_failed;
+  std::thread early;
+  if (wants_states) {
+    listed.take_listing();
+    early = platform::worker_thread([&] {
+      try {
+        kit::SharedFiles shared;
+        states.reserve(rows.size());
+        for (const Row& r : rows) states.push_back(row_state(r, listed, false, &shared));
+      } catch (...) {
+        states_failed = std::current_exception();
+      }
+    });
+  }
+  struct Joined {
+    std::thread& t;
+    ~Joined() {
+      if (t.joinable()) t.join();
+    }
+  } joined{early};
+  if (!looks_only) {
+    check_files_in_use(manifest, m);
+    check_output_folders(manifest, m);
+  }
+  if (early.joinable()) early.join();
+  if (states_failed) std::rethrow_exception(states_failed);
+  if (a.has("sbatch")) {
+    *table = a.has("dry-run") ? array_dry_run(a, m.rows, manifest)
+                              : array_job_script(a, program, static_cast<int>(rows.size()), manifest_text);
+    return kOk;
+  }
+  const char* range = a.has("unlock") ? "unlock" : "rows";
+  if (a.has(range) && !auto_rows && (first > total || last > total))
+    usage("--" + std::string(range) + " " + a.get(range) + ": the manifest has " + kit::counted(total, "row") +
+          (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
   if (a.has("unlock")) {
     *table += unlock_rows(rows, manifest);
     return kOk;
@@ -1362,21 +1391,27 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   if (a.has("check")) return check_rows(rows, total, table) ? kOk : kBadData;
   if (a.has("status")) {
     bool all_done = false, only_held = false;
-    *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done, &only_held);
+    StateFolder state(state_folder_of(manifest));
+    state.take_listing();
+    *table += status_table(rows, total, state, &all_done, &only_held);
     return all_done ? kOk : only_held ? kHeld : kBadData;
   }
   const std::size_t sliced = rows.size();
   std::optional<std::size_t> already_done;
   if (a.has("only-missing")) {
-    const StateFolder state(state_folder_of(manifest));
-    kit::SharedFiles shared;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const Row& r) { return row_state(r, state, false, &shared).kind == RowState::kDone; }),
-               rows.end());
+    std::vector<Row> missing;
+    std::vector<RowState> missing_states;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (states[k].kind == RowState::kDone) continue;
+      missing.push_back(rows[k]);
+      missing_states.push_back(states[k]);
+    }
+    rows = std::move(missing);
+    states = std::move(missing_states);
     already_done = sliced - rows.size();
   }
   if (a.has("dry-run")) {
-    *table += dry_run_table(rows, total, already_done, StateFolder(state_folder_of(manifest)));
+    *table += dry_run_table(rows, states, total, already_done);
     return kOk;
   }
   std::vector<Outcome> outcomes(rows.size());

@@ -99,13 +99,19 @@ TEST(Batch, AProgramThatCannotStartIsToldInTheSystemsWords) {
   }
 }
 
-// A shell script `name` in `dir` holding `body`, and its run there (no input,
-// its streams in NAME.out and NAME.err); then started and waited for by the
-// calling thread alone: its exit status, -1 when it could not be.
-int run_script(const fs::path& dir, const std::string& name, const std::string& body) {
+// A shell script `name` in `dir` holding `body`, with an empty input file.
+// Written before any child starts: a child started while a script is open for
+// writing would keep it open, and the script could not be run.
+void write_script(const fs::path& dir, const std::string& name, const std::string& body) {
   test::spit(dir / name, "#!/bin/sh\n" + body);
   fs::permissions(dir / name, fs::perms::owner_all);
   test::spit(dir / (name + ".in"), "");
+}
+
+// The script's run in `dir` (its streams in NAME.out and NAME.err), started
+// and waited for by the calling thread alone: its exit status, -1 when it
+// could not be.
+int run_script(const fs::path& dir, const std::string& name) {
   const platform::ChildRun run{(dir / name).string(), dir.string(), (dir / (name + ".in")).string(),
                                (dir / (name + ".out")).string(), (dir / (name + ".err")).string()};
   platform::ChildId id = 0;
@@ -131,13 +137,13 @@ TEST(Batch, EachWorkerWaitsForItsOwnChild) {
   constexpr int kWorkers = 6;
   std::vector<int> status(kWorkers, -2);
   std::vector<std::thread> workers;
+  // The later workers' children end first.
+  for (int w = 0; w < kWorkers; ++w)
+    write_script(dir, "exit" + std::to_string(w),
+                 "sleep 0." + std::to_string(kWorkers - w) + "\nexit " + std::to_string(10 + w) + "\n");
   for (int w = 0; w < kWorkers; ++w) {
-    // The later workers' children end first.
-    workers.push_back(platform::worker_thread([&, w] {
-      status[static_cast<std::size_t>(w)] =
-          run_script(dir, "exit" + std::to_string(w),
-                     "sleep 0." + std::to_string(kWorkers - w) + "\nexit " + std::to_string(10 + w) + "\n");
-    }));
+    workers.push_back(platform::worker_thread(
+        [&, w] { status[static_cast<std::size_t>(w)] = run_script(dir, "exit" + std::to_string(w)); }));
   }
   for (std::thread& t : workers) t.join();
   for (int w = 0; w < kWorkers; ++w) EXPECT_EQ(status[static_cast<std::size_t>(w)], 10 + w) << "worker " << w;
@@ -153,8 +159,8 @@ TEST(Batch, AWorkersChildIsEndedByARequestToStop) {
   const fs::path dir = test::scratch();
   int status = -2;
   const auto t0 = std::chrono::steady_clock::now();
-  std::thread worker = platform::worker_thread(
-      [&] { status = run_script(dir, "holds", "echo started > started.txt\nexec sleep 30\n"); });
+  write_script(dir, "holds", "echo started > started.txt\nexec sleep 30\n");
+  std::thread worker = platform::worker_thread([&] { status = run_script(dir, "holds"); });
   for (int i = 0; i < 500 && !fs::exists(dir / "started.txt"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the shell has become sleep
