@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -687,8 +688,29 @@ class RowRuns {
     const std::size_t workers = std::min(rows_.size(), static_cast<std::size_t>(jobs_) +
                                                            static_cast<std::size_t>(std::clamp(jobs_, 2, 8)));
     std::vector<std::thread> threads;
-    workers_left_ = workers;
-    for (std::size_t w = 0; w < workers; ++w) threads.push_back(platform::worker_thread([this] { work(); }));
+    std::string no_thread;
+    for (std::size_t w = 0; w < workers; ++w) {
+      {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        ++workers_left_;
+      }
+      try {
+        threads.push_back(platform::worker_thread([this] { work(); }));
+      } catch (const std::system_error& e) {
+        // The system gives no more threads (a process limit): the workers
+        // made do the rows.
+        const std::lock_guard<std::mutex> hold(mutex_);
+        --workers_left_;
+        no_thread = e.what();
+        break;
+      }
+    }
+    if (threads.empty()) {
+      remove_work_root(root_, {});
+      state_.end_work(run_file);
+      throw Failure("cannot start a thread for the rows' work: " + no_thread +
+                    "; raise the limit of processes and threads (ulimit -u)");
+    }
     watch_for_stop();
     for (std::thread& t : threads) t.join();
     remove_work_root(root_, folders_left_);
@@ -734,6 +756,7 @@ class RowRuns {
       } catch (const Failure& f) {
         outcomes_[i] = refuse(f.what());
         settle(i);
+        drop_folder(i);
       }
       const std::lock_guard<std::mutex> hold(mutex_);
       pass_turn(i);
