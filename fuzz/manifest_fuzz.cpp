@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz/kit_support.h"
-#include "kit/weather/units.h"
-#include "kit/hgrvet/manifest.h"
+#include "kit/base/units.h"
+#include "kit/batch/manifest.h"
 
 namespace kit = hgrvet::kit;
 namespace fz = hgrvet::fuzz;

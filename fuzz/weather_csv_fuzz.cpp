@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fuzz/kit_support.h"
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/weather/calendar.h"
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"

@@ -23,6 +23,10 @@
 #     two, each output again equal to the one-machine batch.
 #  5. A manifest in a folder whose name holds a blank and a quote runs as
 #     well: the job script quotes it for sbatch and for the shell.
+#  6. Rows of 30 years and of one year, submitted with --retries 2: the
+#     script holds the cut by input bytes (reckoned here from the file
+#     sizes) and --retries; each task runs its slice, a row whose hgrvet is
+#     killed once is run again, and every output equals hgrvet alone's.
 #
 # Installs slurm-wlm and munge through apt-get when they are missing. Every
 # wait has a time limit; on a failure the daemons' logs are printed. Every
@@ -84,6 +88,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 fail() { echo "test-slurm: $*" >&2; exit 1; }
+. tests/tools/batch/helpers.sh
 
 # wait_for SECONDS WHAT COMMAND...: runs COMMAND every 0.1 s until it succeeds.
 wait_for() {
@@ -159,9 +164,14 @@ cp examples/COEFHGRV.DAT examples/daily.txt "$jobs/"
 # Three rows' inputs carry a station name that the stand-in for hgrvet below
 # holds back: row 150 (task 3, rows 130-172), row 20 (task 0, rows 1-43) and
 # row 280 (task 6, rows 259-300).
-{ echo "HELD KILLED"; tail -n +2 examples/daily.txt; } > "$jobs/held-killed.txt"
-{ echo "HELD CANCELLED"; tail -n +2 examples/daily.txt; } > "$jobs/held-cancelled.txt"
-{ echo "HELD LOST"; tail -n +2 examples/daily.txt; } > "$jobs/held-lost.txt"
+# Their name lines are padded to the example's, so that every input has one
+# size and the rows are cut by count, as the tasks named here assume.
+name_width=$(( $(head -n 1 examples/daily.txt | wc -c) - 1 ))
+for tag in KILLED CANCELLED LOST; do
+  { printf "%-${name_width}s\n" "HELD $tag"; tail -n +2 examples/daily.txt; } > "$jobs/held-$(echo "$tag" | tr A-Z a-z).txt"
+  [ "$(wc -c < "$jobs/held-$(echo "$tag" | tr A-Z a-z).txt")" -eq "$(wc -c < examples/daily.txt)" ] ||
+    fail "held-$tag.txt is not the example's size"
+done
 rows=300
 {
   echo "station,input,output"
@@ -201,6 +211,7 @@ state=$jobs/m.csv.hgrvet-batch
 # --- 1. The whole manifest as 7 array tasks ------------------------------
 "$bin/hgrvet-batch" --sbatch 7 "$jobs/m.csv" > "$work/job.sh"
 grep -q '^#SBATCH --array=0-6$' "$work/job.sh" || fail "job script: $(cat "$work/job.sh")"
+! grep -q -- ' --slices ' "$work/job.sh" || fail "inputs of one size cut by bytes: $(tail -n 1 "$work/job.sh")"
 s0=$(date +%s.%N)
 job=$(sbatch --parsable < "$work/job.sh")
 wait_for 300 "end of job $job" job_gone "$job"
@@ -237,7 +248,7 @@ cat > "$work/held-hgrvet" <<EOS
 name=\$(head -n 1 in.txt)
 case "\$name" in
   HELD*)
-    tag=\$(echo "\$name" | sed 's/HELD //')
+    tag=\$(echo "\$name" | sed 's/HELD //; s/ *\$//')
     mv in.txt whole-in.txt && mkfifo in.txt release
     { head -n 200 whole-in.txt; read go < release; tail -n +201 whole-in.txt; } > in.txt &
     echo "\$! \$\$ \$(pwd)" > "$work/held \$tag"
@@ -389,6 +400,45 @@ wait_for 120 "end of job $job4" job_gone "$job4"
   fail "the odd folder: $(cat "$work/status4.log" "$odd"/m.csv.hgrvet-batch/slurm-* 2>&1)"
 [ -s "$odd/m.csv.hgrvet-batch/slurm-${job4}_1.out" ] || fail "the odd folder: no table of task 1"
 echo "test-slurm: a manifest in \"$(basename "$odd")\": 2 tasks, 3 rows done"
+
+# --- 7. Uneven rows cut by input bytes, and --retries in every task --------
+# Ten rows of 30 years and thirty of one year in 4 tasks: the script names
+# the cut that the input sizes give (reckoned here independently), each task
+# runs that slice, row 15's hgrvet is killed once and run again by its task,
+# and every row's output is what hgrvet alone writes.
+un=$work/uneven
+mkdir -p "$un"
+cp examples/COEFHGRV.DAT examples/daily.txt "$un/"
+cd "$un"
+uneven_job "$bin"
+"$bin/hgrvet-batch" --sbatch 4 "$un/m.csv" --hgrvet "$un/stand-in" --retries 2 > "$work/job9.sh"
+for r in $(seq 1 40); do wc -c < "$(sed -n "$((r + 1))p" m.csv | cut -d, -f2)"; done > sizes
+want=$(cut_by_bytes 4 < sizes)
+case "$(tail -n 1 "$work/job9.sh")" in
+  *" --slices $want "*" --only-missing --retries 2") ;;
+  *) fail "the job script does not hold the cut $want and --retries 2: $(tail -n 1 "$work/job9.sh")" ;;
+esac
+job9=$(sbatch --parsable < "$work/job9.sh")
+wait_for 300 "end of job $job9" job_gone "$job9"
+set -- $(echo "$want" | tr ',' ' ') 41
+for t in 0 1 2 3; do
+  log=$un/m.csv.hgrvet-batch/slurm-${job9}_$t.out
+  n=$(($2 - $1))
+  [ "$(head -n 1 "$log")" = "Slurm task SLURM_ARRAY_TASK_ID=$t of 0-3: rows $1-$(($2 - 1)) of 40" ] &&
+    [ "$(tail -n 1 "$log")" = "$n rows of 40, 0 already done: $n done, 0 failed" ] ||
+    fail "uneven rows, task $t: $(head -n 1 "$log"); $(tail -n 1 "$log")"
+  shift
+done
+cat "$un"/m.csv.hgrvet-batch/slurm-"${job9}"_*.out | awk '$1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ { print $1 }' | sort -n |
+  uniq -c | awk '$1 != 1 { bad = 1 } END { exit bad || NR != 40 }' || fail "uneven rows: a row was run twice or not at all"
+[ -e "$un/killed" ] || fail "row 15's hgrvet was never killed"
+"$bin/hgrvet-batch" "$un/m.csv" --status --log > "$work/log9.csv"
+[ "$(awk -F, '$1 == 15 { print $8 " " $10 }' "$work/log9.csv")" = "$(printf '137 status 137; retry 1 of 2\n0 done')" ] ||
+  fail "row 15's journal: $(grep '^15,' "$work/log9.csv")"
+as_hgrvet_alone "$bin" m.csv 40
+"$bin/hgrvet-batch" "$un/m.csv" --status > "$work/status9.log" || fail "--status: $(tail -n 3 "$work/status9.log")"
+cd "$src"
+echo "test-slurm: 40 rows of 30 and 1 years in 4 tasks cut at rows $want by input bytes; row 15 killed once and retried; every output as hgrvet alone"
 
 awk -v a0="$t0" -v a1="$t1" -v b0="$b0" -v b1="$b1" -v s0="$s0" -v s1="$s1" -v l1="$last1" -v f1="$first1" -v m0="$m0" \
     -v m1="$m1" -v rows=$rows -v cpus=$cpus 'BEGIN {

@@ -122,6 +122,7 @@ struct FileInfo {
   std::uint64_t links = 0;   // names (hard links) of the file
   bool writable = false;     // this process may write it
   std::int64_t modified = 0;  // last change of its contents, ns since 1970-01-01 UTC (0 when unknown)
+  std::uint64_t size = 0;     // bytes of a regular file (0 for anything else)
 };
 constexpr std::uint32_t kDefaultMode = 0xFFFFFFFFu;  // a new file's usual permissions
 struct FileOps {

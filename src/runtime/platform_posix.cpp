@@ -301,6 +301,7 @@ bool posix_file_info(const char* name, FileInfo* info, SysError* e) {
   info->mode = static_cast<std::uint32_t>(st.st_mode & 07777);
   info->links = static_cast<std::uint64_t>(st.st_nlink);
   info->modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  if (S_ISREG(st.st_mode)) info->size = static_cast<std::uint64_t>(st.st_size);
   // The permission bits decide as well as access(): for the superuser access()
   // allows every write, yet a file nobody may write is meant to stay as it is.
   info->writable = ::access(name, W_OK) == 0 && (st.st_mode & 0222) != 0;

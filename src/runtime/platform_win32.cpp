@@ -634,6 +634,7 @@ bool win_file_info(const char* name, FileInfo* info, SysError* e) {
     const std::int64_t ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(bh.ftLastWriteTime.dwHighDateTime) << 32) |
                                                          bh.ftLastWriteTime.dwLowDateTime);
     info->modified = (ticks - 116444736000000000) * 100;
+    info->size = (static_cast<std::uint64_t>(bh.nFileSizeHigh) << 32) | bh.nFileSizeLow;
   }
   const bool read_only = (attrs & FILE_ATTRIBUTE_READONLY) != 0;
   info->mode = read_only ? 0444 : 0666;

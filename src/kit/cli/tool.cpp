@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
 #include "runtime/platform_text.h"

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "hgrvet_version.h"
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
 #include "kit/output/output_file.h"
 
 namespace hgrvet::kit {

@@ -38,6 +38,13 @@ struct DayRecord {
   std::array<bool, kDayFields> given{};
 };
 
+// A daily record as the kit writes it, on a line of its own: year, month, day,
+// day of the year and the four REAL values hgrvet's READ of that line stores.
+struct WrittenDay {
+  std::int32_t NY = 0, IM = 0, ID = 0, JD = 0;
+  float PCP = 0, TMX = 0, TMN = 0, TAV = 0;
+};
+
 class DailyInput {
  public:
   explicit DailyInput(const LineFile& file) : file_(file) {}

@@ -2,7 +2,7 @@
 // (rt::format_fixed) and the list-directed REAL conversion (rt::convert_real).
 #include "kit/hgrvet/number_text.h"
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "runtime/number_in.h"
 #include "runtime/number_out.h"
 

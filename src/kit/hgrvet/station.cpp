@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kit/weather/daily_file.h"
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
-#include "kit/weather/units.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
+#include "kit/base/units.h"
 #include "kit/hgrvet/et_calls.h"
 #include "kit/hgrvet/library_call.h"
 
@@ -105,6 +104,17 @@ Station station_from_texts(const std::string& name, const std::string& lat, cons
     st.elevation_ft = *parse_number(num);
   }
   return st;
+}
+
+std::string latitude_record(const int lat[3]) {
+  std::string s;
+  char buf[8];
+  for (int i = 0; i < 3; ++i) {
+    // I2 input skips leading zeros, so 5 is written 05 like the header examples.
+    std::snprintf(buf, sizeof buf, lat[i] < 0 ? "%2d" : "%02d", lat[i]);
+    s += buf;
+  }
+  return s;
 }
 
 std::string latitude_note(const LatitudeFields& f) {

@@ -41,6 +41,10 @@ LatitudeFields parse_latitude(const std::string& text);
 Station station_from_texts(const std::string& name, const std::string& lat, const std::string& elev,
                            LatitudeFields* fields = nullptr);
 
+// The latitude record of the daily input file (3I2): each field
+// right-justified in its two columns.
+std::string latitude_record(const int lat[3]);
+
 // "403514 (40 35 14), which hgrvet takes as 40.587223"
 std::string latitude_note(const LatitudeFields& f);
 

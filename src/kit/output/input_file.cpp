@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "runtime/platform.h"
 #include "runtime/platform_text.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/output/input_file.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"

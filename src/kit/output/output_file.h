@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {

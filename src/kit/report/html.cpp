@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 
 namespace hgrvet::kit::html {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cmath>
 
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 

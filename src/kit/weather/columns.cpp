@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "kit/cli/failure.h"
-#include "kit/weather/units.h"
+#include "kit/base/failure.h"
+#include "kit/base/units.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/weather/csv.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 

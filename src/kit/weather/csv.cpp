@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/output/input_file.h"
 #include "kit/weather/simd.h"
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <limits>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "kit/hgrvet/number_text.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 
@@ -158,17 +158,6 @@ DailyRecord DailyRecords::operator()(const WeatherDay& d) {
 }
 
 DailyRecord daily_record(const WeatherDay& d) { return DailyRecords()(d); }
-
-std::string latitude_record(const int lat[3]) {
-  std::string s;
-  char buf[8];
-  for (int i = 0; i < 3; ++i) {
-    // I2 input skips leading zeros, so 5 is written 05 like the header examples.
-    std::snprintf(buf, sizeof buf, lat[i] < 0 ? "%2d" : "%02d", lat[i]);
-    s += buf;
-  }
-  return s;
-}
 
 bool whole_years(const WeatherSeries& s, int* first, int* last) {
   const Date a = s.days.front().date, b = s.days.back().date;

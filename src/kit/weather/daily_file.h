@@ -47,9 +47,6 @@ class DailyRecords {
 // One record (a maker of its own).
 DailyRecord daily_record(const WeatherDay& d);
 
-// The latitude record: each field right-justified in two columns.
-std::string latitude_record(const int lat[3]);
-
 // The whole calendar years of the series: first and last, or false when the
 // series holds none.
 bool whole_years(const WeatherSeries& s, int* first, int* last);

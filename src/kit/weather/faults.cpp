@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 
 namespace hgrvet::kit {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
 #include "kit/weather/calendar.h"
 #include "kit/weather/daily_file.h"
 #include "kit/weather/faults.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "kit/cli/tool.h"
-#include "kit/hgrvet/check.h"
+#include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/station.h"
 #include "kit/weather/columns.h"
 #include "kit/weather/faults.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kit/weather/placeholders.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/calendar.h"
 #include "kit/weather/plausible_limits.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 

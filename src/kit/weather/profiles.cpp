@@ -4,10 +4,10 @@
 #include <cctype>
 #include <string_view>
 
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
 #include "kit/output/input_file.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform.h"
 
 namespace hgrvet::kit {

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
 #include "kit/weather/dates.h"
 #include "kit/weather/faults.h"
 #include "kit/weather/number_texts.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::kit {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/calendar.h"
 #include "kit/weather/columns.h"

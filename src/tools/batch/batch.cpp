@@ -19,15 +19,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "kit/cli/text_out.h"
-#include "kit/hgrvet/batch_record.h"
-#include "kit/hgrvet/check.h"
-#include "kit/hgrvet/manifest.h"
+#include "kit/base/text_out.h"
+#include "kit/batch/batch_record.h"
+#include "kit/check/check.h"
+#include "kit/batch/manifest.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform_process.h"
+#include "tools/batch/row_table.h"
 #include "tools/batch/sbatch.h"
 #include "tools/batch/slices.h"
 #include "tools/batch/state.h"
@@ -42,134 +43,6 @@ using platform::own_folder;
 using platform::start_child;
 using platform::wait_child;
 
-std::string help_text() {
-  return R"HELP(Usage: hgrvet-batch MANIFEST.csv [-j N] [--rows A-B | --rows auto [--tasks N]] [--hgrvet PATH]
-       hgrvet-batch MANIFEST.csv --status [--log] [--rows A-B | --rows auto]
-       hgrvet-batch MANIFEST.csv --check [--rows A-B | --rows auto]
-       hgrvet-batch MANIFEST.csv --unlock A-B
-       hgrvet-batch MANIFEST.csv --only-missing [other options as above]
-       hgrvet-batch MANIFEST.csv --retries N [other options as above]
-       hgrvet-batch --sbatch N[%M] MANIFEST.csv [-j N] [--hgrvet PATH]
-
-Runs the unchanged hgrvet once for each row of a manifest, N runs at a time.
-The manifest is a CSV file with a header row naming its columns:
-  station   the station number to answer (1..15)
-  input     the daily input file
-  output    the output file to write
-  coef      optional: the coefficient file (default COEFHGRV.DAT beside the manifest)
-Relative file names are taken from the manifest's folder (so the manifest is
-a file, never standard input).
-
-Each run has a fresh working folder of its own holding the coefficient file as
-COEFHGRV.DAT and the input file; hgrvet gets its three answers on standard
-input. The output is moved to its place (through a temporary file renamed
-into place) only when the run succeeded: exit status 0, no day-number
-mismatch and at least one daily line; it is moved as soon as that row is
-done, so a batch stopped part way keeps the rows it finished. A failed run
-leaves the row's output file as it was. A table shows each row's status, the
-days written and the first diagnostic line. A request to stop (interrupt,
-terminate, hang-up) ends the runs under way and starts no more; those rows
-show as stopped, are not recorded as failed, and their locks are given back.
-
-The manifest's state folder, MANIFEST.hgrvet-batch beside the manifest file
-(links followed, so every name of the manifest finds the same one), keeps
-for each row done the record of what its output was made from (station,
-input, coefficient file and the station's block of it, each by content, and
-the version), the last failed attempt of each row, and a lock per row while
-it runs, so that two runs never run one row at once (a row locked by another
-run is not run: it shows as locked, counted apart from done and failed rows).
-A lock names its process, its start and its host; the lock of a process that
-is no longer running on this host (or whose id is another process's now) is
-lost and taken over, and so is a lock of another host older than 15 minutes.
-A run that is killed leaves no output of the rows it was running, and their
-locks are taken over by the next run. An output whose new bytes are the ones
-it holds is left as it is (shown as unchanged).
-
-Options:
-  -j, --jobs N     runs at a time (default: the number of processor cores)
-  --rows A-B       run only data rows A to B of the manifest (1 is the first
-                   row after the header; A-, -B and A also work), so that the
-                   tasks of a cluster job array can share one manifest; rows
-                   the manifest does not have are refused
-  --rows auto      run this job array task's share of the rows: the rows are
-                   cut into as many contiguous slices as the array has tasks
-                   (sizes differing by at most one), and the task runs the
-                   slice of its place in the array. The task id and the
-                   array's ids come from the scheduler: SLURM_ARRAY_TASK_ID
-                   with SLURM_ARRAY_TASK_MIN/MAX (or _COUNT, _STEP); PBS_ARRAYID
-                   or PBS_ARRAY_INDEX; SGE_TASK_ID with SGE_TASK_FIRST/LAST
-                   (and SGE_TASK_STEPSIZE)
-  --tasks N        with --rows auto: the array has N tasks, its ids counting
-                   from the scheduler's first id (else from 0); FIRST-LAST
-                   names the ids. It overrides the scheduler's range, so that
-                   one task of an array can be submitted again on its own
-  --hgrvet PATH    hgrvet's executable (default: hgrvet beside this program)
-  --manifest-id ROWS:HASH
-                   refuse to run (no row run, exit status 1) unless the
-                   manifest still has ROWS data rows and the content hash
-                   HASH; with --rows auto and --tasks FIRST-LAST, refuse too
-                   when the scheduler's array is not FIRST-LAST. The job
-                   script of --sbatch gives both, so that each task runs the
-                   slice cut when the script was printed
-  --status         run nothing; show each row's state: done (its output is
-                   the one this manifest's batch made, from the station, input
-                   and coefficient block the row names as they are now), stale
-                   (with what changed since: the station, the input, the
-                   block, the output itself, the version; or no record of how
-                   the output was made), failed (the last attempt's
-                   diagnostic, kept in the state folder), not run, or locked
-                   (by a run that is alive; a lost lock is named after the
-                   row's state). Exit status 0 only when every row is done, 3
-                   when the only rows not done are locked
-  --check          run nothing; judge each row's daily input file and its
-                   coefficient block as hgrvet-check DAILY --coef COEF
-                   --station N does, and warn when the block's description and
-                   the daily file's station name share no word; each finding
-                   is a line "row N: FILE:LINE:COL: text". Exit status 0 only
-                   when no row has a finding
-  --only-missing   run only the rows that are not done: missing, failed and
-                   stale ones (with --rows or --rows auto, those of the
-                   slice); a row that another run has done meanwhile shows as
-                   "was done" and is not run again
-  --retries N      run a row again, up to N times (0 to 100; default 0),
-                   when its hgrvet died by a signal (killed, out of memory);
-                   a row that failed with an exit status of its own is not
-                   run again. Each attempt is a line of the journal, its
-                   outcome "status 137; retry 1 of N" when a retry follows
-  --log            with --status: instead of the states, the journal of every
-                   run of the rows (CSV: row, line, station, output, start in
-                   UTC, wall and processor seconds, hgrvet's exit status, the
-                   signal that ended it or 0, the outcome, host, process and
-                   the scheduler's task), kept in the state folder as
-                   journal-K.csv, one file a run
-  --dry-run        run nothing, write nothing: list the rows the run would run
-                   (with their state now); with --sbatch N, each task's slice
-                   of the rows and how many of them are not done
-  --unlock A-B     run nothing; remove the locks of rows A to B, unless a
-                   running process of this host holds one (for a lock of a
-                   lost node, which waits 15 minutes otherwise)
-  --sbatch N       print, and run nothing, the job script of a Slurm job array
-                   of N tasks (ids 0 to N-1) that runs the manifest with
-                   --rows auto --only-missing (a requeued or resubmitted task
-                   does no finished row again), -j N processors per task
-                   (default 1), each task's table and errors in
-                   slurm-JOB_TASK.out and .err in the manifest's state folder
-                   (MANIFEST.hgrvet-batch, made now), and commented #SBATCH
-                   lines for a partition, time, account and memory;
-                   `hgrvet-batch --sbatch 50 m.csv | sbatch` submits it. N is
-                   at most Slurm's MaxArraySize (from scontrol show config,
-                   else 1001); N%M runs at most M tasks at once
-  --help           show this text
-  --version        show the version
-
-Before any row runs (and before a job script is printed) every row is
-checked: its output's folder exists and may be written, no output lies in
-the state folder, and no cell holds a control byte.
-
-Exit status: 0 every row done; 1 a row failed or the manifest cannot be used;
-2 a usage error; 3 every row done but for rows that another run holds.
-)HELP";
-}
 
 namespace {
 
@@ -1055,21 +928,14 @@ std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& prog
 // diagnostic line; the last line counts them.
 std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>& outcomes, int total,
                        const std::optional<std::size_t>& already_done) {
-  std::string o;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "Status", "Days",
-                "Output / first diagnostic line");
-  o += buf;
+  const RowTable table("Status", true, "Output / first diagnostic line");
+  std::string o = table.head();
   int done = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     const Outcome& x = outcomes[i];
     done += x.ok();
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), x.text().c_str(),
-                  x.days);
-    o += buf;
-    o += x.ok() ? kit::name_of(r.output) : x.diagnostic;
-    o += "\n";
+    o += table.line(r, x.text(), x.days, x.ok() ? kit::name_of(r.output) : x.diagnostic);
   }
   // Rows another run holds and rows a request to stop left are neither done
   // nor failed: each has its own count, shown when there are any.
@@ -1178,12 +1044,16 @@ void array_tasks(const Args& a, ArrayJob* job) {
 }
 
 // --sbatch N: the job script of an array of N tasks running this manifest.
-std::string array_job_script(const Args& a, const fs::path& program, int rows, const std::string& manifest_text) {
+std::string array_job_script(const Args& a, const fs::path& program, const std::vector<Row>& rows_of,
+                             const std::string& manifest_text) {
+  const int rows = static_cast<int>(rows_of.size());
   ArrayJob job;
   array_tasks(a, &job);
+  job.work = input_bytes(rows_of);
   job.manifest_id = manifest_identity(rows, manifest_text);
   job.cpus = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : 1;
   job.rows = rows;
+  job.retries = a.has("retries") ? static_cast<int>(option_integer(a, "retries", 0, 100)) : 0;
   job.manifest = kit::resolved_name(a.positional[0]);
   job.hgrvet = kit::name_of(program);
   const std::string folder = own_folder();
@@ -1201,17 +1071,9 @@ std::string array_job_script(const Args& a, const fs::path& program, int rows, c
 // nothing written.
 std::string dry_run_table(const std::vector<Row>& rows, const std::vector<RowState>& states, int total,
                           const std::optional<std::size_t>& already_done) {
-  std::string o;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s  %s\n", "Row", "Line", "Station", "State", "Output");
-  o += buf;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const Row& r = rows[k];
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s  ", r.number, r.line, r.station.c_str(), kind_name(states[k].kind));
-    o += buf;
-    o += kit::name_of(r.output);
-    o += "\n";
-  }
+  const RowTable table("State", false, "Output");
+  std::string o = table.head();
+  for (std::size_t k = 0; k < rows.size(); ++k) o += table.line(rows[k], kind_name(states[k].kind), 0, kit::name_of(rows[k].output));
   o += kit::counted(rows.size(), "row");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   o += " would run";
@@ -1229,18 +1091,25 @@ std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std
   state.take_listing();
   kit::SharedFiles shared;
   const int total = static_cast<int>(rows.size());
-  std::string o = "Task   Rows            Count  Not done\n";
+  job.rows = total;
+  job.work = input_bytes(rows);
+  const std::vector<int> starts = task_starts(job);
+  std::string o = "Task   Rows            Count  Not done  Input bytes\n";
   int to_run = 0;
   for (int t = 0; t < job.tasks; ++t) {
-    const Slice slice = slice_of(total, job.tasks, t);
+    const Slice slice = slice_at(starts, total, t);
     int not_done = 0;
-    for (int r = slice.first; r <= slice.last; ++r)
+    unsigned long long bytes = 0;
+    for (int r = slice.first; r <= slice.last; ++r) {
       not_done += row_state(rows[static_cast<std::size_t>(r - 1)], state, false, &shared).kind != RowState::kDone;
+      if (!job.work.empty()) bytes += job.work[static_cast<std::size_t>(r - 1)];
+    }
     to_run += not_done;
     const std::string range =
         slice.size() > 0 ? std::to_string(slice.first) + "-" + std::to_string(slice.last) : std::string("none");
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%4d   %-14s %6d  %8d\n", t, range.c_str(), slice.size(), not_done);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%4d   %-14s %6d  %8d  %11s\n", t, range.c_str(), slice.size(), not_done,
+                  job.work.empty() ? "?" : std::to_string(bytes).c_str());
     o += buf;
   }
   o += kit::counted(job.tasks, "task") + ", " + kit::counted(total, "row") + ": " + std::to_string(to_run) +
@@ -1288,17 +1157,17 @@ std::string unlock_rows(const std::vector<Row>& rows, const std::string& manifes
 int run_batch(const Args& a, std::string* table, int* moved) {
   if (a.positional.empty()) usage("no manifest named: hgrvet-batch MANIFEST.csv");
   if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1] + ": hgrvet-batch MANIFEST.csv");
-  for (const char* k : {"rows", "tasks"})
+  for (const char* k : {"rows", "tasks", "slices"})
     if (a.has("sbatch") && a.has(k))
       usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");
-  if (a.has("sbatch") && a.has("retries"))
-    usage("--retries is not for --sbatch: add it to the command of the job script it prints");
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int retries = a.has("retries") ? static_cast<int>(option_integer(a, "retries", 0, 100)) : 0;
+  const int retries = a.has("retries") ? static_cast<int>(option_integer(a, "retries", 0, kMostRetries)) : 0;
   const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
   int first = 1, last = 0;
   const bool auto_rows = a.has("rows") && a.get("rows") == "auto";
   if (a.has("tasks") && !auto_rows) usage("--tasks " + a.get("tasks") + " goes with --rows auto");
+  if (a.has("slices") && (!auto_rows || !a.has("manifest-id")))
+    usage("--slices goes with --rows auto and --manifest-id: the job script of --sbatch gives all three");
   std::optional<TaskPlace> place;
   if (auto_rows)
     place = task_place(process_environment(),
@@ -1351,7 +1220,20 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   std::vector<Row> rows = m.rows;
   const int total = static_cast<int>(rows.size());
   if (place) {
-    const Slice slice = slice_of(total, place->count, place->index);
+    Slice slice = slice_of(total, place->count, place->index);
+    // The slices cut by work at submission, the same for every task of the array.
+    if (a.has("slices")) {
+      const std::optional<std::vector<int>> starts = parse_starts(a.get("slices"), total);
+      if (!starts || static_cast<int>(starts->size()) != place->count)
+        throw Failure("--slices " + (a.get("slices").size() > 40 ? a.get("slices").substr(0, 40) + "..." : a.get("slices")) +
+                      ": not a cut of the manifest's " + kit::counted(total, "row") + " among the array's " +
+                      kit::counted(place->count, "task") + " (" +
+                      (starts ? kit::counted(starts->size(), "slice") + " given"
+                              : std::string("each task's first row, increasing from 1")) +
+                      "); no row was run. Print the job script again with --sbatch and submit it as printed (rows "
+                      "done are not run again)");
+      slice = slice_at(*starts, total, place->index);
+    }
     first = slice.size() > 0 ? slice.first : total + 1;
     last = slice.size() > 0 ? slice.last : 0;
     *table += place->from + ": " +
@@ -1396,7 +1278,7 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   if (states_failed) std::rethrow_exception(states_failed);
   if (a.has("sbatch")) {
     *table = a.has("dry-run") ? array_dry_run(a, m.rows, manifest)
-                              : array_job_script(a, program, static_cast<int>(rows.size()), manifest_text);
+                              : array_job_script(a, program, m.rows, manifest_text);
     return kOk;
   }
   const char* range = a.has("unlock") ? "unlock" : "rows";
@@ -1458,21 +1340,7 @@ int run_batch(const Args& a, std::string* table, int* moved) {
 }  // namespace
 
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
-  static const Program program{"hgrvet-batch",
-                               help_text(),
-                               {{"jobs", 'j', true},
-                                {"rows", 0, true},
-                                {"tasks", 0, true},
-                                {"hgrvet", 0, true},
-                                {"sbatch", 0, true},
-                                {"status", 0, false},
-                                {"unlock", 0, true},
-                                {"manifest-id", 0, true},
-                                {"dry-run", 0, false},
-                                {"log", 0, false},
-                                {"check", 0, false},
-                                {"only-missing", 0, false},
-                                {"retries", 0, true}}};
+  static const Program program{"hgrvet-batch", help_text(), options()};
   return run_program(
       program, args,
       [](const Args& a, OutputSet& outputs) {

@@ -17,7 +17,12 @@ using namespace kit;
 // run holds (they are neither done nor failed): wait for it, then look again.
 inline constexpr int kHeld = 3;
 
+// The most times --retries runs a row again.
+inline constexpr int kMostRetries = 100;
+
 std::string help_text();
+// The options it takes.
+const std::vector<OptionDef>& options();
 // Runs the program on its arguments (without the program name); standard
 // output goes through `emit` before any file is renamed into place.
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});

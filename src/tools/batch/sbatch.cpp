@@ -1,14 +1,17 @@
 #include "tools/batch/sbatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
-#include "kit/hgrvet/batch_record.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
+#include "kit/batch/batch_record.h"
 #include "kit/output/file_names.h"
+#include "runtime/platform.h"
 #include "tools/batch/slices.h"
 
 namespace hgrvet::tools::batch {
@@ -32,6 +35,37 @@ std::string sbatch_value(const std::string& text) {
   return text.find_first_of(" \t") == std::string::npos ? text : "\"" + text + "\"";
 }
 }  // namespace
+
+std::vector<int> task_starts(const ArrayJob& job) {
+  if (job.work.size() == static_cast<std::size_t>(job.rows)) return balanced_starts(job.work, job.tasks);
+  std::vector<int> starts;
+  for (int t = 0; t < job.tasks; ++t) starts.push_back(slice_of(job.rows, job.tasks, t).first);
+  return starts;
+}
+
+bool cut_by_count(const ArrayJob& job, const std::vector<int>& starts) {
+  for (int t = 0; t < job.tasks; ++t)
+    if (starts[static_cast<std::size_t>(t)] != slice_of(job.rows, job.tasks, t).first) return false;
+  return true;
+}
+
+std::vector<std::uint64_t> input_bytes(const std::vector<kit::ManifestRow>& rows) {
+  std::vector<std::uint64_t> work;
+  work.reserve(rows.size());
+  std::unordered_map<std::string, std::uint64_t> known;
+  for (const kit::ManifestRow& r : rows) {
+    const std::string name = kit::name_of(r.input);
+    auto it = known.find(name);
+    if (it == known.end()) {
+      platform::FileInfo info;
+      platform::SysError e;
+      if (!platform::file_ops().info(name.c_str(), &info, &e) || info.kind != platform::FileKind::Regular) return {};
+      it = known.emplace(name, info.size).first;
+    }
+    work.push_back(it->second);
+  }
+  return work;
+}
 
 std::string manifest_identity(int rows, const std::string& manifest_text) {
   char hash[24];
@@ -93,11 +127,18 @@ std::string sbatch_script(const ArrayJob& job) {
 #else
   check_script_name(job.state_folder, "the state folder's name", "\"\\%");
 #endif
-  const Slice widest = slice_of(job.rows, job.tasks, 0);
-  const Slice narrowest = slice_of(job.rows, job.tasks, job.tasks - 1);
-  const std::string per_task = widest.size() == narrowest.size()
-                                   ? std::to_string(widest.size())
-                                   : std::to_string(widest.size()) + " or " + std::to_string(narrowest.size());
+  const std::vector<int> starts = task_starts(job);
+  const bool by_count = cut_by_count(job, starts);
+  int widest = 0, narrowest = job.rows;
+  for (int t = 0; t < job.tasks; ++t) {
+    const int n = slice_at(starts, job.rows, t).size();
+    widest = std::max(widest, n);
+    narrowest = std::min(narrowest, n);
+  }
+  const std::string per_task =
+      widest == narrowest ? std::to_string(widest)
+      : by_count          ? std::to_string(widest) + " or " + std::to_string(narrowest)
+                          : std::to_string(narrowest) + " to " + std::to_string(widest);
   const std::string last_id = std::to_string(job.tasks - 1);
   // The script is for Slurm, on POSIX systems: a slash, whatever this system's separator.
   const std::string logs = job.state_folder + "/slurm-%A_%a";
@@ -108,7 +149,7 @@ std::string sbatch_script(const ArrayJob& job) {
   s += "#!/bin/sh\n";
   s += "# hgrvet-batch, a Slurm job array: " + kit::counted(job.rows, "row") +
        " of " + job.manifest + " in " + kit::counted(job.tasks, "task") + " of " +
-       per_task + " rows each.\n";
+       per_task + (widest == 1 ? " row each" : " rows each") + (by_count ? "" : ", cut so that each has about the same input bytes") + ".\n";
   s += "# Submit it with: hgrvet-batch --sbatch " + std::to_string(job.tasks) + " MANIFEST | sbatch\n";
   s += "# Each task's table and errors: slurm-JOB_TASK.out and .err in " + job.state_folder + "\n";
   s += "# Each task runs the rows of its slice that are not done yet (--only-missing), so a task\n"
@@ -116,6 +157,11 @@ std::string sbatch_script(const ArrayJob& job) {
   s += "# Each task refuses to run when the manifest is no longer the one of " + std::to_string(job.rows) +
        " rows this script was\n# printed for (--manifest-id), or its array is not the script's " + "0-" + last_id +
        " (--tasks): print the script\n# again after changing either.\n";
+  if (!by_count)
+    s += "# The slices are the ones cut when the script was printed (--slices: each task's first row).\n";
+  if (job.retries > 0)
+    s += "# A row whose hgrvet dies by a signal (killed, out of memory) is run again, up to " +
+         kit::counted(job.retries, "time") + " (--retries).\n";
   std::string array = "0-";
   array += last_id;
   if (job.at_once > 0) {
@@ -148,11 +194,19 @@ std::string sbatch_script(const ArrayJob& job) {
                                     "--tasks",     "0-" + last_id,
                                     "-j",          jobs,
                                     "--hgrvet",    shell_word(job.hgrvet)};
+  if (!by_count) {
+    words.push_back("--slices");
+    words.push_back(starts_text(starts));
+  }
   if (!job.manifest_id.empty()) {
     words.push_back("--manifest-id");
     words.push_back(shell_word(job.manifest_id));
   }
   words.push_back("--only-missing");
+  if (job.retries > 0) {
+    words.push_back("--retries");
+    words.push_back(std::to_string(job.retries));
+  }
   for (const std::string& m : job.more) words.push_back(shell_word(m));
   for (std::size_t i = 0; i < words.size(); ++i) {
     s += words[i];

@@ -1,9 +1,12 @@
 // hgrvet-batch --sbatch N: the job script of a Slurm job array of N tasks that
 // runs a manifest, each task its own slice of the rows (--rows auto).
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "kit/batch/manifest.h"
 
 namespace hgrvet::tools::batch {
 
@@ -12,13 +15,27 @@ struct ArrayJob {
   int at_once = 0;             // at most this many tasks running at once (Slurm's %M); 0: no limit
   int cpus = 1;                // processors of each task (its hgrvet runs at a time)
   int rows = 0;                // data rows of the manifest
+  int retries = 0;             // --retries of every task: runs again of a row killed by a signal
   std::string batch_program;   // hgrvet-batch, absolute
   std::string manifest;        // absolute
   std::string hgrvet;          // absolute
   std::string state_folder;    // where each task's console output and errors go
   std::string manifest_id;      // ROWS:HASH, the manifest as the script was printed (see manifest_identity)
   std::vector<std::string> more;  // further options of every task's run
+  // Each row's work (its input's bytes), in the manifest's order; empty when
+  // an input's size cannot be read, and the rows are then cut by count.
+  std::vector<std::uint64_t> work;
 };
+
+// The first row of each task's slice: cut by work when the job has each
+// row's, else by count (slice_of). The script names the cut (--slices) when it
+// is not the one by count, so that every task runs the slice cut here.
+std::vector<int> task_starts(const ArrayJob& job);
+bool cut_by_count(const ArrayJob& job, const std::vector<int>& starts);
+
+// Each row's input bytes, or nothing when one of the inputs is not a file
+// whose size can be read (an input many rows share is asked once).
+std::vector<std::uint64_t> input_bytes(const std::vector<kit::ManifestRow>& rows);
 
 // The script, ready for `sbatch` on its standard input: #SBATCH lines for the
 // array, the task's processors and its output and error files, commented ones

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "kit/cli/failure.h"
-#include "kit/weather/units.h"
+#include "kit/base/failure.h"
+#include "kit/base/units.h"
 #include "runtime/platform.h"
 
 namespace hgrvet::tools::batch {
@@ -17,6 +17,72 @@ Slice slice_of(int rows, int tasks, int index) {
   s.first = index * base + (index < extra ? index : extra) + 1;
   s.last = s.first + base + (index < extra ? 1 : 0) - 1;
   return s;
+}
+
+std::vector<int> balanced_starts(const std::vector<std::uint64_t>& work, int tasks) {
+  const int rows = static_cast<int>(work.size());
+  std::vector<int> starts;
+  starts.reserve(static_cast<std::size_t>(tasks));
+  bool even = true;
+  for (const std::uint64_t w : work) even = even && w == work.front();
+  if (even) {
+    for (int t = 0; t < tasks; ++t) starts.push_back(slice_of(rows, tasks, t).first);
+    return starts;
+  }
+  // Work in double: exact for any sum of file sizes below 2^53 bytes, and
+  // only a choice of cut, not an output.
+  double left = 0;
+  for (const std::uint64_t w : work) left += static_cast<double>(w);
+  int next = 0;  // 0-based: the first row not yet in a slice
+  for (int t = 0; t < tasks; ++t) {
+    starts.push_back(next + 1);
+    const int tasks_left = tasks - t;
+    if (tasks_left == 1) break;
+    const double share = left / tasks_left;
+    double taken = 0;
+    while (next < rows) {
+      const double w = static_cast<double>(work[static_cast<std::size_t>(next)]);
+      // Each slice holds one row at least; it stops where no more than one
+      // row is left for each task still to come, or where the next row lies
+      // mostly beyond its share.
+      if (taken > 0 && (rows - next <= tasks_left - 1 || 2 * (share - taken) < w)) break;
+      taken += w;
+      ++next;
+    }
+    left -= taken;
+  }
+  return starts;
+}
+
+Slice slice_at(const std::vector<int>& starts, int rows, int index) {
+  Slice s;
+  s.first = starts[static_cast<std::size_t>(index)];
+  s.last = static_cast<std::size_t>(index) + 1 < starts.size() ? starts[static_cast<std::size_t>(index) + 1] - 1 : rows;
+  return s;
+}
+
+std::string starts_text(const std::vector<int>& starts) {
+  std::string o;
+  for (const int s : starts) {
+    if (!o.empty()) o += ',';
+    o += std::to_string(s);
+  }
+  return o;
+}
+
+std::optional<std::vector<int>> parse_starts(const std::string& text, int rows) {
+  std::vector<int> starts;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find(',', pos);
+    if (end == std::string::npos) end = text.size();
+    const auto v = kit::parse_integer(text.substr(pos, end - pos));
+    if (!v || *v < 1 || *v > static_cast<std::int64_t>(rows) + 1) return std::nullopt;
+    if (starts.empty() ? *v != 1 : *v < starts.back()) return std::nullopt;
+    starts.push_back(static_cast<int>(*v));
+    pos = end + 1;
+  }
+  return starts;
 }
 
 namespace {

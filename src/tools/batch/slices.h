@@ -1,10 +1,13 @@
 // The rows of a manifest shared among the tasks of a job array: contiguous
-// slices that differ in size by at most one, and the task's place in its array
-// taken from the scheduler's environment (Slurm, PBS/Torque, SGE).
+// slices that differ in size by at most one, or that hold about the same work
+// (input bytes), and the task's place in its array taken from the scheduler's
+// environment (Slurm, PBS/Torque, SGE).
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hgrvet::tools::batch {
 
@@ -19,6 +22,21 @@ struct Slice {
 // rows % tasks slices hold one row more than the others, so every row belongs
 // to exactly one slice. Needs tasks >= 1, 0 <= index < tasks, rows >= 0.
 Slice slice_of(int rows, int tasks, int index);
+
+// Slices by work: the first row of each of `tasks` slices of rows
+// 1..work.size(), work[i] being row i+1's (its input's bytes). Each slice in
+// turn takes the work still to share divided by the tasks left: rows are added
+// while the next one lies at least half inside that share, every slice holds
+// a row while there are rows for every task left, and the last slice takes
+// what remains. Rows of equal work are cut as slice_of cuts them.
+std::vector<int> balanced_starts(const std::vector<std::uint64_t>& work, int tasks);
+// Slice `index` of rows 1..rows whose first rows are `starts` (one a task).
+Slice slice_at(const std::vector<int>& starts, int rows, int index);
+// The first rows of a cut of rows 1..rows as the job script holds them,
+// "1,44,87"; nothing when the text is not such a cut (not increasing from 1,
+// or beyond the rows).
+std::string starts_text(const std::vector<int>& starts);
+std::optional<std::vector<int>> parse_starts(const std::string& text, int rows);
 
 // The task ids of a job array, first..last, every one a task.
 struct TaskIds {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "kit/cli/tool.h"
 #include "kit/hgrvet/calendar.h"
 #include "kit/hgrvet/hgrvet_files.h"
@@ -17,9 +17,10 @@
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
+#include "tools/batch/row_table.h"
 
 namespace hgrvet::tools::batch {
 
@@ -479,21 +480,14 @@ RowState row_state_unlocked(const ManifestRow& row, const StateFolder& state, ki
 
 std::string status_table(const std::vector<ManifestRow>& rows, int total, const StateFolder& state, bool* all_done,
                          bool* only_held) {
-  std::string o;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%4s %5s %8s  %-9s %5s  %s\n", "Row", "Line", "Station", "State", "Days",
-                "Output / last diagnostic / what is missing");
-  o += buf;
+  const RowTable table("State", true, "Output / last diagnostic / what is missing");
+  std::string o = table.head();
   int count[5] = {0, 0, 0, 0, 0};
   kit::SharedFiles shared;
   for (const ManifestRow& r : rows) {
     const RowState s = row_state(r, state, false, &shared);
     ++count[s.kind];
-    std::snprintf(buf, sizeof buf, "%4d %5d %8s  %-9s %5d  ", r.number, r.line, r.station.c_str(), kind_name(s.kind),
-                  s.days);
-    o += buf;
-    o += s.text;
-    o += "\n";
+    o += table.line(r, kind_name(s.kind), s.days, s.text);
   }
   o += kit::counted(rows.size(), "row");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);

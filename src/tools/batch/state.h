@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kit/hgrvet/batch_record.h"
-#include "kit/hgrvet/manifest.h"
+#include "kit/batch/batch_record.h"
+#include "kit/batch/manifest.h"
 
 namespace hgrvet::tools::batch {
 

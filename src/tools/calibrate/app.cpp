@@ -15,7 +15,7 @@
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/daily_file.h"
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/weather/fill.h"
 #include "tools/calibrate/fit.h"
 #include "tools/calibrate/hargreaves_base.h"
@@ -25,238 +25,16 @@
 #include "tools/calibrate/qc.h"
 #include "tools/calibrate/report.h"
 #include "kit/hgrvet/station.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "kit/weather/reading_options.h"
 #include "kit/weather/weather.h"
 #include "runtime/platform.h"
 
 namespace hgrvet::calibrate {
 
-std::string help_text() {
-  return R"HELP(Usage: hgrvet-calibrate [OPTIONS] WEATHER.csv
-       hgrvet-calibrate --list COEFHGRV.DAT
-
-Fits the twelve monthly ETrs and ETos coefficients of a new station for hgrvet
-from a CSV file of the station's daily weather, and writes the station block of
-the coefficient file COEFHGRV.DAT. Each month's coefficient is the ratio of
-sums of ASCE-EWRI (2005) standardized reference ET over hgrvet's own Hargreaves
-value (computed with hgrvet's code and rounding) over the month's usable days,
-so that hgrvet run with the coefficients keeps each month's total.
-
-The CSV file has a header row naming its columns with their unit, and one row
-per day in calendar order (days may be absent). The delimiter is found from the
-header: comma, semicolon or tab.
-  date                      the day, YYYY-MM-DD unless --date-format says otherwise,
-                            or year, month and day in three columns
-  tmax_f | tmax_c           daily maximum temperature
-  tmin_f | tmin_c           daily minimum temperature
-  tavg_f | tavg_c           optional: average temperature (else the mean of max and min)
-  precip_in | precip_mm     optional: precipitation (else 0)
-and either reference ET computed elsewhere:
-  etos_mm | etos_in         short (grass) reference ET
-  etrs_mm | etrs_in         tall (alfalfa) reference ET
-or the weather for the ASCE computation:
-  tdew_f | tdew_c | ea_kpa | rhmax_pct with rhmin_pct    humidity (rhmax_frac with
-                                                         rhmin_frac: fractions, 0.93 for 93 %)
-  rs_mj | rs_langley | rs_wm2                            solar radiation (daily total or mean)
-  wind_ms | wind_mph | wind_kmday                        wind speed at --wind-height (or its
-                                                         daily run)
-Networks' forms: tmax_0.1c, tmax_0.01c (and tmin_, tavg_, tdew_), precip_0.1mm,
-rhmean_pct or rhmean_frac (the daily mean alone: ea by FAO-56 eq. 19), rs_jcm2,
-wind_0.1ms, wind_kmh, wind_knots, wind_miday (a daily run), etos_0.1mm, and the
-network's own reference ET to compare with: etos_net_mm, etrs_net_mm (or _in).
-One column may be given two names.
-Other columns are ignored. hgrvet gives every year divisible by 4 a 29 February.
-An empty cell or one of --missing is a missing value (a number of the list by
-its value: -99 also takes -99.00): a day without a value its computation needs
-is left out of the fit. A value beyond its quantity's limits is refused with the
-unit, scale or placeholder it looks like.
-
-The coefficients. hgrvet reads each row of 12F6.3 fields list-directed, so a
-field needs a blank before its digits: the block holds 0 to 9.999 (F6.3 writes
-10 as "10.000", which runs into the field before it). Every block written, the
-printed one and the --into file, is read back with hgrvet's READs and compared
-before it is written. A fitted coefficient outside 0.3 to 3.0 (ETos) or 0.3 to
-4.0 (ETrs), 1.6 to 2.6 times as far out as windy, calm or humid months of
-calibrated stations go (Hargreaves follows Penman-type ET within about 25 % on
-monthly totals in most climates), is a finding of implausible data, as a unit
-mistake gives: the month is fitted again with wind, humidity, radiation or the
-reference ET column 10 % higher and the average temperature 1 C higher, and
-the inputs that move it most are named.
-
-Quality control corrects what can be corrected and drops only what cannot be
-used; the report counts both per month and shows what the dropped days do to
-each coefficient. Corrected: relative humidity above 100 % up to 103 % (taken
-as 100 %), ea above the day's es (the deficit counts as zero), and Rs when the
-station's clear-day envelope of Rs/Rso (the median over the months of the mean
-of each month's 3 clearest days) is above 1.10: the pyranometer reads high and
-every Rs is multiplied by 1/envelope. Dropped: Rs above 1.10 x that envelope
-(at least 1.10 x Rso), RH above 103 %, a dew point above tmax, ea above
-es(tmax), tmax below tmin, and a run of one value of Rs, wind or humidity that
-the sensor's own habit cannot explain: with p the share of consecutive days on
-which the column's value changes, a run of L >= 5 days is stuck when pairs x
-(1-p)^(L-1) < 0.01; runs at the sensor's extremes (humidity at or above its
-95th percentile, wind at or below its 5th) are saturation or calm. A series
-of fewer than 30 pairs of days takes 5 equal days as stuck, unless they are
-saturation (RH 100 %, or a dew point at tmin).
-
-Options:
-  --name TEXT         station name, at most 28 characters: the description record
-                      of the block and the first line of the daily input file (required)
-  --lat DD:MM:SS      latitude as the three two-column fields of hgrvet's daily
-                      input file, north positive (required). hgrvet adds the fields
-                      as they stand: 40:35:12 is 40.587 N, -6:30:00 is 5.5 S.
-                      Minutes and seconds 0..59, degrees -9..99, and inside the
-                      polar circles (about 66.5), where hgrvet's day length stops.
-  --lat DEGREES       the same as decimal degrees (40.5867, -5.5): the report shows
-                      the three fields written
-  --elev VALUE        station elevation with its unit, 1208.5m or 3965ft (required)
-  --wind-height M     height of the wind measurement in metres (default the
-                      profile's, else 2)
-  --profile NAME|FILE|none|list
-                      read a network's export as it stands: knmi-daily,
-                      geosphere-daily, coagmet-daily and agrimet-daily are built
-                      in and found from the header without this option; FILE
-                      is a profile written as the README shows; none reads the
-                      file's own column names; list shows the built-in ones.
-                      The profile gives the columns, units, date form, missing
-                      and trace codes and the wind height; --column,
-                      --date-format and --wind-height override it. The
-                      network's own ETos/ETrs are compared with the ASCE
-                      values: the report's mean and largest difference, the
-                      --qc-report rows network_etos/network_etrs of days
-                      beyond 0.2 mm
-  --rso simple|full   the clear-sky radiation Rso of the ASCE computation and of
-                      quality control: simple, from the elevation alone (ASCE
-                      eq. 19, the default), or full, ASCE Appendix D (air
-                      pressure, the day's precipitable water and sun angle), as
-                      REF-ET and the networks' published ET use it
-  --min-days N        fewest usable days a month needs (default 20, at least 0);
-                      a month with fewer cannot be fitted
-  --missing-months keep|nearest|VALUE
-                      what a month that cannot be fitted (too few usable days,
-                      as at a station that records part of the year, or a
-                      coefficient the block's rows cannot hold: 10 or more, or
-                      below 0) gets: the value of the --into block (keep), that
-                      of the nearest fitted month (nearest; the earlier on a
-                      tie) or VALUE (0 to 9.999). Without it such a month is an
-                      error naming every one; the report marks them
-  --missing LIST      what means a missing value, comma-separated: texts without
-                      regard to case, numbers by their value (default NA,N/A,
-                      NaN,null,M,-99,-99.9,-999,-999.9,-9999,-9999.9,999,9999;
-                      an empty cell always is one); T in a precipitation column
-                      is a trace
-  --column NAME=HEADER  take the column headed HEADER as NAME (tmax_f="Max Air Temp");
-                      give it once per column; ignore=HEADER passes the column over
-  --date-format FORM  the date column's form: %Y-%m-%d (default), %m/%d/%Y,
-                      %d/%m/%Y, %d.%m.%Y, %Y%m%d or %Y-%j (day of the year)
-  --decimal-comma     numbers are written with a decimal comma (34,6); taken
-                      anyway when the delimiter is ; and no number holds a period
-  --accept-implausible  go on with data that look mislabelled (a warmest month
-                      whose mean maximum is below 50 F or above 130 F, a month
-                      whose mean average lies 3 C outside its mean minimum to
-                      maximum, a month whose mean Rs/Rso is below 0.3 or above
-                      1.1, dew points of no month above 0 C and of one 20 C
-                      below its minimum, or above its maximum, humidity never
-                      above 1.5 %, a year's precipitation above 12,000 mm, a
-                      year whose ETos is outside 400 to 3,000 mm, a number of
-                      the default --missing list read as data, a fitted
-                      coefficient outside 0.3 to 3.0 for ETos or 0.3 to 4.0
-                      for ETrs, with the inputs that move it most); without it
-                      each is listed with its likely mend and the run stops
-  --keep-flagged      fit with the days quality control drops (a day with tmax
-                      below tmin still stays out: hgrvet cannot compute it)
-  --qc-skip LIST      turn single quality checks off, comma-separated, by the
-                      names of the --qc-report file (flat_humidity,rs_above_rso;
-                      rs_reads_high keeps Rs as measured)
-  --qc-report FILE.csv  write each correction and dropped day: its check,
-                      action, value, limit and the value used
-  --chart FILE.svg    write an SVG chart of monthly mean ASCE, raw and
-                      calibrated Hargreaves ET for both references
-  --report FILE.html  write the calibration as one page to open and share:
-                      the station and the run, the block as written, per month
-                      the coefficients with bias, RMSE, R2 and the ASCE and
-                      calibrated totals over all days and over the days used,
-                      charts (monthly totals, calibrated against ASCE per day,
-                      the days of one year, each input's monthly means against
-                      the range stations show: wind at 2 m 0.5 to 8 m/s, RHmin
-                      5 to 100 %, Rs/Rso 0.3 to 1.0, tmax -45 to 50 C, tmin -55
-                      to 35 C), quality control, validation and the
-                      plausibility notes. One self-contained file: no script,
-                      nothing outside it; it prints on A4
-  --report-year YEAR  the year whose days the report draws (default: the last
-                      year the data hold whole)
-  --export-daily FILE write hgrvet's daily weather input file for the whole
-                      calendar years of the CSV file (elevation in feet,
-                      precipitation in inches, temperatures in degrees F); every
-                      day of those years needs its temperatures (and its
-                      precipitation when the file has that column), unless --fill
-  --fill N            with --export-daily: fill each run of at most N days (N is
-                      0 to 7: filling is for gaps of up to a week) that lack a
-                      daily-file value (no row, or a missing cell) with what
-                      can be inferred: the extremes by linear interpolation
-                      between the days on either side, the average as the
-                      midpoint of the day's extremes, no rain (0.00, listed as
-                      not measured); every filled day is listed. The fit never
-                      uses them. A longer gap is refused with its dates and the
-                      whole years without one; --missing-months, not --fill,
-                      is the way for a month the fit lacks
-  --export-asce FILE.csv  write per day the ASCE ETos and ETrs with their terms
-                      (Ra, Rso, Rs/Rso, es, ea, u2) and the raw and calibrated
-                      Hargreaves values
-  --validate leave-one-year-out
-                      for each year, fit on the other years and report bias,
-                      RMSE and R2 of that year: the error to expect on new years
-  --into FILE         replace a block of an existing coefficient file instead of
-                      writing the block to standard output; every other byte of
-                      the file stays as it was (needs --station). The whole file
-                      must be one hgrvet reads: 15 blocks, each a description and
-                      two rows of 12 values 0..10. The new file is read back with
-                      hgrvet's own READs before it replaces the old one
-  --station N         the block to replace, 1..15 (with --into)
-  --list FILE         show the 15 blocks of a coefficient file as hgrvet reads them
-  --help              show this text
-  --version           show the version
-
-The report (coefficients with bias, RMSE and R2 of the calibrated daily values
-against ASCE per month, and totals per year) goes to standard output, followed
-by the block unless --into is given. "-" as the file of --chart, --report,
---qc-report or an export sends that output to standard output, and the report
-to standard error.
-
-Files: an output is a regular file or a new name. A device, FIFO or folder is
-refused (status 2), as are a read-only file, a file with more than one hard
-link, a file the run reads under any name (the weather file given as - too) and
-the file standard output or error goes to (- writes there, adding to a file
-opened with >>); a symbolic link is followed and stays. Every file is written
-to a temporary file beside it; the report is written to standard output and
-checked, and only then are the files renamed into place, keeping their
-permissions, the --into file last; the lines naming the files follow the
-renames. --into locks the coefficient file (.FILE.lock beside it) from its
-reading to its rename: another run waits up to 60 s, then fails naming the
-holder. A failed or interrupted run changes no file; a run killed between its
-renames is finished by the next run of any companion program.
-
-Exit status: 0 done; 1 bad data or a file that cannot be read or written;
-2 a usage error. Each failure is one message line on standard error naming the
-file, line and column, or the option.
-
-Example:
-  hgrvet-calibrate --name "NORTH VALLEY (SAMPLE)" --lat 40:35:12 --elev 1500ft \
-      --wind-height 3 --chart nv.svg --export-daily NV.DAT \
-      --into COEFHGRV.DAT --station 15 north_valley.csv
-)HELP";
-}
 
 namespace {
 
-const std::vector<OptionDef> kOptions = {
-    {"name", 0, true},        {"lat", 0, true},         {"elev", 0, true},         {"wind-height", 0, true},
-    {"min-days", 0, true},    {"chart", 0, true},       {"into", 0, true},         {"station", 0, true},
-    {"export-daily", 0, true},
-    {"qc-report", 0, true},   {"export-asce", 0, true}, {"validate", 0, true},     {"list", 0, true},
-    {"fill", 0, true},        {"keep-flagged", 0, false}, {"rso", 0, true},       {"qc-skip", 0, true},
-    {"missing-months", 0, true}, {"report", 0, true},  {"report-year", 0, true}};
 
 Station station_from(const Args& o) {
   for (const char* k : {"name", "lat", "elev"})
@@ -366,11 +144,7 @@ Settings parse_settings(const Args& o) {
   s.aliases = column_aliases(o);
   if (o.has("profile")) s.profile = o.get("profile");
   s.date_format_given = o.has("date-format");
-  if (o.has("min-days")) {
-    const auto n = parse_integer(o.get("min-days"));
-    if (!n || *n < 0 || *n > 100000) usage("--min-days " + o.get("min-days") + ": give a whole number of at least 0");
-    s.min_days = static_cast<int>(*n);
-  }
+  if (o.has("min-days")) s.min_days = static_cast<int>(option_integer(o, "min-days", 0, kMostMinDays));
   s.fill_run = fill_option(o);
   if (o.has("fill") && !o.has("export-daily"))
     usage("--fill fills the gaps of the daily file: it goes with --export-daily");
@@ -382,11 +156,7 @@ Settings parse_settings(const Args& o) {
   s.qc = qc_checks(o);
   s.missing = missing_months_from(o);
   if (o.has("into") != o.has("station")) usage(o.has("into") ? "--into needs --station N" : "--station needs --into FILE");
-  if (o.has("station")) {
-    const auto n = parse_integer(o.get("station"));
-    if (!n || *n < 1 || *n > kStations) usage("--station " + o.get("station") + ": give a block number 1..15");
-    s.station_no = static_cast<int>(*n);
-  }
+  if (o.has("station")) s.station_no = static_cast<int>(option_integer(o, "station", 1, kStations));
   if (o.has("into")) s.into = o.get("into");
   if (o.has("report-year")) {
     if (!o.has("report")) usage("--report-year chooses the year the HTML report draws: it goes with --report FILE.html");
@@ -570,143 +340,210 @@ std::string average_note(const WeatherSeries& series, const Columns& cols, const
 }
 }  // namespace
 
-RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
-                        OutputSet& outputs) {
-  const WeatherSeries& series = in.series;
-  const Station& st = s.station;
-  const Columns& cols = in.columns;
-  const float* etrs = fitted.etrs.data();
-  const float* etos = fitted.etos.data();
+namespace {
+
+// What the text report says beside the fit: quality control, the days that
+// lack an input, the validation, the average temperature and the network's
+// own reference ET.
+ReportExtras report_extras(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted) {
   ReportExtras extras;
   extras.qc = &days.qc;
   extras.keep_flagged = s.keep_flagged;
   extras.lacking_days = days.lacking_days;
   extras.first_lacking = days.first_lacking;
   if (s.validate) extras.validation = &fitted.validation;
-  extras.average = average_note(series, cols, days, fitted);
-  extras.network = network_report(series, days.network);
-  RunResult res;
-  // The texts of every output, staged; standard output is written and checked
-  // by the program's road before the renames.
-  std::string report = report_table(st, series, fitted.fit, extras);
+  extras.average = average_note(in.series, in.columns, days, fitted);
+  extras.network = network_report(in.series, days.network);
+  return extras;
+}
+
+// An output's text and the line that names it once it is in place.
+struct Output {
+  std::string text, note;
+};
+
+Output qc_report_output(const Target& t, const WeatherSeries& series, const Days& days) {
+  return {qc_report_csv(series, days.qc) + network_qc_rows(series, days.network),
+          "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings" +
+              (days.network.any() ? ", " + std::to_string(days.network.beyond.size()) +
+                                        " days beyond the network's own reference ET"
+                                  : std::string()) +
+              ")\n"};
+}
+
+// hgrvet's daily input file of the whole years, with the days --fill filled
+// listed.
+Output export_daily_output(const Target& t, const Settings& s, const Inputs& in) {
+  const WeatherSeries& series = in.series;
+  const Columns& cols = in.columns;
+  // The coefficients need no daily file: leaving it out is always a way on.
+  const DailyExport x = export_daily(s.station, series, cols, s.fill_run,
+                                     "; or leave out --export-daily: the coefficients are fitted without the daily "
+                                     "file (--missing-months for a month they lack)");
+  std::string note =
+      "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " + std::to_string(x.last);
+  if (s.fill_run > 0) {
+    // Short gaps filled for the daily file only; the fit above never saw them.
+    note += ", " + std::to_string(x.filled.size()) + " day" + (x.filled.size() == 1 ? "" : "s") + " filled (--fill " +
+            std::to_string(s.fill_run) + ")";
+  }
+  note += "\n";
+  for (const FilledDay& f : x.filled) note += "  " + filled_day_text(f, cols) + "\n";
+  if (!series.has_precip) note += "  precipitation: not in the data; the file carries 0.00 for every day\n";
+  return {x.text, note};
+}
+
+// The --export-asce table: per day the ASCE terms and reference ET, and the
+// raw and calibrated Hargreaves values. Compiled apart from write_outputs,
+// whose loop over the outputs costs its loop over the days some 25
+// instructions a day when it is inlined there.
+[[gnu::noinline]] std::string export_asce_text(const WeatherSeries& series, const Days& days, const Fitted& fitted) {
+  const float* etrs = fitted.etrs.data();
+  const float* etos = fitted.etos.data();
+  std::string rows =
+      "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
+      "etos_hargreaves_mm,etrs_hargreaves_mm\n";
+  rows.reserve(rows.size() + series.days.size() * 96);  // a day's row is about 80 bytes
+  {
+    // The writer hands its last block to `rows` as it goes out of scope.
+    BlockWriter row(rows);
+    for (std::size_t i = 0; i < series.days.size(); ++i) {
+      const WeatherDay& d = series.days[i];
+      const FitDay& f = days.fit[i];
+      const AsceTerms& tm = days.terms[i];
+      const bool computable = days.computable[i];
+      const bool w = series.weather && computable;
+      // Each value laid out in place, a blank cell where it is not known.
+      auto value = [&row](bool known, double v) {
+        if (known) row.fixed(v, kCsvDecimals);
+      };
+      char* const date = row.room_for(16);
+      row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
+      row.put(',');
+      row.put(f.usable ? '1' : '0');
+      row.put(',');
+      row.fixed(tm.ra, kCsvDecimals);
+      row.put(',');
+      row.fixed(tm.rso, kCsvDecimals);
+      row.put(',');
+      value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
+      row.put(',');
+      value(w, tm.es);
+      row.put(',');
+      value(w, tm.ea);
+      row.put(',');
+      value(w, tm.u2);
+      row.put(',');
+      for (int k = 0; k < kReferences; ++k) {
+        value(computable, f.asce_mm[k]);
+        row.put(',');
+      }
+      value(computable, f.etohgrv * kMmPerInch);
+      for (int k = 0; k < kReferences; ++k) {
+        row.put(',');
+        if (computable)
+          row.fixed(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv), kCsvDecimals);
+      }
+      row.put('\n');
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+namespace {
+
+// The station block's text, made (and read back) once for the text report
+// and the HTML report.
+class BlockText {
+ public:
+  BlockText(const Station& st, const Fitted& fitted) : st_(st), fitted_(fitted) {}
+  const std::string& operator()() {
+    if (text_.empty()) text_ = block_text(st_.name, fitted_.etrs.data(), fitted_.etos.data(), "\n");
+    return text_;
+  }
+
+ private:
+  const Station& st_;
+  const Fitted& fitted_;
+  std::string text_;
+};
+
+// What staging the outputs leaves for the report: the lines naming the files,
+// and the text of the one output that goes to standard output.
+struct Staged {
   std::string notes, stdout_export;
-  // The block's text, made (and read back) once for the text and the HTML report.
-  std::string block;
-  auto the_block = [&]() -> const std::string& {
-    if (block.empty()) block = block_text(st.name, etrs, etos, "\n");
-    return block;
-  };
-  auto deliver = [&](const Target& t, const std::string& text, const std::string& note) {
+};
+
+// Every output's text made and staged in the order of the targets (the
+// --into file renamed last); one given as - is kept for standard output.
+Staged stage_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted, BlockText& block,
+                     OutputSet& outputs) {
+  const WeatherSeries& series = in.series;
+  const Station& st = s.station;
+  Staged staged;
+  auto deliver = [&](const Target& t, const Output& o) {
     if (t.to_stdout()) {
-      stdout_export = text;
+      staged.stdout_export = o.text;
     } else {
-      outputs.stage(t.name, text);
-      notes += note;
+      outputs.stage(t.name, o.text);
+      staged.notes += o.note;
     }
   };
   for (const Target& t : s.targets) {
     const std::string opt = t.option;
     if (opt == "chart") {
-      deliver(t, report_svg(st, fitted.fit), "Chart: " + t.name + "\n");
+      deliver(t, {report_svg(st, fitted.fit), "Chart: " + t.name + "\n"});
     } else if (opt == "report") {
-      deliver(t, html_report(s, in, days, fitted, the_block()), "HTML report: " + t.name + "\n");
+      deliver(t, {html_report(s, in, days, fitted, block()), "HTML report: " + t.name + "\n"});
     } else if (opt == "qc-report") {
-      deliver(t, qc_report_csv(series, days.qc) + network_qc_rows(series, days.network),
-              "Quality-control report: " + t.name + " (" + std::to_string(days.qc.flags.size()) + " findings" +
-                  (days.network.any() ? ", " + std::to_string(days.network.beyond.size()) +
-                                            " days beyond the network's own reference ET"
-                                      : std::string()) +
-                  ")\n");
+      deliver(t, qc_report_output(t, series, days));
     } else if (opt == "export-daily") {
-      // The coefficients need no daily file: leaving it out is always a way on.
-      const DailyExport x =
-          export_daily(st, series, cols, s.fill_run,
-                       "; or leave out --export-daily: the coefficients are fitted without the daily file "
-                       "(--missing-months for a month they lack)");
-      std::string note = "Daily input file " + t.name + ": years " + std::to_string(x.first) + " to " +
-                         std::to_string(x.last);
-      if (s.fill_run > 0) {
-        // Short gaps filled for the daily file only; the fit above never saw them.
-        note += ", " + std::to_string(x.filled.size()) + " day" + (x.filled.size() == 1 ? "" : "s") +
-                " filled (--fill " + std::to_string(s.fill_run) + ")";
-      }
-      note += "\n";
-      for (const FilledDay& f : x.filled) note += "  " + filled_day_text(f, cols) + "\n";
-      if (!series.has_precip) note += "  precipitation: not in the data; the file carries 0.00 for every day\n";
-      deliver(t, x.text, note);
+      deliver(t, export_daily_output(t, s, in));
     } else if (opt == "export-asce") {
-      std::string rows =
-          "date,used,ra_mj_m2,rso_mj_m2,rs_rso,es_kpa,ea_kpa,u2_m_s,etos_asce_mm,etrs_asce_mm,hargreaves_raw_mm,"
-          "etos_hargreaves_mm,etrs_hargreaves_mm\n";
-      rows.reserve(rows.size() + series.days.size() * 96);  // a day's row is about 80 bytes
-      {
-        BlockWriter row(rows);
-        for (std::size_t i = 0; i < series.days.size(); ++i) {
-          const WeatherDay& d = series.days[i];
-          const FitDay& f = days.fit[i];
-          const AsceTerms& tm = days.terms[i];
-          const bool computable = days.computable[i];
-          const bool w = series.weather && computable;
-          // Each value laid out in place, a blank cell where it is not known.
-          auto value = [&row](bool known, double v) {
-            if (known) row.fixed(v, kCsvDecimals);
-          };
-          char* const date = row.room_for(16);
-          row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
-          row.put(',');
-          row.put(f.usable ? '1' : '0');
-          row.put(',');
-          row.fixed(tm.ra, kCsvDecimals);
-          row.put(',');
-          row.fixed(tm.rso, kCsvDecimals);
-          row.put(',');
-          value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
-          row.put(',');
-          value(w, tm.es);
-          row.put(',');
-          value(w, tm.ea);
-          row.put(',');
-          value(w, tm.u2);
-          row.put(',');
-          for (int k = 0; k < kReferences; ++k) {
-            value(computable, f.asce_mm[k]);
-            row.put(',');
-          }
-          value(computable, f.etohgrv * kMmPerInch);
-          for (int k = 0; k < kReferences; ++k) {
-            row.put(',');
-            if (computable)
-              row.fixed(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv),
-                        kCsvDecimals);
-          }
-          row.put('\n');
-        }
-      }
-      deliver(t, rows, "ASCE terms per day: " + t.name + "\n");
+      deliver(t, {export_asce_text(series, days, fitted), "ASCE terms per day: " + t.name + "\n"});
     } else if (opt == "into") {
       // Renamed after every other output: a run ended part way never leaves
       // a new block beside the old files it was fitted with.
-      outputs.stage(t.name, replace_block(in.into_bytes, t.name, s.station_no, st.name, etrs, etos), Rename::Last);
-      notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
-               quote_text(trimmed(in.replaced.description)) + ")\n";
+      outputs.stage(t.name,
+                    replace_block(in.into_bytes, t.name, s.station_no, st.name, fitted.etrs.data(),
+                                  fitted.etos.data()),
+                    Rename::Last);
+      staged.notes += "Block " + std::to_string(s.station_no) + " of " + t.name + " replaced (was " +
+                      quote_text(trimmed(in.replaced.description)) + ")\n";
     }
   }
+  return staged;
+}
+
+}  // namespace
+
+RunResult write_outputs(const Settings& s, const Inputs& in, const Days& days, const Fitted& fitted,
+                        OutputSet& outputs) {
+  const Station& st = s.station;
+  // The texts of every output, staged; standard output is written and checked
+  // by the program's road before the renames.
+  std::string report = report_table(st, in.series, fitted.fit, report_extras(s, in, days, fitted));
+  BlockText block(st, fitted);
+  const Staged staged = stage_outputs(s, in, days, fitted, block, outputs);
   // The lines naming the files are said once the files are in place (after
   // the renames), and what follows them in the report with them.
-  std::string done = notes.empty() ? std::string() : "\n" + notes;
+  std::string done = staged.notes.empty() ? std::string() : "\n" + staged.notes;
   if (s.into.empty()) {
-    std::string& tail = notes.empty() ? report : done;
+    std::string& tail = staged.notes.empty() ? report : done;
     tail += "\nStation block for COEFHGRV.DAT (description, ETrs row, ETos row):\n";
-    tail += the_block();
+    tail += block();
   }
-  if (series.weather && !st.wind_height_given && st.wind_height_from.empty())
+  RunResult res;
+  if (in.series.weather && !st.wind_height_given && st.wind_height_from.empty())
     res.err += "hgrvet-calibrate: note: wind taken as measured at 2 m (--wind-height not given); a network that "
                "measures at 3 m or 10 m would change the coefficients\n";
   res.err += days.implausible_notes;
   // With an output on standard output, the report goes to standard error.
   const bool export_on_stdout =
       std::any_of(s.targets.begin(), s.targets.end(), [](const Target& t) { return t.to_stdout(); });
-  res.out = export_on_stdout ? stdout_export : report;
+  res.out = export_on_stdout ? staged.stdout_export : report;
   if (export_on_stdout) res.err = report + res.err;
   (export_on_stdout ? res.done_err : res.done_out) = done;
   return res;
@@ -747,11 +584,7 @@ RunResult run_checked(const Args& o, OutputSet& outputs) {
 }  // namespace
 
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
-  static const Program program{"hgrvet-calibrate", help_text(), [] {
-                                 std::vector<OptionDef> o = kOptions;
-                                 for (const OptionDef& w : weather_reading_options()) o.push_back(w);
-                                 return o;
-                               }()};
+  static const Program program{"hgrvet-calibrate", help_text(), options()};
   return run_program(program, args, run_checked, emit);
 }
 

@@ -30,6 +30,8 @@ using namespace kit;
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});
 
 std::string help_text();
+// The options it takes: its own and the weather reader's.
+const std::vector<OptionDef>& options();
 
 // The steps of a calibration, each a function a test can call: parse the
 // options, read the inputs, check the days, fit, write the outputs.
@@ -45,6 +47,10 @@ struct Target {
 // every target checked as a target (a device, a FIFO, a read-only file, a file
 // with other hard links, a name of the weather file refused) before anything
 // is read.
+// The most usable days --min-days asks of a month: a month's days over a
+// long record (a century of Januaries holds 3,100), with room to spare.
+inline constexpr int kMostMinDays = 100000;
+
 struct Settings {
   std::string csv;  // the weather file
   Station station;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/hgrvet/number_text.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/records.h"
 #include "kit/weather/calendar.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 
 namespace hgrvet::calibrate {
 

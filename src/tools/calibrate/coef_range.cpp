@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/weather/calendar.h"
 #include "tools/calibrate/day_values.h"
 #include "tools/calibrate/hargreaves_base.h"

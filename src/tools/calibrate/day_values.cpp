@@ -1,7 +1,7 @@
 #include "tools/calibrate/day_values.h"
 
 #include "kit/weather/calendar.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "tools/calibrate/hargreaves_base.h"
 
 namespace hgrvet::calibrate {

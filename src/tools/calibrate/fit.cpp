@@ -6,10 +6,10 @@
 
 #include "et/hargreaves.h"
 #include "kit/weather/calendar.h"
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
 #include "kit/hgrvet/number_text.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "tools/calibrate/coef_file.h"
 
 namespace hgrvet::calibrate {

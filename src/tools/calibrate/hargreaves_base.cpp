@@ -2,8 +2,8 @@
 // the companion tools' calls with hgrvet's sites and the fault road.
 #include "tools/calibrate/hargreaves_base.h"
 
-#include "kit/cli/failure.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/failure.h"
+#include "kit/base/text_out.h"
 #include "kit/hgrvet/et_calls.h"
 #include "kit/hgrvet/library_call.h"
 

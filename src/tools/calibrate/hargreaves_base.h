@@ -8,7 +8,7 @@
 #pragma once
 #include <array>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 
 namespace hgrvet::calibrate {
 

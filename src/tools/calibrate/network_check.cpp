@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 
 namespace hgrvet::calibrate {
 

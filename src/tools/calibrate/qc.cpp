@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "kit/weather/asce.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 namespace hgrvet::calibrate {
 
@@ -176,126 +176,159 @@ void flat_runs(const WeatherSeries& s, const std::vector<unsigned char>& follows
 }
 }  // namespace
 
-QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChecks& checks) {
-  QcResult q;
+namespace {
+
+// The clear-sky radiation of each day with Rs: the place's alone (eq. 19),
+// or with --rso full the day's from its vapour pressure where it is known.
+// The station's clear-day envelope goes to q: in each month of the record
+// with enough days, the mean Rs/Rso of its clearest days; their median, and
+// the factor that corrects a pyranometer reading high.
+// Inlined into quality_control: a copy of its own compiles the loop over the
+// days with some 20 instructions a day more.
+[[gnu::always_inline]] inline std::vector<double> clear_sky(const WeatherSeries& s, const Station& st,
+                                                            const QcChecks& checks, QcResult* q) {
   const std::size_t n = s.days.size();
-  Findings found(checks);
-  const auto note = [&found](std::size_t i, Check c, Action a, double value, double limit, double corrected,
-                             const char* unit) { found.note(i, c, a, value, limit, corrected, unit); };
-  const auto drop = [&found](std::size_t i, Check c, double value, double limit, const char* unit) {
-    found.drop(i, c, value, limit, unit);
+  std::vector<double> rso(n, 0.0);
+  if (!s.weather) return rso;
+  std::vector<double> months, ratios;
+  const auto close_month = [&] {
+    if (static_cast<int>(ratios.size()) >= kRsEnvelopeMonthDays) {
+      // The clearest days, the clearest first.
+      std::partial_sort(ratios.begin(), ratios.begin() + kRsEnvelopeTop, ratios.end(), std::greater<double>());
+      double top = 0;
+      for (int t = 0; t < kRsEnvelopeTop; ++t) top += ratios[static_cast<std::size_t>(t)];
+      months.push_back(top / kRsEnvelopeTop);
+    }
+    ratios.clear();
   };
   const double lat_rad = degrees_to_radians(st.latitude_deg);
-
-  // The clear-sky radiation of each day with Rs: the place's alone (eq. 19),
-  // or with --rso full the day's from its vapour pressure where it is known.
-  std::vector<double> rso(n, 0.0);
-  if (s.weather) {
-    // The station's clear-day envelope: in each month of the record with
-    // enough days, the mean Rs/Rso of its clearest days; their median.
-    std::vector<double> months, ratios;
-    const auto close_month = [&] {
-      if (static_cast<int>(ratios.size()) >= kRsEnvelopeMonthDays) {
-        // The clearest days, the clearest first.
-        std::partial_sort(ratios.begin(), ratios.begin() + kRsEnvelopeTop, ratios.end(), std::greater<double>());
-        double top = 0;
-        for (int t = 0; t < kRsEnvelopeTop; ++t) top += ratios[static_cast<std::size_t>(t)];
-        months.push_back(top / kRsEnvelopeTop);
-      }
-      ratios.clear();
-    };
-    AscePlaceDays place;
-    AsceDay a;
-    a.elevation_m = st.elevation_m;
-    a.latitude_rad = lat_rad;
-    for (std::size_t i = 0; i < n; ++i) {
-      const WeatherDay& d = s.days[i];
-      if (i > 0 && (d.date.year != s.days[i - 1].date.year || d.date.month != s.days[i - 1].date.month)) close_month();
-      if (d.lacks(Quantity::Rs)) continue;
-      a.doy = d.doy;
-      const AsceTerms& sun = place.of(a);
-      rso[i] = st.full_clear_sky && has_ea(s, d)
-                   ? full_clear_sky_radiation(sun.ra, sun.pressure, d.ea_kpa, lat_rad, d.doy)
-                   : sun.rso;
-      if (rso[i] > 0) ratios.push_back(d.rs_mj / rso[i]);
-    }
-    close_month();
-    if (!months.empty()) {
-      q.rs_envelope = median(months);
-      q.rs_envelope_months = static_cast<int>(months.size());
-      if (q.rs_envelope > kRsEnvelopeHigh && checks(Check::RsReadsHigh)) q.rs_factor = 1.0 / q.rs_envelope;
-    }
-  }
-  // A day is judged against the envelope as corrected, never below Rso itself.
-  const double spike = kRsSpike * std::max(1.0, q.rs_envelope * q.rs_factor);
-
+  AscePlaceDays place;
+  AsceDay a;
+  a.elevation_m = st.elevation_m;
+  a.latitude_rad = lat_rad;
   for (std::size_t i = 0; i < n; ++i) {
     const WeatherDay& d = s.days[i];
-    const bool temps = !d.lacks(Quantity::Tmax) && !d.lacks(Quantity::Tmin);
-    if (temps && d.tmax_c < d.tmin_c) drop(i, Check::TmaxBelowTmin, d.tmax_c, d.tmin_c, "C");
-    if (!s.weather) continue;
-    const bool ea_known = has_ea(s, d);
-    if (rso[i] > 0) {
-      if (q.rs_factor != 1.0)
-        note(i, Check::RsReadsHigh, Action::Corrected, d.rs_mj, q.rs_envelope * rso[i], d.rs_mj * q.rs_factor, "MJ/m2");
-      if (d.rs_mj * q.rs_factor > spike * rso[i]) drop(i, Check::RsAboveRso, d.rs_mj, spike * rso[i] / q.rs_factor, "MJ/m2");
-    }
-    switch (s.humidity[0]) {
-      case Quantity::Tdew:
-        if (!d.lacks(Quantity::Tdew) && !d.lacks(Quantity::Tmax) && d.humidity[0] > d.tmax_c)
-          drop(i, Check::TdewAboveTmax, d.humidity[0], d.tmax_c, "C");
-        break;
-      case Quantity::Ea:
-        if (!d.lacks(Quantity::Ea) && !d.lacks(Quantity::Tmax) && d.ea_kpa > saturation_vapour_pressure(d.tmax_c))
-          drop(i, Check::EaAboveEs, d.ea_kpa, saturation_vapour_pressure(d.tmax_c), "kPa");
-        break;
-      case Quantity::RhMax:
-      case Quantity::RhMean:
-        // The reader takes a reading above 100 % as 100 % in ea: an overshoot
-        // is that correction, a reading far above it a gross error.
-        for (int k = 0; k < 2; ++k) {
-          const Quantity column = s.humidity[k];
-          if (column == Quantity::kCount || d.lacks(column) || !(d.humidity[k] > 100.0)) continue;
-          if (d.humidity[k] > kRhOvershoot)
-            drop(i, Check::RhAbove100, d.humidity[k], kRhOvershoot, "%");
-          else
-            note(i, Check::RhAbove100, Action::Corrected, d.humidity[k], 100.0, 100.0, "%");
-        }
-        break;
-      default: break;
-    }
-    if (ea_known && temps) {
-      const double es = (saturation_vapour_pressure(d.tmax_c) + saturation_vapour_pressure(d.tmin_c)) / 2.0;
-      if (d.ea_kpa > es) note(i, Check::HumidityAboveSaturation, Action::Corrected, d.ea_kpa, es, es, "kPa");
-    }
+    if (i > 0 && (d.date.year != s.days[i - 1].date.year || d.date.month != s.days[i - 1].date.month)) close_month();
+    if (d.lacks(Quantity::Rs)) continue;
+    a.doy = d.doy;
+    const AsceTerms& sun = place.of(a);
+    rso[i] = st.full_clear_sky && has_ea(s, d) ? full_clear_sky_radiation(sun.ra, sun.pressure, d.ea_kpa, lat_rad, d.doy)
+                                               : sun.rso;
+    if (rso[i] > 0) ratios.push_back(d.rs_mj / rso[i]);
   }
-  // Stuck sensors: runs of consecutive calendar days with one value.
-  if (s.weather) {
-    const char* hum_unit = s.humidity[0] == Quantity::Tdew ? "C" : s.humidity[0] == Quantity::Ea ? "kPa" : "%";
-    // Whether each day is the calendar day after the one before it, for
-    // every series at once.
-    std::vector<unsigned char> follows(n, 0);
-    for (std::size_t i = 1; i < n; ++i) follows[i] = s.days[i].date == next_day(s.days[i - 1].date);
-    flat_runs(s, follows, Check::FlatRs, Quantity::Rs, "MJ/m2", [](const WeatherDay& d) { return d.rs_mj; }, found);
-    flat_runs(s, follows, Check::FlatWind, Quantity::Wind, "m/s", [](const WeatherDay& d) { return d.uz_ms; }, found);
-    for (int h = 0; h < 2; ++h)
-      if (s.humidity[h] != Quantity::kCount)
-        flat_runs(s, follows, Check::FlatHumidity, s.humidity[h], hum_unit,
-                  [h](const WeatherDay& d) { return d.humidity[h]; }, found);
+  close_month();
+  if (!months.empty()) {
+    q->rs_envelope = median(months);
+    q->rs_envelope_months = static_cast<int>(months.size());
+    if (q->rs_envelope > kRsEnvelopeHigh && checks(Check::RsReadsHigh)) q->rs_factor = 1.0 / q->rs_envelope;
   }
-  q.flags = found.ordered();
-  q.flagged.assign(n, false);
-  for (std::size_t f = 0; f < q.flags.size();) {
-    const std::size_t i = q.flags[f].day;
+  return rso;
+}
+
+// Day i's humidity against its temperatures: a dew point above the maximum,
+// ea above es(tmax), relative humidity above 100 %.
+void judge_humidity(const WeatherSeries& s, std::size_t i, Findings& found) {
+  const WeatherDay& d = s.days[i];
+  switch (s.humidity[0]) {
+    case Quantity::Tdew:
+      if (!d.lacks(Quantity::Tdew) && !d.lacks(Quantity::Tmax) && d.humidity[0] > d.tmax_c)
+        found.drop(i, Check::TdewAboveTmax, d.humidity[0], d.tmax_c, "C");
+      break;
+    case Quantity::Ea:
+      if (!d.lacks(Quantity::Ea) && !d.lacks(Quantity::Tmax) && d.ea_kpa > saturation_vapour_pressure(d.tmax_c))
+        found.drop(i, Check::EaAboveEs, d.ea_kpa, saturation_vapour_pressure(d.tmax_c), "kPa");
+      break;
+    case Quantity::RhMax:
+    case Quantity::RhMean:
+      // The reader takes a reading above 100 % as 100 % in ea: an overshoot
+      // is that correction, a reading far above it a gross error.
+      for (int k = 0; k < 2; ++k) {
+        const Quantity column = s.humidity[k];
+        if (column == Quantity::kCount || d.lacks(column) || !(d.humidity[k] > 100.0)) continue;
+        if (d.humidity[k] > kRhOvershoot)
+          found.drop(i, Check::RhAbove100, d.humidity[k], kRhOvershoot, "%");
+        else
+          found.note(i, Check::RhAbove100, Action::Corrected, d.humidity[k], 100.0, 100.0, "%");
+      }
+      break;
+    default: break;
+  }
+}
+
+// The station's clear-day envelope and the factor that corrects Rs, as the
+// days are judged (held by value: the findings never change them).
+struct Envelope {
+  double ratio, factor;
+};
+
+// Day i's own checks: its extremes, its Rs against the envelope (`spike`
+// times the day's Rso), its humidity, and ea against the day's es.
+void judge_day(const WeatherSeries& s, Envelope q, std::size_t i, double rso, double spike, Findings& found) {
+  const WeatherDay& d = s.days[i];
+  const bool temps = !d.lacks(Quantity::Tmax) && !d.lacks(Quantity::Tmin);
+  if (temps && d.tmax_c < d.tmin_c) found.drop(i, Check::TmaxBelowTmin, d.tmax_c, d.tmin_c, "C");
+  if (!s.weather) return;
+  if (rso > 0) {
+    if (q.factor != 1.0)
+      found.note(i, Check::RsReadsHigh, Action::Corrected, d.rs_mj, q.ratio * rso, d.rs_mj * q.factor, "MJ/m2");
+    if (d.rs_mj * q.factor > spike * rso) found.drop(i, Check::RsAboveRso, d.rs_mj, spike * rso / q.factor, "MJ/m2");
+  }
+  judge_humidity(s, i, found);
+  if (has_ea(s, d) && temps) {
+    const double es = (saturation_vapour_pressure(d.tmax_c) + saturation_vapour_pressure(d.tmin_c)) / 2.0;
+    if (d.ea_kpa > es) found.note(i, Check::HumidityAboveSaturation, Action::Corrected, d.ea_kpa, es, es, "kPa");
+  }
+}
+
+// Stuck sensors: runs of consecutive calendar days with one value of Rs,
+// wind or humidity.
+void stuck_sensors(const WeatherSeries& s, Findings& found) {
+  if (!s.weather) return;
+  const std::size_t n = s.days.size();
+  const char* hum_unit = s.humidity[0] == Quantity::Tdew ? "C" : s.humidity[0] == Quantity::Ea ? "kPa" : "%";
+  // Whether each day is the calendar day after the one before it, for
+  // every series at once.
+  std::vector<unsigned char> follows(n, 0);
+  for (std::size_t i = 1; i < n; ++i) follows[i] = s.days[i].date == next_day(s.days[i - 1].date);
+  flat_runs(s, follows, Check::FlatRs, Quantity::Rs, "MJ/m2", [](const WeatherDay& d) { return d.rs_mj; }, found);
+  flat_runs(s, follows, Check::FlatWind, Quantity::Wind, "m/s", [](const WeatherDay& d) { return d.uz_ms; }, found);
+  for (int h = 0; h < 2; ++h)
+    if (s.humidity[h] != Quantity::kCount)
+      flat_runs(s, follows, Check::FlatHumidity, s.humidity[h], hum_unit,
+                [h](const WeatherDay& d) { return d.humidity[h]; }, found);
+}
+
+// The findings in the result, and counted per check, action and month; a day
+// with a finding that drops it is flagged, one with corrections only is
+// counted as corrected.
+void count_findings(const WeatherSeries& s, Findings& found, QcResult* q) {
+  q->flags = found.ordered();
+  q->flagged.assign(s.days.size(), false);
+  for (std::size_t f = 0; f < q->flags.size();) {
+    const std::size_t i = q->flags[f].day;
     bool dropped = false;
-    for (; f < q.flags.size() && q.flags[f].day == i; ++f) {
-      const Flag& g = q.flags[f];
-      ++q.count[static_cast<int>(g.check)][static_cast<int>(g.action)][s.days[i].date.month - 1];
+    for (; f < q->flags.size() && q->flags[f].day == i; ++f) {
+      const Flag& g = q->flags[f];
+      ++q->count[static_cast<int>(g.check)][static_cast<int>(g.action)][s.days[i].date.month - 1];
       dropped = dropped || g.action == Action::Dropped;
     }
-    q.flagged[i] = dropped;
-    ++(dropped ? q.flagged_days : q.corrected_days);
+    q->flagged[i] = dropped;
+    ++(dropped ? q->flagged_days : q->corrected_days);
   }
+}
+
+}  // namespace
+
+QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChecks& checks) {
+  QcResult q;
+  Findings found(checks);
+  const std::vector<double> rso = clear_sky(s, st, checks, &q);
+  // A day is judged against the envelope as corrected, never below Rso itself.
+  const double spike = kRsSpike * std::max(1.0, q.rs_envelope * q.rs_factor);
+  const Envelope envelope{q.rs_envelope, q.rs_factor};
+  for (std::size_t i = 0; i < s.days.size(); ++i) judge_day(s, envelope, i, rso[i], spike, found);
+  stuck_sensors(s, found);
+  count_findings(s, found, &q);
   return q;
 }
 

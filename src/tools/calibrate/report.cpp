@@ -6,7 +6,7 @@
 
 #include "kit/weather/calendar.h"
 #include "kit/hgrvet/number_text.h"
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 
 namespace hgrvet::calibrate {
 

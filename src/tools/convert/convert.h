@@ -13,6 +13,8 @@ namespace hgrvet::tools::convert {
 using namespace kit;
 
 std::string help_text();
+// The options it takes: its own and the weather reader's.
+const std::vector<OptionDef>& options();
 // Runs the program on its arguments (without the program name); standard
 // output goes through `emit` before any file is renamed into place.
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});

@@ -5,7 +5,7 @@
 #include <limits>
 #include <map>
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "kit/output/file_names.h"
 #include "kit/report/html.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
 #include "kit/weather/calendar.h"
@@ -14,68 +14,6 @@
 
 namespace hgrvet::tools::summary {
 
-std::string help_text() {
-  return R"HELP(Usage: hgrvet-summary OUTPUT [--units in|mm] [--csv FILE] [--chart FILE.svg] [--report FILE.html]
-       hgrvet-summary OUTPUT... | --manifest MANIFEST.csv [--units in|mm] [--csv FILE] [--chart FILE.svg]
-                      [--report FILE.html]
-
-Reads hgrvet's output file (station name, the ETrs coefficients, one line per
-day) with hgrvet's own formats and writes, on standard output, the monthly and
-annual totals of ETos, ETrs and precipitation with their day counts.
-
-Totals are sums of the values as hgrvet printed them (thousandths of an inch
-for ET, hundredths for precipitation), so they agree with a hand sum of the
-file; in mm they are those sums times 25.4, exactly (ET to 0.0001 mm,
-precipitation to 0.001 mm). hgrvet copies precipitation from its input file in
-whatever unit that file uses: "in" here means the unit of the input file.
-
-Given more than one output file, or the outputs of a batch's manifest
-(--manifest, its output column), it writes one table across stations as CSV
-(on standard output, or in --csv FILE): a row per output file and year,
-  station,output,year,days,etos_in,etrs_in,precip_in
-with the station name of the output's first line and the sums of that year's
-printed values; --chart draws annual ETos per station. With --manifest, a row
-whose coefficient block's description shares no word with that name (as
-hgrvet-check compares them) is labelled "NAME [block N: DESCRIPTION]", and a
-warning names the blocks that match.
-
-Options:
-  --units in|mm    unit of the table and the CSV file (default in)
-  --csv FILE       also write the daily series with a header row and units:
-                   date, day of year, etos, etrs, precip (- for standard output,
-                   and the table then goes to standard error; also for --chart)
-  --chart FILE.svg also write an SVG chart of daily ETos and ETrs and the
-                   monthly totals (across stations: annual ETos per station)
-  --report FILE.html  also write the totals as one page to open and share:
-                   the monthly and annual tables and their charts (across
-                   stations: one row per station-year and a chart of annual
-                   ETos); one self-contained file, no script, nothing outside
-                   it, printed on A4
-  --manifest FILE  the output files of a batch's manifest, for the table
-                   across stations
-  --help           show this text
-  --version        show the version
-
-Only the output of a whole run of hgrvet is summed: the first daily line is
-day 1 of its year, each line the day after the line before (every year its
-365 or 366 days by hgrvet's leap-year rule, each line's month and day those
-of its day of the year), the last line the last day of its year, and the file
-ends with CR LF; a file that changed while it was read (its size or its time
-of last change) is refused. With --manifest each output also covers the study
-period of its row's input (BEGIN and END1 of the input's header), and a row
-that hgrvet-batch records as stale (its station, input or coefficient block
-changed since its output was made, or the output rewritten) is refused as a
-missing output is. One output
-named twice (two rows, a symbolic or a hard link) is refused, and --csv and
---chart may name no file the manifest names (inputs, outputs, coefficient
-files). A refusal names the line and the mend: run hgrvet again for that
-output (for a manifest's row: hgrvet-batch MANIFEST --only-missing).
-
-Files are written through a temporary file renamed into place, and only when
-every output file was read whole. Exit status: 0 done; 1 a file that is not
-hgrvet's output or cannot be read or written; 2 a usage error.
-)HELP";
-}
 
 using kit::fmt;
 using kit::xml_escape;
@@ -179,115 +117,151 @@ std::string daily_csv(const OutputFile& f, bool mm) {
   return o;
 }
 
-std::string chart_svg(const OutputFile& f, bool mm) {
-  const double scale = mm ? 25.4 : 1.0;
-  const char* unit = mm ? "mm" : "inches";
-  const int W = 980, left = 70, right = 20, top = 40, panel_h = 260, plot_h = 200, H = top + 2 * panel_h + 10;
-  const int plot_w = W - left - right;
-  const std::size_t n = f.days.size();
+namespace {
+
+// The chart of one output: its daily values above, its monthly totals below,
+// each panel with its axes, legend and month labels.
+class OutputChart {
+ public:
+  OutputChart(const OutputFile& f, bool mm) : f_(f), mm_(mm), scale_(mm ? 25.4 : 1.0), n_(f.days.size()) {
+    for (std::size_t i = 0; i < n_; ++i) {
+      const OutputLine& d = f.days[i];
+      if (months_.empty() || months_.back().year != d.year || months_.back().month != d.month)
+        months_.push_back({d.year, d.month, {}, i});
+      months_.back().t.add(d);
+    }
+  }
+
+  std::string svg() {
+    head();
+    daily_panel();
+    monthly_panel();
+    o_ += "</svg>\n";
+    return std::move(o_);
+  }
+
+ private:
+  static constexpr int W = 980, left = 70, right = 20, top = 40, panel_h = 260, plot_h = 200,
+                       H = top + 2 * panel_h + 10;
+  static constexpr int plot_w = W - left - right;
+  struct Series {
+    const char* label;
+    const char* colour;
+  };
+  static constexpr Series series[2] = {{"ETos (short reference)", "#1d6b2e"}, {"ETrs (tall reference)", "#b0641c"}};
   // Monthly totals in order of appearance.
   struct Month {
     int year, month;
     Totals t;
-    std::size_t first;
+    std::size_t first;  // the index of its first day
   };
-  std::vector<Month> months;
-  for (std::size_t i = 0; i < n; ++i) {
-    const OutputLine& d = f.days[i];
-    if (months.empty() || months.back().year != d.year || months.back().month != d.month)
-      months.push_back({d.year, d.month, {}, i});
-    months.back().t.add(d);
-  }
-  double day_max = 0, month_max = 0;
-  for (const OutputLine& d : f.days) day_max = std::max({day_max, d.eto_th / 1000.0, d.etr_th / 1000.0});
-  for (const Month& m : months) month_max = std::max({month_max, m.t.etos_th / 1000.0, m.t.etrs_th / 1000.0});
-  auto nice = [](double v) {
+
+  // The top of an axis: the value rounded up to 1, 2, 2.5 or 5 times a power of ten.
+  static double nice(double v) {
     if (v <= 0) return 1.0;
     const double p = std::pow(10.0, std::floor(std::log10(v)));
     for (double k : {1.0, 2.0, 2.5, 5.0, 10.0})
       if (k * p >= v) return k * p;
     return 10 * p;
-  };
-  const double day_top = nice(day_max * scale), month_top = nice(month_max * scale);
+  }
 
-  std::string o;
-  o +=
-      fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
-          "font-family=\"sans-serif\" font-size=\"12\">\n",
-          W, H, W, H);
-  o += fmt("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", W, H);
-  o += fmt(
-      "<text x=\"%d\" y=\"24\" font-size=\"15\" font-weight=\"bold\">%s: daily and monthly reference ET, %s</text>\n",
-      left, xml_escape(f.name).c_str(), unit);
-  struct Series {
-    const char* label;
-    const char* colour;
-  } const series[2] = {{"ETos (short reference)", "#1d6b2e"}, {"ETrs (tall reference)", "#b0641c"}};
-  auto axes = [&](int base, double ytop, const char* title) {
-    o += fmt("<text x=\"%d\" y=\"%d\" font-weight=\"bold\">%s</text>\n", left, base - plot_h - 8, title);
+  void head() {
+    o_ += fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+              "font-family=\"sans-serif\" font-size=\"12\">\n",
+              W, H, W, H);
+    o_ += fmt("<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", W, H);
+    o_ += fmt(
+        "<text x=\"%d\" y=\"24\" font-size=\"15\" font-weight=\"bold\">%s: daily and monthly reference ET, %s</text>\n",
+        left, xml_escape(f_.name).c_str(), mm_ ? "mm" : "inches");
+  }
+
+  void axes(int base, double ytop, const char* title) {
+    o_ += fmt("<text x=\"%d\" y=\"%d\" font-weight=\"bold\">%s</text>\n", left, base - plot_h - 8, title);
     for (int k = 0; k <= 5; ++k) {
       const double v = ytop * k / 5.0;
       const double y = base - v / ytop * plot_h;
-      o += fmt("<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n", left, y, left + plot_w, y);
-      o += fmt("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", left - 6, y + 4, v);
+      o_ += fmt("<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n", left, y, left + plot_w, y);
+      o_ += fmt("<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", left - 6, y + 4, v);
     }
-    o += fmt("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", left, base, left + plot_w, base);
-    o += fmt("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", left, base, left, base - plot_h);
+    o_ += fmt("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", left, base, left + plot_w, base);
+    o_ += fmt("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", left, base, left, base - plot_h);
     for (int s = 0; s < 2; ++s) {
       const int lx = left + 300 + s * 190, ly = base - plot_h - 12;
-      o += fmt("<rect x=\"%d\" y=\"%d\" width=\"24\" height=\"8\" fill=\"%s\"/>\n", lx, ly - 4, series[s].colour);
-      o += fmt("<text x=\"%d\" y=\"%d\">%s</text>\n", lx + 30, ly + 4, series[s].label);
+      o_ += fmt("<rect x=\"%d\" y=\"%d\" width=\"24\" height=\"8\" fill=\"%s\"/>\n", lx, ly - 4, series[s].colour);
+      o_ += fmt("<text x=\"%d\" y=\"%d\">%s</text>\n", lx + 30, ly + 4, series[s].label);
     }
-  };
+  }
+
   // Month labels below a panel: every month for two years or less, else every January.
-  auto month_labels = [&](int base, const std::function<double(std::size_t)>& x) {
-    for (std::size_t k = 0; k < months.size(); ++k) {
-      const bool label = months.size() <= 24 || months[k].month == 1;
+  void month_labels(int base, const std::function<double(std::size_t)>& x) {
+    for (std::size_t k = 0; k < months_.size(); ++k) {
+      const bool label = months_.size() <= 24 || months_[k].month == 1;
       if (!label) continue;
-      const std::string text = months[k].month == 1 || k == 0
-                                   ? month_label(months[k].month) + " " + std::to_string(months[k].year)
-                                   : month_label(months[k].month);
-      o += fmt("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" font-size=\"10\">%s</text>\n", x(k), base + 14,
-               text.c_str());
+      const std::string text = months_[k].month == 1 || k == 0
+                                   ? month_label(months_[k].month) + " " + std::to_string(months_[k].year)
+                                   : month_label(months_[k].month);
+      o_ += fmt("<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\" font-size=\"10\">%s</text>\n", x(k), base + 14,
+                text.c_str());
     }
-  };
+  }
+
+  static constexpr int base1 = top + 20 + plot_h + 20, base2 = base1 + panel_h;
+
+  double xday(double i) const { return left + plot_w * (i + 0.5) / static_cast<double>(n_); }
 
   // Panel 1: the daily values.
-  const int base1 = top + 20 + plot_h + 20;
-  axes(base1, day_top, "Daily ET");
-  auto xday = [&](double i) { return left + plot_w * (i + 0.5) / static_cast<double>(n); };
-  for (int s = 0; s < 2; ++s) {
-    std::string pts;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double v = static_cast<double>(s == 0 ? f.days[i].eto_th : f.days[i].etr_th) / 1000.0 * scale;
-      pts += fmt("%s%.1f,%.1f", i ? " " : "", xday(static_cast<double>(i)), base1 - v / day_top * plot_h);
+  void daily_panel() {
+    double day_max = 0;
+    for (const OutputLine& d : f_.days) day_max = std::max({day_max, d.eto_th / 1000.0, d.etr_th / 1000.0});
+    const double day_top = nice(day_max * scale_);
+    axes(base1, day_top, "Daily ET");
+    for (int s = 0; s < 2; ++s) {
+      std::string pts;
+      for (std::size_t i = 0; i < n_; ++i) {
+        const double v = static_cast<double>(s == 0 ? f_.days[i].eto_th : f_.days[i].etr_th) / 1000.0 * scale_;
+        pts += fmt("%s%.1f,%.1f", i ? " " : "", xday(static_cast<double>(i)), base1 - v / day_top * plot_h);
+      }
+      // The points run to thousands of characters: appended, not formatted.
+      o_ += fmt("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" points=\"", series[s].colour);
+      o_ += pts;
+      o_ += "\"/>\n";
     }
-    // The points run to thousands of characters: appended, not formatted.
-    o += fmt("<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" points=\"", series[s].colour);
-    o += pts;
-    o += "\"/>\n";
+    month_labels(base1, [&](std::size_t k) { return xday(static_cast<double>(months_[k].first)); });
   }
-  month_labels(base1, [&](std::size_t k) { return xday(static_cast<double>(months[k].first)); });
 
   // Panel 2: the monthly totals as paired bars.
-  const int base2 = base1 + panel_h;
-  axes(base2, month_top, "Monthly totals");
-  const double slot = static_cast<double>(plot_w) / static_cast<double>(months.size());
-  for (std::size_t k = 0; k < months.size(); ++k) {
-    for (int s = 0; s < 2; ++s) {
-      const double v = (s == 0 ? months[k].t.etos_th : months[k].t.etrs_th) / 1000.0 * scale;
-      const double h = v / month_top * plot_h;
-      o += fmt(
-          "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s %d %s: %s</title></rect>\n",
-          left + slot * static_cast<double>(k) + slot * (0.1 + 0.4 * s), base2 - h, slot * 0.4, h, series[s].colour,
-          month_label(months[k].month).c_str(), months[k].year, s == 0 ? "ETos" : "ETrs",
-          et_text(s == 0 ? months[k].t.etos_th : months[k].t.etrs_th, mm).c_str());
+  void monthly_panel() {
+    double month_max = 0;
+    for (const Month& m : months_) month_max = std::max({month_max, m.t.etos_th / 1000.0, m.t.etrs_th / 1000.0});
+    const double month_top = nice(month_max * scale_);
+    axes(base2, month_top, "Monthly totals");
+    const double slot = static_cast<double>(plot_w) / static_cast<double>(months_.size());
+    for (std::size_t k = 0; k < months_.size(); ++k) {
+      for (int s = 0; s < 2; ++s) {
+        const double v = (s == 0 ? months_[k].t.etos_th : months_[k].t.etrs_th) / 1000.0 * scale_;
+        const double h = v / month_top * plot_h;
+        o_ += fmt(
+            "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%s %d %s: "
+            "%s</title></rect>\n",
+            left + slot * static_cast<double>(k) + slot * (0.1 + 0.4 * s), base2 - h, slot * 0.4, h, series[s].colour,
+            month_label(months_[k].month).c_str(), months_[k].year, s == 0 ? "ETos" : "ETrs",
+            et_text(s == 0 ? months_[k].t.etos_th : months_[k].t.etrs_th, mm_).c_str());
+      }
     }
+    month_labels(base2, [&](std::size_t k) { return left + slot * (static_cast<double>(k) + 0.5); });
   }
-  month_labels(base2, [&](std::size_t k) { return left + slot * (static_cast<double>(k) + 0.5); });
-  o += "</svg>\n";
-  return o;
-}
+
+  const OutputFile& f_;
+  const bool mm_;
+  const double scale_;
+  const std::size_t n_;
+  std::vector<Month> months_;
+  std::string o_;
+};
+
+}  // namespace
+
+std::string chart_svg(const OutputFile& f, bool mm) { return OutputChart(f, mm).svg(); }
 
 namespace {
 
@@ -336,10 +310,7 @@ RunResult summarize(const Args& a, OutputSet& outputs) {
 }  // namespace
 
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit) {
-  static const Program program{
-      "hgrvet-summary",
-      help_text(),
-      {{"units", 0, true}, {"csv", 0, true}, {"chart", 0, true}, {"report", 0, true}, {"manifest", 0, true}}};
+  static const Program program{"hgrvet-summary", help_text(), options()};
   return run_program(program, args, summarize, emit);
 }
 

@@ -43,6 +43,8 @@ std::string chart_svg(const OutputFile& f, bool mm);
 inline const std::string kRunAgain = "run hgrvet again for this output";
 
 std::string help_text();
+// The options it takes.
+const std::vector<OptionDef>& options();
 // Runs the program on its arguments (without the program name); standard
 // output goes through `emit` before any file is renamed into place.
 RunResult run(const std::vector<std::string>& args, const StdoutSink& emit = {});

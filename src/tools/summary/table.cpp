@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <map>
 
-#include "kit/cli/text_out.h"
-#include "kit/hgrvet/batch_record.h"
-#include "kit/hgrvet/check.h"
+#include "kit/base/text_out.h"
+#include "kit/batch/batch_record.h"
+#include "kit/check/check.h"
 #include "kit/hgrvet/hgrvet_files.h"
-#include "kit/hgrvet/manifest.h"
+#include "kit/batch/manifest.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "support/file_text.h"
 
 namespace hgrvet::kit {

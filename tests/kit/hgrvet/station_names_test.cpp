@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit/hgrvet/check.h"
+#include "kit/check/check.h"
 #include "kit/hgrvet/station.h"
 
 namespace hgrvet::kit {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "support/file_text.h"
 
 namespace hgrvet::kit {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "runtime/platform.h"
 #include "support/file_text.h"
 

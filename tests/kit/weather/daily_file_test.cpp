@@ -14,15 +14,6 @@
 namespace hgrvet::kit {
 namespace {
 
-TEST(DailyFileTest, LatitudeRecordKeepsEachFieldInItsColumns) {
-  struct Case {
-    int lat[3];
-    const char* text;
-  } const cases[] = {
-      {{40, 35, 12}, "403512"}, {{40, 5, 0}, "400500"}, {{-5, 30, 0}, "-53000"}, {{0, 0, 9}, "000009"}};
-  for (const Case& c : cases) EXPECT_EQ(latitude_record(c.lat), c.text);
-}
-
 WeatherSeries series(const std::string& rows) {
   const CsvTable t = parse_csv("date,tmax_c,tmin_f,precip_mm,etos_mm,etrs_mm\n" + rows, "w.csv");
   return read_weather(t, map_columns(t));

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/weather.h"

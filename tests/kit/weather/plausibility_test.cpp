@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/hgrvet/station.h"
 #include "kit/weather/csv.h"
 

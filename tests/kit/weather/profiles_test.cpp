@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/weather/csv.h"
 
 namespace hgrvet::kit {

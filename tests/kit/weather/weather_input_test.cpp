@@ -8,7 +8,7 @@
 #include "kit/weather/columns.h"
 #include "kit/weather/csv.h"
 #include "kit/weather/faults.h"
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/weather/weather.h"
 
 namespace hgrvet::kit {

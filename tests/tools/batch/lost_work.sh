@@ -10,6 +10,7 @@ bin=$1 src=$2 dir=$3
 rm -rf "$dir" && mkdir -p "$dir/out" "$dir/tmp" && cd "$dir"
 TMPDIR="$dir/tmp" && export TMPDIR
 cp "$src/examples/COEFHGRV.DAT" "$src/examples/daily.txt" .
+. "$src/tests/tools/batch/helpers.sh"
 fail() { echo "lost-work: $*" >&2; exit 1; }
 
 { echo "SLOW STATION"; tail -n +2 daily.txt; } > slow.txt
@@ -63,10 +64,5 @@ echo "another run's text" > out/.hgrvet-0000cccc.tmp
 [ "$(ls -A out)" = "$(printf '.hgrvet-0000cccc.tmp\nrow1.txt\nrow2.txt\nrow3.txt')" ] || fail "out holds: $(ls -A out)"
 [ "$(cat out/.hgrvet-0000cccc.tmp)" = "another run's text" ] || fail "another run's file changed"
 # Every row's output as hgrvet alone writes it.
-for r in 1 2 3; do
-  st=$(sed -n "$((r + 1))p" m.csv | cut -d, -f1) in=$(sed -n "$((r + 1))p" m.csv | cut -d, -f2)
-  mkdir -p "alone$r" && cp "$in" "alone$r/in.txt" && cp COEFHGRV.DAT "alone$r/"
-  (cd "alone$r" && printf '%s\nin.txt\nout.txt\n' "$st" | "$bin/hgrvet" > /dev/null 2>&1) || true
-  cmp -s "alone$r/out.txt" "out/row$r.txt" || fail "row $r differs from hgrvet alone"
-done
+as_hgrvet_alone "$bin" m.csv 3
 echo "lost-work: ok"

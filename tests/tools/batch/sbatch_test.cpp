@@ -24,16 +24,23 @@ TEST(Sbatch, ShellWords) {
   for (const auto& [in, out] : cases) EXPECT_EQ(shell_word(in), out) << in;
 }
 
-TEST(Sbatch, ScriptOfAnArray) {
+// A job of the programs in /opt/hgrvet/bin, 4 processors a task, the state
+// folder beside the manifest.
+ArrayJob job_of(int tasks, int rows, const std::string& manifest, const std::string& id) {
   ArrayJob job;
-  job.tasks = 7;
+  job.tasks = tasks;
   job.cpus = 4;
-  job.rows = 300;
+  job.rows = rows;
   job.batch_program = "/opt/hgrvet/bin/hgrvet-batch";
-  job.manifest = "/data/stations.csv";
+  job.manifest = manifest;
   job.hgrvet = "/opt/hgrvet/bin/hgrvet";
-  job.state_folder = "/data/stations.csv.hgrvet-batch";
-  job.manifest_id = "300:0123456789abcdef";
+  job.state_folder = manifest + ".hgrvet-batch";
+  job.manifest_id = id;
+  return job;
+}
+
+TEST(Sbatch, ScriptOfAnArray) {
+  ArrayJob job = job_of(7, 300, "/data/stations.csv", "300:0123456789abcdef");
   EXPECT_EQ(sbatch_script(job),
             "#!/bin/sh\n"
             "# hgrvet-batch, a Slurm job array: 300 rows of /data/stations.csv in 7 tasks of 43 or 42 rows each.\n"
@@ -69,10 +76,40 @@ TEST(Sbatch, ScriptOfAnArray) {
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines[1], "# hgrvet-batch, a Slurm job array: 6 rows of /my data/m.csv in 3 tasks of 2 rows each.");
   EXPECT_EQ(lines[10], "#SBATCH --array=0-2%2");
+  // One row a task: "1 row each".
+  job.tasks = 6;
+  EXPECT_EQ(test::lines_of(sbatch_script(job))[1],
+            "# hgrvet-batch, a Slurm job array: 6 rows of /my data/m.csv in 6 tasks of 1 row each.");
+  job.tasks = 3;
   EXPECT_EQ(lines[13], "#SBATCH --output=\"/my data/m.csv.hgrvet-batch/slurm-%A_%a.out\"");
   EXPECT_EQ(lines[20],
             "exec /opt/hgrvet/bin/hgrvet-batch '/my data/m.csv' --rows auto --tasks 0-2 -j \"${SLURM_CPUS_PER_TASK:-4}\" "
             "--hgrvet /opt/hgrvet/bin/hgrvet --manifest-id 6:00000000000000ff --only-missing");
+  // --retries goes into every task's command, and the script says what it does.
+  job.retries = 3;
+  const std::vector<std::string> retrying = test::lines_of(sbatch_script(job));
+  ASSERT_EQ(retrying.size(), 22u);
+  EXPECT_EQ(retrying[9], "# A row whose hgrvet dies by a signal (killed, out of memory) is run again, up to 3 times "
+                         "(--retries).");
+  EXPECT_EQ(retrying[21], lines[20] + " --retries 3");
+  // Inputs of other sizes: the cut by bytes goes into the command and is
+  // said in the script. 33 bytes over 2 tasks: the 30-byte row alone, then
+  // the three of 1 (by count: rows 1-2 and 3-4).
+  ArrayJob uneven = job_of(2, 4, "/data/m.csv", "4:00000000000000aa");
+  uneven.work = {30, 1, 1, 1};
+  const std::vector<std::string> cut = test::lines_of(sbatch_script(uneven));
+  ASSERT_EQ(cut.size(), 22u);
+  EXPECT_EQ(cut[1], "# hgrvet-batch, a Slurm job array: 4 rows of /data/m.csv in 2 tasks of 1 to 3 rows each, cut so "
+                    "that each has about the same input bytes.");
+  EXPECT_EQ(cut[9], "# The slices are the ones cut when the script was printed (--slices: each task's first row).");
+  EXPECT_EQ(cut[21], "exec /opt/hgrvet/bin/hgrvet-batch /data/m.csv --rows auto --tasks 0-1 -j "
+                     "\"${SLURM_CPUS_PER_TASK:-4}\" --hgrvet /opt/hgrvet/bin/hgrvet --slices 1,2 --manifest-id "
+                     "4:00000000000000aa --only-missing");
+  // Inputs of one size: the cut by count, and no --slices.
+  uneven.work = {7, 7, 7, 7};
+  const std::string even = sbatch_script(uneven);
+  EXPECT_EQ(even.find("--slices"), std::string::npos) << even;
+  EXPECT_NE(even.find("in 2 tasks of 2 rows each.\n"), std::string::npos) << even;
 }
 
 // A byte that would end a line of the script, or a word of an #SBATCH line, is
@@ -143,6 +180,13 @@ TEST(Sbatch, FromTheCommandLine) {
                            manifest_identity(3, test::slurp(dir / "m.csv")) + " --only-missing");
   // Slurm writes the tasks' files into the state folder, which must be there at submission.
   EXPECT_TRUE(fs::is_directory(dir / "m.csv.hgrvet-batch"));
+  // The submission's --retries is every task's.
+  const RunResult retrying = run({m, "--sbatch", "2", "--hgrvet", HGRVET_EXE, "--retries", "1"});
+  ASSERT_EQ(retrying.status, kOk) << retrying.err;
+  const std::vector<std::string> retry_lines = test::lines_of(retrying.out);
+  ASSERT_EQ(retry_lines.size(), 22u) << retrying.out;
+  EXPECT_EQ(retry_lines[21], lines[20] + " --retries 1");
+  EXPECT_EQ(run({m, "--sbatch", "2", "--hgrvet", HGRVET_EXE, "--retries", "101"}).status, kUsage);
   const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
       {{"--sbatch", "0"}, "--sbatch 0: give the number of tasks N (1 or more), or N%M to run at most M of them at once"},
       {{"--sbatch", "4%"}, "--sbatch 4%: give the number of tasks N (1 or more), or N%M to run at most M of them at once"},
@@ -245,13 +289,17 @@ TEST(Sbatch, SlicesFixedAtSubmission) {
   const std::string id = manifest_identity(3, rows);
   EXPECT_EQ(id.substr(0, 2), "3:");
   EXPECT_EQ(id.size(), 2u + 16u);
-  auto task = [&](const std::string& index, const std::string& min, const std::string& max) {
+  auto task = [&](const std::string& index, const std::string& min, const std::string& max,
+                  std::vector<std::string> more = {}) {
     const test::ScopedEnvironment env({{"SLURM_ARRAY_TASK_ID", index},
                                        {"SLURM_ARRAY_TASK_MIN", min},
                                        {"SLURM_ARRAY_TASK_MAX", max},
                                        {"SLURM_ARRAY_TASK_COUNT", std::nullopt},
                                        {"SLURM_ARRAY_TASK_STEP", std::nullopt}});
-    return run({m, "--rows", "auto", "--tasks", "0-1", "--hgrvet", HGRVET_EXE, "--manifest-id", id, "--only-missing"});
+    std::vector<std::string> args = {m, "--rows", "auto", "--tasks", "0-1", "--hgrvet", HGRVET_EXE, "--only-missing"};
+    if (more.empty()) more = {"--manifest-id", id};
+    args.insert(args.end(), more.begin(), more.end());
+    return run(args);
   };
   struct Case {
     const char* what;
@@ -285,6 +333,28 @@ TEST(Sbatch, SlicesFixedAtSubmission) {
       for (const char* o : {"o1.txt", "o2.txt", "o3.txt", "o4.txt", "o9.txt"}) EXPECT_FALSE(fs::exists(dir / o)) << o;
     }
   }
+  // The script's cut by work (--slices, each task's first row) is the one
+  // every task runs; a cut that is not one of these rows among these tasks is
+  // refused before any row runs.
+  const std::vector<std::pair<std::string, std::string>> bad_cuts = {
+      {"1,2,3", "--slices 1,2,3: not a cut of the manifest's 3 rows among the array's 2 tasks (3 slices given)"},
+      {"1,5", "--slices 1,5: not a cut of the manifest's 3 rows among the array's 2 tasks (each task's first row, "
+              "increasing from 1)"},
+      {"2,3", "(each task's first row, increasing from 1)"},
+  };
+  for (const auto& [cut, error] : bad_cuts) {
+    const RunResult r = task("1", "0", "1", {"--manifest-id", id, "--slices", cut});
+    EXPECT_EQ(r.status, kBadData) << cut;
+    EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no row was run"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "o3.txt")) << cut;
+  }
+  EXPECT_EQ(task("1", "0", "1", {"--slices", "1,2"}).status, kUsage);  // without --manifest-id
+  // Task 1 of the cut 1,2 runs rows 2-3 (by count it would run row 3 alone).
+  const RunResult cut = task("1", "0", "1", {"--manifest-id", id, "--slices", "1,2"});
+  EXPECT_EQ(cut.status, kOk) << cut.err;
+  EXPECT_EQ(test::lines_of(cut.out)[0], "Slurm task SLURM_ARRAY_TASK_ID=1 of 0-1: rows 2-3 of 3");
+  EXPECT_TRUE(fs::exists(dir / "o3.txt"));
 }
 
 }  // namespace

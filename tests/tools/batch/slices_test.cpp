@@ -53,6 +53,88 @@ TEST(Slices, EveryRowExactlyOnceForAnyNumberOfTasks) {
   EXPECT_EQ(slice_of(300, 7, 6).last, 300);
 }
 
+// Slices by work: for every shape, the slices run through rows 1..rows in
+// order, each row in one slice, every task holds a row while there are rows
+// enough, and rows of one size are cut as by count.
+TEST(Slices, ByWorkEveryRowExactlyOnce) {
+  for (int rows = 0; rows <= 40; ++rows) {
+    for (int tasks = 1; tasks <= 45; ++tasks) {
+      const std::vector<std::uint64_t> even(static_cast<std::size_t>(rows), 400);
+      std::vector<std::uint64_t> uneven;
+      for (int r = 0; r < rows; ++r) uneven.push_back(r % 7 == 3 ? 12000 : static_cast<std::uint64_t>(100 + r % 3));
+      const std::vector<int> cut = balanced_starts(even, tasks);
+      ASSERT_EQ(cut.size(), static_cast<std::size_t>(tasks));
+      for (int t = 0; t < tasks; ++t) EXPECT_EQ(cut[static_cast<std::size_t>(t)], slice_of(rows, tasks, t).first);
+      const std::vector<int> starts = balanced_starts(uneven, tasks);
+      ASSERT_EQ(starts.size(), static_cast<std::size_t>(tasks));
+      int next = 1;
+      for (int t = 0; t < tasks; ++t) {
+        const Slice s = slice_at(starts, rows, t);
+        ASSERT_EQ(s.first, next) << rows << " rows, task " << t << " of " << tasks;
+        if (rows >= tasks) {
+          EXPECT_GE(s.size(), 1) << rows << " rows, task " << t << " of " << tasks;
+        }
+        next = s.first + s.size();
+      }
+      EXPECT_EQ(next, rows + 1) << rows << " rows, " << tasks << " tasks";
+      EXPECT_EQ(parse_starts(starts_text(starts), rows), starts);
+    }
+  }
+}
+
+// Cuts worked by hand: each slice takes the work still to share over the
+// tasks left, a row taken while at least half of it lies inside that share.
+TEST(Slices, ByWorkCutsAsWorkedByHand) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint64_t> work;
+    int tasks;
+    std::vector<int> starts;
+  };
+  const std::vector<Case> cases = {
+      // 60 to share, 30 each: the long row alone, then the thirty short ones.
+      {"one long row first", {30, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+       2, {1, 2}},
+      // 66, 33 each: 1+1+1+30 and the same again.
+      {"two long rows", {1, 1, 1, 30, 1, 1, 1, 30}, 2, {1, 5}},
+      // 120, 40 each: four rows of 10; then 80 over two, 40: 10+10 (the 60
+      // lies mostly beyond it); the 60 alone.
+      {"a heavy last row", {10, 10, 10, 10, 10, 10, 60}, 3, {1, 5, 7}},
+      // Ten 30-year rows (30) and thirty of one year (1), four tasks: 330,
+      // 82.5 each: 30+30, and the third (22.5 left, half of 30 inside) too;
+      // 240 over 3, 80: three again; 150 over 2, 75: 60, then 2 * 15 = 30,
+      // not below 30, so the third; the rest, 60. By count: 300, 10, 10, 10.
+      {"rows of 30 and of 1 year",
+       {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+       4, {1, 4, 7, 10}},
+      // Fewer rows than tasks: one row each, then empty slices.
+      {"fewer rows than tasks", {5, 1}, 3, {1, 2, 3}},
+      // A row mostly beyond the share is left to the next task: 11 over 2 is
+      // 5.5; after the 5, 2 * 0.5 < 4, so 5 and 6 (taking it: 9 and 2).
+      {"a row mostly beyond the share", {5, 4, 1, 1}, 2, {1, 2}},
+      {"no rows", {}, 2, {1, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(balanced_starts(c.work, c.tasks), c.starts) << c.what;
+}
+
+TEST(Slices, StartsAsTheScriptHoldsThem) {
+  EXPECT_EQ(starts_text({1, 4, 7, 10}), "1,4,7,10");
+  const std::vector<std::pair<std::string, std::optional<std::vector<int>>>> cases = {
+      {"1,4,7,10", std::vector<int>{1, 4, 7, 10}},
+      {"1", std::vector<int>{1}},
+      {"1,41,41", std::vector<int>{1, 41, 41}},  // empty slices at the end
+      {"2,4", std::nullopt},                     // not from the first row
+      {"1,7,4", std::nullopt},                   // not increasing
+      {"1,42", std::nullopt},                    // beyond the 40 rows
+      {"1,,4", std::nullopt},
+      {"1,4,", std::nullopt},
+      {"", std::nullopt},
+      {"1,x", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(parse_starts(text, 40), want) << text;
+}
+
 struct PlaceCase {
   const char* name;
   std::map<std::string, std::string> env;

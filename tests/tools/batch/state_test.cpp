@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <map>
 
@@ -526,11 +527,13 @@ TEST(State, ADryRunRunsNothing) {
   EXPECT_EQ(lines_of(missing.out).back(), "3 rows of 5 would run, 2 already done");
   const RunResult tasks = batch(dir, {"--dry-run", "--sbatch", "2"});
   EXPECT_EQ(tasks.status, kOk) << tasks.err;
-  EXPECT_EQ(tasks.out,
-            "Task   Rows            Count  Not done\n"
-            "   0   1-3                 3         1\n"
-            "   1   4-5                 2         2\n"
-            "2 tasks, 5 rows: 3 would run\n");
+  // Each task's input bytes: the sizes of the files its rows name.
+  const std::uintmax_t good = fs::file_size(dir / "good.txt"), short_file = fs::file_size(dir / "short.txt");
+  char line[2][64];
+  std::snprintf(line[0], sizeof line[0], "   0   1-3                 3         1  %11ju\n", 2 * good + short_file);
+  std::snprintf(line[1], sizeof line[1], "   1   4-5                 2         2  %11ju\n", 2 * good);
+  EXPECT_EQ(tasks.out, std::string("Task   Rows            Count  Not done  Input bytes\n") + line[0] + line[1] +
+                           "2 tasks, 5 rows: 3 would run\n");
   for (const char* o : {"o3.txt", "o4.txt", "o5.txt"}) EXPECT_FALSE(fs::exists(dir / o)) << o;
   EXPECT_FALSE(fs::exists(dir / "m.csv.hgrvet-batch" / "row-3.failed"));
   EXPECT_EQ(batch(dir, {"--dry-run", "--status"}).status, kUsage);

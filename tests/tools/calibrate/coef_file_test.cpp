@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/number_text.h"
 

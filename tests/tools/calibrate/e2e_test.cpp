@@ -275,8 +275,15 @@ TEST(CalibrateE2E, BadInputsChangeNothing) {
       {"daily file in a missing folder", good,
        {"--export-daily", "nowhere/SYN.DAT", "--into", "COEFHGRV.DAT", "--station", "7"}, 1,
        "nowhere/SYN.DAT: cannot write: folder nowhere does not exist: make the folder, or name another file"},
+      // --station and --min-days are refused in the words of every whole-number
+      // option (hgrvet-check's --station, --fill, --report-year).
       {"station out of range", good, {"--into", "COEFHGRV.DAT", "--station", "16"}, 2,
-       "--station 16: give a block number 1..15 (see --help)"},
+       "--station 16: give a whole number 1..15 (see --help)"},
+      {"station not a number", good, {"--into", "COEFHGRV.DAT", "--station", "3rd"}, 2,
+       "--station 3rd: give a whole number 1..15 (see --help)"},
+      {"fewest days below 0", good, {"--min-days", "-1"}, 2, "--min-days -1: give a whole number 0..100000 (see --help)"},
+      {"fewest days not whole", good, {"--min-days", "2.5"}, 2,
+       "--min-days 2.5: give a whole number 0..100000 (see --help)"},
       {"unknown option", good, {"--bogus"}, 2, "unknown option --bogus: leave it out or correct it (see --help)"},
       {"unknown clear-sky form", good, {"--rso", "partial"}, 2, "--rso \"partial\": give simple or full (see --help)"},
       {"unknown quality check", good, {"--qc-skip", "flat_wind,flat"}, 2,

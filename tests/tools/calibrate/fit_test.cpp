@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 
 namespace hgrvet::calibrate {
 namespace {

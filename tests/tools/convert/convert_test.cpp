@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/hgrvet/check.h"
+#include "kit/check/check.h"
 #include "tools/support.h"
 
 namespace hgrvet::tools::convert {

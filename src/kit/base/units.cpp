@@ -1,4 +1,4 @@
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 #include <cerrno>
 #include <charconv>

@@ -2,7 +2,7 @@
 // on the values that matter: ties of the exact binary value, values just
 // beside them, signs and zeros, and a spread of values of every size below
 // 1e15 at each count of decimals.
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
-#include "kit/hgrvet/manifest.h"
+#include "kit/batch/manifest.h"
 
 #include <cctype>
 #include <cstdio>
 #include <map>
 
 #include "kit/cli/tool.h"
+#include "kit/hgrvet/hgrvet_files.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/weather/csv.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
@@ -75,9 +76,10 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     }
     row.station = cell("station");
     const auto st = parse_integer(row.station);
-    if (!st || *st < 1 || *st > 15)
+    if (!st || *st < 1 || *st > kStations)
       throw Failure(at(manifest, r.line, col["station"] + 1) + ": station \"" + row.station +
-                    "\" is not a station number 1..15: correct the cell to the coefficient block of the row's station");
+                    "\" is not a station number 1.." + std::to_string(kStations) +
+                    ": correct the cell to the coefficient block of the row's station");
     row.input = path_of(cell("input"));
     row.output = path_of(cell("output"));
     const std::string coef = col.count("coef") ? cell("coef") : std::string();

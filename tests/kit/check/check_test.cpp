@@ -1,7 +1,7 @@
 // The check of a daily file the kit has just written, judged by the values
 // its records were written from: the same findings, in the same order and
 // with the same words, as the check that reads every record of the text.
-#include "kit/hgrvet/check.h"
+#include "kit/check/check.h"
 
 #include <gtest/gtest.h>
 

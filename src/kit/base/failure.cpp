@@ -1,4 +1,4 @@
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 
 #include <cstdio>
 

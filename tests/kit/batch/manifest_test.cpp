@@ -1,6 +1,6 @@
 // The manifest of stations read from its text: rows, lines, names, and the
 // names' characters.
-#include "kit/hgrvet/manifest.h"
+#include "kit/batch/manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/output/file_names.h"
 #include "support/file_text.h"
 

@@ -3,11 +3,11 @@
 // column. hgrvet-check prints these findings; hgrvet-convert holds the daily
 // file it is about to write against them.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "kit/cli/tool.h"
+#include "kit/hgrvet/hgrvet_files.h"
 
 namespace hgrvet::kit {
 
@@ -26,6 +26,11 @@ struct Finding {
 // filled by interpolation leaves it.
 constexpr int kStraightLineDays = 7;
 
+// The physical limits of a daily record's values, in the daily file's units:
+// 2,000 mm of precipitation, and -90 to 60 C.
+inline constexpr float kMaxPrecipIn = 78.74f;
+inline constexpr float kMinTempF = -130.0f, kMaxTempF = 140.0f;
+
 // What hgrvet will read from a daily input file: its station, study period
 // and the daily records of that period.
 struct DailyExtent {
@@ -37,12 +42,6 @@ struct DailyExtent {
 // Every finding for the daily input file text, in line order; with `extent`,
 // also what hgrvet will read.
 std::vector<Finding> check_daily(const std::string& file, const std::string& bytes, DailyExtent* extent = nullptr);
-// A daily record as the kit writes it, on a line of its own: year, month, day,
-// day of the year and the four REAL values hgrvet's READ of that line stores.
-struct WrittenDay {
-  std::int32_t NY = 0, IM = 0, ID = 0, JD = 0;
-  float PCP = 0, TMX = 0, TMN = 0, TAV = 0;
-};
 // The findings of check_daily for a file the kit has just written, whose
 // daily records are `days`, one a line from line 4 on: the same findings in
 // the same order, but for the warnings of temperatures on a straight line

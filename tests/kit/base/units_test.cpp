@@ -1,7 +1,7 @@
 // Whole numbers of the command line: the same results on every platform, and
 // no text long enough to overflow the value it is read into. Decimal numbers
 // of the weather files: the double strtod reads, whichever way they are read.
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "kit/hgrvet/batch_record.h"
+#include "kit/batch/batch_record.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "hgrvet_version.h"
-#include "kit/cli/failure.h"
+#include "kit/base/failure.h"
 #include "kit/hgrvet/hgrvet_files.h"
 #include "kit/hgrvet/records.h"
 #include "kit/output/file_names.h"
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
 

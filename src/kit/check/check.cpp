@@ -1,4 +1,4 @@
-#include "kit/hgrvet/check.h"
+#include "kit/check/check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "kit/weather/calendar.h"
 #include "kit/weather/placeholders.h"
 #include "kit/weather/plausible_limits.h"
-#include "kit/weather/units.h"
+#include "kit/base/units.h"
 #include "kit/hgrvet/station.h"
 
 namespace hgrvet::kit {
@@ -357,147 +357,181 @@ class DailyCheck {
     return true;
   }
 
+  // Where the walk through the study period stands: the year and its day
+  // the next record stands for, and what the records so far left to say.
+  struct Walk {
+    std::size_t yi = 0;  // the year of the study period, an index of `years`
+    int doy = 1;         // its day
+    bool first_record = true;
+    int after_period = 0, after_line = 0;  // records past the period, and the first one's line
+    int last_record_line = 0;
+  };
+
+  // The daily records against the study period, day after day, then what the
+  // days together show.
   void days(const DailyHeader& h) {
     // Records written one a line follow a header of three lines.
     if (written_ != nullptr &&
         (input_.next_line() != 4 || static_cast<std::size_t>(file_.lines()) != written_->size() + 3))
       written_ = nullptr;
     const std::vector<YearDays> years = study_years(h.begin, h.end1);
-    std::size_t yi = 0;
-    int doy = 1;
-    bool first_record = true;
-    int after_period = 0, after_line = 0;
-    int year_run_line = 0, year_run_count = 0, year_run_ny = 0, year_run_y = 0;
-    auto flush_year_run = [&] {
-      if (year_run_count == 0) return;
-      warn(year_run_line, 1,
-           std::to_string(year_run_count) + " record" + (year_run_count == 1 ? "" : "s") + " of " +
-               std::to_string(year_run_ny) + " from here are processed as " + std::to_string(year_run_y) +
-               ": hgrvet writes its own year and never compares the record's");
-      year_run_count = 0;
-    };
+    Walk w;
     DayRecord r;
-    int last_record_line = 0;
     while (next_record(&r)) {
       if (r.st.fault && r.st.end_of_file()) {
-        // No more values: blank lines at the end, or a record cut short.
-        bool any = false;
-        for (bool g : r.given) any = any || g;
-        if (any && yi < years.size())
-          error(r.st.first_line, 0,
-                "the file ends in the middle of a daily record: hgrvet stops at the end of the file");
+        ends_in_record(r, w.yi < years.size());
         break;
       }
-      last_record_line = r.st.last_line;
-      if (yi >= years.size()) {
-        if (after_period++ == 0) after_line = r.st.first_line;
-        continue;
-      }
-      if (r.st.fault) unreadable_value(r.st);
-      const bool first = first_record;
-      first_record = false;
-      // The day this record stands for.
-      int jd = r.given[kJD] ? r.JD : doy;
-      if (!r.given[kJD] && !r.st.fault)
-        error(r.st.first_line, 0,
-              "the record gives no day of the year (it ends early with a slash or a null value): hgrvet stops");
-      bool matched = false;
-      while (!matched && yi < years.size()) {
-        const YearDays& y = years[yi];
-        const bool same_year = !r.given[kNY] || r.NY == y.year;
-        if (jd == doy) {
-          matched = true;
-        } else if (same_year || r.NY < y.year) {
-          const auto [line, col] = locate_value(file_, r.st, kJD);
-          if (r.NY < y.year && !same_year && yi > 0 && years[yi - 1].year == r.NY && jd > years[yi - 1].days) {
-            error(line, col,
-                  "day of the year " + std::to_string(jd) + " does not exist: hgrvet gives " + std::to_string(r.NY) +
-                      " " + std::to_string(years[yi - 1].days) + " days (surplus record)");
-          } else if (r.NY < y.year && !same_year) {
-            error(line, col,
-                  "record of " + std::to_string(r.NY) + ", day " + std::to_string(jd) + ", where hgrvet expects " +
-                      day_range(y.year, doy, doy) + ": surplus record");
-          } else if (jd > y.days || jd < 1) {
-            error(line, col,
-                  "day of the year " + std::to_string(jd) + " does not exist: hgrvet gives " + std::to_string(y.year) +
-                      " " + std::to_string(y.days) + " days");
-          } else if (jd > doy) {
-            error(line, col,
-                  missing_days(y.year, doy, jd - 1) + ": hgrvet expects day " + std::to_string(doy) +
-                      " here and stops (day numbers do not match)");
-            doy = jd;
-            matched = true;
-            continue;
-          } else {
-            error(line, col,
-                  "day " + std::to_string(jd) + " again (or out of order): hgrvet expects " +
-                      day_range(y.year, doy, doy) + " here and stops (day numbers do not match)");
-          }
-          break;  // the record is surplus
-        } else {
-          // A record of a later year: the rest of this year is missing.
-          const auto [line, col] = locate_value(file_, r.st, kNY);
-          if (doy == 1) {
-            error(line, col,
-                  std::to_string(y.year) + " (" + std::to_string(y.days) +
-                      " days) is missing: hgrvet expects day 1 of " + std::to_string(y.year) + " here");
-          } else {
-            error(line, col,
-                  missing_days(y.year, doy, y.days) + ": " + std::to_string(r.NY) +
-                      " starts here and hgrvet stops (day numbers do not match)");
-          }
-          ++yi;
-          doy = 1;
-        }
-      }
-      if (!matched) {
-        if (yi >= years.size() && after_period++ == 0) after_line = r.st.first_line;
-        continue;
-      }
-      const YearDays& y = years[yi];
-      if (r.given[kNY] && r.NY != y.year) {
-        if (year_run_count > 0 && (year_run_ny != r.NY || year_run_y != y.year)) flush_year_run();
-        if (year_run_count++ == 0) {
-          year_run_line = r.st.first_line;
-          year_run_ny = r.NY;
-          year_run_y = y.year;
-        }
-      } else {
-        flush_year_run();
-      }
-      if (!r.st.fault) day_values(r, y, doy, first);
-      ++extent_.days;
-      if (++doy > y.days) {
-        ++yi;
-        doy = 1;
-      }
+      w.last_record_line = r.st.last_line;
+      if (w.yi < years.size()) record(r, years, &w);
+      else if (w.after_period++ == 0) w.after_line = r.st.first_line;
     }
     flush_year_run();
-    if (yi < years.size()) {
-      std::string missing;
-      int count = 0;
-      for (std::size_t k = yi; k < years.size(); ++k) {
-        const YearDays& y = years[k];
-        const int from = k == yi ? doy : 1;
-        count += y.days - from + 1;
-        if (!missing.empty()) missing += ", ";
-        missing += from == 1 ? std::to_string(y.year) + " (" + std::to_string(y.days) + " days)"
-                             : day_range(y.year, from, y.days);
-      }
-      const int line = last_record_line > 0 ? last_record_line : file_.lines();
-      error(line, 0,
-            "the file ends here, but the study period runs to " + std::to_string(h.end1) + ": " + missing +
-                (count > 1 ? " are" : " is") + " missing; hgrvet stops at the end of the file");
-    }
-    if (after_period > 0)
-      warn(after_line, 1,
-           std::to_string(after_period) + " record" + (after_period == 1 ? "" : "s") +
-               " after the last day of the study period (" + std::to_string(h.end1) +
-               ") are never read: is the header's last year right?");
+    period_not_ended(h, years, w);
+    records_after_period(h, w);
     warmest_month();
     average_outside_extremes();
     wettest_years();
     if (written_ == nullptr) straight_lines();
+  }
+
+  // No more values: blank lines at the end, or a record cut short.
+  void ends_in_record(const DayRecord& r, bool in_period) {
+    bool any = false;
+    for (bool g : r.given) any = any || g;
+    if (any && in_period)
+      error(r.st.first_line, 0, "the file ends in the middle of a daily record: hgrvet stops at the end of the file");
+  }
+
+  // A record of the study period: the day it stands for found, and its values
+  // judged.
+  void record(const DayRecord& r, const std::vector<YearDays>& years, Walk* w) {
+    if (r.st.fault) unreadable_value(r.st);
+    const bool first = w->first_record;
+    w->first_record = false;
+    if (!take_day(r, years, w)) {
+      if (w->yi >= years.size() && w->after_period++ == 0) w->after_line = r.st.first_line;
+      return;
+    }
+    const YearDays& y = years[w->yi];
+    note_year(r, y);
+    if (!r.st.fault) day_values(r, y, w->doy, first);
+    ++extent_.days;
+    if (++w->doy > y.days) {
+      ++w->yi;
+      w->doy = 1;
+    }
+  }
+
+  // Whether the record stands for the day the walk is at, the walk moved on
+  // past the days and years it shows missing; false for a surplus record.
+  bool take_day(const DayRecord& r, const std::vector<YearDays>& years, Walk* w) {
+    // The day this record stands for.
+    const int jd = r.given[kJD] ? r.JD : w->doy;
+    if (!r.given[kJD] && !r.st.fault)
+      error(r.st.first_line, 0,
+            "the record gives no day of the year (it ends early with a slash or a null value): hgrvet stops");
+    while (w->yi < years.size()) {
+      const YearDays& y = years[w->yi];
+      if (jd == w->doy) return true;
+      const bool same_year = !r.given[kNY] || r.NY == y.year;
+      if (!same_year && r.NY > y.year) {
+        year_missing(r, y, w->doy);
+        ++w->yi;
+        w->doy = 1;
+        continue;
+      }
+      const auto [line, col] = locate_value(file_, r.st, kJD);
+      if (r.NY < y.year && !same_year && w->yi > 0 && years[w->yi - 1].year == r.NY && jd > years[w->yi - 1].days) {
+        error(line, col,
+              "day of the year " + std::to_string(jd) + " does not exist: hgrvet gives " + std::to_string(r.NY) +
+                  " " + std::to_string(years[w->yi - 1].days) + " days (surplus record)");
+      } else if (r.NY < y.year && !same_year) {
+        error(line, col,
+              "record of " + std::to_string(r.NY) + ", day " + std::to_string(jd) + ", where hgrvet expects " +
+                  day_range(y.year, w->doy, w->doy) + ": surplus record");
+      } else if (jd > y.days || jd < 1) {
+        error(line, col,
+              "day of the year " + std::to_string(jd) + " does not exist: hgrvet gives " + std::to_string(y.year) +
+                  " " + std::to_string(y.days) + " days");
+      } else if (jd > w->doy) {
+        error(line, col,
+              missing_days(y.year, w->doy, jd - 1) + ": hgrvet expects day " + std::to_string(w->doy) +
+                  " here and stops (day numbers do not match)");
+        w->doy = jd;
+        return true;
+      } else {
+        error(line, col,
+              "day " + std::to_string(jd) + " again (or out of order): hgrvet expects " +
+                  day_range(y.year, w->doy, w->doy) + " here and stops (day numbers do not match)");
+      }
+      return false;  // the record is surplus
+    }
+    return false;
+  }
+
+  // A record of a later year: the rest of year y, from day doy, is missing.
+  void year_missing(const DayRecord& r, const YearDays& y, int doy) {
+    const auto [line, col] = locate_value(file_, r.st, kNY);
+    if (doy == 1) {
+      error(line, col,
+            std::to_string(y.year) + " (" + std::to_string(y.days) + " days) is missing: hgrvet expects day 1 of " +
+                std::to_string(y.year) + " here");
+    } else {
+      error(line, col,
+            missing_days(y.year, doy, y.days) + ": " + std::to_string(r.NY) +
+                " starts here and hgrvet stops (day numbers do not match)");
+    }
+  }
+
+  // A record whose year is not the one hgrvet processes it as: a run of such
+  // records (the same two years) is one warning at its first record.
+  void note_year(const DayRecord& r, const YearDays& y) {
+    if (!r.given[kNY] || r.NY == y.year) {
+      flush_year_run();
+      return;
+    }
+    if (year_run_.count > 0 && (year_run_.ny != r.NY || year_run_.year != y.year)) flush_year_run();
+    if (year_run_.count++ == 0) {
+      year_run_.line = r.st.first_line;
+      year_run_.ny = r.NY;
+      year_run_.year = y.year;
+    }
+  }
+  void flush_year_run() {
+    if (year_run_.count == 0) return;
+    warn(year_run_.line, 1,
+         std::to_string(year_run_.count) + " record" + (year_run_.count == 1 ? "" : "s") + " of " +
+             std::to_string(year_run_.ny) + " from here are processed as " + std::to_string(year_run_.year) +
+             ": hgrvet writes its own year and never compares the record's");
+    year_run_.count = 0;
+  }
+
+  // The file ended before the study period did: the days and years it lacks.
+  void period_not_ended(const DailyHeader& h, const std::vector<YearDays>& years, const Walk& w) {
+    if (w.yi >= years.size()) return;
+    std::string missing;
+    int count = 0;
+    for (std::size_t k = w.yi; k < years.size(); ++k) {
+      const YearDays& y = years[k];
+      const int from = k == w.yi ? w.doy : 1;
+      count += y.days - from + 1;
+      if (!missing.empty()) missing += ", ";
+      missing +=
+          from == 1 ? std::to_string(y.year) + " (" + std::to_string(y.days) + " days)" : day_range(y.year, from, y.days);
+    }
+    const int line = w.last_record_line > 0 ? w.last_record_line : file_.lines();
+    error(line, 0,
+          "the file ends here, but the study period runs to " + std::to_string(h.end1) + ": " + missing +
+              (count > 1 ? " are" : " is") + " missing; hgrvet stops at the end of the file");
+  }
+
+  void records_after_period(const DailyHeader& h, const Walk& w) {
+    if (w.after_period == 0) return;
+    warn(w.after_line, 1,
+         std::to_string(w.after_period) + " record" + (w.after_period == 1 ? "" : "s") +
+             " after the last day of the study period (" + std::to_string(h.end1) +
+             ") are never read: is the header's last year right?");
   }
 
   // The plausibility of the averages and the precipitation, by the weather
@@ -625,34 +659,16 @@ class DailyCheck {
     }
   }
 
+  // "(YEAR, day N)": the day of a finding's words.
+  static std::string when(const YearDays& y, int doy) {
+    return "(" + std::to_string(y.year) + ", day " + std::to_string(doy) + ")";
+  }
+
+  // A record read without a fault, as hgrvet will take it: the fields it
+  // leaves out, its date, its values' limits, the sums of the months and
+  // years, and the day's Hargreaves value.
   void day_values(const DayRecord& r, const YearDays& y, int doy, bool first) {
-    // "(YEAR, day N)" for a finding's words, made when() there is one.
-    auto when = [&] { return "(" + std::to_string(y.year) + ", day " + std::to_string(doy) + ")"; };
-    auto where = [&](int field) { return locate_value(file_, r.st, field); };
-    // Fields left without a value by a slash or a null value: the first
-    // record's are undefined, a later record's keep the previous day's values.
-    std::string kept;
-    int first_kept = -1;
-    const bool all_given = r.given[kIM] && r.given[kID] && r.given[kPCP] && r.given[kTMX] && r.given[kTMN] && r.given[kTAV];
-    for (int f : {kIM, kID, kPCP, kTMX, kTMN, kTAV}) {
-      if (all_given) break;
-      if (r.given[static_cast<std::size_t>(f)]) continue;
-      if (first && f != kID) {
-        error(r.st.first_line, 0,
-              std::string("the first record gives no ") + field_words(f) + " (" + day_field_name(f) +
-                  "): hgrvet stops (undefined value) " + when());
-      } else {
-        if (first_kept < 0) first_kept = f;
-        kept += kept.empty() ? "" : ", ";
-        kept += field_words(f);
-      }
-    }
-    if (!kept.empty()) {
-      const auto [line, col] = where(first_kept);  // the null value, or the slash that leaves it
-      warn(line, col,
-           "no " + kept + " (the record ends early with a slash or a null value): hgrvet keeps the previous day's " +
-               when());
-    }
+    fields_left_out(r, y, doy, first);
     // The month and day of the day of the year, as IDATE gives them: the
     // dates of the whole year taken when its first record is judged.
     if (dates_year_ != &y) {
@@ -661,87 +677,151 @@ class DailyCheck {
     }
     const int month = dates_[static_cast<std::size_t>(doy - 1)].first;
     const int day = dates_[static_cast<std::size_t>(doy - 1)].second;
-    if (r.given[kIM] && (r.IM < 1 || r.IM > 12)) {
-      const auto [line, col] = where(kIM);
-      error(line, col,
-            "month " + std::to_string(r.IM) + " is outside 1..12: hgrvet stops at that month's coefficient " + when());
-    } else if (r.given[kIM]) {
-      const int m = month, d = day;
-      if (r.IM != m || (r.given[kID] && r.ID != d)) {
-        // A run of such records (a shifted or constant date column) is one
-        // warning at its first record, with the count.
-        if (date_run_ > 0 && r.st.first_line == last_date_line_) {
-          ++date_run_;
-          last_date_line_ = r.st.last_line + 1;
-          found_[date_run_index_].text = date_run_text_ + " (and the next " + std::to_string(date_run_ - 1) +
-                                         (date_run_ == 2 ? " record)" : " records)");
-        } else {
-          const auto [line, col] = where(kIM);
-          date_run_text_ = "month and day " + std::to_string(r.IM) + " " + std::to_string(r.ID) + " are not day " +
-                           std::to_string(doy) + " of " + std::to_string(y.year) + " (" + std::to_string(d) + " " +
-                           month_name(m) + ")" +
-                           (r.IM != m ? std::string(": hgrvet uses the ") + month_name(r.IM) + " coefficients" : "");
-          warn(line, col, date_run_text_);
-          date_run_ = 1;
-          date_run_index_ = found_.size() - 1;
-          last_date_line_ = r.st.last_line + 1;
-        }
+    date_against_day(r, y, doy, month, day);
+    const float values[4] = {r.PCP, r.TMX, r.TMN, r.TAV};
+    const ValueMarks marks = judge_values(r, y, doy, month, values);
+    add_to_sums(r, y, month, values, marks.usable);
+    // The temperatures of consecutive records, for runs on a straight line:
+    // a file the kit has just written carries the values it was given, and
+    // whether they look filled is a warning for the user of a file, not of
+    // its writer.
+    if (written_ == nullptr) follow_lines(r, y, month, day, values, marks.placeholder);
+    if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
+    hargreaves_of_day(r, y, doy, marks.not_finite);
+  }
+
+  // Fields left without a value by a slash or a null value: the first
+  // record's are undefined, a later record's keep the previous day's values.
+  void fields_left_out(const DayRecord& r, const YearDays& y, int doy, bool first) {
+    const bool all_given = r.given[kIM] && r.given[kID] && r.given[kPCP] && r.given[kTMX] && r.given[kTMN] && r.given[kTAV];
+    if (all_given) return;
+    std::string kept;
+    int first_kept = -1;
+    for (int f : {kIM, kID, kPCP, kTMX, kTMN, kTAV}) {
+      if (r.given[static_cast<std::size_t>(f)]) continue;
+      if (first && f != kID) {
+        error(r.st.first_line, 0,
+              std::string("the first record gives no ") + field_words(f) + " (" + day_field_name(f) +
+                  "): hgrvet stops (undefined value) " + when(y, doy));
       } else {
-        date_run_ = 0;
+        if (first_kept < 0) first_kept = f;
+        kept += kept.empty() ? "" : ", ";
+        kept += field_words(f);
       }
     }
-    const float values[4] = {r.PCP, r.TMX, r.TMN, r.TAV};
-    bool not_finite = false;  // a value already named as NaN or infinite
-    unsigned usable = 0;  // one bit per value within the limits and no placeholder
+    if (!kept.empty()) {
+      const auto [line, col] = locate_value(file_, r.st, first_kept);  // the null value, or the slash that leaves it
+      warn(line, col,
+           "no " + kept + " (the record ends early with a slash or a null value): hgrvet keeps the previous day's " +
+               when(y, doy));
+    }
+  }
+
+  // The record's month and day against the day of the year (month m, day d).
+  void date_against_day(const DayRecord& r, const YearDays& y, int doy, int m, int d) {
+    if (!r.given[kIM]) return;
+    if (r.IM < 1 || r.IM > 12) {
+      const auto [line, col] = locate_value(file_, r.st, kIM);
+      error(line, col,
+            "month " + std::to_string(r.IM) + " is outside 1..12: hgrvet stops at that month's coefficient " +
+                when(y, doy));
+      return;
+    }
+    if (r.IM == m && (!r.given[kID] || r.ID == d)) {
+      date_run_ = 0;
+      return;
+    }
+    // A run of such records (a shifted or constant date column) is one
+    // warning at its first record, with the count.
+    if (date_run_ > 0 && r.st.first_line == last_date_line_) {
+      ++date_run_;
+      last_date_line_ = r.st.last_line + 1;
+      found_[date_run_index_].text = date_run_text_ + " (and the next " + std::to_string(date_run_ - 1) +
+                                     (date_run_ == 2 ? " record)" : " records)");
+      return;
+    }
+    const auto [line, col] = locate_value(file_, r.st, kIM);
+    date_run_text_ = "month and day " + std::to_string(r.IM) + " " + std::to_string(r.ID) + " are not day " +
+                     std::to_string(doy) + " of " + std::to_string(y.year) + " (" + std::to_string(d) + " " +
+                     month_name(m) + ")" +
+                     (r.IM != m ? std::string(": hgrvet uses the ") + month_name(r.IM) + " coefficients" : "");
+    warn(line, col, date_run_text_);
+    date_run_ = 1;
+    date_run_index_ = found_.size() - 1;
+    last_date_line_ = r.st.last_line + 1;
+  }
+
+  // What judge_values found of a record's four values.
+  struct ValueMarks {
+    bool not_finite = false;   // a value already named as NaN or infinite
+    unsigned usable = 0;       // one bit per value within the limits and no placeholder
     unsigned placeholder = 0;  // one bit per finite value that is a placeholder
+  };
+
+  // Each value given: not a number, a placeholder, beyond the limits of the
+  // earth's weather, or usable (a maximum counted for its month).
+  ValueMarks judge_values(const DayRecord& r, const YearDays& y, int doy, int month, const float values[4]) {
+    ValueMarks marks;
     for (int k = 0; k < 4; ++k) {
       if (!r.given[static_cast<std::size_t>(value_fields[k])]) continue;
       const float v = values[k];
       // The place of a value is looked up only for a finding.
       if (!std::isfinite(v)) {
-        not_finite = true;
-        const auto [line, col] = where(value_fields[k]);
+        marks.not_finite = true;
+        const auto [line, col] = locate_value(file_, r.st, value_fields[k]);
         warn(line, col,
              std::string("the ") + field_words(value_fields[k]) + " is " + (std::isnan(v) ? "NaN" : "infinite") +
-                 ": hgrvet computes with it " + when());
+                 ": hgrvet computes with it " + when(y, doy));
       } else if (is_placeholder(v)) {
-        placeholder |= 1u << k;
-        const auto [line, col] = where(value_fields[k]);
+        marks.placeholder |= 1u << k;
+        const auto [line, col] = locate_value(file_, r.st, value_fields[k]);
         warn(line, col,
              number(v, 1) + " looks like a missing-value placeholder: hgrvet takes it as the " +
-                 field_words(value_fields[k]) + (k == 0 ? "" : " in degrees F") + " " + when());
+                 field_words(value_fields[k]) + (k == 0 ? "" : " in degrees F") + " " + when(y, doy));
       } else if (k == 0 ? (v < 0.0f || v > kMaxPrecipIn) : (v < kMinTempF || v > kMaxTempF)) {
-        // Beyond what the weather of the earth gives; the precipitation is
-        // also printed as the output's F6.2 field, which ends at 999.99.
-        const auto [line, col] = where(value_fields[k]);
-        char text[32];
-        std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
-        error(line, col,
-              std::string("the ") + field_words(value_fields[k]) + " " + text +
-                  (k == 0 ? " in is outside 0 to 78.74 in (2,000 mm)" : " F is outside -130 to 140 F") +
-                  (k == 0 && !(v < 999.995f && v > -99.995f) ? ", and wider than the output's F6.2 field (hgrvet "
-                                                               "writes ******)"
-                                                             : "") +
-                  " " + when());
+        beyond_limits(r, y, doy, k, v);
       } else {
-        usable |= 1u << k;
+        marks.usable |= 1u << k;
         if (k == 1) {
           tmax_sum_[month - 1] += v;
           ++tmax_days_[month - 1];
-          if (first_tmax_.first == 0) first_tmax_ = where(kTMX);
+          if (first_tmax_.first == 0) first_tmax_ = locate_value(file_, r.st, kTMX);
         }
       }
     }
+    return marks;
+  }
+
+  // Value k of the record, v, is beyond what the weather of the earth gives;
+  // the precipitation is also printed as the output's F6.2 field, which ends
+  // at 999.99.
+  void beyond_limits(const DayRecord& r, const YearDays& y, int doy, int k, float v) {
+    const auto [line, col] = locate_value(file_, r.st, value_fields[k]);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
+    error(line, col,
+          std::string("the ") + field_words(value_fields[k]) + " " + text +
+              (k == 0 ? " in is outside 0 to " + fixed_text(kMaxPrecipIn, 2) + " in (2,000 mm)"
+                      : " F is outside " + fixed_text(kMinTempF, 0) + " to " + fixed_text(kMaxTempF, 0) + " F") +
+              (k == 0 && !(v < 999.995f && v > -99.995f) ? ", and wider than the output's F6.2 field (hgrvet "
+                                                           "writes ******)"
+                                                         : "") +
+              " " + when(y, doy));
+  }
+
+  // The usable values into the month's sums of the three temperatures and
+  // the year's precipitation.
+  void add_to_sums(const DayRecord& r, const YearDays& y, int month, const float values[4], unsigned usable) {
     if ((usable & 14u) == 14u) {
       double* sum = trio_sum_[month - 1];
       sum[0] += values[1];
       sum[1] += values[2];
       sum[2] += values[3];
-      if (trio_days_[month - 1]++ == 0 && first_tav_.first == 0) first_tav_ = where(kTAV);
+      if (trio_days_[month - 1]++ == 0 && first_tav_.first == 0) first_tav_ = locate_value(file_, r.st, kTAV);
     }
     if (usable & 1u) {
       if (precip_year_ != &y) {
-        const auto [line, col] = where(kPCP);
+        const auto [line, col] = locate_value(file_, r.st, kPCP);
         precip_years_.push_back({y.year, y.days, 0, 0, line, col});
         precip_year_ = &y;
       }
@@ -749,42 +829,39 @@ class DailyCheck {
       p.sum += values[0];
       ++p.days;
     }
-    // The temperatures of consecutive records, for runs on a straight line:
-    // a file the kit has just written carries the values it was given, and
-    // whether they look filled is a warning for the user of a file, not of
-    // its writer.
-    if (written_ == nullptr) follow_lines(r, y, month, day, values, placeholder);
-    if (polar_ || !r.given[kTMX] || !r.given[kTMN] || !r.given[kTAV]) return;
-    // The day's Hargreaves value as hgrvet computes it: a maximum below the
-    // minimum stops at the square root of the range.
+  }
+
+  // The day's Hargreaves value as hgrvet computes it: a maximum below the
+  // minimum stops at the square root of the range.
+  void hargreaves_of_day(const DayRecord& r, const YearDays& y, int doy, bool not_finite) {
     float base = 0;
     try {
       LibraryCalls calls;
       base = hargreaves_value(ra_[static_cast<std::size_t>(y.days - 365)][static_cast<std::size_t>(doy - 1)], r.TMX,
                               r.TMN, r.TAV);
     } catch (const LibraryFault&) {
-      const auto [line, col] = where(kTMX);
-      error(line, col, "maximum " + number(r.TMX, 2) + " is below minimum " + number(r.TMN, 2) + " " + when());
+      const auto [line, col] = locate_value(file_, r.st, kTMX);
+      error(line, col, "maximum " + number(r.TMX, 2) + " is below minimum " + number(r.TMN, 2) + " " + when(y, doy));
       return;
     }
     // ETos and ETrs are the base value times coefficients near 1, printed in
     // F7.3 fields, which hold -99.999 to 999.999; beyond that, or not a
     // number at all, the output line holds no number hgrvet-summary reads.
     if (!not_finite && !(std::fabs(base) < 999.9995f)) {
-      const auto [line, col] = where(kTMX);
+      const auto [line, col] = locate_value(file_, r.st, kTMX);
       error(line, col,
             std::string("the day's reference ET ") +
                 (std::isfinite(base) ? "does not fit the output's F7.3 fields: hgrvet writes *******"
                                      : std::string("comes to ") + (std::isnan(base) ? "NaN" : "Inf") +
                                            ": hgrvet writes that word") +
-                " for ETos and ETrs " + when());
+                " for ETos and ETrs " + when(y, doy));
     }
   }
 
-  // Physical limits of the daily values: 2,000 mm of precipitation, and
-  // -90 to 60 C.
-  static constexpr float kMaxPrecipIn = 78.74f;
-  static constexpr float kMinTempF = -130.0f, kMaxTempF = 140.0f;
+  // The run of records of another year than the one they are processed as.
+  struct YearRun {
+    int line = 0, count = 0, ny = 0, year = 0;
+  } year_run_;
   // Runs of temperatures on a straight line, per field (maximum, minimum,
   // average), and the index of the last record fed to them.
   StraightLine lines_[3];

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "kit/hgrvet/manifest.h"
+#include "kit/batch/manifest.h"
 
 namespace hgrvet::kit {
 

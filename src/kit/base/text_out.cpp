@@ -1,4 +1,4 @@
-#include "kit/cli/text_out.h"
+#include "kit/base/text_out.h"
 
 #include <bit>
 #include <cmath>
