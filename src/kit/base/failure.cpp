@@ -1,7 +1,6 @@
 #include "kit/base/failure.h"
 
-#include <cstdio>
-
+#include "kit/base/text_out.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
@@ -40,9 +39,7 @@ std::string escaped(std::string_view text, bool quoted = true) {
         break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02X", c);
-          o += buf;
+          o += fmt("\\x%02X", c);
         } else {
           o += ch;
         }

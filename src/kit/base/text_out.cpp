@@ -34,7 +34,7 @@ std::string fmt(const char* format, ...) {
 }
 
 std::string number(double v, int decimals) {
-  std::string s = fmt("%.*f", decimals, v);
+  std::string s = fixed_text(v, decimals);
   const std::size_t point = s.find('.');
   if (point != std::string::npos) {
     while (s.size() > point + 2 && s.back() == '0') s.pop_back();
@@ -43,94 +43,25 @@ std::string number(double v, int decimals) {
   return s;
 }
 
-namespace {
-constexpr std::uint64_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+namespace fixed_detail {
 
-// |x| = significand * 2^-shift exactly, taken from the double's bits: a
-// normal double has the hidden bit, a subnormal one the smallest exponent.
-void split_double(double x, std::uint64_t* significand, int* shift) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  *significand = bits & ((std::uint64_t{1} << 52) - 1);
-  *shift = 1074;  // a subnormal: significand * 2^-1074
-  if (biased != 0) {
-    *significand |= std::uint64_t{1} << 52;
-    *shift = 1075 - biased;  // above 2 for |x| < 1e15
-  }
-}
-}  // namespace
-
-bool fixed_units(double x, int decimals, std::uint64_t* units) {
-  if (!(std::fabs(x) < 1e15) || decimals < 0 || decimals > 3) return false;
-  std::uint64_t significand = 0;
-  int shift = 0;
-  split_double(x, &significand, &shift);
-  // The significand times 10^decimals below 2^53 * 1000 < 2^63: the units of
-  // the last place in 64 bits, and the rest beside half of one.
-  const std::uint64_t scaled = significand * kPow10[decimals];
-  // shift > 2 for |x| < 1e15; from 64 on, scaled < 2^63 <= half a unit: 0.
-  *units = shift < 64 ? rounded_shift(scaled, shift) : 0;
-  return true;
-}
-
-namespace {
-// The whole part of units below 2^32 and their `Decimals` decimals, the
-// divisions by constants.
-template <int Decimals>
-char* put_small_units(char* p, std::uint32_t q) {
-  if constexpr (Decimals > 0) {
-    constexpr std::uint32_t kScale = Decimals == 2 ? 100 : 1000;
-    std::uint32_t fraction = q % kScale;
-    q /= kScale;
-    if constexpr (Decimals == 3) {
-      *--p = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-    }
-    *--p = kDigitPairs[2 * fraction + 1];
-    *--p = kDigitPairs[2 * fraction];
-    *--p = '.';
-  }
-  while (q >= 100) {
-    const std::uint32_t pair = q % 100;
-    q /= 100;
-    *--p = kDigitPairs[2 * pair + 1];
-    *--p = kDigitPairs[2 * pair];
-  }
-  if (q >= 10) {
-    *--p = kDigitPairs[2 * q + 1];
-    *--p = kDigitPairs[2 * q];
-  } else {
-    *--p = static_cast<char>('0' + q);
-  }
-  return p;
-}
-}  // namespace
-
-char* put_units(char* end, bool negative, std::uint64_t q, int decimals) {
+char* put_wide_units(char* end, std::uint64_t q, int decimals) {
   char* p = end;
-  // Whole numbers, two and three decimals, the writers' usual ones, of units
-  // below 2^32.
-  if ((decimals == 0 || decimals == 2 || decimals == 3) && q <= UINT32_MAX) {
-    const auto small = static_cast<std::uint32_t>(q);
-    p = decimals == 0 ? put_small_units<0>(p, small)
-                      : decimals == 2 ? put_small_units<2>(p, small) : put_small_units<3>(p, small);
-    if (negative) *--p = '-';
-    return p;
-  }
   auto put_pair = [&p](unsigned pair) {
     *--p = kDigitPairs[2 * pair + 1];
     *--p = kDigitPairs[2 * pair];
   };
   // The decimals, zeros kept, then the point.
   if (decimals > 0) {
-    std::uint64_t fraction = q % kPow10[decimals];
-    q /= kPow10[decimals];
     int left = decimals;
     for (; left >= 2; left -= 2) {
-      put_pair(static_cast<unsigned>(fraction % 100));
-      fraction /= 100;
+      put_pair(static_cast<unsigned>(q % 100));
+      q /= 100;
     }
-    if (left == 1) *--p = static_cast<char>('0' + fraction);
+    if (left == 1) {
+      *--p = static_cast<char>('0' + q % 10);
+      q /= 10;
+    }
     *--p = '.';
   }
   // The whole part, at least one digit.
@@ -142,87 +73,167 @@ char* put_units(char* end, bool negative, std::uint64_t q, int decimals) {
     put_pair(static_cast<unsigned>(q));
   else
     *--p = static_cast<char>('0' + q);
-  if (negative) *--p = '-';
   return p;
 }
 
 namespace {
-// The C library's exact conversion, for what the digits below do not cover.
-void append_printed(std::string& out, double x, int decimals) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-  out += buf;
-}
+// A whole number of up to kLimbs * 32 bits, for the units of a value whose
+// units do not fit 64 bits: at most 53 + 1 + 971 bits of the largest double
+// times the 133 bits of 10^40.
+class WideUnits {
+ public:
+  explicit WideUnits(std::uint64_t v) {
+    limbs_[0] = static_cast<std::uint32_t>(v);
+    limbs_[1] = static_cast<std::uint32_t>(v >> 32);
+    size_ = limbs_[1] != 0 ? 2 : limbs_[0] != 0 ? 1 : 0;
+  }
+  bool zero() const { return size_ == 0; }
+  bool bit(int i) const {
+    const int limb = i / 32;
+    return limb < size_ && ((limbs_[static_cast<std::size_t>(limb)] >> (i % 32)) & 1) != 0;
+  }
+  // Whether any bit below bit i is set.
+  bool any_below(int i) const {
+    const int limb = i / 32;
+    for (int k = 0; k < limb && k < size_; ++k)
+      if (limbs_[static_cast<std::size_t>(k)] != 0) return true;
+    if (limb >= size_) return false;
+    return (limbs_[static_cast<std::size_t>(limb)] & ((std::uint32_t{1} << (i % 32)) - 1)) != 0;
+  }
+  void multiply(std::uint32_t f) {
+    std::uint64_t carry = 0;
+    for (int k = 0; k < size_; ++k) {
+      const std::uint64_t v = std::uint64_t{limbs_[static_cast<std::size_t>(k)]} * f + carry;
+      limbs_[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(v);
+      carry = v >> 32;
+    }
+    if (carry != 0) limbs_[static_cast<std::size_t>(size_++)] = static_cast<std::uint32_t>(carry);
+  }
+  void add_one() {
+    for (int k = 0; k < size_; ++k)
+      if (++limbs_[static_cast<std::size_t>(k)] != 0) return;
+    limbs_[static_cast<std::size_t>(size_++)] = 1;
+  }
+  void shift_left(int n) {
+    if (zero() || n == 0) return;
+    const int limbs = n / 32, bits = n % 32;
+    for (int k = size_ - 1; k >= 0; --k) {
+      const std::uint64_t v = std::uint64_t{limbs_[static_cast<std::size_t>(k)]} << bits;
+      limbs_[static_cast<std::size_t>(k + limbs + 1)] |= static_cast<std::uint32_t>(v >> 32);
+      limbs_[static_cast<std::size_t>(k + limbs)] = static_cast<std::uint32_t>(v);
+    }
+    for (int k = 0; k < limbs; ++k) limbs_[static_cast<std::size_t>(k)] = 0;
+    size_ += limbs + 1;
+    trim();
+  }
+  void shift_right(int n) {
+    const int limbs = n / 32, bits = n % 32;
+    if (limbs >= size_) {
+      limbs_.fill(0);
+      size_ = 0;
+      return;
+    }
+    for (int k = 0; k + limbs < size_; ++k) {
+      std::uint64_t v = limbs_[static_cast<std::size_t>(k + limbs)];
+      if (k + limbs + 1 < size_) v |= std::uint64_t{limbs_[static_cast<std::size_t>(k + limbs + 1)]} << 32;
+      limbs_[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(v >> bits);
+    }
+    for (int k = size_ - limbs; k < size_; ++k) limbs_[static_cast<std::size_t>(k)] = 0;
+    size_ -= limbs;
+    trim();
+  }
+  // Divides by d, returning the remainder.
+  std::uint32_t divide(std::uint32_t d) {
+    std::uint64_t rest = 0;
+    for (int k = size_ - 1; k >= 0; --k) {
+      const std::uint64_t v = (rest << 32) | limbs_[static_cast<std::size_t>(k)];
+      limbs_[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(v / d);
+      rest = v % d;
+    }
+    trim();
+    return static_cast<std::uint32_t>(rest);
+  }
+
+ private:
+  void trim() {
+    while (size_ > 0 && limbs_[static_cast<std::size_t>(size_ - 1)] == 0) --size_;
+  }
+  static constexpr std::size_t kLimbs = 40;
+  std::array<std::uint32_t, kLimbs> limbs_{};
+  int size_ = 0;
+};
 }  // namespace
 
-void append_fixed(std::string& out, double x, int decimals) {
-  // |x| < 1e15 < 2^50: the significand times 10^decimals fits 53 + 30 bits.
-  if (!(std::fabs(x) < 1e15) || decimals < 0 || decimals > 9) return append_printed(out, x, decimals);
-  char text[64];
-  char* p = text + sizeof text;
-  if (std::uint64_t q = 0; fixed_units(x, decimals, &q)) {
-    p = put_units(p, std::signbit(x), q, decimals);
-    out.append(p, static_cast<std::size_t>(text + sizeof text - p));
-    return;
+char* wide_digits(char* end, double x, int decimals) {
+  char* p = end;
+  if (std::isnan(x) || std::isinf(x)) {
+    const char* word = std::isnan(x) ? "nan" : "inf";
+    p -= 3;
+    std::memcpy(p, word, 3);
+    return p;
   }
-#if defined(__SIZEOF_INT128__)
-  // The exact product in 128 bits, rounded half to even at the last digit.
-  __extension__ using u128 = unsigned __int128;
-  std::uint64_t significand = 0;
-  int shift = 0;
-  split_double(x, &significand, &shift);
-  const u128 scaled = static_cast<u128>(significand) * kPow10[decimals];
-  u128 q = 0;
-  if (shift <= 0) {
-    q = scaled << -shift;
-  } else if (shift < 100) {
-    q = scaled >> shift;
-    const u128 rest = scaled - (q << shift);
-    const u128 half = static_cast<u128>(1) << (shift - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-  }  // else: below 2^-47 of a unit of the last place and rest < half: 0
-  // The text built backwards from its end in one buffer, appended at once.
+  if (decimals < 0) decimals = 0;
+  if (decimals > kMaxFixedDecimals) decimals = kMaxFixedDecimals;
+  // The units exactly: the significand times 10^decimals, moved by the
+  // binary exponent, the bits dropped rounded (rounds_up).
+  const BinaryValue b = binary_value(x);
+  WideUnits q(b.significand);
+  for (int left = decimals; left > 0; left -= 9) q.multiply(static_cast<std::uint32_t>(kPow10[left < 9 ? left : 9]));
+  if (b.shift <= 0) {
+    q.shift_left(-b.shift);
+  } else {
+    const bool half = q.bit(b.shift - 1), beyond = q.any_below(b.shift - 1);
+    q.shift_right(b.shift);
+    if (rounds_up(half, beyond, q.bit(0))) q.add_one();
+  }
+  // The digits from the last, nine at a time, the point after `decimals`
+  // of them, and zeros up to one whole digit.
   int n = 0;
   auto put = [&](char c) {
     *--p = c;
-    if (++n == decimals && decimals > 0) *--p = '.';
+    if (++n == decimals) *--p = '.';
   };
-  // The digits in 64 bits where they fit (every value below 1.8e19 units of
-  // the last place), which the compiler divides by multiplying.
-  while (q > UINT64_MAX) {
-    put(static_cast<char>('0' + static_cast<int>(q % 10)));
-    q /= 10;
+  while (!q.zero()) {
+    std::uint32_t nine = q.divide(1000000000);
+    for (int k = 0; k < 9 && (nine != 0 || !q.zero()); ++k) {
+      put(static_cast<char>('0' + nine % 10));
+      nine /= 10;
+    }
   }
-  auto low = static_cast<std::uint64_t>(q);
-  do {
-    put(static_cast<char>('0' + static_cast<int>(low % 10)));
-    low /= 10;
-  } while (low != 0);
-  while (n <= decimals) put('0');  // at least one digit before the point
-  if (std::signbit(x)) *--p = '-';
-  out.append(p, static_cast<std::size_t>(text + sizeof text - p));
-#else
-  // Without 128-bit integers (MSVC, 32-bit targets): as for the values beyond 1e15.
-  append_printed(out, x, decimals);
-#endif
+  while (n <= decimals) put('0');
+  return p;
 }
 
-void BlockWriter::fixed_any(double x, int decimals) {
-  std::uint64_t q = 0;
-  if (!fixed_units(x, decimals, &q)) {
-    flush();
-    append_fixed(out_, x, decimals);
-    return;
+}  // namespace fixed_detail
+
+void append_fixed(std::string& out, double x, int decimals, int width, bool plus) {
+  char text[kFixedTextMax];
+  char* const end = text + sizeof text;
+  if (width > static_cast<int>(sizeof text)) width = static_cast<int>(sizeof text);
+  const char* start = fixed_layout(fixed_digits(end, x, decimals), end, std::signbit(x), width, plus);
+  out.append(start, static_cast<std::size_t>(end - start));
+}
+
+void BlockWriter::fixed(double x, int decimals) {
+  switch (decimals) {
+    case 0:
+      return fixed<0>(x);
+    case 1:
+      return fixed<1>(x);
+    case 2:
+      return fixed<2>(x);
+    case 3:
+      return fixed<3>(x);
+    default:
+      return fixed_long(x, decimals);
   }
-  const bool negative = std::signbit(x);
-  // The text's length first (its sign, the whole part's digits, the
-  // point and the decimals), then its digits written from its end, in the
-  // block.
-  std::size_t n = (negative ? 2 : 1) + (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
-  for (std::uint64_t whole = q / kPow10[decimals]; whole >= 10; whole /= 10) ++n;
-  room(n);
-  put_units(block_ + held_ + n, negative, q, decimals);
-  held_ += n;
+}
+
+void BlockWriter::fixed_long(double x, int decimals) {
+  char text[kFixedTextMax];
+  char* const end = text + sizeof text;
+  const char* start = fixed_layout(fixed_digits(end, x, decimals), end, std::signbit(x));
+  put(std::string_view(start, static_cast<std::size_t>(end - start)));
 }
 
 void BlockWriter::put(std::string_view text) {
@@ -241,9 +252,9 @@ void BlockWriter::flush() {
   held_ = 0;
 }
 
-std::string fixed_text(double x, int decimals) {
+std::string fixed_text(double x, int decimals, int width, bool plus) {
   std::string s;
-  append_fixed(s, x, decimals);
+  append_fixed(s, x, decimals, width, plus);
   return s;
 }
 

@@ -1,6 +1,5 @@
 #include "kit/batch/batch_record.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "hgrvet_version.h"
@@ -11,6 +10,7 @@
 #include "kit/output/input_file.h"
 #include "kit/output/output_file.h"
 #include "kit/base/units.h"
+#include "kit/base/text_out.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
 
@@ -70,11 +70,7 @@ FileStamp stamp_of(const std::string& name) {
 
 namespace {
 
-std::string hex(std::uint64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
-  return buf;
-}
+std::string hex(std::uint64_t v) { return fmt("%016llx", static_cast<unsigned long long>(v)); }
 
 // Up to 16 hexadecimal digits, their letters from `ten` on ('a' for the
 // stamps' lower case, 'A' for the escapes' upper case).
@@ -98,9 +94,7 @@ std::string escaped(const std::string& name) {
   for (const char c : name) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7f || c == '%') {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", b);
-      o += buf;
+      o += fmt("%%%02X", b);
     } else {
       o += c;
     }

@@ -1,7 +1,6 @@
 #include "kit/batch/manifest.h"
 
 #include <cctype>
-#include <cstdio>
 #include <map>
 
 #include "kit/cli/tool.h"
@@ -10,6 +9,7 @@
 #include "kit/output/input_file.h"
 #include "kit/weather/csv.h"
 #include "kit/base/units.h"
+#include "kit/base/text_out.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
@@ -34,12 +34,12 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     const std::string name = lower(t.header[i]);
     if (name != "station" && name != "input" && name != "output" && name != "coef") continue;
     if (col.count(name))
-      throw Failure(at(manifest, t.header_line, static_cast<int>(i) + 1) + ": column " + name + " named twice: remove one of them from the header row");
+      throw Failure(place(manifest, t.header_line, static_cast<int>(i) + 1) + ": column " + name + " named twice: remove one of them from the header row");
     col[name] = static_cast<int>(i);
   }
   for (const char* need : {"station", "input", "output"})
     if (!col.count(need))
-      throw Failure(at(manifest, t.header_line, 1) + ": missing column " + need +
+      throw Failure(place(manifest, t.header_line, 1) + ": missing column " + need +
                     " (the header names station, input, output and optionally coef): add the column to the "
                     "header row");
   const fs::path base = as_path(manifest).parent_path();
@@ -60,7 +60,7 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     for (const auto& [name, index] : col) cells[name] = platform::utf8_or_ansi(std::string(r.cells[static_cast<std::size_t>(index)]));
     auto cell = [&](const char* name) -> const std::string& { return cells[name]; };
     for (const char* need : {"station", "input", "output"})
-      if (cell(need).empty()) throw Failure(at(manifest, r.line, col[need] + 1) + ": empty " + need + " cell: fill in the row's " + need);
+      if (cell(need).empty()) throw Failure(place(manifest, r.line, col[need] + 1) + ": empty " + need + " cell: fill in the row's " + need);
     // A control byte in a name (a NUL ends it for the system, a line feed ends
     // a line of a job script) is a fault of the cell, whatever the system allows.
     for (const auto& [name, index] : col) {
@@ -68,16 +68,15 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
       for (std::size_t k = 0; k < text.size(); ++k) {
         const auto byte = static_cast<unsigned char>(text[k]);
         if (byte >= 0x20 && byte != 0x7f) continue;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", byte);
-        throw Failure(at(manifest, r.line, index + 1) + ": the " + name + " cell holds the control byte " + hex +
+        const std::string hex = fmt("0x%02X", byte);
+        throw Failure(place(manifest, r.line, index + 1) + ": the " + name + " cell holds the control byte " + hex +
                       " after \"" + text.substr(0, k) + "\"; remove it from the cell (a file name here holds none)");
       }
     }
     row.station = cell("station");
     const auto st = parse_integer(row.station);
     if (!st || *st < 1 || *st > kStations)
-      throw Failure(at(manifest, r.line, col["station"] + 1) + ": station \"" + row.station +
+      throw Failure(place(manifest, r.line, col["station"] + 1) + ": station \"" + row.station +
                     "\" is not a station number 1.." + std::to_string(kStations) +
                     ": correct the cell to the coefficient block of the row's station");
     row.input = path_of(cell("input"));

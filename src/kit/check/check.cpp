@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +15,7 @@
 #include "kit/weather/plausible_limits.h"
 #include "kit/base/units.h"
 #include "kit/hgrvet/station.h"
+#include "kit/base/text_out.h"
 
 namespace hgrvet::kit {
 
@@ -567,8 +567,7 @@ class DailyCheck {
       if (y.days < 330) continue;
       const double total_in = y.sum / y.days * y.length;
       if (!(total_in * kMmPerInch > kWettestYearMm)) continue;
-      char text[64];
-      std::snprintf(text, sizeof text, "%.2f in (%.0f mm)", total_in, total_in * kMmPerInch);
+      const std::string text = fmt("%.2f in (%.0f mm)", total_in, total_in * kMmPerInch);
       add(y.line, y.column, false,
           std::to_string(y.year) + ": the precipitation of the year comes to " + text +
               ", more than the wettest stations' yearly 12,000 mm: it looks like mm; hgrvet's daily file holds "
@@ -619,11 +618,7 @@ class DailyCheck {
         std::string which;
         for (std::size_t k = 0; k < fields.size(); ++k)
           which += std::string(k == 0 ? "" : k + 1 == fields.size() ? " and " : ", ") + fields[k];
-        auto date = [](const LinePoint& p) {
-          char b[32];
-          std::snprintf(b, sizeof b, "%04d-%02d-%02d", p.year, p.month, p.day);
-          return std::string(b);
-        };
+        auto date = [](const LinePoint& p) { return fmt("%04d-%02d-%02d", p.year, p.month, p.day); };
         const auto [line, col] = locate_value(file_, run.first.statement(), kTMX + static_cast<int>(t));
         warn(line, col,
              "the " + which + " temperature" + (fields.size() > 1 ? "s lie" : " lies") + " on a straight line for " +
@@ -795,10 +790,9 @@ class DailyCheck {
   // Value k of the record, v, is beyond what the weather of the earth gives;
   // the precipitation is also printed as the output's F6.2 field, which ends
   // at 999.99.
-  void beyond_limits(const DayRecord& r, const YearDays& y, int doy, int k, float v) {
+  [[gnu::cold]] [[gnu::noinline]] void beyond_limits(const DayRecord& r, const YearDays& y, int doy, int k, float v) {
     const auto [line, col] = locate_value(file_, r.st, value_fields[k]);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(v));
+    const std::string text = fmt("%.6g", static_cast<double>(v));
     error(line, col,
           std::string("the ") + field_words(value_fields[k]) + " " + text +
               (k == 0 ? " in is outside 0 to " + fixed_text(kMaxPrecipIn, 2) + " in (2,000 mm)"
@@ -1027,7 +1021,7 @@ std::vector<Finding> check_station_block(const std::string& name, const std::str
 
 std::string finding_line(const Finding& f) {
   // A finding about a whole line names its first column.
-  return at(f.file, f.line, f.column > 0 ? f.column : 1) + ": " + (f.warning ? "warning: " : "") + f.text;
+  return place(f.file, f.line, f.column > 0 ? f.column : 1) + ": " + (f.warning ? "warning: " : "") + f.text;
 }
 
 }  // namespace hgrvet::kit

@@ -12,17 +12,6 @@
 
 namespace hgrvet::kit {
 
-std::string at(const std::string& file, int line, int column) {
-  std::string s = file;
-  s += ':';
-  s += std::to_string(line);
-  if (column > 0) {
-    s += ':';
-    s += std::to_string(column);
-  }
-  return s;
-}
-
 std::vector<std::string> Args::all(const std::string& k) const {
   const auto it = lists.find(k);
   return it == lists.end() ? std::vector<std::string>{} : it->second;

@@ -13,7 +13,7 @@
 //
 // A run ends 0 done, 1 bad data or a failed run, 2 a usage error. Every line a
 // program writes to standard error starts with "PROGRAM: "; a place in a file
-// is written FILE:LINE:COL (place(), at()). The files a run writes are staged
+// is written FILE:LINE:COL (place()). The files a run writes are staged
 // in its OutputSet and renamed into place only after standard output has been
 // written and flushed: when standard output fails, no file is changed. The
 // lines that say a file was written or replaced are written after the
@@ -57,9 +57,6 @@ struct RunResult {
   // file was changed" when standard output cannot be written.
   std::string written_before_report{};
 };
-
-// "FILE:LINE:COLUMN" (column left out when 0), the place of a finding.
-std::string at(const std::string& file, int line, int column = 0);
 
 // An option of a program's table: a long name, an optional one-letter name,
 // whether it takes a value, and whether it may be given more than once (each

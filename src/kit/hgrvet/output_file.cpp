@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kCoefLineWidth = 12 * 6;  // (12F6.3)
 
 [[noreturn]] void not_output(const std::string& file, int line, std::size_t column, const std::string& why) {
-  throw Failure(at(file, line, static_cast<int>(column)) + ": " + why);
+  throw Failure(place(file, line, static_cast<int>(column)) + ": " + why);
 }
 
 // The fields of the daily line as files/output_file.h lays them out, each with
@@ -242,7 +242,7 @@ void check_study_period(const OutputFile& f, const std::string& name, int begin,
   const OutputLine& first = f.days.front();
   const OutputLine& last = f.days.back();
   const std::string period = "the study period " + std::to_string(begin) + " to " + std::to_string(end1) + " of " +
-                             at(input, period_line);
+                             place(input, period_line);
   if (first.year != begin)
     not_output(name, first.line, 1,
                "the output starts with " + std::to_string(first.year) + ", not with " + period +

@@ -1,7 +1,6 @@
 #include "kit/hgrvet/station.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "kit/base/failure.h"
 #include "kit/base/text_out.h"
@@ -108,11 +107,9 @@ Station station_from_texts(const std::string& name, const std::string& lat, cons
 
 std::string latitude_record(const int lat[3]) {
   std::string s;
-  char buf[8];
   for (int i = 0; i < 3; ++i) {
     // I2 input skips leading zeros, so 5 is written 05 like the header examples.
-    std::snprintf(buf, sizeof buf, lat[i] < 0 ? "%2d" : "%02d", lat[i]);
-    s += buf;
+    s += fmt(lat[i] < 0 ? "%2d" : "%02d", lat[i]);
   }
   return s;
 }

@@ -12,6 +12,7 @@
 
 #include "kit/base/failure.h"
 #include "kit/output/input_file.h"
+#include "kit/base/text_out.h"
 #include "runtime/platform.h"
 #include "runtime/platform_process.h"
 
@@ -411,9 +412,7 @@ void OutputSet::stage(const std::string& target, const std::string& text, Rename
   std::string temp;
   pf::Handle h = pf::kNoHandle;
   for (int attempt = 0; attempt < 20 && h == pf::kNoHandle; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/.hgrvet-%08x.tmp", static_cast<unsigned>(rd()));
-    temp = folder_of(file) + name;
+    temp = folder_of(file) + fmt("/.hgrvet-%08x.tmp", static_cast<unsigned>(rd()));
     if (pf::file_ops().create_new(temp.c_str(), mode, &h, &e)) break;
     pf::FileInfo taken;
     pf::SysError te;
@@ -531,8 +530,7 @@ std::string write_journal(const std::vector<JournalEntry>& entries) {
   }
   text += "end\n";
   std::random_device rd;
-  char tag[16];
-  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(rd()));
+  const std::string tag = fmt("%08x", static_cast<unsigned>(rd()));
   const std::string name = journal_name(folder, pf::own_process_id(), tag);
   // The owner's only (its names are nobody else's business in a shared /tmp).
   pf::Handle h = pf::kNoHandle;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <span>
-#include <cstdio>
 #include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "kit/base/failure.h"
 #include "kit/base/units.h"
+#include "kit/base/text_out.h"
 #include "runtime/platform_process.h"
 
 namespace hgrvet::kit {
@@ -227,11 +227,7 @@ std::string range_hint(Quantity q, const ColumnUse& c, double lo, double hi, dou
       const double a = as.convert(lo / o.divide), b = as.convert(hi / o.divide);
       if (!(a >= limit_lo && a <= limit_hi && b >= limit_lo && b <= limit_hi)) continue;
       std::string mend;
-      if (o.divide != 1) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "divide the column's values by %g", o.divide);
-        mend = buf;
-      }
+      if (o.divide != 1) mend = fmt("divide the column's values by %g", o.divide);
       if (as.suffix != c.suffix) mend += (mend.empty() ? "" : " and ") + rename_mend(c, q, column_name(q, as.suffix.c_str()));
       return std::string("it looks like ") + o.what + ": " + mend;
     }

@@ -3,7 +3,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -32,9 +31,14 @@ std::int64_t hundredths(double v) {
   return std::signbit(v) ? -q : q;
 }
 
+// The size of a whole number, its sign apart.
+std::uint64_t magnitude(std::int64_t v) {
+  return v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
 // The text of hundredths ending just before `end`.
 char* put_field(char* end, std::int64_t h) {
-  return put_units(end, h < 0, h < 0 ? 0u - static_cast<std::uint64_t>(h) : static_cast<std::uint64_t>(h), 2);
+  return fixed_layout(put_units(end, magnitude(h), 2), end, h < 0);
 }
 
 // A text of at most 15 characters, and its length (0: not made yet).
@@ -51,7 +55,7 @@ class RecordTexts {
   void year(char*& p, int year) {
     if (year != year_ || year_text_.size == 0) {
       year_ = year;
-      year_text_ = made([&](char* end) { return put_units(end, year < 0, magnitude(year), 0); });
+      year_text_ = made([&](char* end) { return whole(end, year); });
     }
     put(p, year_text_);
   }
@@ -59,11 +63,11 @@ class RecordTexts {
   void day(char*& p, int month, int day, int doy) {
     const auto make = [&](char* end) {
       *--end = ' ';
-      end = put_units(end, doy < 0, magnitude(doy), 0);
+      end = whole(end, doy);
       *--end = ' ';
-      end = put_units(end, day < 0, magnitude(day), 0);
+      end = whole(end, day);
       *--end = ' ';
-      end = put_units(end, month < 0, magnitude(month), 0);
+      end = whole(end, month);
       *--end = ' ';
       return end;
     };
@@ -88,7 +92,8 @@ class RecordTexts {
     int month = 0, day = 0;
     ShortText text;
   };
-  static std::uint64_t magnitude(int v) { return v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v); }
+  // The text of a whole number ending before `end`.
+  static char* whole(char* end, int v) { return fixed_layout(put_units(end, magnitude(v), 0), end, v < 0); }
   // A text that may be longer than a ShortText holds, laid out at p.
   template <typename Make>
   static void put_long(char*& p, const Make& make) {
@@ -172,9 +177,7 @@ std::string daily_file_text(const Station& st, const WeatherSeries& s, const std
   out.reserve(s.days.size() * 40 + 100);
   out += st.name + "\r\n";
   out += latitude_record(st.lat) + "\r\n";
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%.1f %d %d\r\n", st.elevation_ft, first, last);
-  out += buf;
+  out += fmt("%.1f %d %d\r\n", st.elevation_ft, first, last);
   RecordTexts texts;
   for (std::size_t i = 0; i < s.days.size(); ++i) {
     const WeatherDay& d = s.days[i];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/weather/placeholders.h"
+#include "kit/weather/remembered.h"
 #include "kit/base/units.h"
 
 namespace hgrvet::kit {
@@ -59,7 +60,7 @@ class NumberTexts {
       for (const char c : text) chars = chars << 8 | static_cast<unsigned char>(c);
     }
     const auto size = static_cast<std::uint8_t>(text.size());
-    Known& k = known_[static_cast<std::size_t>(((chars ^ size) * 0x9E3779B97F4A7C15ULL) >> shift_)];
+    Known& k = known_[hashed_place(chars ^ size, shift_)];
     if (!k.known || k.chars != chars || k.size != size) {
       const NumberReading r = classify(parse_number(text));
       k = Known{chars, r.value, size, true, r.kind};

@@ -1,13 +1,13 @@
 #include "kit/weather/plausibility.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "kit/base/failure.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/calendar.h"
 #include "kit/weather/plausible_limits.h"
 #include "kit/base/units.h"
+#include "kit/base/text_out.h"
 
 namespace hgrvet::kit {
 
@@ -19,12 +19,6 @@ constexpr int kYearDays = 330;     // the same for a year
 std::string header_place(const WeatherSeries& s, const ColumnUse& c) {
   // The header line is the line before the first row of the table, or 1.
   return place(s.file, s.header_line, c.index + 1, c.name);
-}
-
-std::string fmt(const char* f, double a, double b = 0, double c = 0) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, f, a, b, c);
-  return buf;
 }
 
 // A temperature in degrees C shown in the column's unit, with C beside F.
@@ -104,7 +98,7 @@ void humidity_as_fraction(const WeatherSeries& s, const Columns& cols, const Gat
   const ColumnUse& hi = cols[Quantity::RhMax];
   const ColumnUse& lo = cols[Quantity::RhMin];
   found->push_back({header_place(s, hi),
-                    fmt("relative humidity never exceeds 1.5 %% (the highest of %.0f values is %.3g %%)", n, most),
+                    fmt("relative humidity never exceeds 1.5 %% (the highest of %d values is %.3g %%)", n, most),
                     "it looks like fractions (0.93 for 93 %): " + rename_mend(hi, Quantity::RhMax, "rhmax_frac") +
                         " and " + rename_mend(lo, Quantity::RhMin, "rhmin_frac")});
 }

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "kit/base/failure.h"
@@ -50,10 +49,9 @@ Limits likely_limits(Quantity q) {
 }
 
 char* put_unusual_date_text(char* at, Date d) {
-  char buf[48];
-  const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  const std::size_t size = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), 15);
-  std::memcpy(at, buf, size);
+  const std::string text = fmt("%04d-%02d-%02d", d.year, d.month, d.day);
+  const std::size_t size = std::min<std::size_t>(text.size(), 15);
+  std::memcpy(at, text.data(), size);
   return at + size;
 }
 
@@ -210,17 +208,16 @@ struct RowReader {
   }
   [[gnu::cold]] [[gnu::noinline]] double beyond_limits(Quantity q, const ColumnUse& c, std::string_view text,
                                                        const NumberReading& v, const Limits& l) const {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, " is outside %.4g..%.4g %s", c.unconvert(l.lo), c.unconvert(l.hi), c.unit_label());
+    const std::string outside = fmt(" is outside %.4g..%.4g %s", c.unconvert(l.lo), c.unconvert(l.hi), c.unit_label());
     d.bad |= 1u << static_cast<int>(q);
     // A number of at most 64 characters: shown as it stands. A code for no
     // value is named at once; any other number's likely unit is told when
     // every such number of its column is known (read_weather's end).
     if (v.kind == NumberKind::Suspect || placeholder_like(text)) {
-      fail("placeholder", c, std::string(text) + buf,
+      fail("placeholder", c, std::string(text) + outside,
            "it looks like a missing-value placeholder: add " + std::string(text) + " to --missing");
     } else {
-      fail("range", c, std::string(text) + buf);
+      fail("range", c, std::string(text) + outside);
       out_of_range[static_cast<std::size_t>(q)].add(v.value);
     }
     return 0;

@@ -171,7 +171,7 @@ void check_files_in_use(const std::string& manifest, const kit::Manifest& m) {
       in_use.output(kit::name_of(row.output), "output", kBadData, row.output_cell,
                     "the output of line " + std::to_string(row.line) + ",");
     } catch (const Failure& f) {
-      throw Failure(at(manifest, row.line, m.output_column) + ": " + f.what());
+      throw Failure(place(manifest, row.line, m.output_column) + ": " + f.what());
     }
   }
 }
@@ -230,7 +230,7 @@ void check_output_folders(const std::string& manifest, const kit::Manifest& m) {
     const Folder& f = folders[folder];
     if (f.fault.empty()) continue;
     if (first.empty())
-      first = at(manifest, f.first->line, m.output_column) + ": output " + f.first->output_cell + ": " + f.fault;
+      first = place(manifest, f.first->line, m.output_column) + ": output " + f.first->output_cell + ": " + f.fault;
     bad_rows += f.rows;
     ++bad_folders;
   }
@@ -259,9 +259,7 @@ fs::path make_work_root() {
   if (!platform::folder_ops().temp_folder(&temp, &e)) throw Failure("cannot find the temporary folder: " + e.text);
   std::random_device rd;
   for (int attempt = 0; attempt < 20; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, "hgrvet-batch-%08x", static_cast<unsigned>(rd()));
-    const fs::path p = kit::as_path(temp) / name;
+    const fs::path p = kit::as_path(temp) / kit::fmt("hgrvet-batch-%08x", static_cast<unsigned>(rd()));
     if (platform::folder_ops().make(kit::name_of(p).c_str(), &e)) return p;
   }
   throw Failure("cannot make a working folder in " + temp + ": " + e.text);
@@ -1107,10 +1105,8 @@ std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std
     to_run += not_done;
     const std::string range =
         slice.size() > 0 ? std::to_string(slice.first) + "-" + std::to_string(slice.last) : std::string("none");
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%4d   %-14s %6d  %8d  %11s\n", t, range.c_str(), slice.size(), not_done,
+    o += kit::fmt("%4d   %-14s %6d  %8d  %11s\n", t, range.c_str(), slice.size(), not_done,
                   job.work.empty() ? "?" : std::to_string(bytes).c_str());
-    o += buf;
   }
   o += kit::counted(job.tasks, "task") + ", " + kit::counted(total, "row") + ": " + std::to_string(to_run) +
        " would run\n";

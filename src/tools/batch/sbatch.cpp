@@ -1,7 +1,6 @@
 #include "tools/batch/sbatch.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <unordered_map>
@@ -68,9 +67,8 @@ std::vector<std::uint64_t> input_bytes(const std::vector<kit::ManifestRow>& rows
 }
 
 std::string manifest_identity(int rows, const std::string& manifest_text) {
-  char hash[24];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(kit::content_hash(manifest_text)));
-  return std::to_string(rows) + ":" + hash;
+  return std::to_string(rows) + ":" +
+         kit::fmt("%016llx", static_cast<unsigned long long>(kit::content_hash(manifest_text)));
 }
 
 std::optional<long> max_array_size(const std::string& config) {
@@ -103,11 +101,7 @@ void check_script_name(const std::string& name, const char* what, std::string_vi
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte != 0x7f && also_refused.find(c) == std::string_view::npos) continue;
-    char shown[8];
-    if (byte < 0x20 || byte == 0x7f)
-      std::snprintf(shown, sizeof shown, "0x%02X", byte);
-    else
-      std::snprintf(shown, sizeof shown, "'%c'", c);
+    const std::string shown = byte < 0x20 || byte == 0x7f ? kit::fmt("0x%02X", byte) : kit::fmt("'%c'", c);
     throw kit::Failure(std::string(what) + " " + (byte < 0x20 || byte == 0x7f ? std::string() : name + " ") +
                        "holds the byte " + shown +
                        ", which a Slurm job script cannot hold safely there; rename it (or move the manifest) "

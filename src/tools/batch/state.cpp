@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <cstdio>
 #include <iterator>
 #include <random>
 #include <thread>
@@ -199,14 +198,14 @@ OutputCheck check_output(const ManifestRow& row) {
       }
       const OutputLine& d = f.days[i];
       if (d.year != y.year || d.doy != doy || d.month != month || d.day != day) {
-        c.why = at(name_of(row.output), d.line) + ": not the line of " + std::to_string(y.year) + " day " +
+        c.why = place(name_of(row.output), d.line) + ": not the line of " + std::to_string(y.year) + " day " +
                 std::to_string(doy) + " that the input's study period has there";
         return c;
       }
     }
   }
   if (i != f.days.size()) {
-    c.why = at(name_of(row.output), f.days[i].line) + ": a daily line after the input's study period";
+    c.why = place(name_of(row.output), f.days[i].line) + ": a daily line after the input's study period";
     return c;
   }
   c.complete = true;
@@ -313,9 +312,7 @@ std::string StateFolder::begin_work(const std::string& root) {
   if (root.find('\n') != std::string::npos) return {};
   std::random_device rd;
   for (int attempt = 0; attempt < 20; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "work-%08x.run", static_cast<unsigned>(rd()));
-    const std::string file = name_of(as_path(folder_) / name);
+    const std::string file = name_of(as_path(folder_) / fmt("work-%08x.run", static_cast<unsigned>(rd())));
     try {
       if (kit::write_new_file_unless_taken(file, identity_ + "root=" + root + "\n")) return file;
     } catch (const Failure&) {
@@ -542,16 +539,12 @@ void Journal::add(const Entry& e) {
     }
     line = kJournalHeader;
   }
-  char buf[160];
   const std::string when = utc_text(e.start_ns, "%Y-%m-%dT%H:%M:%S");
   const int signal = e.status > 128 ? e.status - 128 : 0;
-  std::snprintf(buf, sizeof buf, "%d,%d,%s,", e.row->number, e.row->line, e.row->station.c_str());
-  line += buf;
+  line += fmt("%d,%d,%s,", e.row->number, e.row->line, e.row->station.c_str());
   line += csv_cell(name_of(e.row->output));
-  std::snprintf(buf, sizeof buf, ",%s.%03dZ,%.3f,%.3f,%d,%d,", when.c_str(),
-                static_cast<int>((e.start_ns / 1000000) % 1000), e.wall, e.cpu, e.status,
-                signal);
-  line += buf;
+  line += fmt(",%s.%03dZ,%.3f,%.3f,%d,%d,", when.c_str(), static_cast<int>((e.start_ns / 1000000) % 1000), e.wall,
+              e.cpu, e.status, signal);
   line += csv_cell(e.outcome) + "," + tail_ + "\n";
   std::size_t done = 0;
   platform::SysError err;

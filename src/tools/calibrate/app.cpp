@@ -25,6 +25,7 @@
 #include "tools/calibrate/qc.h"
 #include "tools/calibrate/report.h"
 #include "kit/hgrvet/station.h"
+#include "kit/base/text_out.h"
 #include "kit/base/units.h"
 #include "kit/weather/reading_options.h"
 #include "kit/weather/weather.h"
@@ -119,11 +120,13 @@ std::string list_blocks(const std::string& file) {
   // Read as its text here, but hgrvet itself takes the bytes of the file.
   o += form == TextForm::Bytes ? "\n" : " once saved as UTF-8 (the file is UTF-16, which hgrvet does not read)\n";
   o += "Block  Line  Description                   Jan   Feb   Mar   Apr   May   Jun   Jul   Aug   Sep   Oct   Nov   Dec\n";
-  char buf[64];
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const StationBlock& b = blocks[i];
-    std::snprintf(buf, sizeof buf, "%5zu %5d  ", i + 1, b.line);
-    o.append(buf).append(escape_description(b.description)).append(" ETrs").append(row_text(b.etrs)).append("\n");
+    o.append(fmt("%5zu %5d  ", i + 1, b.line))
+        .append(escape_description(b.description))
+        .append(" ETrs")
+        .append(row_text(b.etrs))
+        .append("\n");
     o.append(41, ' ').append("ETos").append(row_text(b.etos)).append("\n");
   }
   return o;
@@ -331,12 +334,10 @@ std::string average_note(const WeatherSeries& series, const Columns& cols, const
   }
   if (years.empty() || !(given > 0)) return cols[Quantity::Tavg].name + " from the file, as hgrvet reads it";
   const double n = static_cast<double>(years.size());
-  char buf[240];
-  std::snprintf(buf, sizeof buf,
-                "%s from the file, as hgrvet reads it; with (max+min)/2 instead, the calibrated ETos of the days "
-                "used would be %.1f mm a year instead of %.1f (%+.1f %%)",
-                cols[Quantity::Tavg].name.c_str(), other / n, given / n, (other - given) / given * 100.0);
-  return buf;
+  return fmt(
+      "%s from the file, as hgrvet reads it; with (max+min)/2 instead, the calibrated ETos of the days "
+      "used would be %.1f mm a year instead of %.1f (%+.1f %%)",
+      cols[Quantity::Tavg].name.c_str(), other / n, given / n, (other - given) / given * 100.0);
 }
 }  // namespace
 
@@ -415,16 +416,16 @@ Output export_daily_output(const Target& t, const Settings& s, const Inputs& in)
       const bool w = series.weather && computable;
       // Each value laid out in place, a blank cell where it is not known.
       auto value = [&row](bool known, double v) {
-        if (known) row.fixed(v, kCsvDecimals);
+        if (known) row.fixed<kCsvDecimals>(v);
       };
       char* const date = row.room_for(16);
       row.advance(static_cast<std::size_t>(put_date_text(date, d.date) - date));
       row.put(',');
       row.put(f.usable ? '1' : '0');
       row.put(',');
-      row.fixed(tm.ra, kCsvDecimals);
+      row.fixed<kCsvDecimals>(tm.ra);
       row.put(',');
-      row.fixed(tm.rso, kCsvDecimals);
+      row.fixed<kCsvDecimals>(tm.rso);
       row.put(',');
       value(w, d.rs_mj * days.qc.rs_factor / tm.rso);
       row.put(',');
@@ -442,7 +443,8 @@ Output export_daily_output(const Target& t, const Settings& s, const Inputs& in)
       for (int k = 0; k < kReferences; ++k) {
         row.put(',');
         if (computable)
-          row.fixed(calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv), kCsvDecimals);
+          row.fixed<kCsvDecimals>(
+              calibrated_mm(k == 0 ? etos[d.date.month - 1] : etrs[d.date.month - 1], f.etohgrv));
       }
       row.put('\n');
     }

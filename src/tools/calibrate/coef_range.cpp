@@ -7,6 +7,7 @@
 
 #include "kit/base/failure.h"
 #include "kit/weather/calendar.h"
+#include "kit/base/text_out.h"
 #include "tools/calibrate/day_values.h"
 #include "tools/calibrate/hargreaves_base.h"
 
@@ -119,16 +120,13 @@ std::vector<Implausible> implausible_coefficients(const WeatherSeries& series, c
     }
     if (months.empty()) continue;
     const char* name = reference_name(static_cast<Reference>(ref));
-    char buf[64];
     std::string what = std::string("the ") + name + " coefficient" + (months.size() > 1 ? "s" : "") + " of ";
     for (std::size_t i = 0; i < months.size(); ++i) {
-      std::snprintf(buf, sizeof buf, "%s (%.3f)", month_name(months[i]),
-                    sums[static_cast<std::size_t>(months[i] - 1)].ratio(ref));
-      what += (i == 0 ? "" : i + 1 == months.size() ? " and " : ", ") + std::string(buf);
+      what += (i == 0 ? "" : i + 1 == months.size() ? " and " : ", ") +
+              fmt("%s (%.3f)", month_name(months[i]), sums[static_cast<std::size_t>(months[i] - 1)].ratio(ref));
     }
-    std::snprintf(buf, sizeof buf, " %s outside %.1f to %.1f, the range of calibrated stations",
-                  months.size() > 1 ? "lie" : "lies", range[0], range[1]);
-    what += buf;
+    what += fmt(" %s outside %.1f to %.1f, the range of calibrated stations", months.size() > 1 ? "lie" : "lies",
+                range[0], range[1]);
     // The inputs that move the month farthest outside, by their effect.
     const double ratio = sums[static_cast<std::size_t>(worst - 1)].ratio(ref);
     struct Effect {
@@ -148,8 +146,8 @@ std::vector<Implausible> implausible_coefficients(const WeatherSeries& series, c
                      [](const Effect& a, const Effect& b) { return std::fabs(a.percent) > std::fabs(b.percent); });
     what += std::string("; in ") + month_name(worst) + ", the inputs that move it most: ";
     for (std::size_t i = 0; i < effects.size(); ++i) {
-      std::snprintf(buf, sizeof buf, " (%s: %+.1f %%)", effects[i].step, effects[i].percent);
-      what += (i == 0 ? "" : ", ") + input_name(series, cols, effects[i].input, ref) + buf;
+      what += (i == 0 ? "" : ", ") + input_name(series, cols, effects[i].input, ref) +
+              fmt(" (%s: %+.1f %%)", effects[i].step, effects[i].percent);
     }
     const ColumnUse& top = column_of(series, cols, effects.front().input, ref);
     found.push_back({place(series.file, series.header_line, top.index + 1, top.name), what,

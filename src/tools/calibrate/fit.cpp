@@ -1,7 +1,6 @@
 #include "tools/calibrate/fit.h"
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "et/hargreaves.h"
@@ -126,6 +125,19 @@ void fill_missing_months(Fit& f, const bool unfitted[kReferences][12], const Fir
   }
 }
 
+// Why a month has no coefficient, made only for such a month (out of the
+// way of the fit's loops).
+[[gnu::cold]] [[gnu::noinline]] std::string too_few_days(int month, int used, int min_days) {
+  return fmt(
+      "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed (--min-days)",
+      month, month_name(month), used, used == 1 ? "" : "s", min_days > 0 ? min_days : 1);
+}
+[[gnu::cold]] [[gnu::noinline]] std::string outside_layout(int month, Reference r, double ratio) {
+  return fmt("month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (%s): ", month,
+             month_name(month), reference_name(r), ratio, kLayoutRange) +
+         coefficient_cause(ratio);
+}
+
 }  // namespace
 
 std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days) {
@@ -153,24 +165,16 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       const int used = ms.used;
       mf.days = ms.days;
       mf.days_used = used;
-      char buf[200];
       std::string reason;
       if (used < min_days || used == 0) {
-        std::snprintf(buf, sizeof buf,
-                      "month %d (%s) has %d usable day%s with a positive Hargreaves value, fewer than the %d needed "
-                      "(--min-days)",
-                      m + 1, month_name(m + 1), used, used == 1 ? "" : "s", min_days > 0 ? min_days : 1);
-        reason = buf;
+        reason = too_few_days(m + 1, used, min_days);
       } else {
         mf.ratio = ms.ratio(r);
         if (const std::optional<float> c = coefficient_in_layout(mf.ratio)) {
           mf.coef = *c;
           continue;
         }
-        std::snprintf(buf, sizeof buf,
-                      "month %d (%s): the %s coefficient %.4g is not one the (12F6.3) layout holds (%s): ", m + 1,
-                      month_name(m + 1), reference_name(static_cast<Reference>(r)), mf.ratio, kLayoutRange);
-        reason = buf + coefficient_cause(mf.ratio);
+        reason = outside_layout(m + 1, static_cast<Reference>(r), mf.ratio);
       }
       unfitted[r][m] = true;
       const bool layout = used >= min_days && used > 0;

@@ -1,7 +1,6 @@
 #include "tools/calibrate/network_check.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "kit/base/text_out.h"
 
@@ -72,12 +71,10 @@ std::string network_report(const WeatherSeries& s, const NetworkComparison& c) {
 
 std::string network_qc_rows(const WeatherSeries& s, const NetworkComparison& c) {
   std::string o;
-  char buf[160];
   for (const NetworkDay& n : c.beyond) {
     const WeatherDay& d = s.days[n.day];
-    std::snprintf(buf, sizeof buf, "%s,%d,%s,differs,%.3f,%.3f,,mm\n", date_text(d.date).c_str(), d.line,
-                  check_of(static_cast<int>(n.r)), n.ours, n.theirs);
-    o += buf;
+    o += fmt("%s,%d,%s,differs,%.3f,%.3f,,mm\n", date_text(d.date).c_str(), d.line, check_of(static_cast<int>(n.r)),
+             n.ours, n.theirs);
   }
   return o;
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 #include "kit/weather/asce.h"
 #include "kit/base/units.h"
+#include "kit/base/text_out.h"
 
 namespace hgrvet::calibrate {
 
@@ -334,18 +334,14 @@ QcResult quality_control(const WeatherSeries& s, const Station& st, const QcChec
 
 std::string qc_report_csv(const WeatherSeries& s, const QcResult& q) {
   std::string o = "date,line,check,action,value,limit,corrected,unit\n";
-  char buf[200];
   for (const Flag& f : q.flags) {
     const WeatherDay& d = s.days[f.day];
     const bool flat = f.check == Check::FlatRs || f.check == Check::FlatWind || f.check == Check::FlatHumidity;
     // For a flat run the limit column gives the run's length in days; the
     // corrected column is empty for a day dropped.
-    char corrected[40] = "";
-    if (f.action == Action::Corrected) std::snprintf(corrected, sizeof corrected, "%.3f", f.corrected);
-    std::snprintf(buf, sizeof buf, flat ? "%s,%d,%s,%s,%.3f,%.0f,%s,%s\n" : "%s,%d,%s,%s,%.3f,%.3f,%s,%s\n",
-                  date_text(d.date).c_str(), d.line, check_name(f.check), action_name(f.action), f.value, f.limit,
-                  corrected, f.unit);
-    o += buf;
+    const std::string corrected = f.action == Action::Corrected ? fixed_text(f.corrected, 3) : std::string();
+    o += fmt(flat ? "%s,%d,%s,%s,%.3f,%.0f,%s,%s\n" : "%s,%d,%s,%s,%.3f,%.3f,%s,%s\n", date_text(d.date).c_str(),
+             d.line, check_name(f.check), action_name(f.action), f.value, f.limit, corrected.c_str(), f.unit);
   }
   return o;
 }

@@ -165,7 +165,7 @@ Period input_period(const kit::ManifestRow& row, const std::string& manifest) {
   const DailyHeader h = daily.read_header();
   if (!h.period_read()) {
     const Statement& st = h.lat_read() ? h.period : h.name_lat;
-    throw Failure(at(input, st.last_line) + ": the study period cannot be read (" + whose + "); hgrvet-check " +
+    throw Failure(place(input, st.last_line) + ": the study period cannot be read (" + whose + "); hgrvet-check " +
                   input + " names the fault");
   }
   return Period{h.begin, h.end1, h.period.last_line};
