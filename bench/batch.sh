@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # hgrvet-batch against its goals, on the bundled example (a daily file of two
 # years, 731 days): the time per row beyond hgrvet's own run at -j 1 (goal at
-# most 0.5 ms; hgrvet's own time from the run's journal), -j N against -j 1 up to the cores (goal at least 0.8 N times
+# most 0.5 ms), -j N against -j 1 up to the cores (goal at least 0.8 N times
 # as fast), 100,000 rows checked and listed by --dry-run (goal under 1 s) and
 # --status on 100,000 rows (goal under 2 s). Each figure is the best of three
-# runs. Usage: batch.sh BIN_DIR [ROWS]. Exits 1 when a goal is missed.
+# runs.
+#
+# hgrvet's own run of a row is timed from just before it is started to just
+# after it is collected (python's posix_spawn and waitpid, one row at a
+# time), summed over the rows. The ceiling beside each -j N figure: N such
+# loops side by side, each running its share of the rows (nothing shared but
+# the machine), against one loop of all the rows; and xargs -P N running
+# hgrvet on the same rows (through sh's exec, which gives each run its
+# answers on standard input). What N loops of hgrvet alone cannot reach on
+# this machine the batch is not expected to either: a goal the ceiling misses
+# is said so beside it, and still counts as missed.
+# Usage: batch.sh BIN_DIR [ROWS]. Exits 1 when a goal is missed.
 set -euo pipefail
 bin=$(realpath "$1")
 rows=${2:-2000}
@@ -36,25 +47,68 @@ fresh() {  # fresh: no outputs and no state, for the manifest m.csv
   rm -rf out m.csv.hgrvet-batch && mkdir out
 }
 
-# -j 1: the batch's own time per row is its whole run less the time each
-# row's hgrvet ran, as its journal has it (from the start to the end seen).
+# The ceiling: xargs -P N running hgrvet itself on the rows, each with its
+# answers in a file of its own (station, input, output), in one folder.
+mkdir -p xargs/a
+cp COEFHGRV.DAT daily.txt xargs/
+awk -v n="$rows" 'BEGIN { for (r = 1; r <= n; r++) printf "%d\ndaily.txt\nr%d.txt\n", (r - 1) % 15 + 1, r > ("xargs/a/" r) }'
+run_xargs() {  # run_xargs N PROGRAM: every row's run of PROGRAM, N at a time
+  (cd xargs && rm -f r*.txt && seq 1 "$rows" | xargs -P "$1" -I{} sh -c 'exec "$0" < a/$1 > /dev/null 2>&1' "$2" {})
+}
+# hgrvet's own runs of rows FIRST to FIRST+COUNT-1, one at a time: the sum
+# of each run's time from its start to its end, in seconds.
+own_runs() {  # own_runs FIRST COUNT
+  python3 - "$bin/hgrvet" "$1" "$2" <<'EOP'
+import os, sys, time
+program, first, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+null = os.open(os.devnull, os.O_WRONLY)
+total = 0.0
+for r in range(first, first + count):
+    answers = os.open(f"a/{r}", os.O_RDONLY)
+    t0 = time.perf_counter()
+    pid = os.posix_spawn(program, [program], os.environ, file_actions=[
+        (os.POSIX_SPAWN_DUP2, answers, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+    os.waitpid(pid, 0)
+    total += time.perf_counter() - t0
+    os.close(answers)
+print(f"{total:.6f}")
+EOP
+}
+# The machine's own ceiling for N at a time: N processes each running its
+# share of the rows through own_runs, side by side, nothing shared.
+run_loops() {  # run_loops N
+  (cd xargs && rm -f r*.txt && for k in $(seq 0 $(($1 - 1))); do
+    own_runs $((k * rows / $1 + 1)) $(((k + 1) * rows / $1 - k * rows / $1)) > /dev/null &
+  done && wait)
+}
+
+# -j 1: the batch's own time per row is its whole run less hgrvet's own runs
+# of the rows (the least of three).
 manifest "$rows" m.csv
 run_j() { fresh; "$bin/hgrvet-batch" m.csv -j "$1"; }
 j1=$(best run_j 1)
-fresh
-t0=$(date +%s.%N)
-"$bin/hgrvet-batch" m.csv -j 1 > /dev/null
-t1=$(date +%s.%N)
-hgrvet_s=$(awk -F, 'NR > 1 { s += $6 } END { print s }' m.csv.hgrvet-batch/journal-1.csv)
-per_row=$(awk -v a="$t0" -v b="$t1" -v h="$hgrvet_s" -v n="$rows" 'BEGIN { printf "%.3f", (b - a - h) / n * 1000 }')
+own=""
+for _ in 1 2 3; do own=$(awk -v b="$own" -v t="$(cd xargs && rm -f r*.txt && own_runs 1 "$rows")" 'BEGIN { print (b == "" || t < b) ? t : b }'); done
+x1=$(best run_xargs 1 "$bin/hgrvet")
+per_row=$(awk -v a="$j1" -v h="$own" -v n="$rows" 'BEGIN { printf "%.3f", (a - h) / n * 1000 }')
 report "-j 1: per row beyond hgrvet's own run" "$per_row" ms "$(awk -v p="$per_row" 'BEGIN { print (p <= 0.5) }')" "<= 0.5 ms"
+printf '    (%s rows: batch %.3f s, hgrvet'"'"'s own runs %.3f s; xargs -P 1 %.3f s)\n' "$rows" "$j1" "$own" "$x1"
 cores=$(nproc)
+l1=$(best run_loops 1)
 for n in 2 4 8; do
   [ "$n" -le "$cores" ] || break
   jn=$(best run_j "$n")
+  ln=$(best run_loops "$n")
+  xn=$(best run_xargs "$n" "$bin/hgrvet")
   speed=$(awk -v a="$j1" -v b="$jn" 'BEGIN { printf "%.2f", a / b }')
-  report "-j $n against -j 1 ($rows rows)" "$speed" x "$(awk -v s="$speed" -v n="$n" 'BEGIN { print (s >= 0.8 * n) }')" \
-    ">= $(awk -v n="$n" 'BEGIN { print 0.8 * n }') x"
+  ceiling=$(awk -v a="$l1" -v b="$ln" 'BEGIN { printf "%.2f", a / b }')
+  goal=$(awk -v n="$n" 'BEGIN { print 0.8 * n }')
+  report "-j $n against -j 1 ($rows rows)" "$speed" x "$(awk -v s="$speed" -v g="$goal" 'BEGIN { print (s >= g) }')" \
+    ">= $goal x"
+  printf '    (batch %.3f s; ceiling: %d loops of hgrvet alone %.3f s, %s x one loop%s; xargs -P %d %.3f s)\n' \
+    "$jn" "$n" "$ln" "$ceiling" \
+    "$(awk -v c="$ceiling" -v g="$goal" 'BEGIN { if (c < g) printf ", which misses the goal on this machine too" }')" \
+    "$n" "$xn"
 done
 
 # 100,000 rows: every row checked (files in use, output folders, cells) and

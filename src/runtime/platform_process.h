@@ -7,8 +7,10 @@
 // (hgrvet_platform_process) that hgrvet does not link.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "runtime/platform.h"
@@ -37,8 +39,22 @@ bool wait_child(ChildId* id, int* status);
 // last successful wait_child collected; 0 when the system does not say.
 double last_child_cpu_seconds();
 
+// Waits until the started child `id` ends: its exit status (128 + the signal
+// number for a child ended by a signal) and its processor time in seconds (0
+// when the system does not say). False when `id` is no child this process
+// started and has not collected. Any thread may wait for its own children so,
+// each for its own; start_child and stop_children may be called from any
+// thread meanwhile. A program that waits so does not call wait_child.
+bool wait_for_child(ChildId id, int* status, double* cpu_seconds);
+
 // Ends every started child still running; wait_child then collects them.
 void stop_children();
+
+// Starts `body` on a thread of its own to which the requests to stop are
+// never delivered (on POSIX the interrupt, terminate and hang-up signals are
+// held back in it), so that they reach the thread that polls them; the
+// children it starts receive them as any child does.
+std::thread worker_thread(std::function<void()> body);
 
 // From now on a request to stop (interrupt, terminate and hang-up signals;
 // Ctrl+C, Ctrl+Break and the console's close on Windows) does not end the

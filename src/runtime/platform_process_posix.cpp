@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "runtime/platform_process.h"
@@ -23,7 +24,10 @@
 namespace hgrvet::platform {
 
 namespace {
+// The children started and not yet collected; the batch's workers start and
+// collect theirs at once, so every use holds the mutex.
 std::set<pid_t> g_running;
+std::mutex g_running_mutex;
 volatile sig_atomic_t g_stop = 0;
 bool g_polled = false;
 
@@ -38,6 +42,10 @@ void set_error(SysError* e, const char* call, int err) {
 
 // In the child: only async-signal-safe calls between fork and exec.
 [[noreturn]] void become(const ChildRun& s) {
+  // The child receives every signal, whatever the starting thread held back.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   const int in = open(s.stdin_file.c_str(), O_RDONLY);
   const int out = open(s.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = open(s.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -68,8 +76,20 @@ bool spawned(const ChildRun& s, pid_t* pid) {
       posix_spawn_file_actions_addopen(&actions, 1, s.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) == 0 &&
       posix_spawn_file_actions_addopen(&actions, 2, s.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) == 0 &&
       posix_spawn_file_actions_addchdir_np(&actions, s.folder.c_str()) == 0;
+  // The child receives every signal, whatever the starting thread held back
+  // (a worker thread holds back the requests to stop).
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  const bool attr_ready = posix_spawnattr_setsigmask(&attr, &none) == 0 &&
+                          posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK) == 0;
   char* const argv[] = {const_cast<char*>(s.program.c_str()), nullptr};
-  const bool ok = ready && posix_spawn(pid, s.program.c_str(), &actions, nullptr, argv, environ) == 0;
+  const bool ok = ready && attr_ready && posix_spawn(pid, s.program.c_str(), &actions, &attr, argv, environ) == 0;
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return ok;
 }
@@ -82,6 +102,7 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
   pid_t spawned_pid = 0;
   if (spawned(run, &spawned_pid)) {
     *id = spawned_pid;
+    const std::lock_guard<std::mutex> hold(g_running_mutex);
     g_running.insert(spawned_pid);
     return true;
   }
@@ -92,18 +113,31 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
   }
   if (pid == 0) become(run);
   *id = pid;
+  const std::lock_guard<std::mutex> hold(g_running_mutex);
   g_running.insert(pid);
   return true;
 }
 
 namespace {
 double g_last_cpu = 0;
+
+double cpu_seconds_of(const struct rusage& ru) {
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+int status_of(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 255; }
+
+bool any_running() {
+  const std::lock_guard<std::mutex> hold(g_running_mutex);
+  return !g_running.empty();
+}
 }  // namespace
 
 double last_child_cpu_seconds() { return g_last_cpu; }
 
 bool wait_child(ChildId* id, int* status) {
-  while (!g_running.empty()) {
+  while (any_running()) {
     int st = 0;
     struct rusage ru {};
     const pid_t pid = wait4(-1, &st, 0, &ru);
@@ -111,18 +145,55 @@ bool wait_child(ChildId* id, int* status) {
       if (errno == EINTR && g_stop == 0) continue;
       return false;
     }
-    g_running.erase(pid);
-    g_last_cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                 static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    {
+      const std::lock_guard<std::mutex> hold(g_running_mutex);
+      g_running.erase(pid);
+    }
+    g_last_cpu = cpu_seconds_of(ru);
     *id = pid;
-    *status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 255;
+    *status = status_of(st);
     return true;
   }
   return false;
 }
 
+bool wait_for_child(ChildId id, int* status, double* cpu_seconds) {
+  const pid_t pid = static_cast<pid_t>(id);
+  {
+    const std::lock_guard<std::mutex> hold(g_running_mutex);
+    if (g_running.count(pid) == 0) return false;
+  }
+  int st = 0;
+  struct rusage ru {};
+  pid_t got;
+  do {
+    got = wait4(pid, &st, 0, &ru);
+  } while (got < 0 && errno == EINTR);
+  {
+    const std::lock_guard<std::mutex> hold(g_running_mutex);
+    g_running.erase(pid);
+  }
+  if (got != pid) return false;
+  *status = status_of(st);
+  *cpu_seconds = cpu_seconds_of(ru);
+  return true;
+}
+
 void stop_children() {
+  const std::lock_guard<std::mutex> hold(g_running_mutex);
   for (const pid_t pid : g_running) kill(pid, SIGTERM);
+}
+
+std::thread worker_thread(std::function<void()> body) {
+  // A new thread starts with its creator's signal mask: the requests to stop
+  // are held back while it is made, and the creator's mask restored after.
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  std::thread t(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return t;
 }
 
 void poll_stop_requests() {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <mutex>
 #include <vector>
 
 #include "runtime/platform_process.h"
@@ -19,7 +20,10 @@
 namespace hgrvet::platform {
 
 namespace {
+// The children started and not yet collected; the batch's workers start and
+// collect theirs at once, so every use holds the mutex.
 std::vector<HANDLE> g_running;
+std::mutex g_running_mutex;
 std::atomic<int> g_stop{0};
 bool g_polled = false;
 
@@ -75,6 +79,7 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   if (!ok) return false;
   CloseHandle(pi.hThread);
+  const std::lock_guard<std::mutex> hold(g_running_mutex);
   g_running.push_back(pi.hProcess);
   *id = static_cast<ChildId>(pi.dwProcessId);
   return true;
@@ -82,41 +87,72 @@ bool start_child(const ChildRun& run, ChildId* id, std::string* error) {
 
 namespace {
 double g_last_cpu = 0;
+
+// An ended child's exit code and processor time; its handle closed and the
+// child no longer among those running.
+void collect(HANDLE h, int* status, double* cpu_seconds) {
+  DWORD code = 255;
+  GetExitCodeProcess(h, &code);
+  FILETIME created{}, exited{}, kernel{}, user{};
+  *cpu_seconds = 0;
+  if (GetProcessTimes(h, &created, &exited, &kernel, &user)) {
+    auto ticks = [](const FILETIME& t) {
+      return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    *cpu_seconds = (ticks(kernel) + ticks(user)) / 1e7;  // 100 ns ticks
+  }
+  *status = static_cast<int>(code);
+  {
+    const std::lock_guard<std::mutex> hold(g_running_mutex);
+    g_running.erase(std::remove(g_running.begin(), g_running.end(), h), g_running.end());
+  }
+  CloseHandle(h);
+}
 }  // namespace
 
 double last_child_cpu_seconds() { return g_last_cpu; }
 
 bool wait_child(ChildId* id, int* status) {
-  if (g_running.empty()) return false;
-  const DWORD n = static_cast<DWORD>(g_running.size() < MAXIMUM_WAIT_OBJECTS ? g_running.size() : MAXIMUM_WAIT_OBJECTS);
+  std::vector<HANDLE> running;
+  {
+    const std::lock_guard<std::mutex> hold(g_running_mutex);
+    running = g_running;
+  }
+  if (running.empty()) return false;
+  const DWORD n = static_cast<DWORD>(running.size() < MAXIMUM_WAIT_OBJECTS ? running.size() : MAXIMUM_WAIT_OBJECTS);
   // A request to stop is looked at every 100 ms while the children run.
   DWORD r = WAIT_TIMEOUT;
   while (r == WAIT_TIMEOUT) {
     if (g_stop != 0) return false;
-    r = WaitForMultipleObjects(n, g_running.data(), FALSE, 100);
+    r = WaitForMultipleObjects(n, running.data(), FALSE, 100);
   }
   if (r >= WAIT_OBJECT_0 + n) return false;
-  HANDLE h = g_running[r - WAIT_OBJECT_0];
-  DWORD code = 255;
-  GetExitCodeProcess(h, &code);
-  FILETIME created{}, exited{}, kernel{}, user{};
-  g_last_cpu = 0;
-  if (GetProcessTimes(h, &created, &exited, &kernel, &user)) {
-    auto ticks = [](const FILETIME& t) {
-      return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-    };
-    g_last_cpu = (ticks(kernel) + ticks(user)) / 1e7;  // 100 ns ticks
-  }
+  HANDLE h = running[r - WAIT_OBJECT_0];
   *id = static_cast<ChildId>(GetProcessId(h));
-  *status = static_cast<int>(code);
-  CloseHandle(h);
-  g_running.erase(g_running.begin() + (r - WAIT_OBJECT_0));
+  collect(h, status, &g_last_cpu);
+  return true;
+}
+
+bool wait_for_child(ChildId id, int* status, double* cpu_seconds) {
+  HANDLE h = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(g_running_mutex);
+    for (HANDLE r : g_running)
+      if (static_cast<ChildId>(GetProcessId(r)) == id) h = r;
+  }
+  if (h == nullptr || WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0) return false;
+  collect(h, status, cpu_seconds);
   return true;
 }
 
 void stop_children() {
+  const std::lock_guard<std::mutex> hold(g_running_mutex);
   for (HANDLE h : g_running) TerminateProcess(h, 1);
 }
+
+// Console control events are delivered on a thread of the system's own, so a
+// worker needs nothing held back.
+std::thread worker_thread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 void poll_stop_requests() {
   SetConsoleCtrlHandler(remember_stop, TRUE);

@@ -1,16 +1,20 @@
 #include "tools/batch/batch.h"
 
 #include <algorithm>
-#include <deque>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,11 +48,49 @@ namespace {
 
 using Row = kit::ManifestRow;
 
+// What became of a row in this run, each with the word the table and the
+// journal print for it (kExit with hgrvet's exit status after it).
+enum class RowStatus : std::uint8_t {
+  kDone,       // run, and its output moved into place
+  kUnchanged,  // run, and its output already held those bytes
+  kWasDone,    // done by another run since the rows were chosen
+  kMismatch,   // hgrvet said the day numbers do not match
+  kNoDays,     // hgrvet wrote no daily line
+  kExit,       // hgrvet ended with an exit status other than 0
+  kNotMoved,   // run, but its output could not be put in place
+  kNotRun,     // its files could not be prepared, or hgrvet not started
+  kLocked,     // another run holds it
+  kStopped,    // a request to stop came before it ended
+};
+struct StatusWord {
+  RowStatus status;
+  const char* word;
+};
+constexpr StatusWord kStatusWords[] = {
+    {RowStatus::kDone, "done"},         {RowStatus::kUnchanged, "unchanged"}, {RowStatus::kWasDone, "was done"},
+    {RowStatus::kMismatch, "mismatch"}, {RowStatus::kNoDays, "no days"},      {RowStatus::kExit, "status"},
+    {RowStatus::kNotMoved, "not moved"}, {RowStatus::kNotRun, "not run"},    {RowStatus::kLocked, "locked"},
+    {RowStatus::kStopped, "stopped"},
+};
+
+const char* status_word(RowStatus status) {
+  for (const StatusWord& w : kStatusWords)
+    if (w.status == status) return w.word;
+  return "?";
+}
+
 struct Outcome {
-  bool ok = false;
-  std::string status;
+  RowStatus status = RowStatus::kStopped;
+  int exit_status = 0;  // hgrvet's, for kExit
   int days = 0;
   std::string diagnostic;
+  // The row is done: its output is in place.
+  bool ok() const { return status == RowStatus::kDone || status == RowStatus::kUnchanged || status == RowStatus::kWasDone; }
+  // "done", "status 12".
+  std::string text() const {
+    return status == RowStatus::kExit ? std::string(status_word(status)) + " " + std::to_string(exit_status)
+                                      : status_word(status);
+  }
 };
 
 // --rows A-B, A-, -B or A: the first and last data row (last 0: to the end).
@@ -389,11 +431,12 @@ Outcome judge(int status, const fs::path& dir, const std::string& out) {
     if (i + 1 < console.size()) text += " " + console[i + 1];
     while (!text.empty() && text.front() == ' ') text.erase(0, 1);
     if (o.diagnostic.empty()) o.diagnostic = text;
-    o.status = "mismatch";
+    o.status = RowStatus::kMismatch;
     return o;
   }
   if (status != 0) {
-    o.status = "status " + std::to_string(status);
+    o.status = RowStatus::kExit;
+    o.exit_status = status;
     // hgrvet ends by a signal n with 128 + n, after its own message when it
     // could write one; a signal it cannot catch leaves none.
     if (o.diagnostic.empty() && status > 128) {
@@ -405,18 +448,17 @@ Outcome judge(int status, const fs::path& dir, const std::string& out) {
     return o;
   }
   if (o.days == 0) {
-    o.status = "no days";
+    o.status = RowStatus::kNoDays;
     if (o.diagnostic.empty()) o.diagnostic = "no daily line written (is the study period empty?)";
     return o;
   }
-  o.ok = true;
-  o.status = "done";
+  o.status = RowStatus::kDone;
   return o;
 }
 
-Outcome refuse(const std::string& why) {
+Outcome refuse(const std::string& why, RowStatus status = RowStatus::kNotRun) {
   Outcome o;
-  o.status = "not run";
+  o.status = status;
   o.diagnostic = why;
   return o;
 }
@@ -424,11 +466,14 @@ Outcome refuse(const std::string& why) {
 // hgrvet's answers for a row: the station number, the input and output names.
 std::string answers(const Row& r) { return r.station + "\nin.txt\nout.txt\n"; }
 
+// The content hash of a station's block of a coefficient file's text.
+using BlockHash = std::function<std::uint64_t(const std::string& coef, int station)>;
+
 // Prepares a row's working folder: the coefficient file as COEFHGRV.DAT, the
 // input, and hgrvet's answers. A Failure says what could not be made. Gives
 // what the run is made from: each file stamped before it is read, so that a
 // change while it is read shows as a change afterwards.
-kit::MadeFrom prepare_row(const Row& r, const fs::path& dir) {
+kit::MadeFrom prepare_row(const Row& r, const fs::path& dir, const BlockHash& block_hash) {
   kit::MadeFrom made;
   made.station = r.station;
   made.version = kVersion;
@@ -442,7 +487,7 @@ kit::MadeFrom prepare_row(const Row& r, const fs::path& dir) {
     throw Failure("cannot prepare the working folder: " + kit::name_of(dir) + ": " + e.text);
   const std::string coef = kit::read_file_bytes(kit::name_of(r.coef), "coefficient file");
   const auto station = kit::parse_integer(r.station);
-  made.coef_block = kit::coefficient_block_hash(coef, station ? static_cast<int>(*station) : 0);
+  made.coef_block = block_hash(coef, station ? static_cast<int>(*station) : 0);
   made.coef_file.hash = kit::content_hash(coef);
   kit::write_new_file(kit::name_of(dir / "COEFHGRV.DAT"), coef);
   const std::string input = kit::read_file_bytes(kit::name_of(r.input), "daily input file");
@@ -473,232 +518,408 @@ std::string task_name() {
   return {};
 }
 
-// Runs the rows, `jobs` at a time, each in a working folder of its own and
-// under its lock in the manifest's state folder. Each row is a run of its own:
-// its output is moved into place (through the kit's OutputSet) as soon as it
-// is done, so a batch stopped or killed part way keeps the rows it finished;
-// a failed row's diagnostic is kept in the state folder. A request to stop
-// ends the running rows (they and the rows not started are "stopped", which
-// is no failure of the row). `only_missing`: a row another run has done since
-// the rows were chosen is not run again ("was done").
-std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& program, int jobs, bool only_missing,
-                              int retries, StateFolder& state) {
-  std::vector<Outcome> outcomes(rows.size());
-  if (rows.empty()) return outcomes;
-  for (Outcome& o : outcomes) o.status = "stopped";
-  std::vector<kit::MadeFrom> made(rows.size());
-  // Each run of a row in the run's journal, as soon as it has ended.
-  Journal journal(state.folder(), task_name());
-  struct Started {
-    std::int64_t at_ns = 0;
-    std::chrono::steady_clock::time_point at;
+// Runs the rows, `jobs` hgrvet runs at a time, each in a working folder of
+// its own and under its lock in the manifest's state folder. Each row is a run
+// of its own: its output is moved into place (through the kit's OutputSet) as
+// soon as it is done, so a batch stopped or killed part way keeps the rows it
+// finished; a failed row's diagnostic is kept in the state folder. A request
+// to stop ends the running rows (they and the rows not started are "stopped",
+// which is no failure of the row). `only_missing`: a row another run has done
+// since the rows were chosen is not run again ("was done").
+//
+// A row's own file work (its lock, its working folder, reading what hgrvet
+// left, putting the output in place, its records) is done by a worker thread
+// of the row, so that the rows' file work goes on side by side and beside the
+// runs of hgrvet: a few more workers than `jobs` take the next rows, prepare
+// them and wait for a run slot, and the slots are given in the rows' order
+// (a row run again after a signal first), so that -j 1 runs the rows one after
+// another in their order with the next row already prepared. The main thread
+// only watches for a request to stop.
+class RowRuns {
+ public:
+  RowRuns(const std::vector<Row>& rows, const fs::path& program, int jobs, bool only_missing, int retries,
+          StateFolder& state)
+      : rows_(rows),
+        program_(program),
+        jobs_(jobs),
+        only_missing_(only_missing),
+        retries_(retries),
+        state_(state),
+        journal_(state.folder(), task_name()),
+        outcomes_(rows.size()),
+        made_(rows.size()),
+        retried_(rows.size(), 0),
+        passed_(rows.size(), 0) {}
+
+  std::vector<Outcome> run() {
+    root_ = make_work_root();
+    const std::string run_file = state_.begin_work(kit::name_of(root_));
+    // Beside the `jobs` rows whose hgrvet runs, as many rows again (up to 8)
+    // being prepared or put in place.
+    const std::size_t workers = std::min(rows_.size(), static_cast<std::size_t>(jobs_) +
+                                                           static_cast<std::size_t>(std::clamp(jobs_, 2, 8)));
+    std::vector<std::thread> threads;
+    std::string no_thread;
+    for (std::size_t w = 0; w < workers; ++w) {
+      {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        ++workers_left_;
+      }
+      try {
+        threads.push_back(platform::worker_thread([this] { work(); }));
+      } catch (const std::system_error& e) {
+        // The system gives no more threads (a process limit): the workers
+        // made do the rows.
+        const std::lock_guard<std::mutex> hold(mutex_);
+        --workers_left_;
+        no_thread = e.what();
+        break;
+      }
+    }
+    if (threads.empty()) {
+      remove_work_root(root_, {});
+      state_.end_work(run_file);
+      throw Failure("cannot start a thread for the rows' work: " + no_thread +
+                    "; raise the limit of processes and threads (ulimit -u)");
+    }
+    watch_for_stop();
+    for (std::thread& t : threads) t.join();
+    remove_work_root(root_, folders_left_);
+    state_.end_work(run_file);
+    return outcomes_;
+  }
+
+ private:
+  struct Ended {
+    int status = 0;
+    double cpu = 0;
+    std::int64_t start_ns = 0;  // system clock, ns since 1970
+    std::chrono::steady_clock::time_point started, ended;
   };
-  std::vector<Started> started(rows.size());
-  // `ended`: when wait_child collected the row's hgrvet, whose processor
-  // time it gave.
-  auto account = [&](std::size_t i, int status, std::chrono::steady_clock::time_point ended, double cpu) {
-    Journal::Entry e;
-    e.row = &rows[i];
-    e.start_ns = started[i].at_ns;
-    e.wall = std::chrono::duration<double>(ended - started[i].at).count();
-    e.cpu = cpu;
-    e.status = status;
-    e.outcome = outcomes[i].status;
-    journal.add(e);
-  };
-  const fs::path root = make_work_root();
-  const std::string run_file = state.begin_work(kit::name_of(root));
-  std::vector<fs::path> folders_left;
-  std::map<ChildId, std::size_t> running;
-  std::size_t next = 0;
-  // --retries: a row whose hgrvet died by a signal (a node's memory killer,
-  // a lost process) is run again, under the lock it still holds, before the
-  // next row; a row that failed with a status of its own is not.
-  std::vector<int> retried(rows.size(), 0);
-  std::deque<std::size_t> again;
-  auto folder_of_row = [&](std::size_t i) { return root / ("row-" + std::to_string(rows[i].number)); };
-  // A row's last attempt kept in the state folder, and its lock given back; a
-  // row stopped by a request to stop leaves what an earlier attempt said.
-  auto settle = [&](std::size_t i) {
-    const Row& r = rows[i];
+
+  static bool stop_requested() { return platform::stop_request() != 0; }
+  fs::path folder_of(std::size_t i) const { return root_ / ("row-" + std::to_string(rows_[i].number)); }
+
+  // The main thread: until the workers are done, a request to stop ends the
+  // running hgrvet processes and wakes the rows waiting for a slot.
+  void watch_for_stop() {
+    std::unique_lock<std::mutex> lk(mutex_);
+    bool stopped = false;
+    while (workers_left_ > 0) {
+      done_cv_.wait_for(lk, std::chrono::milliseconds(20));
+      if (stopped || !stop_requested()) continue;
+      stopped = true;
+      platform::stop_children();
+      slot_cv_.notify_all();
+    }
+  }
+
+  void work() {
+    for (;;) {
+      std::size_t i = 0;
+      {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        if (next_ >= rows_.size() || stop_requested()) break;
+        i = next_++;
+      }
+      try {
+        run_row(i);
+      } catch (const Failure& f) {
+        outcomes_[i] = refuse(f.what());
+        settle(i);
+        drop_folder(i);
+      }
+      const std::lock_guard<std::mutex> hold(mutex_);
+      pass_turn(i);
+    }
+    const std::lock_guard<std::mutex> hold(mutex_);
+    --workers_left_;
+    slot_cv_.notify_all();
+    done_cv_.notify_all();
+  }
+
+  // One row, step by step: its working folder made while earlier rows run;
+  // its run slot, in the rows' order; its lock, taken only then, so that a
+  // run holds the locks of the rows it runs and of no row waiting; hgrvet's
+  // run (again when it died by a signal and --retries allows); its output put
+  // in place; its records; its folder removed.
+  void run_row(std::size_t i) {
+    const bool prepared = prepare(i);
+    if (!take_slot(i, false)) {
+      outcomes_[i] = Outcome{};  // stopped before its turn
+      drop_folder(i);
+      return;
+    }
+    if (!take(i)) {
+      give_slot();
+      drop_folder(i);
+      return;
+    }
+    if (!prepared) {
+      give_slot();
+      settle(i);
+      drop_folder(i);
+      return;
+    }
+    for (;;) {
+      Ended e;
+      if (!run_hgrvet(i, &e)) {
+        settle(i);
+        drop_folder(i);
+        return;
+      }
+      const std::string bytes = slurp(folder_of(i) / "out.txt");
+      outcomes_[i] = judge(e.status, folder_of(i), bytes);
+      if (stop_requested()) {
+        outcomes_[i] = Outcome{};  // ended by the request to stop, not by its data
+      } else if (run_again(i, e.status)) {
+        // The attempt's line says that the row runs again, and which retry.
+        account(i, e, outcomes_[i].text() + "; retry " + std::to_string(retried_[i]) + " of " + std::to_string(retries_));
+        const bool again = prepare(i);
+        if (!take_slot(i, true)) outcomes_[i] = Outcome{};
+        else if (!again) give_slot();
+        else continue;
+        settle(i);
+        drop_folder(i);
+        return;
+      } else if (outcomes_[i].ok()) {
+        put_in_place(i, bytes);
+      }
+      settle(i);
+      account(i, e, outcomes_[i].text());
+      drop_folder(i);
+      return;
+    }
+  }
+
+  // The row's lock; false, with the row's outcome, when another run holds it,
+  // it cannot be taken, or (--only-missing) another run has done the row
+  // since the rows were chosen.
+  bool take(std::size_t i) {
+    const Row& r = rows_[i];
+    std::string holder;
     try {
-      if (outcomes[i].ok)
-        state.clear_failure(r.number);
-      else if (outcomes[i].status != "stopped")
-        state.record_failure(r, outcomes[i].status, outcomes[i].diagnostic);
+      if (!state_.lock(r.number, &holder)) {
+        outcomes_[i] = refuse("locked by " + holder + ", which is running it", RowStatus::kLocked);
+        return false;
+      }
     } catch (const Failure& f) {
-      outcomes[i].diagnostic += std::string(" (") + f.what() + ")";
+      outcomes_[i] = refuse(f.what());
+      return false;
     }
-    state.unlock(r.number);
-  };
-  // True when the row is to be run again (its folder removed, its lock kept).
-  auto finish = [&](std::size_t i, int status) {
-    const fs::path dir = folder_of_row(i);
-    const std::string bytes = slurp(dir / "out.txt");
-    outcomes[i] = judge(status, dir, bytes);
-    if (!outcomes[i].ok && status > 128 && retried[i] < retries && platform::stop_request() == 0 &&
-        remove_row_folder(dir)) {
-      ++retried[i];
-      again.push_back(i);
-      return true;
+    RowState now;
+    if (only_missing_) {
+      const std::lock_guard<std::mutex> hold(reader_mutex_);
+      now = row_state(r, state_, true);
     }
-    if (outcomes[i].ok) {
-      try {
-        // An output whose bytes are the ones it has already is left as it
-        // is (its file, its modification time): only its record is new.
-        const std::string target = kit::name_of(rows[i].output);
-        if (existing_bytes(rows[i].output) != bytes) {
-          OutputSet row_output;
-          row_output.stage(target, bytes);
-          row_output.commit();
-        } else {
-          outcomes[i].status = "unchanged";
-        }
-        made[i].output_file = kit::stamp_of(made[i].output);
-        made[i].output_file.hash = kit::content_hash(bytes);
-        made[i].days = outcomes[i].days;
-      } catch (const Failure& f) {
-        outcomes[i].ok = false;
-        outcomes[i].status = "not moved";
-        outcomes[i].diagnostic = f.what();
-      }
-      // The output is in place; without its record it shows as stale.
-      try {
-        if (outcomes[i].ok) state.record_made(rows[i].number, made[i]);
-      } catch (const Failure& f) {
-        outcomes[i].diagnostic = std::string("its record was not written: ") + f.what();
-      }
-    } else if (platform::stop_request() != 0) {
-      outcomes[i] = Outcome{false, "stopped", 0, {}};  // ended by the request to stop, not by its data
+    if (now.kind == RowState::kDone) {
+      outcomes_[i].status = RowStatus::kWasDone;  // by another run, meanwhile: not run again
+      outcomes_[i].days = now.days;
+      state_.unlock(r.number);
+      return false;
     }
-    settle(i);
-    // What is still open goes with the working root at the end.
-    if (!remove_row_folder(dir)) folders_left.push_back(dir);
-    return false;
-  };
-  // Prepares row i's working folder and starts its hgrvet; false, with its
-  // outcome, when it cannot.
-  auto prepare_and_start = [&](std::size_t i) {
-    const Row& r = rows[i];
+    return true;
+  }
+
+  // A station's block of a coefficient file, hashed once for each file's
+  // content and station: the rows of a manifest mostly share one file.
+  std::uint64_t block_hash(const std::string& coef, int station) {
+    const std::pair<std::uint64_t, int> key{kit::content_hash(coef), station};
+    const std::lock_guard<std::mutex> hold(reader_mutex_);
+    const auto [it, fresh] = block_hashes_.try_emplace(key, 0);
+    if (fresh) it->second = kit::coefficient_block_hash(coef, station);
+    return it->second;
+  }
+
+  // The row's working folder; false, with its outcome, when it cannot be made.
+  bool prepare(std::size_t i) {
+    const Row& r = rows_[i];
     if (!is_file(r.input)) {
-      outcomes[i] = refuse(kit::name_of(r.input) + ": no such input file: correct the row's input cell");
+      outcomes_[i] = refuse(kit::name_of(r.input) + ": no such input file: correct the row's input cell");
       return false;
     }
     if (!is_file(r.coef)) {
-      outcomes[i] = refuse(kit::name_of(r.coef) + ": no such coefficient file: correct the row's coef cell");
+      outcomes_[i] = refuse(kit::name_of(r.coef) + ": no such coefficient file: correct the row's coef cell");
       return false;
     }
-    const fs::path dir = folder_of_row(i);
     try {
-      made[i] = prepare_row(r, dir);
+      made_[i] = prepare_row(r, folder_of(i), [this](const std::string& coef, int station) {
+        return block_hash(coef, station);
+      });
     } catch (const Failure& f) {
-      outcomes[i] = refuse(f.what());
-      if (!remove_row_folder(dir)) folders_left.push_back(dir);
+      outcomes_[i] = refuse(f.what());
       return false;
     }
-    const ChildRun child{kit::name_of(program), kit::name_of(dir), kit::name_of(dir / "answers.txt"),
+    return true;
+  }
+
+  // hgrvet run in the row's folder, in the run slot the row holds, which is
+  // given back as soon as hgrvet has ended; false, with the row's outcome, when
+  // it could not be started or waited for.
+  bool run_hgrvet(std::size_t i, Ended* e) {
+    const fs::path dir = folder_of(i);
+    const ChildRun child{kit::name_of(program_), kit::name_of(dir), kit::name_of(dir / "answers.txt"),
                          kit::name_of(dir / "stdout.txt"), kit::name_of(dir / "stderr.txt")};
     ChildId id = 0;
     std::string error;
-    if (!start_child(child, &id, &error)) {
-      outcomes[i] = refuse(error);
-      if (!remove_row_folder(dir)) folders_left.push_back(dir);
+    const bool started = start_child(child, &id, &error);
+    e->started = std::chrono::steady_clock::now();
+    e->start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    // A request to stop that came as it started: the main thread may have
+    // ended the running children before this one was among them.
+    if (started && stop_requested()) platform::stop_children();
+    const bool waited = started && platform::wait_for_child(id, &e->status, &e->cpu);
+    e->ended = std::chrono::steady_clock::now();
+    give_slot();
+    if (!started) outcomes_[i] = refuse(error);
+    if (started && !waited) outcomes_[i] = refuse("lost track of the row's hgrvet process");
+    return waited;
+  }
+
+  // --retries: a row whose hgrvet died by a signal (a node's memory killer, a
+  // lost process) is run again, under the lock it still holds, before the
+  // next row; a row that failed with a status of its own is not.
+  bool run_again(std::size_t i, int status) {
+    if (outcomes_[i].ok() || status <= 128 || retried_[i] >= retries_ || !remove_row_folder(folder_of(i)))
       return false;
-    }
-    running[id] = i;
-    started[i].at = std::chrono::steady_clock::now();
-    started[i].at_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    ++retried_[i];
     return true;
-  };
-  while ((next < rows.size() || !again.empty() || !running.empty()) && platform::stop_request() == 0) {
-    while (!again.empty() && static_cast<int>(running.size()) < jobs && platform::stop_request() == 0) {
-      const std::size_t i = again.front();
-      again.pop_front();
-      if (!prepare_and_start(i)) settle(i);
-    }
-    while (next < rows.size() && static_cast<int>(running.size()) < jobs && platform::stop_request() == 0) {
-      const std::size_t i = next++;
-      const Row& r = rows[i];
-      std::string holder;
-      try {
-        if (!state.lock(r.number, &holder)) {
-          outcomes[i] = refuse("locked by " + holder + ", which is running it");
-          outcomes[i].status = "locked";
-          continue;
-        }
-      } catch (const Failure& f) {
-        outcomes[i] = refuse(f.what());
-        continue;
-      }
-      // Another run may have done the row since the rows were chosen.
-      const RowState now = only_missing ? row_state(r, state, true) : RowState{};
-      if (now.kind == RowState::kDone) {
-        outcomes[i].ok = true;
-        outcomes[i].status = "was done";  // by another run, meanwhile: not run again
-        outcomes[i].days = now.days;
-        state.unlock(r.number);
-        continue;
-      }
-      if (!prepare_and_start(i)) settle(i);
-    }
-    if (running.empty()) continue;
-    ChildId id = 0;
-    int status = 0;
-    if (!wait_child(&id, &status)) {
-      if (platform::stop_request() != 0) break;
-      throw Failure("lost track of the running hgrvet processes");
-    }
-    const auto it = running.find(id);
-    if (it == running.end()) continue;
-    const std::size_t i = it->second;
-    running.erase(it);
-    const auto ended = std::chrono::steady_clock::now();
-    const double cpu = platform::last_child_cpu_seconds();
-    const std::string outcome_before = outcomes[i].status;
-    if (finish(i, status)) {
-      // The attempt's line says that the row runs again, and which retry.
-      const std::string died = outcomes[i].status;
-      outcomes[i].status = died + "; retry " + std::to_string(retried[i]) + " of " + std::to_string(retries);
-      account(i, status, ended, cpu);
-      outcomes[i].status = outcome_before;
-      continue;
-    }
-    account(i, status, ended, cpu);
   }
-  if (!running.empty()) {
-    // Stopped: the rows still running are ended, their locks given back and
-    // their folders removed.
-    platform::stop_children();
-    ChildId id = 0;
-    int status = 0;
-    while (!running.empty() && wait_child(&id, &status)) {
-      if (const auto it = running.find(id); it != running.end()) {
-        outcomes[it->second].status = "stopped";
-        account(it->second, status, std::chrono::steady_clock::now(), platform::last_child_cpu_seconds());
-        running.erase(it);
+
+  // The row's output moved into place, and the record of what it was made
+  // from written. An output whose bytes are the ones it has already is left as
+  // it is (its file, its modification time): only its record is new.
+  void put_in_place(std::size_t i, const std::string& bytes) {
+    const Row& r = rows_[i];
+    try {
+      if (existing_bytes(r.output) != bytes) {
+        const std::lock_guard<std::mutex> hold(commit_mutex_);
+        OutputSet row_output;
+        row_output.stage(kit::name_of(r.output), bytes);
+        row_output.commit();
+      } else {
+        outcomes_[i].status = RowStatus::kUnchanged;
       }
+      made_[i].output_file = kit::stamp_of(made_[i].output);
+      made_[i].output_file.hash = kit::content_hash(bytes);
+      made_[i].days = outcomes_[i].days;
+    } catch (const Failure& f) {
+      outcomes_[i] = refuse(f.what(), RowStatus::kNotMoved);
+      return;
     }
-    for (const auto& [child, i] : running) {
-      (void)child;
-      outcomes[i].status = "stopped";
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (outcomes[i].status != "stopped") continue;
-      state.unlock(rows[i].number);
-      folders_left.push_back(folder_of_row(i));
+    // The output is in place; without its record it shows as stale.
+    try {
+      const std::lock_guard<std::mutex> hold(commit_mutex_);
+      state_.record_made(r.number, made_[i]);
+    } catch (const Failure& f) {
+      outcomes_[i].diagnostic = std::string("its record was not written: ") + f.what();
     }
   }
-  // Rows waiting for a retry when a request to stop came: stopped, their
-  // locks given back.
-  for (const std::size_t i : again) {
-    outcomes[i].status = "stopped";
-    state.unlock(rows[i].number);
+
+  // The row's last attempt kept in the state folder, and its lock given back;
+  // a row stopped by a request to stop leaves what an earlier attempt said.
+  void settle(std::size_t i) {
+    const Row& r = rows_[i];
+    try {
+      if (outcomes_[i].ok()) {
+        state_.clear_failure(r.number);
+      } else if (outcomes_[i].status != RowStatus::kStopped) {
+        const std::lock_guard<std::mutex> hold(commit_mutex_);
+        state_.record_failure(r, outcomes_[i].text(), outcomes_[i].diagnostic);
+      }
+    } catch (const Failure& f) {
+      outcomes_[i].diagnostic += std::string(" (") + f.what() + ")";
+    }
+    state_.unlock(r.number);
   }
-  remove_work_root(root, folders_left);
-  state.end_work(run_file);
-  return outcomes;
+
+  // Each run of a row in the run's journal, as soon as it has ended.
+  void account(std::size_t i, const Ended& e, const std::string& outcome) {
+    Journal::Entry j;
+    j.row = &rows_[i];
+    j.start_ns = e.start_ns;
+    j.wall = std::chrono::duration<double>(e.ended - e.started).count();
+    j.cpu = e.cpu;
+    j.status = e.status;
+    j.outcome = outcome;
+    const std::lock_guard<std::mutex> hold(mutex_);
+    journal_.add(j);
+  }
+
+  // The row's working folder removed; what is still open goes with the
+  // working root at the end.
+  void drop_folder(std::size_t i) {
+    if (remove_row_folder(folder_of(i))) return;
+    const std::lock_guard<std::mutex> hold(mutex_);
+    folders_left_.push_back(folder_of(i));
+  }
+
+  // A run slot for row i: in the rows' order, a row run again first; false
+  // when a request to stop came while it waited.
+  bool take_slot(std::size_t i, bool again) {
+    std::unique_lock<std::mutex> lk(mutex_);
+    if (again) ++waiting_again_;
+    slot_cv_.wait(lk, [&] {
+      return stop_requested() || (running_ < jobs_ && (again || (turn_ == i && waiting_again_ == 0)));
+    });
+    if (again) --waiting_again_;
+    slot_cv_.notify_all();
+    if (stop_requested()) return false;
+    ++running_;
+    if (!again) pass_turn(i);
+    return true;
+  }
+
+  void give_slot() {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    --running_;
+    slot_cv_.notify_all();
+  }
+
+  // Row i needs no first slot any more: the next row's turn comes once every
+  // row before it has had its own. Called with mutex_ held.
+  void pass_turn(std::size_t i) {
+    if (passed_[i]) return;
+    passed_[i] = 1;
+    while (turn_ < passed_.size() && passed_[turn_]) ++turn_;
+    slot_cv_.notify_all();
+  }
+
+  const std::vector<Row>& rows_;
+  const fs::path program_;
+  const int jobs_;
+  const bool only_missing_;
+  const int retries_;
+  StateFolder& state_;
+  Journal journal_;                   // under mutex_
+  std::vector<Outcome> outcomes_;     // each row's by its worker alone
+  std::vector<kit::MadeFrom> made_;   // the same
+  std::vector<int> retried_;          // the same
+  fs::path root_;
+  // The kit's OutputSet keeps the process's temporary files and its hold on
+  // the requests to stop in one place: one set at a time.
+  std::mutex commit_mutex_;
+  // hgrvet's own readers (a coefficient file's blocks, a daily file's header)
+  // keep the state of their units in one place: one reading at a time.
+  std::mutex reader_mutex_;
+  std::map<std::pair<std::uint64_t, int>, std::uint64_t> block_hashes_;  // under reader_mutex_
+  std::mutex mutex_;  // what follows, and the journal
+  std::condition_variable slot_cv_, done_cv_;
+  std::size_t next_ = 0;          // the next row a worker takes
+  std::size_t turn_ = 0;          // the first row whose first slot is still to come
+  std::vector<char> passed_;      // rows whose first slot has come or is not needed
+  int running_ = 0;               // hgrvet processes running
+  int waiting_again_ = 0;         // rows to run again, waiting for a slot
+  std::size_t workers_left_ = 0;
+  std::vector<fs::path> folders_left_;
+};
+
+std::vector<Outcome> run_rows(const std::vector<Row>& rows, const fs::path& program, int jobs, bool only_missing,
+                              int retries, StateFolder& state) {
+  if (rows.empty()) return {};
+  return RowRuns(rows, program, jobs, only_missing, retries, state).run();
 }
 
 // The table of the rows: status, days written, the output or the first
@@ -711,15 +932,15 @@ std::string table_text(const std::vector<Row>& rows, const std::vector<Outcome>&
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     const Outcome& x = outcomes[i];
-    done += x.ok;
-    o += table.line(r, x.status, x.days, x.ok ? kit::name_of(r.output) : x.diagnostic);
+    done += x.ok();
+    o += table.line(r, x.text(), x.days, x.ok() ? kit::name_of(r.output) : x.diagnostic);
   }
   // Rows another run holds and rows a request to stop left are neither done
   // nor failed: each has its own count, shown when there are any.
   int locked = 0, stopped = 0;
   for (const Outcome& x : outcomes) {
-    locked += x.status == "locked";
-    stopped += x.status == "stopped";
+    locked += x.status == RowStatus::kLocked;
+    stopped += x.status == RowStatus::kStopped;
   }
   const int failed = static_cast<int>(rows.size()) - done - locked - stopped;
   o += kit::counted(rows.size(), "row");
@@ -846,12 +1067,11 @@ std::string array_job_script(const Args& a, const fs::path& program, const std::
 
 // --dry-run: the rows a run would run, with their state now; nothing is run,
 // nothing written.
-std::string dry_run_table(const std::vector<Row>& rows, int total, const std::optional<std::size_t>& already_done,
-                          const StateFolder& state) {
+std::string dry_run_table(const std::vector<Row>& rows, const std::vector<RowState>& states, int total,
+                          const std::optional<std::size_t>& already_done) {
   const RowTable table("State", false, "Output");
   std::string o = table.head();
-  kit::SharedFiles shared;
-  for (const Row& r : rows) o += table.line(r, kind_name(row_state(r, state, false, &shared).kind), 0, kit::name_of(r.output));
+  for (std::size_t k = 0; k < rows.size(); ++k) o += table.line(rows[k], kind_name(states[k].kind), 0, kit::name_of(rows[k].output));
   o += kit::counted(rows.size(), "row");
   if (rows.size() != static_cast<std::size_t>(total)) o += " of " + std::to_string(total);
   o += " would run";
@@ -865,7 +1085,8 @@ std::string dry_run_table(const std::vector<Row>& rows, int total, const std::op
 std::string array_dry_run(const Args& a, const std::vector<Row>& rows, const std::string& manifest) {
   ArrayJob job;
   array_tasks(a, &job);
-  const StateFolder state(state_folder_of(manifest));
+  StateFolder state(state_folder_of(manifest));
+  state.take_listing();
   kit::SharedFiles shared;
   const int total = static_cast<int>(rows.size());
   job.rows = total;
@@ -992,21 +1213,8 @@ int run_batch(const Args& a, std::string* table, int* moved) {
                       "the job script again with --sbatch and submit it as printed (rows done are not run again)");
     }
   }
-  if (!looks_only) {
-    check_files_in_use(manifest, m);
-    check_output_folders(manifest, m);
-  }
   std::vector<Row> rows = m.rows;
-  if (a.has("sbatch")) {
-    *table = a.has("dry-run") ? array_dry_run(a, m.rows, manifest)
-                              : array_job_script(a, program, rows, manifest_text);
-    return kOk;
-  }
   const int total = static_cast<int>(rows.size());
-  const char* range = a.has("unlock") ? "unlock" : "rows";
-  if (a.has(range) && !auto_rows && (first > total || last > total))
-    usage("--" + std::string(range) + " " + a.get(range) + ": the manifest has " + kit::counted(total, "row") +
-          (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
   if (place) {
     Slice slice = slice_of(total, place->count, place->index);
     // The slices cut by work at submission, the same for every task of the array.
@@ -1032,6 +1240,47 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
              rows.end());
+  // The rows' states, for --only-missing and --dry-run, are taken on a worker
+  // while the checks of every row run: the two look at different files, and
+  // only the worker reads with hgrvet's readers meanwhile.
+  const bool wants_states = !looks_only && !a.has("sbatch") && (a.has("only-missing") || a.has("dry-run"));
+  StateFolder listed(state_folder_of(manifest));
+  std::vector<RowState> states;
+  std::exception_ptr states_failed;
+  std::thread early;
+  if (wants_states) {
+    listed.take_listing();
+    early = platform::worker_thread([&] {
+      try {
+        kit::SharedFiles shared;
+        states.reserve(rows.size());
+        for (const Row& r : rows) states.push_back(row_state(r, listed, false, &shared));
+      } catch (...) {
+        states_failed = std::current_exception();
+      }
+    });
+  }
+  struct Joined {
+    std::thread& t;
+    ~Joined() {
+      if (t.joinable()) t.join();
+    }
+  } joined{early};
+  if (!looks_only) {
+    check_files_in_use(manifest, m);
+    check_output_folders(manifest, m);
+  }
+  if (early.joinable()) early.join();
+  if (states_failed) std::rethrow_exception(states_failed);
+  if (a.has("sbatch")) {
+    *table = a.has("dry-run") ? array_dry_run(a, m.rows, manifest)
+                              : array_job_script(a, program, m.rows, manifest_text);
+    return kOk;
+  }
+  const char* range = a.has("unlock") ? "unlock" : "rows";
+  if (a.has(range) && !auto_rows && (first > total || last > total))
+    usage("--" + std::string(range) + " " + a.get(range) + ": the manifest has " + kit::counted(total, "row") +
+          (total > 0 ? "; give rows within 1-" + std::to_string(total) : std::string()));
   if (a.has("unlock")) {
     *table += unlock_rows(rows, manifest);
     return kOk;
@@ -1043,21 +1292,27 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   if (a.has("check")) return check_rows(rows, total, table) ? kOk : kBadData;
   if (a.has("status")) {
     bool all_done = false, only_held = false;
-    *table += status_table(rows, total, StateFolder(state_folder_of(manifest)), &all_done, &only_held);
+    StateFolder state(state_folder_of(manifest));
+    state.take_listing();
+    *table += status_table(rows, total, state, &all_done, &only_held);
     return all_done ? kOk : only_held ? kHeld : kBadData;
   }
   const std::size_t sliced = rows.size();
   std::optional<std::size_t> already_done;
   if (a.has("only-missing")) {
-    const StateFolder state(state_folder_of(manifest));
-    kit::SharedFiles shared;
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const Row& r) { return row_state(r, state, false, &shared).kind == RowState::kDone; }),
-               rows.end());
+    std::vector<Row> missing;
+    std::vector<RowState> missing_states;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (states[k].kind == RowState::kDone) continue;
+      missing.push_back(rows[k]);
+      missing_states.push_back(states[k]);
+    }
+    rows = std::move(missing);
+    states = std::move(missing_states);
     already_done = sliced - rows.size();
   }
   if (a.has("dry-run")) {
-    *table += dry_run_table(rows, total, already_done, StateFolder(state_folder_of(manifest)));
+    *table += dry_run_table(rows, states, total, already_done);
     return kOk;
   }
   std::vector<Outcome> outcomes(rows.size());
@@ -1069,11 +1324,11 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   *table += table_text(rows, outcomes, total, already_done);
   bool failed = false, held = false;
   for (const Outcome& x : outcomes) {
-    if (x.status == "locked")
+    if (x.status == RowStatus::kLocked)
       held = true;
-    else if (!x.ok)
+    else if (!x.ok())
       failed = true;
-    if (x.ok && x.status == "done") ++*moved;
+    if (x.status == RowStatus::kDone) ++*moved;
   }
   return failed ? kBadData : held ? kHeld : kOk;
 }

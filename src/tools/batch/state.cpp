@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -221,6 +222,22 @@ StateFolder::StateFolder(std::string folder) : folder_(std::move(folder)) {
 
 fs::path StateFolder::failure_file(int row) const { return file(row, ".failed"); }
 
+void StateFolder::take_listing() {
+  std::vector<std::string> names;
+  platform::SysError e;
+  // A folder not made yet holds nothing; one that cannot be listed is looked
+  // at row by row.
+  if (!platform::folder_ops().list(folder_.c_str(), &names, &e)) {
+    if (info_of(as_path(folder_)).kind == platform::FileKind::Missing) listing_.emplace();
+    return;
+  }
+  listing_.emplace(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
+}
+
+bool StateFolder::may_hold(int row, const char* ending) const {
+  return !listing_ || listing_->count("row-" + std::to_string(row) + ending) != 0;
+}
+
 fs::path StateFolder::file(int row, const char* ending) const {
   return as_path(folder_) / ("row-" + std::to_string(row) + ending);
 }
@@ -282,6 +299,7 @@ void StateFolder::unlock(int row) {
 }
 
 std::optional<LockLook> StateFolder::holder(int row) const {
+  if (!may_hold(row, ".lock")) return std::nullopt;
   const fs::path lock = file(row, ".lock");
   const std::optional<std::string> text = bytes_of(lock);
   if (!text) return std::nullopt;
@@ -366,6 +384,7 @@ void StateFolder::clear_failure(int row) {
 }
 
 std::optional<StateFolder::Failed> StateFolder::failure(const ManifestRow& row) const {
+  if (!may_hold(row.number, ".failed")) return std::nullopt;
   const std::optional<std::string> text = bytes_of(file(row.number, ".failed"));
   if (!text || field(*text, "output") != resolved_name(name_of(row.output))) return std::nullopt;  // another row's
   Failed f;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/batch/batch_record.h"
@@ -60,6 +61,13 @@ class StateFolder {
   explicit StateFolder(std::string folder);
   const std::string& folder() const { return folder_; }
 
+  // For a table of many rows, looked at once: the names the folder holds now,
+  // read in one listing, so that a row with no lock or no failed attempt is
+  // told so without a look at the system for each row (what is there is
+  // still read from its file). Not for a row about to run, whose lock and
+  // failure are looked at as they are.
+  void take_listing();
+
   // Takes row's lock; false, with `holder` saying who holds it, when a
   // running process does.
   bool lock(int row, std::string* holder);
@@ -98,7 +106,11 @@ class StateFolder {
 
  private:
   std::filesystem::path file(int row, const char* ending) const;
+  // Whether the row's file of that ending may be there: false only when the
+  // listing taken says it is not.
+  bool may_hold(int row, const char* ending) const;
   std::string folder_;
+  std::optional<std::unordered_set<std::string>> listing_;
   std::string identity_;  // what this process writes into its locks
 };
 

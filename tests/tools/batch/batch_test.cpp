@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,77 @@ TEST(Batch, AProgramThatCannotStartIsToldInTheSystemsWords) {
     EXPECT_TRUE(platform::wait_child(&ended, &status));
     EXPECT_NE(status, 0);
   }
+}
+
+// A shell script `name` in `dir` holding `body`, with an empty input file.
+// Written before any child starts: a child started while a script is open for
+// writing would keep it open, and the script could not be run.
+void write_script(const fs::path& dir, const std::string& name, const std::string& body) {
+  test::spit(dir / name, "#!/bin/sh\n" + body);
+  fs::permissions(dir / name, fs::perms::owner_all);
+  test::spit(dir / (name + ".in"), "");
+}
+
+// The script's run in `dir` (its streams in NAME.out and NAME.err), started
+// and waited for by the calling thread alone: its exit status, -1 when it
+// could not be.
+int run_script(const fs::path& dir, const std::string& name) {
+  const platform::ChildRun run{(dir / name).string(), dir.string(), (dir / (name + ".in")).string(),
+                               (dir / (name + ".out")).string(), (dir / (name + ".err")).string()};
+  platform::ChildId id = 0;
+  std::string error;
+  int status = -1;
+  double cpu = -1;
+  if (!platform::start_child(run, &id, &error) || !platform::wait_for_child(id, &status, &cpu)) return -1;
+  EXPECT_GE(cpu, 0.0);
+  // Collected: waiting for it again finds no such child.
+  int again = -1;
+  EXPECT_FALSE(platform::wait_for_child(id, &again, &cpu));
+  return status;
+}
+
+// Worker threads start children and each waits for its own: every thread
+// gets its own child's exit status, whichever ends first, and a child that is
+// no longer running (or never was) is not waited for.
+TEST(Batch, EachWorkerWaitsForItsOwnChild) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the children are shell scripts";
+#endif
+  const fs::path dir = test::scratch();
+  constexpr int kWorkers = 6;
+  std::vector<int> status(kWorkers, -2);
+  std::vector<std::thread> workers;
+  // The later workers' children end first.
+  for (int w = 0; w < kWorkers; ++w)
+    write_script(dir, "exit" + std::to_string(w),
+                 "sleep 0." + std::to_string(kWorkers - w) + "\nexit " + std::to_string(10 + w) + "\n");
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.push_back(platform::worker_thread(
+        [&, w] { status[static_cast<std::size_t>(w)] = run_script(dir, "exit" + std::to_string(w)); }));
+  }
+  for (std::thread& t : workers) t.join();
+  for (int w = 0; w < kWorkers; ++w) EXPECT_EQ(status[static_cast<std::size_t>(w)], 10 + w) << "worker " << w;
+}
+
+// A worker thread holds back the requests to stop so that they reach the
+// thread that polls them; the children it starts do not: stop_children ends
+// a child a worker started and waits for.
+TEST(Batch, AWorkersChildIsEndedByARequestToStop) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the child is a shell script";
+#endif
+  const fs::path dir = test::scratch();
+  int status = -2;
+  const auto t0 = std::chrono::steady_clock::now();
+  write_script(dir, "holds", "echo started > started.txt\nexec sleep 30\n");
+  std::thread worker = platform::worker_thread([&] { status = run_script(dir, "holds"); });
+  for (int i = 0; i < 500 && !fs::exists(dir / "started.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the shell has become sleep
+  platform::stop_children();
+  worker.join();
+  EXPECT_EQ(status, 128 + 15);  // SIGTERM
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
 }
 
 TEST(Batch, RunsEveryRowAndMovesOnlyGoodOutputs) {

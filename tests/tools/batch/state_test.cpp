@@ -701,5 +701,57 @@ TEST(State, RetriesRunAgainOnlyRowsKilledByASignal) {
   EXPECT_EQ(run({m, "--retries", "101"}).status, kUsage);
 }
 
+// -j N runs at most N hgrvet processes at once, each row once; at -j 1 the
+// rows run in their order, each row's run ending before the next one starts
+// (though the next rows are made ready meanwhile). The stand-in for hgrvet
+// notes the start and the end of each run in one log (at -j 3 two runs
+// started one after the other may note their starts in either order).
+TEST(State, RunsStartInTheRowsOrderAndNoMoreThanJobsAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the stand-in for hgrvet is a shell script";
+#endif
+  constexpr int kRows = 8;
+  std::string rows;
+  for (int r = 1; r <= kRows; ++r) rows += "1,in" + std::to_string(r) + ".txt,o" + std::to_string(r) + ".txt\n";
+  const fs::path dir = job(rows);
+  const std::string daily = test::slurp(dir / "good.txt");
+  const std::string rest = daily.substr(daily.find('\n'));
+  for (int r = 1; r <= kRows; ++r) test::spit(dir / ("in" + std::to_string(r) + ".txt"), "ROW" + std::to_string(r) + rest);
+  const std::string log = (dir / "runs.log").string();
+  test::spit(dir / "stand-in", "#!/bin/sh\n"
+                               "row=$(head -n 1 in.txt)\n"
+                               "echo \"start $row\" >> '" + log + "'\n"
+                               "sleep 0.05\n"
+                               "'" HGRVET_EXE "'\n"
+                               "status=$?\n"
+                               "echo \"end $row\" >> '" + log + "'\n"
+                               "exit $status\n");
+  fs::permissions(dir / "stand-in", fs::perms::owner_all);
+  const std::string m = (dir / "m.csv").string();
+  for (const int jobs : {1, 3}) {
+    fs::remove(log);
+    const RunResult r = run({m, "--hgrvet", (dir / "stand-in").string(), "-j", std::to_string(jobs)});
+    EXPECT_EQ(r.status, kOk) << r.out;
+    int running = 0, most = 0;
+    std::vector<std::string> started;
+    for (const std::string& line : lines_of(test::slurp(log))) {
+      if (line.rfind("start ROW", 0) == 0) {
+        started.push_back(line.substr(6));
+        most = std::max(most, ++running);
+      } else {
+        --running;
+      }
+    }
+    std::vector<std::string> in_order;
+    for (int k = 1; k <= kRows; ++k) in_order.push_back("ROW" + std::to_string(k));
+    if (jobs > 1) std::sort(started.begin(), started.end());
+    EXPECT_EQ(started, in_order) << "-j " << jobs;
+    EXPECT_LE(most, jobs);
+    if (jobs == 1) {
+      EXPECT_EQ(most, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hgrvet::tools::batch
