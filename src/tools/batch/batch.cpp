@@ -622,12 +622,18 @@ class RowRuns {
         if (next_ >= rows_.size() || stop_requested()) break;
         i = next_++;
       }
+      // Whatever a row's work throws ends that row, never the run: an
+      // exception leaving a worker thread would end the whole process.
       try {
         run_row(i);
-      } catch (const Failure& f) {
+      } catch (const std::exception& f) {
         outcomes_[i] = refuse(f.what());
-        settle(i);
-        drop_folder(i);
+        try {
+          settle(i);
+          drop_folder(i);
+        } catch (const std::exception&) {
+          // The row stays failed; its folder goes with the work root.
+        }
       }
       const std::lock_guard<std::mutex> hold(mutex_);
       pass_turn(i);
