@@ -44,6 +44,10 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
 std::vector<Implausible> implausible_years(const WeatherSeries& s, const Columns& cols,
                                            const std::vector<double>& etos_mm);
 
+// "400 to 3,000": the yearly ETos in mm the year check takes as plausible, as
+// its findings and the help texts write it.
+std::string etos_year_range();
+
 // The refusal of a run on implausible data, one line each, or nothing when
 // the list is empty. With --accept-implausible they are notes instead, for
 // standard error, and the run goes on.
