@@ -153,9 +153,10 @@ std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days) {
   return sums;
 }
 
-Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
-  Fit f;
-  const std::array<MonthSums, 12> sums = month_sums(days);
+namespace {
+// Each month's coefficient of each reference from its sums, or the one
+// --missing-months gives a month that cannot be fitted.
+void fit_months(Fit& f, const std::array<MonthSums, 12>& sums, int min_days, const MissingMonths& missing) {
   bool unfitted[kReferences][12] = {};
   FirstReason first_reason[kReferences];
   for (int r = 0; r < kReferences; ++r) {
@@ -183,6 +184,12 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
     }
   }
   fill_missing_months(f, unfitted, first_reason, missing);
+}
+
+// The statistics of the fitted coefficients over the days: each month's
+// bias, RMSE and R2 of the calibrated values over the days used, every
+// computable day's totals, and the totals of each year.
+void day_statistics(Fit& f, const std::vector<FitDay>& days, const std::array<MonthSums, 12>& sums) {
   // One pass over the days: the daily statistics of the calibrated values
   // over the days used, every computable day against the coefficients
   // fitted, and the totals of each year; each day's calibrated values
@@ -254,6 +261,14 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
   for (int m = 0; m < 12; ++m)
     for (int r = 0; r < kReferences; ++r)
       f.all[m].ratio[r] = all_base[m] > 0 ? all_asce[r][m] / all_base[m] : 0.0;
+}
+}  // namespace
+
+Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
+  Fit f;
+  const std::array<MonthSums, 12> sums = month_sums(days);
+  fit_months(f, sums, min_days, missing);
+  day_statistics(f, days, sums);
   return f;
 }
 
