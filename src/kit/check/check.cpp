@@ -554,8 +554,8 @@ class DailyCheck {
     const auto mean = [&](int k) { return number(static_cast<float>(trio_sum_[first][k] / trio_days_[first]), 1); };
     add(first_tav_.first, first_tav_.second, false,
         "in " + std::to_string(months) + (months == 1 ? " month" : " months") +
-            " the mean average temperature lies more than " + fixed_text(margin, 1) + " F (" +
-            fixed_text(kAverageMarginC, 0) + " C) outside the mean minimum to maximum (" +
+            fmt(" the mean average temperature lies more than %.1f F (%.0f C) outside the mean minimum to maximum (",
+                margin, kAverageMarginC) +
             month_name(first + 1) + ": average " + mean(2) + " F, minimum " + mean(1) + " F, maximum " + mean(0) +
             " F): " +
             (below == months ? "the averages look like degrees C; hgrvet's daily file holds degrees F"
@@ -592,8 +592,8 @@ class DailyCheck {
     add(first_tmax_.first, first_tmax_.second, false,
           "the warmest month's mean maximum is " + number(static_cast<float>(mean), 1) + " F (" +
               month_name(warmest + 1) + "), " +
-              (mean < kWarmestMaxLowF ? "below " + fixed_text(kWarmestMaxLowF, 0) + " F: the temperatures look like degrees C"
-                                      : "above " + fixed_text(kWarmestMaxHighF, 0) + " F: the temperatures are not degrees F") +
+              (mean < kWarmestMaxLowF ? fmt("below %.0f F: the temperatures look like degrees C", kWarmestMaxLowF)
+                                      : fmt("above %.0f F: the temperatures are not degrees F", kWarmestMaxHighF)) +
               "; hgrvet's daily file holds degrees F");
     found_.back().implausible = true;
   }
