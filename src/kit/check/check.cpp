@@ -223,6 +223,7 @@ class DailyCheck {
     extent_.begin = h.begin;
     extent_.end1 = h.end1;
     days(h);
+    together();
     return done();
   }
 
@@ -367,8 +368,7 @@ class DailyCheck {
     int last_record_line = 0;
   };
 
-  // The daily records against the study period, day after day, then what the
-  // days together show.
+  // The daily records against the study period, day after day.
   void days(const DailyHeader& h) {
     // Records written one a line follow a header of three lines.
     if (written_ != nullptr &&
@@ -389,6 +389,11 @@ class DailyCheck {
     flush_year_run();
     period_not_ended(h, years, w);
     records_after_period(h, w);
+  }
+
+  // What the days together show: the months' and years' plausibility, and
+  // runs of temperatures on a straight line.
+  void together() {
     warmest_month();
     average_outside_extremes();
     wettest_years();
