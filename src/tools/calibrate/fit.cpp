@@ -154,9 +154,29 @@ std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days) {
 }
 
 namespace {
-// Each month's coefficient of each reference from its sums, or the one
-// --missing-months gives a month that cannot be fitted.
-void fit_months(Fit& f, const std::array<MonthSums, 12>& sums, int min_days, const MissingMonths& missing) {
+// R2 of each month's calibrated values about the month's mean ASCE value, in
+// a second pass over the days used; `sr` holds each month's sum of squared
+// residuals.
+void month_r_squared(Fit& f, const std::vector<FitDay>& days, const double (&sr)[kReferences][12]) {
+  double tot[kReferences][12] = {}, squares[kReferences][12] = {};
+  for (const FitDay& d : days) {
+    if (!d.usable || !(d.etohgrv > 0)) continue;
+    const int m = d.month - 1;
+    for (int r = 0; r < kReferences; ++r) {
+      const double mean = f.month[r][m].mean_asce_mm;
+      tot[r][m] += (d.asce_mm[r] - mean) * (d.asce_mm[r] - mean);
+      squares[r][m] += d.asce_mm[r] * d.asce_mm[r];
+    }
+  }
+  for (int r = 0; r < kReferences; ++r)
+    for (int m = 0; m < 12; ++m)
+      if (f.month[r][m].days_used != 0) f.month[r][m].r2 = r_squared(sr[r][m], tot[r][m], squares[r][m]);
+}
+}  // namespace
+
+Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
+  Fit f;
+  const std::array<MonthSums, 12> sums = month_sums(days);
   bool unfitted[kReferences][12] = {};
   FirstReason first_reason[kReferences];
   for (int r = 0; r < kReferences; ++r) {
@@ -184,12 +204,6 @@ void fit_months(Fit& f, const std::array<MonthSums, 12>& sums, int min_days, con
     }
   }
   fill_missing_months(f, unfitted, first_reason, missing);
-}
-
-// The statistics of the fitted coefficients over the days: each month's
-// bias, RMSE and R2 of the calibrated values over the days used, every
-// computable day's totals, and the totals of each year.
-void day_statistics(Fit& f, const std::vector<FitDay>& days, const std::array<MonthSums, 12>& sums) {
   // One pass over the days: the daily statistics of the calibrated values
   // over the days used, every computable day against the coefficients
   // fitted, and the totals of each year; each day's calibrated values
@@ -244,31 +258,10 @@ void day_statistics(Fit& f, const std::vector<FitDay>& days, const std::array<Mo
       mf.rmse_mm = std::sqrt(sr[r][m] / n);
     }
   }
-  // R2 about each month's mean, in a second pass over the days used.
-  double tot[kReferences][12] = {}, squares[kReferences][12] = {};
-  for (const FitDay& d : days) {
-    if (!d.usable || !(d.etohgrv > 0)) continue;
-    const int m = d.month - 1;
-    for (int r = 0; r < kReferences; ++r) {
-      const double mean = f.month[r][m].mean_asce_mm;
-      tot[r][m] += (d.asce_mm[r] - mean) * (d.asce_mm[r] - mean);
-      squares[r][m] += d.asce_mm[r] * d.asce_mm[r];
-    }
-  }
-  for (int r = 0; r < kReferences; ++r)
-    for (int m = 0; m < 12; ++m)
-      if (f.month[r][m].days_used != 0) f.month[r][m].r2 = r_squared(sr[r][m], tot[r][m], squares[r][m]);
+  month_r_squared(f, days, sr);
   for (int m = 0; m < 12; ++m)
     for (int r = 0; r < kReferences; ++r)
       f.all[m].ratio[r] = all_base[m] > 0 ? all_asce[r][m] / all_base[m] : 0.0;
-}
-}  // namespace
-
-Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
-  Fit f;
-  const std::array<MonthSums, 12> sums = month_sums(days);
-  fit_months(f, sums, min_days, missing);
-  day_statistics(f, days, sums);
   return f;
 }
 
