@@ -5,8 +5,9 @@
 // maxima, MJ/m2 under rs_langley a sky 24 times darker than a clear one.
 // These checks look at the months and years and name the likely mend.
 //
-//   tmax     the warmest month's mean maximum below 50 F (10 C) or above
-//            130 F (55 C)
+// The bounds are those of plausible_limits.h:
+//   tmax     the warmest month's mean maximum below 10 C (50 F) or above
+//            55 C (131 F; an F column's finding names 130 F)
 //   tavg     a month whose mean average lies more than 3 C below its mean
 //            minimum or above its mean maximum
 //   rs       a month whose mean Rs/Rso is below 0.3 or above 1.1
