@@ -801,7 +801,6 @@ class RowRuns {
     const Row& r = rows_[i];
     try {
       if (existing_bytes(r.output) != bytes) {
-        const std::lock_guard<std::mutex> hold(commit_mutex_);
         OutputSet row_output;
         row_output.stage(kit::name_of(r.output), bytes);
         row_output.commit();
@@ -817,7 +816,6 @@ class RowRuns {
     }
     // The output is in place; without its record it shows as stale.
     try {
-      const std::lock_guard<std::mutex> hold(commit_mutex_);
       state_.record_made(r.number, made_[i]);
     } catch (const Failure& f) {
       outcomes_[i].diagnostic = std::string("its record was not written: ") + f.what();
@@ -832,7 +830,6 @@ class RowRuns {
       if (outcomes_[i].ok()) {
         state_.clear_failure(r.number);
       } else if (outcomes_[i].status != RowStatus::kStopped) {
-        const std::lock_guard<std::mutex> hold(commit_mutex_);
         state_.record_failure(r, outcomes_[i].text(), outcomes_[i].diagnostic);
       }
     } catch (const Failure& f) {
@@ -904,9 +901,6 @@ class RowRuns {
   std::vector<kit::MadeFrom> made_;   // the same
   std::vector<int> retried_;          // the same
   fs::path root_;
-  // The kit's OutputSet keeps the process's temporary files and its hold on
-  // the requests to stop in one place: one set at a time.
-  std::mutex commit_mutex_;
   // hgrvet's own readers (a coefficient file's blocks, a daily file's header)
   // keep the state of their units in one place: one reading at a time.
   std::mutex reader_mutex_;
