@@ -27,6 +27,18 @@
 #     script holds the cut by input bytes (reckoned here from the file
 #     sizes) and --retries; each task runs its slice, a row whose hgrvet is
 #     killed once is run again, and every output equals hgrvet alone's.
+#  7. A coefficient block changed: station 7's January value edited in the
+#     coefficient file; --status names that station's 20 rows stale and no
+#     other, the resubmitted script runs just those, each output equal to
+#     hgrvet alone's and changed, every other output the same file.
+#  8. Two arrays of the same script at once, the first holding three rows
+#     while the second runs: every row done once (the journal), the held rows
+#     counted as locked, not failed, --status exit 3 while they are held.
+#  9. A crashed node: slurmd, the running tasks' step daemons, hgrvet-batch
+#     and hgrvet killed outright, slurmd started again. The lost locks are
+#     shown lost and cleared with --unlock, Slurm requeues the tasks (their
+#     requeue finishes them), a resubmission runs what is left, every row is
+#     done once among the runs, the killed runs' working folders are removed.
 #
 # Installs slurm-wlm and munge through apt-get when they are missing. Every
 # wait has a time limit; on a failure the daemons' logs are printed. Every
