@@ -567,7 +567,7 @@ every_row_once "$(journal_of "$job11" "$job12")" "two arrays at once"
 [ -z "$(find "$jobs/out" -type f ! -name 'row*.txt')" ] || fail "partial files in out: $(ls "$jobs/out")"
 same_as_alone
 "$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status9b.log" || fail "--status: $(tail -n 3 "$work/status9b.log")"
-echo "test-slurm: two arrays at once: every row done once, the rows the other held counted as locked, every task COMPLETED"
+echo "test-slurm: two arrays at once: every row done once, the rows the other held counted as locked, every ${held_failed:+other }task COMPLETED"
 
 # --- 10. A crashed node ------------------------------------------------------
 # While tasks 0, 3 and 6 run (held in rows 20, 150 and 280), slurmd, those
