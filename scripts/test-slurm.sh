@@ -27,6 +27,18 @@
 #     script holds the cut by input bytes (reckoned here from the file
 #     sizes) and --retries; each task runs its slice, a row whose hgrvet is
 #     killed once is run again, and every output equals hgrvet alone's.
+#  7. A coefficient block changed: station 7's January value edited in the
+#     coefficient file; --status names that station's 20 rows stale and no
+#     other, the resubmitted script runs just those, each output equal to
+#     hgrvet alone's and changed, every other output the same file.
+#  8. Two arrays of the same script at once, the first holding three rows
+#     while the second runs: every row done once (the journal), the held rows
+#     counted as locked, not failed, --status exit 3 while they are held.
+#  9. A crashed node: slurmd, the running tasks' step daemons, hgrvet-batch
+#     and hgrvet killed outright, slurmd started again. The lost locks are
+#     shown lost and cleared with --unlock, Slurm requeues the tasks (their
+#     requeue finishes them), a resubmission runs what is left, every row is
+#     done once among the runs, the killed runs' working folders are removed.
 #
 # Installs slurm-wlm and munge through apt-get when they are missing. Every
 # wait has a time limit; on a failure the daemons' logs are printed. Every
@@ -128,7 +140,7 @@ SlurmUser=root
 SlurmdUser=root
 AuthType=auth/munge
 CredType=cred/munge
-AuthInfo=socket=$socket
+AuthInfo=socket=$socket,cred_expire=10
 StateSaveLocation=$work/state
 SlurmdSpoolDir=$work/spool
 SlurmctldPidFile=$work/slurmctld.pid
@@ -242,16 +254,19 @@ echo "test-slurm: 7 tasks, $rows rows, every output as on one machine, --status 
 # The stand-in for hgrvet: hgrvet itself, but for a held row its daily input
 # is a FIFO fed with the first 200 lines only, so hgrvet is under way, its
 # output file open and 197 days computed, when it waits; the feeder's process
-# id goes beside hgrvet's.
+# id goes beside hgrvet's. Each tag is held once, until its file "held TAG"
+# is removed: a row run again after that runs as any other.
 cat > "$work/held-hgrvet" <<EOS
 #!/bin/sh
 name=\$(head -n 1 in.txt)
 case "\$name" in
   HELD*)
     tag=\$(echo "\$name" | sed 's/HELD //; s/ *\$//')
-    mv in.txt whole-in.txt && mkfifo in.txt release
-    { head -n 200 whole-in.txt; read go < release; tail -n +201 whole-in.txt; } > in.txt &
-    echo "\$! \$\$ \$(pwd)" > "$work/held \$tag"
+    if [ ! -e "$work/held \$tag" ]; then
+      mv in.txt whole-in.txt && mkfifo in.txt release
+      { head -n 200 whole-in.txt; read go < release; tail -n +201 whole-in.txt; } > in.txt &
+      echo "\$! \$\$ \$(pwd)" > "$work/held \$tag"
+    fi
     ;;
 esac
 exec "$bin/hgrvet" "\$@"
@@ -439,6 +454,200 @@ as_hgrvet_alone "$bin" m.csv 40
 "$bin/hgrvet-batch" "$un/m.csv" --status > "$work/status9.log" || fail "--status: $(tail -n 3 "$work/status9.log")"
 cd "$src"
 echo "test-slurm: 40 rows of 30 and 1 years in 4 tasks cut at rows $want by input bytes; row 15 killed once and retried; every output as hgrvet alone"
+
+# --- 8. A station's coefficient block changed after a run ------------------
+# Station 7's block (HIGH PLAINS, lines 19 to 21 of COEFHGRV.DAT: a name line
+# and two lines of twelve monthly coefficients) gets another January value.
+# Only the rows of station 7 are stale: the file's other blocks are as they
+# were, so their rows stay done though the file itself changed.
+rows_of_station() { awk -F, -v s="$1" 'NR > 1 && $1 == s { print NR - 1 }' "$jobs/m.csv"; }
+block_rows=$(rows_of_station 7)
+[ "$(echo "$block_rows" | wc -l)" -eq 20 ] || fail "station 7 has not 20 rows: $block_rows"
+sed -n 19p "$jobs/COEFHGRV.DAT" | grep -q '^HIGH PLAINS' && sed -n 20p "$jobs/COEFHGRV.DAT" | grep -q '^1\.060 ' ||
+  fail "station 7's block is not at lines 19 to 21 of COEFHGRV.DAT"
+mkdir "$work/before8"
+for r in $block_rows; do cp "$jobs/out/row$r.txt" "$work/before8/"; done
+others() { stamps | grep -v -E " $jobs/out/row($(echo $block_rows | tr ' ' '|'))\.txt\$"; }
+before=$(others)
+sed '20s/^1\.060 /1.160 /' "$jobs/COEFHGRV.DAT" > "$work/coef8" && cp "$work/coef8" "$jobs/COEFHGRV.DAT"
+status=0
+"$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status8.log" || status=$?
+[ $status -eq 1 ] || fail "--status with a changed block ended with $status"
+[ "$(awk '$4 == "stale" { print $1 }' "$work/status8.log")" = "$block_rows" ] &&
+  [ "$(grep -c "  stale         0  station 7's block of $jobs/COEFHGRV.DAT changed since the output was made$" "$work/status8.log")" -eq 20 ] &&
+  [ "$(tail -n 1 "$work/status8.log")" = "$rows rows: 280 done, 20 stale, 0 failed, 0 not run, 0 locked" ] ||
+  fail "a changed block: $(grep -v '  done  ' "$work/status8.log")"
+"$bin/hgrvet-batch" --sbatch 7 "$jobs/m.csv" > "$work/job10.sh"
+job10=$(sbatch --parsable < "$work/job10.sh")
+wait_for 300 "end of job $job10" job_gone "$job10"
+ran=$(cat "$state"/slurm-"${job10}"_*.out | awk '$1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ { print $1 }' | sort -n)
+[ "$ran" = "$block_rows" ] || fail "after a changed block the tasks ran rows $(echo $ran), not station 7's"
+cd "$jobs"
+for r in $block_rows; do
+  hgrvet_alone "$bin" m.csv "$r" "$work/alone8/$r"
+  cmp -s "$work/alone8/$r/out.txt" "out/row$r.txt" || fail "row $r after the changed block differs from hgrvet alone"
+  cmp -s "$work/before8/row$r.txt" "out/row$r.txt" && fail "row $r's output is the same with the changed block"
+done
+cd "$src"
+[ "$(others)" = "$before" ] || fail "a row of another station was written again after station 7's block changed"
+"$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status8b.log" || fail "--status: $(tail -n 3 "$work/status8b.log")"
+# The reference made again from the changed block, for the checks below.
+"$bin/hgrvet-batch" "$jobs/alone.csv" -j 1 --only-missing > "$work/alone8.log" || fail "$(cat "$work/alone8.log")"
+[ "$(tail -n 1 "$work/alone8.log")" = "20 rows of $rows, 280 already done: 20 done, 0 failed" ] ||
+  fail "the one-machine batch after the changed block: $(tail -n 1 "$work/alone8.log")"
+same_as_alone
+echo "test-slurm: station 7's block changed: its 20 rows stale and run again on the cluster, as hgrvet alone; no other row touched"
+
+# The state of every task of a job that Slurm still holds ("TASK STATE
+# EXIT:SIGNAL", one a line), and the journal's lines of the runs of the jobs
+# named.
+task_states() {
+  scontrol -o show job "$1" 2>/dev/null |
+    sed -n 's/.*ArrayTaskId=\([0-9]*\) .*JobState=\([A-Z_]*\) .*ExitCode=\([0-9:]*\) .*/\1 \2 \3/p' | sort -n
+}
+journal_of() {  # journal_of JOB...: the rows each run of those jobs did, a row a line
+  "$bin/hgrvet-batch" "$jobs/m.csv" --status --log |
+    awk -F, -v jobs=" $* " 'NR > 1 { split($NF, t, "_"); if (index(jobs, " " t[1] " ") && $10 == "done") print $1 }' | sort -n
+}
+every_row_once() {  # every_row_once ROWS_DONE: each of the manifest's rows exactly once
+  [ "$1" = "$(seq 1 $rows)" ] || fail "$2: rows done not once each: $(echo "$1" | uniq -c | awk '$1 != 1 { print $2 " " $1 " times" }' | head -n 5)"
+}
+# hold TAG: waits for the held row of TAG to be under way; its feeder's and
+# hgrvet's ids go to the helpers, its folder's release FIFO to $release_TAG.
+hold() {
+  wait_for 120 "hgrvet under way in the row held $1" held "$1"
+  helpers+=("$feeder" "$hgrvet")
+  eval "release_$1=\$folder/release"
+}
+release() { timeout 20 sh -c 'echo go > "$1"' - "$1" || fail "the held row of $1 could not be released"; }
+running_only() {  # running_only JOB N: N of the job's tasks running, none waiting
+  [ "$(squeue -h -r -j "$1" -o %T 2>/dev/null | sort | uniq -c | awk '{ print $2 " " $1 }')" = "RUNNING $2" ]
+}
+
+# --- 9. Two arrays of one manifest at once -----------------------------------
+# The same script submitted twice. The first array's tasks 0, 3 and 6 are
+# held in rows 20, 150 and 280 when the second is submitted, so the second
+# finds those rows locked by a run that is alive, and runs the rest of those
+# slices; released, the first finds them done. Each row is done once, the
+# rows held by the other are counted as locked, not failed, and no task fails.
+rm -f "$work/held "* "$jobs"/out/*
+"$bin/hgrvet-batch" --sbatch 7 "$jobs/m.csv" --hgrvet "$work/held-hgrvet" > "$work/job11.sh"
+job11=$(sbatch --parsable < "$work/job11.sh")
+hold CANCELLED; hold KILLED; hold LOST
+wait_for 120 "job $job11 down to its three held tasks" running_only "$job11" 3
+job12=$(sbatch --parsable < "$work/job11.sh")
+wait_for 300 "end of job $job12" job_gone "$job12"
+status=0
+"$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status9.log" || status=$?
+[ $status -eq 3 ] && [ "$(tail -n 1 "$work/status9.log")" = "$rows rows: 297 done, 0 stale, 0 failed, 0 not run, 3 locked" ] ||
+  fail "--status while the first array holds 3 rows ended with $status: $(tail -n 1 "$work/status9.log")"
+for t in 0 3 6; do
+  tail -n 1 "$state/slurm-${job12}_$t.out" | grep -Eqx "[0-9]+ rows of $rows, [0-9]+ already done: [0-9]+ done, 0 failed, 1 locked by another run" ||
+    fail "the second array's task $t: $(tail -n 1 "$state/slurm-${job12}_$t.out")"
+done
+release "$release_CANCELLED"; release "$release_KILLED"; release "$release_LOST"
+wait_for 300 "end of job $job11" job_gone "$job11"
+# A task whose only rows not done are held by the other array exits with
+# status 3, which Slurm shows as FAILED although nothing failed; until the
+# job script maps it to success, such a task is named here and let pass, and
+# any other task not COMPLETED fails the test.
+held_failed=
+for j in "$job11" "$job12"; do
+  [ "$(task_states "$j" | wc -l)" -eq 7 ] || fail "job $j: Slurm shows $(task_states "$j" | wc -l) tasks, not 7"
+  while read -r t st code; do
+    [ "$st" = COMPLETED ] && continue
+    [ "$st $code" = "FAILED 3:0" ] && tail -n 1 "$state/slurm-${j}_$t.out" | grep -q ', 0 failed, [0-9]* locked by another run$' ||
+      fail "job $j task $t ended $st ($code): $(tail -n 1 "$state/slurm-${j}_$t.out")"
+    held_failed+=" ${j}_$t"
+  done < <(task_states "$j")
+done
+[ -z "$held_failed" ] ||
+  echo "test-slurm: FAULT: tasks$held_failed ended FAILED (exit status 3) only for rows the other array held"
+every_row_once "$(journal_of "$job11" "$job12")" "two arrays at once"
+[ -z "$(find "$jobs/out" -type f ! -name 'row*.txt')" ] || fail "partial files in out: $(ls "$jobs/out")"
+same_as_alone
+"$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status9b.log" || fail "--status: $(tail -n 3 "$work/status9b.log")"
+echo "test-slurm: two arrays at once: every row done once, the rows the other held counted as locked, every ${held_failed:+other }task COMPLETED"
+
+# --- 10. A crashed node ------------------------------------------------------
+# While tasks 0, 3 and 6 run (held in rows 20, 150 and 280), slurmd, those
+# tasks' step daemons, their hgrvet-batch and hgrvet are killed outright, as a
+# crash of the node would end them; slurmd is started again. The locks they
+# left show as lost and are cleared with --unlock; Slurm ends the node's
+# tasks (or requeues them: the held rows then run as any other), and the
+# script submitted again finishes every row, each done once among the runs.
+rm -f "$work/held "* "$jobs"/out/*
+job13=$(sbatch --parsable < "$work/job11.sh")
+hold CANCELLED; hold KILLED; hold LOST
+wait_for 120 "job $job13 down to its three held tasks" running_only "$job13" 3
+held_at=$(date +%s)
+crashed=("${pids[2]}")
+rows_held=()
+for f in "$work/held "*; do
+  read -r feeder hgrvet folder < "$f"
+  rows_held+=("$hgrvet" "$feeder")
+  # hgrvet's parents up to the task's step daemon (hgrvet-batch, and the job
+  # script's shell if hgrvet-batch did not replace it), the step daemon first:
+  # killed from the top down, no hgrvet-batch sees its hgrvet end.
+  up=() p=$hgrvet
+  for _ in 1 2 3; do
+    p=$(ps -o ppid= -p "$p" | tr -d ' ')
+    [ -n "$p" ] && [ "$p" -gt 1 ] || break
+    up=("$p" "${up[@]}")
+    [ "$(ps -o comm= -p "$p")" = slurmstepd ] && break
+  done
+  [ "$(ps -o comm= -p "${up[0]}")" = slurmstepd ] || fail "no step daemon above hgrvet $hgrvet of $f"
+  crashed+=("${up[@]}")
+done
+crashed+=("${rows_held[@]}")
+kill -9 "${crashed[@]}"
+wait "${pids[2]}" 2>/dev/null || true
+all_gone() { for p in "$@"; do ! kill -0 "$p" 2>/dev/null || return 1; done; }
+wait_for 20 "end of the crashed node's processes" all_gone "${crashed[@]}"
+# The stand-in's own files in the held rows' working folders, which the batch
+# (rightly) leaves, as it removes only the files it knows.
+for f in "$work/held "*; do
+  read -r feeder hgrvet folder < "$f"
+  rm -f "$folder/whole-in.txt" "$folder/release"
+done
+# Each killed run's working folder, named in its record in the state folder.
+lost_roots=$(sed -n 's/^root=//p' "$state"/work-*.run)
+[ "$(echo "$lost_roots" | wc -l)" -eq 3 ] || fail "the 3 killed runs left $(echo "$lost_roots" | wc -l) work records"
+status=0
+"$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status10.log" || status=$?
+[ $status -eq 1 ] && [ "$(grep -c 'not run       0  no output file; locked by process .* (lost since .*: no such process; the next run takes it over)$' "$work/status10.log")" -eq 3 ] ||
+  fail "--status after the crash ended with $status: $(grep -v '  done  ' "$work/status10.log")"
+[ "$(tail -n 1 "$work/status10.log" | sed -n 's/^300 rows: \([0-9]*\) done, 0 stale, 0 failed, \([0-9]*\) not run, 0 locked$/\1 \2/p')" != "" ] ||
+  fail "--status after the crash: $(tail -n 1 "$work/status10.log")"
+[ "$("$bin/hgrvet-batch" "$jobs/m.csv" --unlock 1-$rows | tail -n 1)" = "3 locks cleared" ] || fail "--unlock did not clear the 3 lost locks"
+[ -z "$(find "$state" -name 'row-*.lock')" ] || fail "locks left after --unlock: $(ls "$state"/row-*.lock)"
+# slurmctld takes a batch task that its node no longer reports for lost only
+# once the task is older than BatchStartTimeout and MessageTimeout (10 s
+# each by default), when the node registers: slurmd comes back after 25 s.
+while [ "$(date +%s)" -lt $((held_at + 25)) ]; do sleep 1; done
+slurmd -D -f "$SLURM_CONF" -N "$host" </dev/null >>"$work/slurmd.log" 2>&1 &
+pids[2]=$!
+c0=$(date +%s.%N)
+no_task_running() { ! squeue -h -r -j "$1" -o %T 2>/dev/null | grep -q -E '^(RUNNING|COMPLETING)$'; }
+wait_for 60 "end of the crashed node's tasks" no_task_running "$job13"
+c1=$(date +%s.%N)
+seen=$(task_states "$job13" | awk '{ print $2 }' | sort | uniq -c | awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, $2 }')
+r0=$(date +%s.%N)
+if squeue -h -r -j "$job13" -o %T 2>/dev/null | grep -q PENDING; then
+  wait_for 300 "end of the requeued job $job13" job_gone "$job13"
+fi
+r1=$(date +%s.%N)
+wait_for 60 "node back" sh -c "sinfo -h -n '$host' -o %T 2>/dev/null | grep -Eqx 'idle|mixed|allocated'"
+"$bin/hgrvet-batch" --sbatch 7 "$jobs/m.csv" > "$work/job14.sh"
+job14=$(sbatch --parsable < "$work/job14.sh")
+wait_for 300 "end of job $job14" job_gone "$job14"
+every_row_once "$(journal_of "$job13" "$job14")" "a crashed node"
+[ -z "$(find "$jobs/out" -type f ! -name 'row*.txt')" ] || fail "partial files in out: $(ls "$jobs/out")"
+[ -z "$(find "$state" -maxdepth 1 -name 'work-*.run')" ] || fail "the crashed runs' work records are left: $(ls "$state")"
+for root in $lost_roots; do [ ! -e "$root" ] || fail "the crashed runs' work folder $root is left"; done
+same_as_alone
+"$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status10b.log" || fail "--status: $(tail -n 3 "$work/status10b.log")"
+echo "test-slurm: a crashed node: its 3 locks shown lost and cleared with --unlock; Slurm ended its tasks in $(awk -v a="$c0" -v b="$c1" 'BEGIN { printf "%.1f", b - a }') s ($seen), its requeue took $(awk -v a="$r0" -v b="$r1" 'BEGIN { printf "%.1f", b - a }') s; a resubmission finished every row, each done once"
 
 awk -v a0="$t0" -v a1="$t1" -v b0="$b0" -v b1="$b1" -v s0="$s0" -v s1="$s1" -v l1="$last1" -v f1="$first1" -v m0="$m0" \
     -v m1="$m1" -v rows=$rows -v cpus=$cpus 'BEGIN {

@@ -1,17 +1,23 @@
 # Sourced by the batch's shell tests (and scripts/test-slurm.sh); each caller
 # defines fail MESSAGE.
 
-# as_hgrvet_alone BIN_DIR MANIFEST ROWS: runs hgrvet by itself for each of the
-# first ROWS data rows of MANIFEST (station, input, output; names relative to
-# the current folder, coefficients COEFHGRV.DAT there) in a folder of its own
-# under alone/, and fails naming the first row whose output differs from the
-# one the manifest names.
+# hgrvet_alone BIN_DIR MANIFEST ROW FOLDER: runs hgrvet by itself for data
+# row ROW of MANIFEST (station, input, output; names relative to the current
+# folder, coefficients COEFHGRV.DAT there) in FOLDER, made for it; its output
+# is FOLDER/out.txt, and the row's output cell is left in $out.
+hgrvet_alone() {
+  line=$(sed -n "$(($3 + 1))p" "$2")
+  st=$(echo "$line" | cut -d, -f1) in=$(echo "$line" | cut -d, -f2) out=$(echo "$line" | cut -d, -f3)
+  mkdir -p "$4" && cp "$in" "$4/in.txt" && cp COEFHGRV.DAT "$4/"
+  (cd "$4" && printf '%s\nin.txt\nout.txt\n' "$st" | "$1/hgrvet" > /dev/null 2>&1) || true
+}
+
+# as_hgrvet_alone BIN_DIR MANIFEST ROWS: hgrvet_alone for each of the first
+# ROWS data rows of MANIFEST, in alone/ROW, failing on the first row whose
+# output differs from the one the manifest names.
 as_hgrvet_alone() {
   for r in $(seq 1 "$3"); do
-    line=$(sed -n "$((r + 1))p" "$2")
-    st=$(echo "$line" | cut -d, -f1) in=$(echo "$line" | cut -d, -f2) out=$(echo "$line" | cut -d, -f3)
-    mkdir -p "alone/$r" && cp "$in" "alone/$r/in.txt" && cp COEFHGRV.DAT "alone/$r/"
-    (cd "alone/$r" && printf '%s\nin.txt\nout.txt\n' "$st" | "$1/hgrvet" > /dev/null 2>&1) || true
+    hgrvet_alone "$1" "$2" "$r" "alone/$r"
     cmp -s "alone/$r/out.txt" "$out" || fail "row $r differs from hgrvet alone"
   done
 }
