@@ -547,27 +547,20 @@ for t in 0 3 6; do
 done
 release "$release_CANCELLED"; release "$release_KILLED"; release "$release_LOST"
 wait_for 300 "end of job $job11" job_gone "$job11"
-# A task whose only rows not done are held by the other array exits with
-# status 3, which Slurm shows as FAILED although nothing failed; until the
-# job script maps it to success, such a task is named here and let pass, and
-# any other task not COMPLETED fails the test.
-held_failed=
+# A task whose only rows not done are held by the other array ends with
+# hgrvet-batch's status 3, which the job script maps to success: every task
+# of both arrays must end COMPLETED.
 for j in "$job11" "$job12"; do
   [ "$(task_states "$j" | wc -l)" -eq 7 ] || fail "job $j: Slurm shows $(task_states "$j" | wc -l) tasks, not 7"
   while read -r t st code; do
-    [ "$st" = COMPLETED ] && continue
-    [ "$st $code" = "FAILED 3:0" ] && tail -n 1 "$state/slurm-${j}_$t.out" | grep -q ', 0 failed, [0-9]* locked by another run$' ||
-      fail "job $j task $t ended $st ($code): $(tail -n 1 "$state/slurm-${j}_$t.out")"
-    held_failed+=" ${j}_$t"
+    [ "$st" = COMPLETED ] || fail "job $j task $t ended $st ($code): $(tail -n 1 "$state/slurm-${j}_$t.out")"
   done < <(task_states "$j")
 done
-[ -z "$held_failed" ] ||
-  echo "test-slurm: FAULT: tasks$held_failed ended FAILED (exit status 3) only for rows the other array held"
 every_row_once "$(journal_of "$job11" "$job12")" "two arrays at once"
 [ -z "$(find "$jobs/out" -type f ! -name 'row*.txt')" ] || fail "partial files in out: $(ls "$jobs/out")"
 same_as_alone
 "$bin/hgrvet-batch" "$jobs/m.csv" --status > "$work/status9b.log" || fail "--status: $(tail -n 3 "$work/status9b.log")"
-echo "test-slurm: two arrays at once: every row done once, the rows the other held counted as locked, every ${held_failed:+other }task COMPLETED"
+echo "test-slurm: two arrays at once: every row done once, the rows the other held counted as locked, every task COMPLETED"
 
 # --- 10. A crashed node ------------------------------------------------------
 # While tasks 0, 3 and 6 run (held in rows 20, 150 and 280), slurmd, those

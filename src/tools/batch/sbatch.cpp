@@ -183,7 +183,15 @@ std::string sbatch_script(const ArrayJob& job) {
   std::string jobs = "\"${SLURM_CPUS_PER_TASK:-";
   jobs += std::to_string(job.cpus);
   jobs += "}\"";
-  std::vector<std::string> words{"exec",        shell_word(job.batch_program), shell_word(job.manifest),
+  // The shell waits for the batch rather than becoming it: a task whose only
+  // rows not done are held by another run (exit status 3) has done its part,
+  // and Slurm would show it FAILED. Slurm's request to stop reaches the batch
+  // itself, which stops in order; the shell only waits for it.
+  s += "# Exit status 3 (every row done but for rows another run holds, which that run answers for) ends\n"
+       "# the task as done; a request to stop goes to hgrvet-batch, which the shell waits for.\n"
+       "trap : TERM INT HUP\n"
+       "trap '[ $? -ne 3 ] || exit 0' EXIT\n";
+  std::vector<std::string> words{shell_word(job.batch_program), shell_word(job.manifest),
                                     "--rows",      "auto",
                                     "--tasks",     "0-" + last_id,
                                     "-j",          jobs,

@@ -21,6 +21,17 @@ rows=40
 "$bin/hgrvet-batch" --sbatch 4 m.csv --hgrvet "$dir/stand-in" --retries 2 > job.sh || fail "--sbatch: $(cat job.sh)"
 command=$(tail -n 1 job.sh)
 
+# The script's own shell: a task whose only rows not done are held by
+# another run (exit status 3) ends as done; any other status is the task's.
+for s in 0 1 3 4; do
+  { sed '$d' job.sh; echo "sh -c 'exit $s'"; } > status.sh
+  got=0
+  sh status.sh || got=$?
+  want=$s
+  [ "$s" -eq 3 ] && want=0
+  [ "$got" -eq "$want" ] || fail "a task whose hgrvet-batch ends with status $s ends with $got, not $want"
+done
+
 # Each row's input bytes, and the cut reckoned from them here.
 for r in $(seq 1 $rows); do wc -c < "$(sed -n "$((r + 1))p" m.csv | cut -d, -f2)"; done > sizes
 want=$(cut_by_bytes 4 < sizes)

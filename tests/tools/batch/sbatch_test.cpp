@@ -62,7 +62,11 @@ TEST(Sbatch, ScriptOfAnArray) {
             "##SBATCH --time=HOURS:MINUTES:00\n"
             "##SBATCH --account=ACCOUNT\n"
             "##SBATCH --mem-per-cpu=MEGABYTES\n"
-            "exec /opt/hgrvet/bin/hgrvet-batch /data/stations.csv --rows auto --tasks 0-6 -j "
+            "# Exit status 3 (every row done but for rows another run holds, which that run answers for) ends\n"
+            "# the task as done; a request to stop goes to hgrvet-batch, which the shell waits for.\n"
+            "trap : TERM INT HUP\n"
+            "trap '[ $? -ne 3 ] || exit 0' EXIT\n"
+            "/opt/hgrvet/bin/hgrvet-batch /data/stations.csv --rows auto --tasks 0-6 -j "
             "\"${SLURM_CPUS_PER_TASK:-4}\" --hgrvet /opt/hgrvet/bin/hgrvet --manifest-id 300:0123456789abcdef "
             "--only-missing\n");
   // A folder with a blank: quoted for sbatch and for the shell; even slices.
@@ -73,7 +77,7 @@ TEST(Sbatch, ScriptOfAnArray) {
   job.at_once = 2;
   job.manifest_id = "6:00000000000000ff";
   const std::vector<std::string> lines = test::lines_of(sbatch_script(job));
-  ASSERT_EQ(lines.size(), 21u);
+  ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[1], "# hgrvet-batch, a Slurm job array: 6 rows of /my data/m.csv in 3 tasks of 2 rows each.");
   EXPECT_EQ(lines[10], "#SBATCH --array=0-2%2");
   // One row a task: "1 row each".
@@ -82,27 +86,27 @@ TEST(Sbatch, ScriptOfAnArray) {
             "# hgrvet-batch, a Slurm job array: 6 rows of /my data/m.csv in 6 tasks of 1 row each.");
   job.tasks = 3;
   EXPECT_EQ(lines[13], "#SBATCH --output=\"/my data/m.csv.hgrvet-batch/slurm-%A_%a.out\"");
-  EXPECT_EQ(lines[20],
-            "exec /opt/hgrvet/bin/hgrvet-batch '/my data/m.csv' --rows auto --tasks 0-2 -j \"${SLURM_CPUS_PER_TASK:-4}\" "
+  EXPECT_EQ(lines[24],
+            "/opt/hgrvet/bin/hgrvet-batch '/my data/m.csv' --rows auto --tasks 0-2 -j \"${SLURM_CPUS_PER_TASK:-4}\" "
             "--hgrvet /opt/hgrvet/bin/hgrvet --manifest-id 6:00000000000000ff --only-missing");
   // --retries goes into every task's command, and the script says what it does.
   job.retries = 3;
   const std::vector<std::string> retrying = test::lines_of(sbatch_script(job));
-  ASSERT_EQ(retrying.size(), 22u);
+  ASSERT_EQ(retrying.size(), 26u);
   EXPECT_EQ(retrying[9], "# A row whose hgrvet dies by a signal (killed, out of memory) is run again, up to 3 times "
                          "(--retries).");
-  EXPECT_EQ(retrying[21], lines[20] + " --retries 3");
+  EXPECT_EQ(retrying[25], lines[24] + " --retries 3");
   // Inputs of other sizes: the cut by bytes goes into the command and is
   // said in the script. 33 bytes over 2 tasks: the 30-byte row alone, then
   // the three of 1 (by count: rows 1-2 and 3-4).
   ArrayJob uneven = job_of(2, 4, "/data/m.csv", "4:00000000000000aa");
   uneven.work = {30, 1, 1, 1};
   const std::vector<std::string> cut = test::lines_of(sbatch_script(uneven));
-  ASSERT_EQ(cut.size(), 22u);
+  ASSERT_EQ(cut.size(), 26u);
   EXPECT_EQ(cut[1], "# hgrvet-batch, a Slurm job array: 4 rows of /data/m.csv in 2 tasks of 1 to 3 rows each, cut so "
                     "that each has about the same input bytes.");
   EXPECT_EQ(cut[9], "# The slices are the ones cut when the script was printed (--slices: each task's first row).");
-  EXPECT_EQ(cut[21], "exec /opt/hgrvet/bin/hgrvet-batch /data/m.csv --rows auto --tasks 0-1 -j "
+  EXPECT_EQ(cut[25], "/opt/hgrvet/bin/hgrvet-batch /data/m.csv --rows auto --tasks 0-1 -j "
                      "\"${SLURM_CPUS_PER_TASK:-4}\" --hgrvet /opt/hgrvet/bin/hgrvet --slices 1,2 --manifest-id "
                      "4:00000000000000aa --only-missing");
   // Inputs of one size: the cut by count, and no --slices.
@@ -167,14 +171,14 @@ TEST(Sbatch, FromTheCommandLine) {
   const RunResult r = run({m, "--sbatch", "2", "--hgrvet", HGRVET_EXE});
   ASSERT_EQ(r.status, kOk) << r.err;
   const std::vector<std::string> lines = test::lines_of(r.out);
-  ASSERT_EQ(lines.size(), 21u) << r.out;
+  ASSERT_EQ(lines.size(), 25u) << r.out;
   EXPECT_EQ(lines[1], "# hgrvet-batch, a Slurm job array: 3 rows of " + m + " in 2 tasks of 2 or 1 rows each.");
   EXPECT_EQ(lines[12], "#SBATCH --cpus-per-task=1");
   // The command names this program's folder, the manifest and hgrvet by absolute names.
   const std::string batch_program =
       (fs::path(platform::own_folder()) / (std::string("hgrvet-batch") + (platform::hgrvet_file_name() + 6))).string();
   // The manifest's identity: its 3 rows and the hash of its bytes.
-  EXPECT_EQ(lines[20], "exec " + shell_word(batch_program) + " " + shell_word(m) +
+  EXPECT_EQ(lines[24], shell_word(batch_program) + " " + shell_word(m) +
                            " --rows auto --tasks 0-1 -j \"${SLURM_CPUS_PER_TASK:-1}\" --hgrvet " +
                            shell_word(fs::absolute(HGRVET_EXE).string()) + " --manifest-id " +
                            manifest_identity(3, test::slurp(dir / "m.csv")) + " --only-missing");
@@ -184,8 +188,8 @@ TEST(Sbatch, FromTheCommandLine) {
   const RunResult retrying = run({m, "--sbatch", "2", "--hgrvet", HGRVET_EXE, "--retries", "1"});
   ASSERT_EQ(retrying.status, kOk) << retrying.err;
   const std::vector<std::string> retry_lines = test::lines_of(retrying.out);
-  ASSERT_EQ(retry_lines.size(), 22u) << retrying.out;
-  EXPECT_EQ(retry_lines[21], lines[20] + " --retries 1");
+  ASSERT_EQ(retry_lines.size(), 26u) << retrying.out;
+  EXPECT_EQ(retry_lines[25], lines[24] + " --retries 1");
   EXPECT_EQ(run({m, "--sbatch", "2", "--hgrvet", HGRVET_EXE, "--retries", "101"}).status, kUsage);
   const std::vector<std::pair<std::vector<std::string>, std::string>> usage = {
       {{"--sbatch", "0"}, "--sbatch 0: give the number of tasks N (1 or more), or N%M to run at most M of them at once"},
