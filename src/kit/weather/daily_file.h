@@ -70,4 +70,20 @@ inline DailyLine daily_line(Date date, int doy, const DailyRecord& r) {
 // The file text whose records are `lines`, in order, for the years first..last.
 std::string daily_file_text(const Station& st, const std::vector<DailyLine>& lines, int first, int last);
 
+// The same text made a record at a time, so that a run need not hold its
+// lines beside the text: the header first, then each record as it is added.
+class DailyFileText {
+ public:
+  // Room is made for `lines` records of the usual length.
+  DailyFileText(const Station& st, int first, int last, std::size_t lines);
+  ~DailyFileText();
+  void add(const DailyLine& line);
+  std::string take() { return std::move(out_); }
+
+ private:
+  struct Texts;
+  std::string out_;
+  std::unique_ptr<Texts> texts_;  // the texts the records repeat, made once
+};
+
 }  // namespace hgrvet::kit

@@ -266,19 +266,20 @@ class YearsExport {
   }
 
   // The daily records as hgrvet's READ stores them, and the file's text.
+  // Each line goes into the text as it is made: no list of lines is held
+  // beside the days and the text.
   void write(const Station& st) {
-    std::vector<DailyLine> lines;
-    lines.reserve(days_.size());
     out_.records.reserve(days_.size());
     DailyRecords record;
+    DailyFileText text(st, out_.first, out_.last, days_.size());
     for (const YearDay& d : days_) {
       const DailyRecord r = record(d.precip_mm, d.tmax_f, d.tmin_f, d.tavg_f);
       out_.records.push_back(WrittenDay{d.date.year, d.date.month, d.date.day, d.doy, r.PCP, r.TMX, r.TMN, r.TAV});
-      lines.push_back(daily_line(d.date, d.doy, r));
+      text.add(daily_line(d.date, d.doy, r));
     }
     out_.days = days_.size();
-    days_ = std::vector<YearDay>();  // the text is made from the lines alone
-    out_.text = daily_file_text(st, lines, out_.first, out_.last);
+    days_ = std::vector<YearDay>();
+    out_.text = text.take();
   }
 
  private:
