@@ -165,13 +165,6 @@ DailyRecord DailyRecords::operator()(double precip_mm, double tmax_f, double tmi
 
 DailyRecord daily_record(const WeatherDay& d) { return DailyRecords()(d); }
 
-bool whole_years(const WeatherSeries& s, int* first, int* last) {
-  const Date a = s.days.front().date, b = s.days.back().date;
-  *first = (a.month == 1 && a.day == 1) ? a.year : a.year + 1;
-  *last = (b.month == 12 && b.day == 31) ? b.year : b.year - 1;
-  return *first <= *last;
-}
-
 std::string daily_file_text(const Station& st, const WeatherSeries& s, const std::vector<DailyRecord>& records,
                             int first, int last) {
   std::vector<DailyLine> lines;

@@ -51,7 +51,13 @@ DailyRecord daily_record(const WeatherDay& d);
 
 // The whole calendar years of the series: first and last, or false when the
 // series holds none.
-bool whole_years(const WeatherSeries& s, int* first, int* last);
+template <class Day>
+bool whole_years(const BasicSeries<Day>& s, int* first, int* last) {
+  const Date a = s.days.front().date, b = s.days.back().date;
+  *first = (a.month == 1 && a.day == 1) ? a.year : a.year + 1;
+  *last = (b.month == 12 && b.day == 31) ? b.year : b.year - 1;
+  return *first <= *last;
+}
 
 // The file text for the whole years first..last of the series.
 std::string daily_file_text(const Station& st, const WeatherSeries& s, const std::vector<DailyRecord>& records,

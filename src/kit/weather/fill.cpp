@@ -16,7 +16,8 @@ namespace {
 
 // Each year of a series without a whole year: its days and what it lacks.
 // "; 2019 has 214 of its 365 days (2019-04-01 to 2019-10-31), 151 lacking"
-std::string partial_years_text(const WeatherSeries& s) {
+template <class Day>
+std::string partial_years_text(const BasicSeries<Day>& s) {
   if (s.days.empty()) return {};
   constexpr std::size_t kNamed = 3;
   std::string t;
@@ -138,9 +139,10 @@ constexpr unsigned kTemperatures = bit_of(Quantity::Tmax) | bit_of(Quantity::Tmi
 // The steps of export_daily, over the days of the whole years: the days
 // taken, the absent ones reported, the gaps filled or reported, the filled
 // days listed, the maxima below their minima found, and the file made.
+template <class Day>
 class YearsExport {
  public:
-  YearsExport(const WeatherSeries& s, const Columns& cols, int max_fill, Faults& faults, DailyExport& out)
+  YearsExport(const BasicSeries<Day>& s, const Columns& cols, int max_fill, Faults& faults, DailyExport& out)
       : s_(s), cols_(cols), max_fill_(max_fill), faults_(faults), out_(out) {
     quantities_ = {Quantity::Tmax, Quantity::Tmin};
     if (s.has_tavg) quantities_.push_back(Quantity::Tavg);
@@ -161,7 +163,7 @@ class YearsExport {
       while (k < s_.days.size() && s_.days[k].date < d) ++k;
       YearDay y;
       if (k < s_.days.size() && s_.days[k].date == d) {
-        const WeatherDay& w = s_.days[k];
+        const DailyDay& w = s_.days[k];
         y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, w.tmax_c, w.tmin_c, w.date, w.doy, w.line, w.missing,
                     w.bad, false};
       } else {
@@ -403,7 +405,7 @@ class YearsExport {
            without;
   }
 
-  const WeatherSeries& s_;
+  const BasicSeries<Day>& s_;
   const Columns& cols_;
   const int max_fill_;
   Faults& faults_;
@@ -417,7 +419,8 @@ class YearsExport {
 };
 
 // The whole years of the series; false, with the fault, when it has none.
-bool take_whole_years(const WeatherSeries& s, Faults& faults, const std::string& without, DailyExport* out) {
+template <class Day>
+bool take_whole_years(const BasicSeries<Day>& s, Faults& faults, const std::string& without, DailyExport* out) {
   if (!s.days.empty() && whole_years(s, &out->first, &out->last)) return true;
   // A file none of whose rows could be read has its faults told already.
   if (s.days.empty() && !faults.empty()) return false;
@@ -435,14 +438,15 @@ bool take_whole_years(const WeatherSeries& s, Faults& faults, const std::string&
 namespace {
 // export_daily's steps; the days of `let_go`, when given (the series itself),
 // are let go once the years' days are taken from them.
-DailyExport export_years(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
-                         const std::string& without, WeatherSeries* let_go) {
+template <class Day>
+DailyExport export_years(const Station& st, const BasicSeries<Day>& s, const Columns& cols, int max_fill, Faults* found,
+                         const std::string& without, BasicSeries<Day>* let_go) {
   Faults& faults = *found;
   DailyExport out;
   if (!take_whole_years(s, faults, without, &out)) return out;
-  YearsExport years(s, cols, max_fill, faults, out);
+  YearsExport<Day> years(s, cols, max_fill, faults, out);
   years.take_days();
-  if (let_go != nullptr) let_go->days = std::vector<WeatherDay>();
+  if (let_go != nullptr) let_go->days = std::vector<Day>();
   years.report_absent_days();
   years.fill_gaps();
   years.list_filled();
@@ -456,10 +460,14 @@ DailyExport export_years(const Station& st, const WeatherSeries& s, const Column
 
 DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
                          const std::string& without) {
-  return export_years(st, s, cols, max_fill, found, without, nullptr);
+  return export_years<WeatherDay>(st, s, cols, max_fill, found, without, nullptr);
 }
 
 DailyExport export_daily_from(const Station& st, WeatherSeries* s, const Columns& cols, int max_fill, Faults* found) {
+  return export_years(st, *s, cols, max_fill, found, {}, s);
+}
+
+DailyExport export_daily_from(const Station& st, DailySeries* s, const Columns& cols, int max_fill, Faults* found) {
   return export_years(st, *s, cols, max_fill, found, {}, s);
 }
 

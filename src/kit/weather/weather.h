@@ -41,9 +41,11 @@ struct WeatherOptions {
   std::vector<std::string> trace;
 };
 
-// 144 bytes: the values are the doubles the outputs print, so they are kept
-// as read; the two masks take the room the alignment of the values leaves.
-struct WeatherDay {
+// 72 bytes: what a day gives hgrvet's daily input file (its temperatures and
+// precipitation), and its place. The values are the doubles the outputs
+// print, so they are kept as read; the two masks take the room the alignment
+// of the values leaves.
+struct DailyDay {
   int line = 0;  // line of the CSV file
   Date date;
   int doy = 0;   // day of the year as hgrvet counts it
@@ -52,14 +54,20 @@ struct WeatherDay {
   double tmax_c = 0, tmin_c = 0;
   double tmax_f = 0, tmin_f = 0, tavg_f = 0;  // for the daily input file
   double precip_mm = 0;                       // 0 when the file has no precipitation column
+  bool lacks(Quantity q) const { return (missing >> static_cast<int>(q)) & 1u; }
+};
+
+// 144 bytes: a day with the inputs of the ASCE computation and the reference
+// ET the file gives, for the calibration.
+struct WeatherDay : DailyDay {
   double ea_kpa = 0, rs_mj = 0, uz_ms = 0;    // ASCE inputs, when the weather columns are used
   double given_mm[kReferences] = {0, 0};      // reference ET taken from the file
   double network_mm[kReferences] = {0, 0};    // the network's own ETos / ETrs, to compare with
   double humidity[2] = {0, 0};                // the humidity column(s) as read, working units
-  bool lacks(Quantity q) const { return (missing >> static_cast<int>(q)) & 1u; }
 };
 
-static_assert(static_cast<int>(Quantity::kCount) <= 16, "a WeatherDay's masks have a bit for every quantity");
+static_assert(static_cast<int>(Quantity::kCount) <= 16, "a day's masks have a bit for every quantity");
+static_assert(sizeof(DailyDay) <= 72 && sizeof(WeatherDay) <= 144, "a day takes the room its values need");
 
 // How often each text that stands for no value was met, in the order first met
 // ("" for an empty cell).
@@ -79,12 +87,12 @@ struct SuspectPlaceholder {
   int cells = 0;
 };
 
-struct WeatherSeries {
+// What the read found out about a file, beside its days.
+struct SeriesShape {
   std::string file;
   int header_line = 1;  // the line of the file's header row
   bool decimal_comma = false;  // its numbers were read with a decimal comma
   std::vector<MissingCount> missing_counts;
-  std::vector<WeatherDay> days;
   bool given[kReferences] = {false, false};  // ETos / ETrs taken from columns
   bool network[kReferences] = {false, false};  // the network's own ETos / ETrs read to compare with
   std::string layout;  // how the file was read: "read as a KNMI daily export; ...", or empty
@@ -94,6 +102,16 @@ struct WeatherSeries {
   bool has_tavg = false, has_precip = false;
   std::vector<SuspectPlaceholder> suspects;  // in the order first met
 };
+// The days of a file as one of the two day records above.
+template <class Day>
+struct BasicSeries : SeriesShape {
+  std::vector<Day> days;
+};
+using WeatherSeries = BasicSeries<WeatherDay>;
+// A series read for hgrvet's daily input file alone (hgrvet-convert): half
+// the room a day, the ASCE inputs and reference ET not kept (their cells are
+// still read and checked).
+using DailySeries = BasicSeries<DailyDay>;
 
 // The physical limits of a quantity's daily value, in working units: beyond
 // them a cell is refused as it is read.
@@ -138,12 +156,17 @@ WeatherSeries read_weather(const CsvTable& table, const Columns& columns, const 
 WeatherSeries read_weather(const CsvTable& table, const Columns& columns, const WeatherOptions& options,
                            Faults* faults);
 
+// The same for hgrvet's daily input file alone (the options' `references`
+// is not looked at: no reference ET is needed).
+DailySeries read_daily_weather(const CsvTable& table, const Columns& columns, const WeatherOptions& options,
+                               Faults* faults);
+
 // The first quantity that the fit needs and the day lacks (temperatures, the
 // ASCE inputs or the given reference ET); Quantity::kCount when none.
 Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d);
 // The same for a record of hgrvet's daily input file (temperatures, and
 // precipitation when the file has it).
-Quantity lacking_for_daily_file(const WeatherSeries& s, const WeatherDay& d);
+Quantity lacking_for_daily_file(const WeatherSeries& s, const DailyDay& d);
 
 std::string date_text(Date d);  // YYYY-MM-DD
 // The same written at `at` (room for 16 characters), returning its end.
