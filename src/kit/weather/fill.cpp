@@ -1,6 +1,7 @@
 #include "kit/weather/fill.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "kit/base/failure.h"
@@ -101,17 +102,18 @@ namespace {
 
 // A day of the whole years written, as the daily file carries it: its four
 // values in the file's units, its temperatures in degrees C, what it lacks
-// and which of its cells were faults. 80 bytes, not a copy of the series'
-// day, and all the export needs of it once the days are taken.
+// and which of its cells were faults. 64 bytes, not a copy of the series'
+// day, and all the export needs of it once the days are taken: of its
+// temperatures in degrees C only whether the maximum is below the minimum.
 struct YearDay {
   double tmax_f = 0, tmin_f = 0, tavg_f = 0, precip_mm = 0;
-  double tmax_c = 0, tmin_c = 0;
   Date date;
   int doy = 0;
   int line = 0;             // the day's CSV line; 0 when it had no row
   unsigned missing = 0;     // as WeatherDay::missing, less what was filled
   std::uint16_t bad = 0;    // as WeatherDay::bad
   bool refilled = false;    // a value of it was filled
+  bool below = false;       // the series' maximum in degrees C is below its minimum
 };
 
 // The daily file's value of a quantity, in the unit the file carries.
@@ -164,8 +166,8 @@ class YearsExport {
       YearDay y;
       if (k < s_.days.size() && s_.days[k].date == d) {
         const DailyDay& w = s_.days[k];
-        y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, w.tmax_c, w.tmin_c, w.date, w.doy, w.line, w.missing,
-                    w.bad, false};
+        y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, w.date, w.doy, w.line, w.missing, w.bad, false,
+                    w.tmax_c < w.tmin_c};
       } else {
         y.date = d;
         y.doy = day_of_year(d.year, d.month, d.day);
@@ -256,9 +258,7 @@ class YearsExport {
       if ((d.missing | d.bad) & kTemperatures) continue;
       // The temperatures in degrees C of a filled day follow its filled
       // degrees F; any other day's are the series'.
-      const double tmax_c = d.refilled ? fahrenheit_to_celsius(d.tmax_f) : d.tmax_c;
-      const double tmin_c = d.refilled ? fahrenheit_to_celsius(d.tmin_f) : d.tmin_c;
-      if (!(tmax_c < tmin_c)) continue;
+      if (!(d.refilled ? fahrenheit_to_celsius(d.tmax_f) < fahrenheit_to_celsius(d.tmin_f) : d.below)) continue;
       const int line = d.line != 0 ? d.line : next_line(i);
       faults_.add("below", line, place(s_.file, line, tx.index + 1, tx.name),
                   "the maximum " + number(d.tmax_f, 2) + " F is below the minimum " + number(d.tmin_f, 2) + " F on " +
@@ -268,19 +268,27 @@ class YearsExport {
   }
 
   // The daily records as hgrvet's READ stores them, and the file's text.
-  // Each line goes into the text as it is made: no list of lines is held
-  // beside the days and the text.
+  // The days are let go before the text is made: beside the records only
+  // the four fields' hundredths of each line are held meanwhile (the date
+  // and the day of the year are the record's).
   void write(const Station& st) {
     out_.records.reserve(days_.size());
+    std::vector<Hundredths> fields;
+    fields.reserve(days_.size());
     DailyRecords record;
-    DailyFileText text(st, out_.first, out_.last, days_.size());
     for (const YearDay& d : days_) {
       const DailyRecord r = record(d.precip_mm, d.tmax_f, d.tmin_f, d.tavg_f);
       out_.records.push_back(WrittenDay{d.date.year, d.date.month, d.date.day, d.doy, r.PCP, r.TMX, r.TMN, r.TAV});
-      text.add(daily_line(d.date, d.doy, r));
+      fields.push_back(Hundredths{narrow(r.pcp), narrow(r.tmx), narrow(r.tmn), narrow(r.tav)});
     }
     out_.days = days_.size();
     days_ = std::vector<YearDay>();
+    DailyFileText text(st, out_.first, out_.last, fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const WrittenDay& w = out_.records[i];
+      const Hundredths& h = fields[i];
+      text.add(DailyLine{Date{w.NY, w.IM, w.ID}, w.JD, h.pcp, h.tmx, h.tmn, h.tav});
+    }
     out_.text = text.take();
   }
 
@@ -293,6 +301,16 @@ class YearsExport {
     bool edge;   // at the start or end of the years: nothing to fill from on one side
     std::string text;
   };
+  // A line's four fields in hundredths: a value within its quantity's
+  // physical limits needs at most seven digits.
+  struct Hundredths {
+    std::int32_t pcp, tmx, tmn, tav;
+  };
+  static std::int32_t narrow(std::int64_t h) {
+    if (h < INT32_MIN || h > INT32_MAX) throw Failure("internal error: the daily field of " + std::to_string(h) +
+                                                      " hundredths cannot be written");
+    return static_cast<std::int32_t>(h);
+  }
   // The values filled on a day, and how.
   struct DayFills {
     std::vector<Quantity> quantities;
