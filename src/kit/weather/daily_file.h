@@ -51,8 +51,8 @@ DailyRecord daily_record(const WeatherDay& d);
 
 // The whole calendar years of the series: first and last, or false when the
 // series holds none.
-template <class Day>
-bool whole_years(const BasicSeries<Day>& s, int* first, int* last) {
+template <class Day, class List>
+bool whole_years(const BasicSeries<Day, List>& s, int* first, int* last) {
   const Date a = s.days.front().date, b = s.days.back().date;
   *first = (a.month == 1 && a.day == 1) ? a.year : a.year + 1;
   *last = (b.month == 12 && b.day == 31) ? b.year : b.year - 1;

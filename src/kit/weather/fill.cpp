@@ -17,8 +17,8 @@ namespace {
 
 // Each year of a series without a whole year: its days and what it lacks.
 // "; 2019 has 214 of its 365 days (2019-04-01 to 2019-10-31), 151 lacking"
-template <class Day>
-std::string partial_years_text(const BasicSeries<Day>& s) {
+template <class Day, class List>
+std::string partial_years_text(const BasicSeries<Day, List>& s) {
   if (s.days.empty()) return {};
   constexpr std::size_t kNamed = 3;
   std::string t;
@@ -141,10 +141,10 @@ constexpr unsigned kTemperatures = bit_of(Quantity::Tmax) | bit_of(Quantity::Tmi
 // The steps of export_daily, over the days of the whole years: the days
 // taken, the absent ones reported, the gaps filled or reported, the filled
 // days listed, the maxima below their minima found, and the file made.
-template <class Day>
+template <class Day, class List>
 class YearsExport {
  public:
-  YearsExport(const BasicSeries<Day>& s, const Columns& cols, int max_fill, Faults& faults, DailyExport& out)
+  YearsExport(const BasicSeries<Day, List>& s, const Columns& cols, int max_fill, Faults& faults, DailyExport& out)
       : s_(s), cols_(cols), max_fill_(max_fill), faults_(faults), out_(out) {
     quantities_ = {Quantity::Tmax, Quantity::Tmin};
     if (s.has_tavg) quantities_.push_back(Quantity::Tavg);
@@ -157,14 +157,15 @@ class YearsExport {
     unsigned absent_mask = 0;
     for (Quantity q : quantities_) absent_mask |= bit_of(q);
     days_.reserve(static_cast<std::size_t>(out_.last - out_.first + 1) * 366);
+    const auto date_at = [this](std::size_t i) { return date_of(s_.days, i); };
     std::size_t k = 0;
-    for (; k < s_.days.size() && s_.days[k].date.year < out_.first; ++k) {
+    for (; k < s_.days.size() && date_at(k).year < out_.first; ++k) {
     }
-    if (k > 0) out_.left_out.push_back({s_.days.front().date, s_.days[k - 1].date});
+    if (k > 0) out_.left_out.push_back({date_at(0), date_at(k - 1)});
     for (Date d{out_.first, 1, 1}; d.year <= out_.last; d = next_day(d)) {
-      while (k < s_.days.size() && s_.days[k].date < d) ++k;
+      while (k < s_.days.size() && date_at(k) < d) ++k;
       YearDay y;
-      if (k < s_.days.size() && s_.days[k].date == d) {
+      if (k < s_.days.size() && date_at(k) == d) {
         const DailyDay& w = s_.days[k];
         y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, w.date, w.doy, w.line, w.missing, w.bad, false,
                     w.tmax_c < w.tmin_c};
@@ -175,8 +176,8 @@ class YearsExport {
       }
       days_.push_back(y);
     }
-    while (k < s_.days.size() && s_.days[k].date.year <= out_.last) ++k;
-    if (k < s_.days.size()) out_.left_out.push_back({s_.days[k].date, s_.days.back().date});
+    while (k < s_.days.size() && date_at(k).year <= out_.last) ++k;
+    if (k < s_.days.size()) out_.left_out.push_back({date_at(k), date_at(s_.days.size() - 1)});
     last_line_ = s_.days.back().line;
   }
 
@@ -423,7 +424,7 @@ class YearsExport {
            without;
   }
 
-  const BasicSeries<Day>& s_;
+  const BasicSeries<Day, List>& s_;
   const Columns& cols_;
   const int max_fill_;
   Faults& faults_;
@@ -437,8 +438,8 @@ class YearsExport {
 };
 
 // The whole years of the series; false, with the fault, when it has none.
-template <class Day>
-bool take_whole_years(const BasicSeries<Day>& s, Faults& faults, const std::string& without, DailyExport* out) {
+template <class Day, class List>
+bool take_whole_years(const BasicSeries<Day, List>& s, Faults& faults, const std::string& without, DailyExport* out) {
   if (!s.days.empty() && whole_years(s, &out->first, &out->last)) return true;
   // A file none of whose rows could be read has its faults told already.
   if (s.days.empty() && !faults.empty()) return false;
@@ -456,15 +457,15 @@ bool take_whole_years(const BasicSeries<Day>& s, Faults& faults, const std::stri
 namespace {
 // export_daily's steps; the days of `let_go`, when given (the series itself),
 // are let go once the years' days are taken from them.
-template <class Day>
-DailyExport export_years(const Station& st, const BasicSeries<Day>& s, const Columns& cols, int max_fill, Faults* found,
-                         const std::string& without, BasicSeries<Day>* let_go) {
+template <class Day, class List>
+DailyExport export_years(const Station& st, const BasicSeries<Day, List>& s, const Columns& cols, int max_fill, Faults* found,
+                         const std::string& without, BasicSeries<Day, List>* let_go) {
   Faults& faults = *found;
   DailyExport out;
   if (!take_whole_years(s, faults, without, &out)) return out;
-  YearsExport<Day> years(s, cols, max_fill, faults, out);
+  YearsExport<Day, List> years(s, cols, max_fill, faults, out);
   years.take_days();
-  if (let_go != nullptr) let_go->days = std::vector<Day>();
+  if (let_go != nullptr) let_go->days = List();
   years.report_absent_days();
   years.fill_gaps();
   years.list_filled();
@@ -478,7 +479,7 @@ DailyExport export_years(const Station& st, const BasicSeries<Day>& s, const Col
 
 DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
                          const std::string& without) {
-  return export_years<WeatherDay>(st, s, cols, max_fill, found, without, nullptr);
+  return export_years<WeatherDay, std::vector<WeatherDay>>(st, s, cols, max_fill, found, without, nullptr);
 }
 
 DailyExport export_daily_from(const Station& st, WeatherSeries* s, const Columns& cols, int max_fill, Faults* found) {

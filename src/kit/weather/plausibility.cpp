@@ -215,8 +215,8 @@ void placeholders_read_as_data(const SeriesShape& s, const Columns& cols, std::v
 }  // namespace
 
 namespace {
-template <class Day>
-std::vector<Implausible> implausible_of(const BasicSeries<Day>& s, const Columns& cols, const Station& st) {
+template <class Day, class List>
+std::vector<Implausible> implausible_of(const BasicSeries<Day, List>& s, const Columns& cols, const Station& st) {
   std::vector<Implausible> found;
   // The warmest calendar month by its mean maximum, over every year.
   double sum[12] = {}, rs_ratio[12] = {};

@@ -1,6 +1,7 @@
 #include "kit/weather/weather.h"
 
 #include <optional>
+#include <type_traits>
 
 #include <algorithm>
 #include <array>
@@ -53,6 +54,69 @@ char* put_unusual_date_text(char* at, Date d) {
   const std::size_t size = std::min<std::size_t>(text.size(), 15);
   std::memcpy(at, text.data(), size);
   return at + size;
+}
+
+namespace {
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+bool same_day(const DailyDay& a, const DailyDay& b) {
+  return a.line == b.line && a.date == b.date && a.doy == b.doy && a.missing == b.missing && a.bad == b.bad &&
+         bits(a.tmax_c) == bits(b.tmax_c) && bits(a.tmin_c) == bits(b.tmin_c) && bits(a.tmax_f) == bits(b.tmax_f) &&
+         bits(a.tmin_f) == bits(b.tmin_f) && bits(a.tavg_f) == bits(b.tavg_f) && bits(a.precip_mm) == bits(b.precip_mm);
+}
+}  // namespace
+
+DailyDays::Packed DailyDays::packed(const DailyDay& d, std::uint8_t form) {
+  Packed p{};
+  p.line = d.line;
+  p.year = static_cast<std::int16_t>(d.date.year);
+  p.month = static_cast<std::uint8_t>(d.date.month);
+  p.day = static_cast<std::uint8_t>(d.date.day);
+  p.doy = static_cast<std::uint16_t>(d.doy);
+  p.missing = d.missing;
+  p.bad = d.bad;
+  p.form = form;
+  p.values[0] = (form & kCelsiusGiven) ? d.tmax_c : d.tmax_f;
+  p.values[1] = (form & (kCelsiusGiven << 1)) ? d.tmin_c : d.tmin_f;
+  p.values[2] = d.tavg_f;
+  p.values[3] = d.precip_mm;
+  return p;
+}
+
+DailyDay DailyDays::unpacked(const Packed& p) const {
+  if (p.form & kWhole) return whole_[static_cast<std::size_t>(bits(p.values[0]))];
+  DailyDay d;
+  d.line = p.line;
+  d.date = Date{p.year, p.month, p.day};
+  d.doy = p.doy;
+  d.missing = p.missing;
+  d.bad = p.bad;
+  // The other degrees of a pair as the reader makes them; a value the cell
+  // does not give is 0 in both.
+  const auto pair = [&](Quantity q, bool celsius_given, double v, double* c, double* f) {
+    if (d.lacks(q)) return;
+    *c = celsius_given ? v : fahrenheit_to_celsius(v);
+    *f = celsius_given ? celsius_to_fahrenheit(v) : v;
+  };
+  pair(Quantity::Tmax, p.form & kCelsiusGiven, p.values[0], &d.tmax_c, &d.tmax_f);
+  pair(Quantity::Tmin, p.form & (kCelsiusGiven << 1), p.values[1], &d.tmin_c, &d.tmin_f);
+  d.tavg_f = p.values[2];
+  d.precip_mm = p.values[3];
+  return d;
+}
+
+void DailyDays::push_back(const DailyDay& d) {
+  // Of each pair, the degrees C are given when the degrees F are not the
+  // ones they come from.
+  std::uint8_t form = 0;
+  if (bits(fahrenheit_to_celsius(d.tmax_f)) != bits(d.tmax_c)) form |= kCelsiusGiven;
+  if (bits(fahrenheit_to_celsius(d.tmin_f)) != bits(d.tmin_c)) form |= kCelsiusGiven << 1;
+  Packed p = packed(d, form);
+  if (!same_day(unpacked(p), d)) {
+    p.form = kWhole;
+    p.values[0] = std::bit_cast<double>(static_cast<std::uint64_t>(whole_.size()));
+    whole_.push_back(d);
+  }
+  packed_.push_back(p);
 }
 
 std::string date_text(Date d) {
@@ -301,10 +365,10 @@ void require_weather_columns(const CsvTable& t, const Columns& cols, SeriesShape
 
 // The series' shape, from its columns alone: what is given, what is read to
 // compare with, where ea comes from, and whether the weather is read.
-template <class Day>
-BasicSeries<Day> series_of_columns(const CsvTable& t, const Columns& cols, const WeatherOptions& opt) {
+template <class Day, class List>
+BasicSeries<Day, List> series_of_columns(const CsvTable& t, const Columns& cols, const WeatherOptions& opt) {
   require_columns(t, cols);
-  BasicSeries<Day> s;
+  BasicSeries<Day, List> s;
   s.file = t.file;
   s.header_line = t.header_line;
   s.given[0] = cols.has(Quantity::Etos);
@@ -340,9 +404,9 @@ bool writes_decimal_comma(const CsvTable& t, const Columns& cols) {
 // What a read keeps from row to row: the missing-value texts and numbers,
 // each cell text's number, the date form compiled once, each year's days
 // before its months, and the numbers of each column beyond its limits.
-template <class Day>
+template <class Day, class List>
 struct SeriesReading {
-  SeriesReading(const CsvTable& t, const Columns& c, const WeatherOptions& o, BasicSeries<Day>& series, Faults& f)
+  SeriesReading(const CsvTable& t, const Columns& c, const WeatherOptions& o, BasicSeries<Day, List>& series, Faults& f)
       : table(t), cols(c), opt(o), s(series), faults(f), placeholders(placeholders_of(o.missing)),
         suspect_values(suspects_left_out(placeholders)), missing_start(missing_starts(placeholders)),
         numbers(t.rows.size() * t.header.size(), placeholders, suspect_values), form(o.date_format),
@@ -351,7 +415,7 @@ struct SeriesReading {
   const CsvTable& table;
   const Columns& cols;
   const WeatherOptions& opt;
-  BasicSeries<Day>& s;
+  BasicSeries<Day, List>& s;
   Faults& faults;
   const Placeholders placeholders;
   const std::vector<double> suspect_values;  // the default list's numbers that the list given leaves out
@@ -363,6 +427,12 @@ struct SeriesReading {
   const std::string date_form;  // as messages name it
   int months_year = 0;
   int days_before[12] = {};
+  // The last day kept, which the next must follow.
+  struct Previous {
+    Date date;
+    int line;
+  };
+  std::optional<Previous> previous_;
   std::vector<std::string_view> scratch;  // the cells of a row split again
 
   static std::vector<double> suspects_left_out(const Placeholders& placeholders) {
@@ -384,22 +454,42 @@ struct SeriesReading {
   // Every row in turn; a row whose date is refused is left out.
   void read_rows() {
     s.days.reserve(table.rows.size());
+    Day aside;
     for (const CsvRow& row : table.rows) {
-      // The day is made in its place in the series (room for every row was
-      // made above), and taken back when its row is refused.
-      Day& d = s.days.emplace_back();
+      Day& d = start_day(aside);
       RowReader r{table,  row,          table.cells_of(row, &scratch), opt,          d,
                   faults, placeholders, missing_start,                 s.missing_counts, s.suspects,
                   out_of_range, s.decimal_comma, numbers};
       d.line = row.line;
       if (!read_date(r, d) || !in_order(r, d)) {
-        s.days.pop_back();
+        drop_day();
         continue;
       }
+      previous_ = Previous{d.date, d.line};
       take_day_of_year(d);
       read_temperatures(r, d);
       read_references(r, d);
+      keep_day(d);
     }
+  }
+
+  // A day of a list of the day records themselves is made in its place in
+  // the series (room for every row was made above), and taken back when its
+  // row is refused; a packed day is made aside and packed once it is read.
+  static constexpr bool kInPlace = std::is_same_v<List, std::vector<Day>>;
+  Day& start_day(Day& aside) {
+    if constexpr (kInPlace) {
+      return s.days.emplace_back();
+    } else {
+      aside = Day();
+      return aside;
+    }
+  }
+  void drop_day() {
+    if constexpr (kInPlace) s.days.pop_back();
+  }
+  void keep_day(const Day& d) {
+    if constexpr (!kInPlace) s.days.push_back(d);
   }
 
   // The weather of the ASCE computation and the reference ET the file gives.
@@ -440,9 +530,9 @@ struct SeriesReading {
 
   // The day after the one before it; false for a day again or out of order.
   bool in_order(const RowReader& r, const DailyDay& d) const {
-    if (s.days.size() < 2) return true;
+    if (!previous_) return true;
     const ColumnUse& dc = cols.date_column();
-    const DailyDay& prev = s.days[s.days.size() - 2];
+    const Previous& prev = *previous_;
     if (d.date == prev.date) {
       r.fail("again", dc, "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")",
              "remove one of the two rows for " + date_text(d.date) + " from the CSV file");
@@ -538,11 +628,11 @@ struct SeriesReading {
 }  // namespace
 
 namespace {
-template <class Day>
-BasicSeries<Day> read_series(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
-  BasicSeries<Day> s = series_of_columns<Day>(t, cols, opt);
+template <class Day, class List>
+BasicSeries<Day, List> read_series(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
+  BasicSeries<Day, List> s = series_of_columns<Day, List>(t, cols, opt);
   s.decimal_comma = opt.decimal_comma || writes_decimal_comma(t, cols);
-  SeriesReading<Day> reading(t, cols, opt, s, *found);
+  SeriesReading<Day, List> reading(t, cols, opt, s, *found);
   reading.read_rows();
   reading.name_likely_units();
   return s;
@@ -550,13 +640,13 @@ BasicSeries<Day> read_series(const CsvTable& t, const Columns& cols, const Weath
 }  // namespace
 
 WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
-  return read_series<WeatherDay>(t, cols, opt, found);
+  return read_series<WeatherDay, std::vector<WeatherDay>>(t, cols, opt, found);
 }
 
 DailySeries read_daily_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
   WeatherOptions daily = opt;
   daily.references = false;
-  return read_series<DailyDay>(t, cols, daily, found);
+  return read_series<DailyDay, DailyDays>(t, cols, daily, found);
 }
 
 Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d) {

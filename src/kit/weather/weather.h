@@ -5,6 +5,7 @@
 // that stand for a missing value. Such a value is marked missing; the caller
 // decides what a day without it can still be used for.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -102,16 +103,86 @@ struct SeriesShape {
   bool has_tavg = false, has_precip = false;
   std::vector<SuspectPlaceholder> suspects;  // in the order first met
 };
-// The days of a file as one of the two day records above.
+// The days of a series read for hgrvet's daily input file alone, 48 bytes a
+// day: the date packed, and of each temperature one double, the one the
+// file gives (degrees F, or degrees C in whatever scale), the other made
+// from it as the reader makes it; an absent value is 0 in both. A day is
+// given back as the DailyDay it was made from, to the bit: each is packed,
+// unpacked and compared as it is kept, and one that does not come back the
+// same (a cell that is a fault, a year beyond 16 bits) is kept whole beside
+// the others.
+class DailyDays {
+ public:
+  std::size_t size() const { return packed_.size(); }
+  bool empty() const { return packed_.empty(); }
+  void reserve(std::size_t n) { packed_.reserve(n); }
+  void push_back(const DailyDay& d);
+  DailyDay operator[](std::size_t i) const { return unpacked(packed_[i]); }
+  // The date alone, without the values.
+  Date date(std::size_t i) const {
+    const Packed& p = packed_[i];
+    return (p.form & kWhole) ? whole_[static_cast<std::size_t>(std::bit_cast<std::uint64_t>(p.values[0]))].date
+                             : Date{p.year, p.month, p.day};
+  }
+  DailyDay front() const { return (*this)[0]; }
+  DailyDay back() const { return (*this)[size() - 1]; }
+
+  class const_iterator {
+   public:
+    const_iterator(const DailyDays* days, std::size_t i) : days_(days), i_(i) {}
+    DailyDay operator*() const { return (*days_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+
+   private:
+    const DailyDays* days_;
+    std::size_t i_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+ private:
+  // How a temperature's pair is kept: the degrees F given and the degrees C
+  // made from them, or the other way round.
+  static constexpr std::uint8_t kCelsiusGiven = 1;    // a bit per temperature: max, min
+  static constexpr std::uint8_t kAverageMade = 4;     // tavg_f is the midpoint of max and min
+  static constexpr std::uint8_t kWhole = 8;           // kept whole in whole_, values[0] its index
+  struct Packed {
+    std::int32_t line;
+    std::int16_t year;
+    std::uint8_t month, day;
+    std::uint16_t doy, missing, bad;
+    std::uint8_t form;
+    double values[4];  // tmax, tmin (as given), tavg_f, precip_mm
+  };
+  static_assert(sizeof(double) == 8 && alignof(double) <= 8, "a packed day is 48 bytes");
+  static Packed packed(const DailyDay& d, std::uint8_t form);
+  DailyDay unpacked(const Packed& p) const;
+  std::vector<Packed> packed_;
+  std::vector<DailyDay> whole_;
+};
+
+// The date of day i of either list.
+inline Date date_of(const DailyDays& days, std::size_t i) { return days.date(i); }
 template <class Day>
+Date date_of(const std::vector<Day>& days, std::size_t i) {
+  return days[i].date;
+}
+
+// The days of a file as one of the two day records above.
+template <class D, class List = std::vector<D>>
 struct BasicSeries : SeriesShape {
-  std::vector<Day> days;
+  using Day = D;
+  List days;
 };
 using WeatherSeries = BasicSeries<WeatherDay>;
-// A series read for hgrvet's daily input file alone (hgrvet-convert): half
-// the room a day, the ASCE inputs and reference ET not kept (their cells are
-// still read and checked).
-using DailySeries = BasicSeries<DailyDay>;
+// A series read for hgrvet's daily input file alone (hgrvet-convert): a third
+// of the room a day, the ASCE inputs and reference ET not kept (their cells
+// are still read and checked).
+using DailySeries = BasicSeries<DailyDay, DailyDays>;
 
 // The physical limits of a quantity's daily value, in working units: beyond
 // them a cell is refused as it is read.

@@ -66,6 +66,18 @@ std::vector<Case> cases() {
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
+// Every field the same, each value to the bit.
+void expect_same_day(const DailyDay& got, const DailyDay& want) {
+  EXPECT_EQ(got.line, want.line);
+  EXPECT_TRUE(got.date == want.date);
+  EXPECT_EQ(got.doy, want.doy);
+  EXPECT_EQ(got.missing, want.missing);
+  EXPECT_EQ(got.bad, want.bad);
+  const double DailyDay::*values[] = {&DailyDay::tmax_c, &DailyDay::tmin_c, &DailyDay::tmax_f,
+                                      &DailyDay::tmin_f, &DailyDay::tavg_f, &DailyDay::precip_mm};
+  for (const double DailyDay::*v : values) EXPECT_EQ(bits(got.*v), bits(want.*v));
+}
+
 std::vector<std::string> lines_of(const std::vector<Implausible>& found) {
   std::vector<std::string> v;
   for (const Implausible& x : found) v.push_back(x.line());
@@ -89,17 +101,8 @@ TEST(DailySeriesTest, KeepsEveryDailyValueOfTheFullRead) {
     ASSERT_EQ(daily.days.size(), full.days.size());
     ASSERT_GT(daily.days.size(), 50u);
     for (std::size_t i = 0; i < full.days.size(); ++i) {
-      const WeatherDay& f = full.days[i];
-      const DailyDay& d = daily.days[i];
-      SCOPED_TRACE(f.line);
-      EXPECT_EQ(d.line, f.line);
-      EXPECT_TRUE(d.date == f.date);
-      EXPECT_EQ(d.doy, f.doy);
-      EXPECT_EQ(d.missing, f.missing);
-      EXPECT_EQ(d.bad, f.bad);
-      const double DailyDay::*values[] = {&DailyDay::tmax_c, &DailyDay::tmin_c, &DailyDay::tmax_f,
-                                          &DailyDay::tmin_f, &DailyDay::tavg_f, &DailyDay::precip_mm};
-      for (const double DailyDay::*v : values) EXPECT_EQ(bits(d.*v), bits(f.*v));
+      SCOPED_TRACE(full.days[i].line);
+      expect_same_day(daily.days[i], full.days[i]);
     }
     EXPECT_EQ(missing_counts_text(daily.missing_counts), missing_counts_text(full.missing_counts));
     EXPECT_EQ(daily.suspects.size(), full.suspects.size());
@@ -142,6 +145,57 @@ TEST(DailySeriesTest, TheFixtureMeetsEachKindOfFault) {
   for (const char* kind : {"is not a number", "is duplicated", "is not a date", "is outside"})
     EXPECT_NE(all.find(kind), std::string::npos) << kind << "\n" << all;
   EXPECT_NE(missing_counts_text(s.missing_counts).find("\"NA\""), std::string::npos);
+}
+
+// Days packed and given back: each as it was made, to the bit, whether its
+// pair of degrees is one the reader makes or not.
+TEST(DailyDaysTest, GivesBackEachDayAsItWasMade) {
+  const auto day = [](int line, Date date, double tmax_f, double tmin_f) {
+    DailyDay d;
+    d.line = line;
+    d.date = date;
+    d.doy = date.day;
+    d.tmax_f = tmax_f;
+    d.tmin_f = tmin_f;
+    d.tmax_c = (tmax_f - 32.0) / 1.8;
+    d.tmin_c = (tmin_f - 32.0) / 1.8;
+    d.tavg_f = (tmax_f + tmin_f) / 2.0;
+    d.precip_mm = 0.13 * 25.4;
+    return d;
+  };
+  std::vector<DailyDay> made;
+  made.push_back(day(2, {2019, 1, 1}, 45.67, 12.34));  // degrees F given
+  DailyDay c = day(3, {2019, 1, 2}, 0, 0);            // degrees C given, in tenths
+  c.tmax_c = 235 * 0.1;
+  c.tmin_c = -0.0;
+  c.tmax_f = c.tmax_c * 1.8 + 32.0;
+  c.tmin_f = c.tmin_c * 1.8 + 32.0;
+  made.push_back(c);
+  DailyDay lacking = day(4, {2019, 1, 3}, 0, 0);  // no maximum: 0 in both
+  lacking.missing = 1u << static_cast<int>(Quantity::Tmax);
+  lacking.tmax_c = lacking.tmax_f = 0;
+  made.push_back(lacking);
+  DailyDay fault = day(5, {2019, 1, 4}, 500, 20);  // a cell beyond its limits: 0 C beside the F written
+  fault.bad = 1u << static_cast<int>(Quantity::Tmax);
+  fault.tmax_c = 0;
+  made.push_back(fault);
+  made.push_back(day(6, {40000, 12, 31}, 50, 40));  // a year beyond 16 bits
+  DailyDay odd = day(7, {2019, 1, 5}, 60, 50);       // degrees C that neither degrees F give
+  odd.tmax_c = 15.5;
+  made.push_back(odd);
+  made.push_back(day(8, {2019, 1, 6}, -0.0, -40.0));
+  DailyDays days;
+  for (const DailyDay& d : made) days.push_back(d);
+  ASSERT_EQ(days.size(), made.size());
+  std::size_t i = 0;
+  for (const DailyDay d : days) {
+    SCOPED_TRACE(made[i].line);
+    expect_same_day(d, made[i]);
+    EXPECT_TRUE(days.date(i) == made[i].date);
+    ++i;
+  }
+  EXPECT_EQ(i, made.size());
+  EXPECT_TRUE(days.back().date == made.back().date);
 }
 
 }  // namespace
