@@ -100,21 +100,34 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
 
 namespace {
 
+// A date of the years written in four bytes: a year of four digits (every
+// date the reader takes has one), a month, a day.
+struct ShortDate {
+  std::int16_t year = 0;
+  std::uint8_t month = 0, day = 0;
+  ShortDate() = default;
+  explicit ShortDate(Date d)
+      : year(static_cast<std::int16_t>(d.year)), month(static_cast<std::uint8_t>(d.month)),
+        day(static_cast<std::uint8_t>(d.day)) {}
+  operator Date() const { return Date{year, month, day}; }
+};
+
 // A day of the whole years written, as the daily file carries it: its four
-// values in the file's units, its temperatures in degrees C, what it lacks
-// and which of its cells were faults. 64 bytes, not a copy of the series'
-// day, and all the export needs of it once the days are taken: of its
-// temperatures in degrees C only whether the maximum is below the minimum.
+// values in the file's units, what it lacks and which of its cells were
+// faults. 48 bytes, not a copy of the series' day, and all the export needs
+// of it once the days are taken: of its temperatures in degrees C only
+// whether the maximum is below the minimum.
 struct YearDay {
   double tmax_f = 0, tmin_f = 0, tavg_f = 0, precip_mm = 0;
-  Date date;
-  int doy = 0;
-  int line = 0;             // the day's CSV line; 0 when it had no row
-  unsigned missing = 0;     // as WeatherDay::missing, less what was filled
-  std::uint16_t bad = 0;    // as WeatherDay::bad
-  bool refilled = false;    // a value of it was filled
-  bool below = false;       // the series' maximum in degrees C is below its minimum
+  ShortDate date;
+  int line = 0;                // the day's CSV line; 0 when it had no row
+  std::uint16_t doy = 0;
+  std::uint16_t missing = 0;   // as DailyDay::missing, less what was filled
+  std::uint16_t bad = 0;       // as DailyDay::bad
+  bool refilled = false;       // a value of it was filled
+  bool below = false;          // the series' maximum in degrees C is below its minimum
 };
+static_assert(sizeof(YearDay) <= 48, "a year day is its four values and its place");
 
 // The daily file's value of a quantity, in the unit the file carries.
 double& field(YearDay& d, Quantity q) {
@@ -167,12 +180,12 @@ class YearsExport {
       YearDay y;
       if (k < s_.days.size() && date_at(k) == d) {
         const DailyDay& w = s_.days[k];
-        y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, w.date, w.doy, w.line, w.missing, w.bad, false,
-                    w.tmax_c < w.tmin_c};
+        y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, ShortDate(w.date), w.line,
+                    static_cast<std::uint16_t>(w.doy), w.missing, w.bad, false, w.tmax_c < w.tmin_c};
       } else {
-        y.date = d;
-        y.doy = day_of_year(d.year, d.month, d.day);
-        y.missing = absent_mask;
+        y.date = ShortDate(d);
+        y.doy = static_cast<std::uint16_t>(day_of_year(d.year, d.month, d.day));
+        y.missing = static_cast<std::uint16_t>(absent_mask);
       }
       days_.push_back(y);
     }
@@ -308,9 +321,11 @@ class YearsExport {
     std::int32_t pcp, tmx, tmn, tav;
   };
   static std::int32_t narrow(std::int64_t h) {
-    if (h < INT32_MIN || h > INT32_MAX) throw Failure("internal error: the daily field of " + std::to_string(h) +
-                                                      " hundredths cannot be written");
+    if (h < INT32_MIN || h > INT32_MAX) too_wide(h);
     return static_cast<std::int32_t>(h);
+  }
+  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] static void too_wide(std::int64_t h) {
+    throw Failure("internal error: the daily field of " + std::to_string(h) + " hundredths cannot be written");
   }
   // The values filled on a day, and how.
   struct DayFills {

@@ -56,66 +56,10 @@ char* put_unusual_date_text(char* at, Date d) {
   return at + size;
 }
 
-namespace {
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-bool same_day(const DailyDay& a, const DailyDay& b) {
-  return a.line == b.line && a.date == b.date && a.doy == b.doy && a.missing == b.missing && a.bad == b.bad &&
-         bits(a.tmax_c) == bits(b.tmax_c) && bits(a.tmin_c) == bits(b.tmin_c) && bits(a.tmax_f) == bits(b.tmax_f) &&
-         bits(a.tmin_f) == bits(b.tmin_f) && bits(a.tavg_f) == bits(b.tavg_f) && bits(a.precip_mm) == bits(b.precip_mm);
-}
-}  // namespace
-
-DailyDays::Packed DailyDays::packed(const DailyDay& d, std::uint8_t form) {
-  Packed p{};
-  p.line = d.line;
-  p.year = static_cast<std::int16_t>(d.date.year);
-  p.month = static_cast<std::uint8_t>(d.date.month);
-  p.day = static_cast<std::uint8_t>(d.date.day);
-  p.doy = static_cast<std::uint16_t>(d.doy);
-  p.missing = d.missing;
-  p.bad = d.bad;
-  p.form = form;
-  p.values[0] = (form & kCelsiusGiven) ? d.tmax_c : d.tmax_f;
-  p.values[1] = (form & (kCelsiusGiven << 1)) ? d.tmin_c : d.tmin_f;
-  p.values[2] = d.tavg_f;
-  p.values[3] = d.precip_mm;
-  return p;
-}
-
-DailyDay DailyDays::unpacked(const Packed& p) const {
-  if (p.form & kWhole) return whole_[static_cast<std::size_t>(bits(p.values[0]))];
-  DailyDay d;
-  d.line = p.line;
-  d.date = Date{p.year, p.month, p.day};
-  d.doy = p.doy;
-  d.missing = p.missing;
-  d.bad = p.bad;
-  // The other degrees of a pair as the reader makes them; a value the cell
-  // does not give is 0 in both.
-  const auto pair = [&](Quantity q, bool celsius_given, double v, double* c, double* f) {
-    if (d.lacks(q)) return;
-    *c = celsius_given ? v : fahrenheit_to_celsius(v);
-    *f = celsius_given ? celsius_to_fahrenheit(v) : v;
-  };
-  pair(Quantity::Tmax, p.form & kCelsiusGiven, p.values[0], &d.tmax_c, &d.tmax_f);
-  pair(Quantity::Tmin, p.form & (kCelsiusGiven << 1), p.values[1], &d.tmin_c, &d.tmin_f);
-  d.tavg_f = p.values[2];
-  d.precip_mm = p.values[3];
-  return d;
-}
-
-void DailyDays::push_back(const DailyDay& d) {
-  // Of each pair, the degrees C are given when the degrees F are not the
-  // ones they come from.
-  std::uint8_t form = 0;
-  if (bits(fahrenheit_to_celsius(d.tmax_f)) != bits(d.tmax_c)) form |= kCelsiusGiven;
-  if (bits(fahrenheit_to_celsius(d.tmin_f)) != bits(d.tmin_c)) form |= kCelsiusGiven << 1;
-  Packed p = packed(d, form);
-  if (!same_day(unpacked(p), d)) {
-    p.form = kWhole;
-    p.values[0] = std::bit_cast<double>(static_cast<std::uint64_t>(whole_.size()));
-    whole_.push_back(d);
-  }
+void DailyDays::keep_whole(const DailyDay& d) {
+  Packed p = packed(d, kWhole);
+  p.values[0] = std::bit_cast<double>(static_cast<std::uint64_t>(whole_.size()));
+  whole_.push_back(d);
   packed_.push_back(p);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kit/base/text_out.h"
+#include "kit/base/units.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/calendar.h"
 #include "kit/weather/columns.h"
@@ -107,10 +108,10 @@ struct SeriesShape {
 // day: the date packed, and of each temperature one double, the one the
 // file gives (degrees F, or degrees C in whatever scale), the other made
 // from it as the reader makes it; an absent value is 0 in both. A day is
-// given back as the DailyDay it was made from, to the bit: each is packed,
-// unpacked and compared as it is kept, and one that does not come back the
-// same (a cell that is a fault, a year beyond 16 bits) is kept whole beside
-// the others.
+// given back as the DailyDay it was made from, to the bit: as it is kept,
+// each part that is not stored as it stands is checked to come back the
+// same, and a day of which one would not (a cell that is a fault, a year
+// beyond 16 bits) is kept whole beside the others.
 class DailyDays {
  public:
   std::size_t size() const { return packed_.size(); }
@@ -160,10 +161,72 @@ class DailyDays {
   };
   static_assert(sizeof(double) == 8 && alignof(double) <= 8, "a packed day is 48 bytes");
   static Packed packed(const DailyDay& d, std::uint8_t form);
+  static bool pair_packs(const DailyDay& d, Quantity q, double c, double f, bool* celsius_given);
+  [[gnu::noinline]] void keep_whole(const DailyDay& d);
   DailyDay unpacked(const Packed& p) const;
   std::vector<Packed> packed_;
   std::vector<DailyDay> whole_;
 };
+
+inline DailyDays::Packed DailyDays::packed(const DailyDay& d, std::uint8_t form) {
+  Packed p;
+  p.line = d.line;
+  p.year = static_cast<std::int16_t>(d.date.year);
+  p.month = static_cast<std::uint8_t>(d.date.month);
+  p.day = static_cast<std::uint8_t>(d.date.day);
+  p.doy = static_cast<std::uint16_t>(d.doy);
+  p.missing = d.missing;
+  p.bad = d.bad;
+  p.form = form;
+  p.values[0] = (form & kCelsiusGiven) ? d.tmax_c : d.tmax_f;
+  p.values[1] = (form & (kCelsiusGiven << 1)) ? d.tmin_c : d.tmin_f;
+  p.values[2] = d.tavg_f;
+  p.values[3] = d.precip_mm;
+  return p;
+}
+
+inline DailyDay DailyDays::unpacked(const Packed& p) const {
+  if (p.form & kWhole) return whole_[static_cast<std::size_t>(std::bit_cast<std::uint64_t>(p.values[0]))];
+  DailyDay d;
+  d.line = p.line;
+  d.date = Date{p.year, p.month, p.day};
+  d.doy = p.doy;
+  d.missing = p.missing;
+  d.bad = p.bad;
+  // The other degrees of a pair as the reader makes them; a value the cell
+  // does not give is 0 in both.
+  const auto pair = [&](Quantity q, bool celsius_given, double v, double* c, double* f) {
+    if (d.lacks(q)) return;
+    *c = celsius_given ? v : fahrenheit_to_celsius(v);
+    *f = celsius_given ? celsius_to_fahrenheit(v) : v;
+  };
+  pair(Quantity::Tmax, p.form & kCelsiusGiven, p.values[0], &d.tmax_c, &d.tmax_f);
+  pair(Quantity::Tmin, p.form & (kCelsiusGiven << 1), p.values[1], &d.tmin_c, &d.tmin_f);
+  d.tavg_f = p.values[2];
+  d.precip_mm = p.values[3];
+  return d;
+}
+
+// Whether a temperature's pair comes back from the degrees packed, and
+// which are packed: the degrees F unless the degrees C are not made from them.
+inline bool DailyDays::pair_packs(const DailyDay& d, Quantity q, double c, double f, bool* celsius_given) {
+  if (d.lacks(q)) return std::bit_cast<std::uint64_t>(c) == 0 && std::bit_cast<std::uint64_t>(f) == 0;
+  *celsius_given = std::bit_cast<std::uint64_t>(fahrenheit_to_celsius(f)) != std::bit_cast<std::uint64_t>(c);
+  return !*celsius_given || std::bit_cast<std::uint64_t>(celsius_to_fahrenheit(c)) == std::bit_cast<std::uint64_t>(f);
+}
+
+inline void DailyDays::push_back(const DailyDay& d) {
+  bool tmax_c = false, tmin_c = false;
+  const bool packs = d.date.year >= INT16_MIN && d.date.year <= INT16_MAX &&
+                     static_cast<unsigned>(d.date.month) <= UINT8_MAX && static_cast<unsigned>(d.date.day) <= UINT8_MAX &&
+                     static_cast<unsigned>(d.doy) <= UINT16_MAX && pair_packs(d, Quantity::Tmax, d.tmax_c, d.tmax_f, &tmax_c) &&
+                     pair_packs(d, Quantity::Tmin, d.tmin_c, d.tmin_f, &tmin_c);
+  if (packs) [[likely]] {
+    packed_.push_back(packed(d, static_cast<std::uint8_t>((tmax_c ? kCelsiusGiven : 0) | (tmin_c ? kCelsiusGiven << 1 : 0))));
+    return;
+  }
+  keep_whole(d);
+}
 
 // The date of day i of either list.
 inline Date date_of(const DailyDays& days, std::size_t i) { return days.date(i); }
