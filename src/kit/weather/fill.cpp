@@ -167,6 +167,10 @@ class YearsExport {
   // Every day of the years; a day without a row lacks every value. The days
   // of the series outside them are kept as spans.
   void take_days() {
+    // (The reader takes years of four digits only.)
+    if (out_.first < INT16_MIN || out_.last > INT16_MAX)
+      throw Failure("internal error: the years " + std::to_string(out_.first) + " to " + std::to_string(out_.last) +
+                    " cannot be written");
     unsigned absent_mask = 0;
     for (Quantity q : quantities_) absent_mask |= bit_of(q);
     days_.reserve(static_cast<std::size_t>(out_.last - out_.first + 1) * 366);
