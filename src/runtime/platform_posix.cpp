@@ -1,14 +1,17 @@
 // The POSIX side of the platform seam: files through open/read/write/fstat/
 // ftruncate/close, the standard streams through file descriptors 0, 1 and 2,
 // and the requests to stop (SIGINT, SIGTERM, SIGHUP) caught into a flag.
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -393,7 +396,27 @@ bool posix_remove(const char* name, SysError* e) {
 
 void (*g_termination_handler)() = nullptr;
 
+// The holds on the requests to stop, process-wide: the number of threads
+// inside one, and a bit set once a request is being acted on. A thread holds
+// by blocking the signals in its own mask, so a request that comes meanwhile
+// goes to another thread (or waits, when every thread blocks it); the handler
+// there waits for every hold to end before it removes the temporary files and
+// ends the process, and no hold begins once it has started.
+constexpr unsigned kStopping = 1u << 31;
+std::atomic<unsigned> g_holds{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "read by a signal handler");
+
+// Sleeps a millisecond; safe in a signal handler.
+void nap() {
+  const struct timespec ms {0, 1000000};
+  ::nanosleep(&ms, nullptr);
+}
+
 void posix_on_signal(int sig) {
+  g_holds.fetch_or(kStopping);
+  // A hold is a few renames or the making of one file; a thread that cannot
+  // end its hold (it waits for a lock this thread had) is given two seconds.
+  for (int waited = 0; (g_holds.load() & ~kStopping) != 0 && waited < 2000; ++waited) nap();
   if (g_termination_handler != nullptr) g_termination_handler();
   // Stop as the signal would have stopped the process: its default action.
   ::signal(sig, SIG_DFL);
@@ -472,22 +495,41 @@ void posix_unlock(const char* name, Handle h) {
 }
 
 constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
-sigset_t g_before_hold;
+// Each thread's own hold: its signal mask before the outermost one, and how
+// many it is inside.
+thread_local sigset_t t_before_hold;
+thread_local int t_hold_depth = 0;
 
 void posix_hold_termination() {
+  if (t_hold_depth++ > 0) return;
   sigset_t held;
   sigemptyset(&held);
   for (int sig : kHeldSignals) sigaddset(&held, sig);
-  ::sigprocmask(SIG_BLOCK, &held, &g_before_hold);
+  ::pthread_sigmask(SIG_BLOCK, &held, &t_before_hold);
+  // Counted once the signals are blocked here: the handler never runs on a
+  // thread it waits for. Once a request is being acted on, the process is
+  // ending: this thread waits for it.
+  unsigned now = g_holds.load();
+  for (;;) {
+    if ((now & kStopping) != 0) {
+      nap();
+      now = g_holds.load();
+      continue;
+    }
+    if (g_holds.compare_exchange_weak(now, now + 1)) break;
+  }
 }
 
 int posix_release_termination() {
+  if (t_hold_depth == 0 || --t_hold_depth > 0) return 0;
   sigset_t pending;
   sigemptyset(&pending);
   ::sigpending(&pending);
   int first = 0;
   for (int sig : kHeldSignals) {
-    if (sigismember(&pending, sig) != 1 || sigismember(&g_before_hold, sig) == 1) continue;
+    // Taken only when this thread's hold blocked it: a signal the thread
+    // blocked before is another thread's to take.
+    if (sigismember(&pending, sig) != 1 || sigismember(&t_before_hold, sig) == 1) continue;
     sigset_t one;
     sigemptyset(&one);
     sigaddset(&one, sig);
@@ -496,7 +538,8 @@ int posix_release_termination() {
     }
     if (first == 0) first = sig;
   }
-  ::sigprocmask(SIG_SETMASK, &g_before_hold, nullptr);
+  g_holds.fetch_sub(1);
+  ::pthread_sigmask(SIG_SETMASK, &t_before_hold, nullptr);
   return first;
 }
 

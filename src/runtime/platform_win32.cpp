@@ -750,9 +750,12 @@ void win_unlock(const char*, Handle h) { CloseHandle(as_handle(h)); }
 // The console's control events while the renames are held: the first is kept
 // for release_termination; the close, logoff and shutdown events, after which
 // the system ends the process as soon as the handler returns, wait for the
-// hold to end (within the time the system gives a handler).
-std::atomic<bool> g_holding{false};
+// hold to end (within the time the system gives a handler). The holds are
+// counted process-wide (threads commit side by side), each thread's nesting
+// on its own: the event goes to the last thread to end its hold.
+std::atomic<int> g_holding{0};
 std::atomic<int> g_held_event{0};
+thread_local int t_hold_depth = 0;
 
 int signal_of_control_event(DWORD type) {
   switch (type) {
@@ -774,11 +777,11 @@ bool win_remove(const char* name, SysError* e) {
 void (*g_termination_handler)() = nullptr;
 
 BOOL WINAPI win_on_control(DWORD type) {
-  if (g_holding.load()) {
+  if (g_holding.load() > 0) {
     int none = 0;
     g_held_event.compare_exchange_strong(none, signal_of_control_event(type));
     if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
-    for (int waited = 0; g_holding.load() && waited < 4000; waited += 10) Sleep(10);
+    for (int waited = 0; g_holding.load() > 0 && waited < 4000; waited += 10) Sleep(10);
   }
   if (g_termination_handler != nullptr) g_termination_handler();
   return FALSE;  // the next handler, in the end the system's: the process ends
@@ -790,12 +793,13 @@ void win_on_termination(void (*handler)()) {
 }
 
 void win_hold_termination() {
-  g_held_event = 0;
-  g_holding = true;
+  if (t_hold_depth++ > 0) return;
+  g_holding.fetch_add(1);
 }
 
 int win_release_termination() {
-  g_holding = false;
+  if (t_hold_depth == 0 || --t_hold_depth > 0) return 0;
+  if (g_holding.fetch_sub(1) != 1) return 0;  // another thread still holds
   return g_held_event.exchange(0);
 }
 

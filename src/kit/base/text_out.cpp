@@ -289,4 +289,14 @@ std::string xml_escape(const std::string& text) {
   return o;
 }
 
+std::string grouped(long n) {
+  const std::string digits = std::to_string(n < 0 ? -static_cast<long long>(n) : static_cast<long long>(n));
+  std::string out = n < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 }  // namespace hgrvet::kit

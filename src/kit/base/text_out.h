@@ -201,6 +201,10 @@ inline char* fixed_layout(char* digits, const char* end, bool negative, int widt
 void append_fixed(std::string& out, double x, int decimals, int width = 0, bool plus = false);
 std::string fixed_text(double x, int decimals, int width = 0, bool plus = false);
 
+// A whole number with its thousands grouped by commas, as the help texts and
+// the findings write a large one: 12000 -> "12,000".
+std::string grouped(long n);
+
 // The text of one output, made a piece at a time: its maker appends to
 // `text` and calls made() after each piece. A sink that writes to a file (the
 // OutputSet's temporary file) takes what is held away once it reaches

@@ -223,6 +223,7 @@ class DailyCheck {
     extent_.begin = h.begin;
     extent_.end1 = h.end1;
     days(h);
+    together();
     return done();
   }
 
@@ -367,8 +368,7 @@ class DailyCheck {
     int last_record_line = 0;
   };
 
-  // The daily records against the study period, day after day, then what the
-  // days together show.
+  // The daily records against the study period, day after day.
   void days(const DailyHeader& h) {
     // Records written one a line follow a header of three lines.
     if (written_ != nullptr &&
@@ -389,6 +389,11 @@ class DailyCheck {
     flush_year_run();
     period_not_ended(h, years, w);
     records_after_period(h, w);
+  }
+
+  // What the days together show: the months' and years' plausibility, and
+  // runs of temperatures on a straight line.
+  void together() {
     warmest_month();
     average_outside_extremes();
     wettest_years();
@@ -554,7 +559,8 @@ class DailyCheck {
     const auto mean = [&](int k) { return number(static_cast<float>(trio_sum_[first][k] / trio_days_[first]), 1); };
     add(first_tav_.first, first_tav_.second, false,
         "in " + std::to_string(months) + (months == 1 ? " month" : " months") +
-            " the mean average temperature lies more than 5.4 F (3 C) outside the mean minimum to maximum (" +
+            fmt(" the mean average temperature lies more than %.1f F (%.0f C) outside the mean minimum to maximum (",
+                margin, kAverageMarginC) +
             month_name(first + 1) + ": average " + mean(2) + " F, minimum " + mean(1) + " F, maximum " + mean(0) +
             " F): " +
             (below == months ? "the averages look like degrees C; hgrvet's daily file holds degrees F"
@@ -570,15 +576,16 @@ class DailyCheck {
       const std::string text = fmt("%.2f in (%.0f mm)", total_in, total_in * kMmPerInch);
       add(y.line, y.column, false,
           std::to_string(y.year) + ": the precipitation of the year comes to " + text +
-              ", more than the wettest stations' yearly 12,000 mm: it looks like mm; hgrvet's daily file holds "
-              "inches");
+              ", more than the wettest stations' yearly " + grouped(static_cast<long>(kWettestYearMm)) +
+              " mm: it looks like mm; hgrvet's daily file holds inches");
       found_.back().implausible = true;
     }
   }
 
   // Degrees C in a file that must hold degrees F pass every daily limit, yet
-  // the warmest month's mean maximum gives them away: below 50 F (10 C) or
-  // above 130 F (55 C). A month counts with at least 10 maxima.
+  // the warmest month's mean maximum gives them away: below kWarmestMaxLowF or
+  // above kWarmestMaxHighF (plausible_limits.h). A month counts with at least
+  // 10 maxima.
   void warmest_month() {
     int warmest = -1;
     for (int m = 0; m < 12; ++m)
@@ -586,11 +593,12 @@ class DailyCheck {
         warmest = m;
     if (warmest < 0) return;
     const double mean = tmax_sum_[warmest] / tmax_days_[warmest];
-    if (mean >= 50.0 && mean <= 130.0) return;
+    if (mean >= kWarmestMaxLowF && mean <= kWarmestMaxHighF) return;
     add(first_tmax_.first, first_tmax_.second, false,
           "the warmest month's mean maximum is " + number(static_cast<float>(mean), 1) + " F (" +
-              month_name(warmest + 1) + "), " + (mean < 50.0 ? "below 50 F: the temperatures look like degrees C"
-                                                               : "above 130 F: the temperatures are not degrees F") +
+              month_name(warmest + 1) + "), " +
+              (mean < kWarmestMaxLowF ? fmt("below %.0f F: the temperatures look like degrees C", kWarmestMaxLowF)
+                                      : fmt("above %.0f F: the temperatures are not degrees F", kWarmestMaxHighF)) +
               "; hgrvet's daily file holds degrees F");
     found_.back().implausible = true;
   }

@@ -97,14 +97,4 @@ std::string help_from(std::string_view text, const std::vector<HelpValue>& value
 std::string range_words(long lo, long hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
 std::string range_dots(long lo, long hi) { return std::to_string(lo) + ".." + std::to_string(hi); }
 
-std::string grouped(long n) {
-  const std::string digits = std::to_string(n < 0 ? -static_cast<long long>(n) : static_cast<long long>(n));
-  std::string out = n < 0 ? "-" : "";
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 }  // namespace hgrvet::kit

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/base/text_out.h"
+
 namespace hgrvet::kit {
 
 // A value of a help text: each {name} of the template stands for `text`.
@@ -31,8 +33,5 @@ std::string help_from(std::string_view text, const std::vector<HelpValue>& value
 // "A to B", "A..B": the range of an option as a help text and a refusal name it.
 std::string range_words(long lo, long hi);
 std::string range_dots(long lo, long hi);
-// A whole number with its thousands grouped by commas, as the help texts
-// write a large one: 12000 -> "12,000".
-std::string grouped(long n);
 
 }  // namespace hgrvet::kit

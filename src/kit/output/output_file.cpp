@@ -23,39 +23,61 @@ namespace pf = hgrvet::platform;
 namespace {
 
 // The temporary files of the process, kept where a termination handler can
-// reach them without allocating: fixed buffers, a slot freed by an empty name.
-constexpr int kSlots = 16;
+// reach them without allocating or locking: fixed buffers, each with a state
+// that a thread claims in one atomic step, so that threads staging side by
+// side never take one slot. A name is written only while its thread holds
+// the requests to stop, and the handler (which waits for every hold to end)
+// reads only named slots: it never sees part of a name.
+constexpr int kSlots = 64;
 constexpr std::size_t kNameBytes = 4096;
-char g_temps[kSlots][kNameBytes];
-volatile std::sig_atomic_t g_handler_installed = 0;
+enum SlotState : int { kFree, kFilling, kNamed };
+struct TempSlot {
+  std::atomic<int> state{kFree};
+  char name[kNameBytes];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read by a termination handler");
+TempSlot g_temps[kSlots];
+std::atomic<bool> g_handler_installed{false};
 
 void remove_temporaries() {
-  for (auto& name : g_temps)
-    if (name[0] != '\0') pf::file_ops().remove(name, nullptr);
+  for (TempSlot& slot : g_temps)
+    if (slot.state.load(std::memory_order_acquire) == kNamed) pf::file_ops().remove(slot.name, nullptr);
 }
 
-void remember(const std::string& temp) {
+// Claims a slot for a temporary file about to be made and names it there;
+// the slot, or -1 when the name is too long or every slot is taken (the file
+// is still written, and removed by the set, but not by the handler).
+int remember(const std::string& temp) {
   // A program that polls its requests to stop (hgrvet-batch) removes its
   // temporary files itself, on the way out.
-  if (!g_handler_installed && !pf::stop_requests_polled()) {
+  if (!pf::stop_requests_polled() && !g_handler_installed.exchange(true))
     pf::file_ops().on_termination(remove_temporaries);
-    g_handler_installed = 1;
+  if (temp.empty() || temp.size() >= kNameBytes) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int free = kFree;
+    if (!g_temps[i].state.compare_exchange_strong(free, kFilling)) continue;
+    std::memcpy(g_temps[i].name, temp.c_str(), temp.size() + 1);
+    g_temps[i].state.store(kNamed, std::memory_order_release);
+    return i;
   }
-  if (temp.empty() || temp.size() >= kNameBytes) return;
-  for (auto& name : g_temps)
-    if (name[0] == '\0') {
-      // The first byte last: a handler running meanwhile sees a free slot or
-      // the whole name, never part of it.
-      std::memcpy(name + 1, temp.c_str() + 1, temp.size());
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-      name[0] = temp[0];
-      return;
-    }
+  return -1;
 }
 
-void forget(const std::string& temp) {
-  for (auto& name : g_temps)
-    if (temp == name) name[0] = '\0';
+void forget(int slot) {
+  if (slot >= 0) g_temps[slot].state.store(kFree, std::memory_order_release);
+}
+
+// A request to stop that came while a temporary file was made, acted on as it
+// would have been: handed to a program that polls its requests, else the
+// temporary files removed and the process ended by it.
+void act_on(int held) {
+  if (held == 0) return;
+  if (pf::stop_requests_polled()) {
+    std::raise(held);
+    return;
+  }
+  remove_temporaries();
+  pf::ops().end_by_interrupt(held);
 }
 
 std::string folder_of(const std::string& p) {
@@ -281,7 +303,7 @@ std::optional<std::size_t> FilesInUse::same_as(const Use& n) const {
 OutputSet::~OutputSet() {
   discard();
   for (const Lock& l : locks_) {
-    forget(l.name);
+    forget(l.slot);
     pf::file_ops().unlock(l.name.c_str(), l.handle);
   }
 }
@@ -313,10 +335,12 @@ void OutputSet::lock(const std::string& target, int wait_ms) {
     bool taken = false;
     pf::SysError e;
     if (pf::file_ops().lock(name.c_str(), &h, &taken, &e)) {
-      locks_.push_back({name, file, h});
       // A run ended by a signal takes its lock file with its temporary files
       // (the system gives the lock itself back).
-      remember(name);
+      pf::file_ops().hold_termination();
+      const int slot = remember(name);
+      act_on(pf::file_ops().release_termination());
+      locks_.push_back({name, file, h, slot});
       // The holder's description, for a run that finds the lock taken.
       const std::string me =
           "process " + std::to_string(pf::own_process_id()) + (pf::host_name().empty() ? "" : " on " + pf::host_name());
@@ -345,7 +369,7 @@ void OutputSet::lock(const std::string& target, int wait_ms) {
 void OutputSet::discard() {
   for (const Staged& s : staged_) {
     pf::file_ops().remove(s.temp.c_str(), nullptr);
-    forget(s.temp);
+    forget(s.slot);
   }
   staged_.clear();
 }
@@ -454,17 +478,36 @@ pf::Handle OutputSet::open_staged(const std::string& target, Rename order, std::
   std::random_device rd;
   std::string temp;
   pf::Handle h = pf::kNoHandle;
+  int slot = -1;
+  // Named among the temporary files before it is made, and made with the
+  // requests to stop held, so that a handler removing them never misses one
+  // made as it runs.
+  pf::file_ops().hold_termination();
   for (int attempt = 0; attempt < 20 && h == pf::kNoHandle; ++attempt) {
     temp = folder_of(file) + fmt("/.hgrvet-%08x.tmp", static_cast<unsigned>(rd()));
+    slot = remember(temp);
     if (pf::file_ops().create_new(temp.c_str(), mode, &h, &e)) break;
+    forget(slot);
+    slot = -1;
     pf::FileInfo taken;
     pf::SysError te;
     if (!pf::file_ops().info(temp.c_str(), &taken, &te) || taken.kind == pf::FileKind::Missing) break;
   }
+  if (h != pf::kNoHandle) {
+    try {
+      staged_.push_back({target, file, temp, slot, order, {}, {}, {}, false});
+    } catch (...) {
+      pf::SysError ce;
+      pf::ops().close(h, &ce);
+      pf::file_ops().remove(temp.c_str(), nullptr);
+      forget(slot);
+      act_on(pf::file_ops().release_termination());
+      throw;
+    }
+  }
+  act_on(pf::file_ops().release_termination());
   if (h == pf::kNoHandle)
     throw Failure(target + ": cannot write in its folder: " + e.text + "; name a file in another folder");
-  remember(temp);
-  staged_.push_back({target, file, temp, order, {}, {}, {}, false});
   return h;
 }
 
@@ -631,7 +674,7 @@ int OutputSet::commit() {
       finish();
       throw Failure(what);
     }
-    forget(s.temp);
+    forget(s.slot);
     done += (done.empty() ? "" : ", ") + s.target;
   }
   staged_.clear();

@@ -2,7 +2,9 @@
 // file beside the target, which is renamed over the target only when every
 // output of the run has been written. A failed run leaves each target as it
 // was; a run stopped by an interrupt, terminate or hang-up signal removes its
-// temporary files on the way out.
+// temporary files on the way out. Sets may be staged and committed from
+// several threads at once: a request to stop waits until no thread is in the
+// middle of its renames, and the temporary files of every thread go with it.
 //
 // A target is a regular file or a name not yet taken. It is refused when it is
 // a device, FIFO, socket or folder (usage error), when it is read-only, or when
@@ -158,6 +160,7 @@ class OutputSet {
  private:
   struct Staged {
     std::string target, file, temp;  // as given, the file written (links followed), the temporary file
+    int slot;                        // the temporary file's place in the process's table, -1 for none
     Rename order;
     platform::FileIdentity folder, temp_id, target_id;  // the target's folder; the files once made
     bool folds_case;                                    // the folder's file system folds letter case
@@ -165,6 +168,7 @@ class OutputSet {
   struct Lock {
     std::string name, file;  // the lock file; the file it guards (links followed)
     platform::Handle handle;
+    int slot;  // the lock file's place in the process's table of files to remove, -1 for none
   };
   // The temporary file of `target` made and staged, open for writing; the
   // target's name once its links are followed, and whether it replaces a file.

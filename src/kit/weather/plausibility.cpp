@@ -91,8 +91,8 @@ struct Gathered {
   }
 };
 
-// Relative humidity that never exceeds 1.5 % is a fraction: the driest
-// desert air reaches more than 1.5 % every night.
+// Relative humidity that never exceeds kFractionRhPct is a fraction
+// (plausible_limits.h).
 bool reads_percent_rh(const SeriesShape& s, const Columns& cols) {
   return s.weather && s.humidity[0] == Quantity::RhMax && cols[Quantity::RhMax].suffix == "pct";
 }
@@ -100,21 +100,21 @@ void humidity_as_fraction(const SeriesShape& s, const Columns& cols, const Gathe
                           std::vector<Implausible>* found) {
   const double most = g.rh_most;
   const int n = g.rh_n;
-  if (!reads_percent_rh(s, cols) || n < kMonthDays || most > 1.5) return;
+  if (!reads_percent_rh(s, cols) || n < kMonthDays || most > kFractionRhPct) return;
   const ColumnUse& hi = cols[Quantity::RhMax];
   const ColumnUse& lo = cols[Quantity::RhMin];
   found->push_back({header_place(s, hi),
-                    fmt("relative humidity never exceeds 1.5 %% (the highest of %d values is %.3g %%)", n, most),
+                    fmt("relative humidity never exceeds %.1f %% (the highest of %d values is %.3g %%)", kFractionRhPct, n, most),
                     "it looks like fractions (0.93 for 93 %): " + rename_mend(hi, Quantity::RhMax, "rhmax_frac") +
                         " and " + rename_mend(lo, Quantity::RhMin, "rhmin_frac")});
 }
 
 // A dew point in degrees C under an F header is read 17.8 C + 0.44 x its
 // value too low: every month's mean dew point then lies below (25 - 32) /
-// 1.8 = -3.9 C, and a warm month's 20 C or more below its mean minimum. A dry
-// station's summer has such a gap (Phoenix in June: 28 C), but its humid
-// season brings a month's mean dew point above 0 C. A dew point in F under a C
-// header lies above the day's maximum, where no air holds it.
+// 1.8 = -3.9 C, and a warm month's kDewGapC or more below its mean minimum. A
+// dry station's summer has such a gap (Phoenix in June: 28 C), but its humid
+// season brings a month's mean dew point above kDewHighestC. A dew point in F
+// under a C header lies above the day's maximum, where no air holds it.
 void dew_point_unit(const SeriesShape& s, const Columns& cols, const Gathered& g, std::vector<Implausible>* found) {
   if (!s.weather || s.humidity[0] != Quantity::Tdew) return;
   const MonthMeans& t = g.dew;
@@ -129,12 +129,12 @@ void dew_point_unit(const SeriesShape& s, const Columns& cols, const Gathered& g
   }
   if (widest < 0) return;
   const double gap = t.mean(1, widest) - t.mean(0, widest);
-  if (c.suffix == "f" && gap > 20.0 && highest < 0.0)
+  if (c.suffix == "f" && gap > kDewGapC && highest < kDewHighestC)
     found->push_back({header_place(s, c),
                       std::string("in ") + month_name(widest + 1) + " the mean dew point is " +
                           degrees(t.mean(0, widest), c) + fmt(", %.1f C below the mean minimum, and no month's mean dew "
-                                                              "point reaches 32 F (0 C)",
-                                                              gap),
+                                                              "point reaches %.0f F (%.0f C)",
+                                                              gap, celsius_to_fahrenheit(kDewHighestC), kDewHighestC),
                       "it looks like degrees C: " + rename_mend(c, Quantity::Tdew, "tdew_c")});
   if (above >= 0)
     found->push_back({header_place(s, c),
@@ -170,7 +170,8 @@ void average_outside_extremes(const SeriesShape& s, const Columns& cols, const G
   found->push_back(
       {header_place(s, c),
        "in " + std::to_string(months) + (months == 1 ? " month" : " months") +
-           " the mean average temperature lies more than 3 C outside the mean minimum to maximum (" +
+           " the mean average temperature lies more than " + fixed_text(kAverageMarginC, 0) +
+           " C outside the mean minimum to maximum (" +
            month_name(first + 1) + ": average " + degrees(fahrenheit_to_celsius(t.mean(0, first)), c) +
            ", minimum " + degrees(t.mean(1, first), tx) + ", maximum " + degrees(t.mean(2, first), tx) + ")",
        mend});
@@ -190,8 +191,9 @@ void precipitation_years(const SeriesShape& s, const Columns& cols, const Gather
     found->push_back({header_place(s, c),
                       std::to_string(year) +
                           fmt(": the precipitation of the year comes to %.0f mm (%.1f in), more than the wettest "
-                              "stations' yearly 12,000 mm",
-                              total, total / kMmPerInch),
+                              "stations' yearly ",
+                              total, total / kMmPerInch) +
+                          grouped(static_cast<long>(kWettestYearMm)) + " mm",
                       c.suffix == "in" ? "it looks like mm: " + rename_mend(c, Quantity::Precip, "precip_mm")
                                        : std::string("check the unit of the precipitation column")});
   }
@@ -212,7 +214,13 @@ void placeholders_read_as_data(const SeriesShape& s, const Columns& cols, std::v
   }
 }
 
+bool plausible_etos_year(double mm) { return mm >= kEtosYearLowMm && mm <= kEtosYearHighMm; }
+
 }  // namespace
+
+std::string etos_year_range() {
+  return grouped(static_cast<long>(kEtosYearLowMm)) + " to " + grouped(static_cast<long>(kEtosYearHighMm));
+}
 
 namespace {
 template <class Day, class List>
@@ -257,16 +265,16 @@ std::vector<Implausible> implausible_of(const BasicSeries<Day, List>& s, const C
     const double mean_c = sum[warmest] / n[warmest];
     const double shown = f ? celsius_to_fahrenheit(mean_c) : mean_c;
     const char* unit = f ? "F" : "C";
-    if (mean_c < 10.0)
+    if (mean_c < kWarmestMaxLowC)
       found.push_back({header_place(s, tx),
                        fmt("the warmest month's mean maximum is %.1f ", shown) + unit + " (" + month_name(warmest + 1) +
-                           "), below " + (f ? "50 F" : "10 C"),
+                           "), below " + (f ? fixed_text(kWarmestMaxLowF, 0) + " F" : fixed_text(kWarmestMaxLowC, 0) + " C"),
                        f ? "it looks like degrees C: name the columns tmax_c and tmin_c"
                          : "check the unit of the temperature columns"});
-    else if (mean_c > 55.0)
+    else if (mean_c > kWarmestMaxHighC)
       found.push_back({header_place(s, tx),
                        fmt("the warmest month's mean maximum is %.1f ", shown) + unit + " (" + month_name(warmest + 1) +
-                           "), above " + (f ? "130 F" : "55 C"),
+                           "), above " + (f ? fixed_text(kWarmestMaxHighF, 0) + " F" : fixed_text(kWarmestMaxHighC, 0) + " C"),
                        f ? "check the unit of the temperature columns"
                          : "it looks like degrees F: name the columns tmax_f and tmin_f"});
   }
@@ -275,13 +283,13 @@ std::vector<Implausible> implausible_of(const BasicSeries<Day, List>& s, const C
     for (int m = 0; m < 12; ++m) {
       if (rs_n[m] < kMonthDays) continue;
       const double ratio = rs_ratio[m] / rs_n[m];
-      if (ratio >= 0.3 && ratio <= 1.1) continue;
+      if (ratio >= kRsRsoLow && ratio <= kRsRsoHigh) continue;
       std::string mend = "check the unit of the solar radiation column";
-      if (ratio < 0.3 && rs.suffix == "langley") mend = "it looks like MJ/m2 labelled langleys: name the column rs_mj";
-      if (ratio < 0.3 && rs.suffix == "wm2") mend = "it looks like MJ/m2 labelled W/m2: name the column rs_mj";
-      if (ratio > 1.1 && rs.suffix == "mj") mend = "it looks like another unit labelled MJ/m2: rs_langley or rs_wm2";
+      if (ratio < kRsRsoLow && rs.suffix == "langley") mend = "it looks like MJ/m2 labelled langleys: name the column rs_mj";
+      if (ratio < kRsRsoLow && rs.suffix == "wm2") mend = "it looks like MJ/m2 labelled W/m2: name the column rs_mj";
+      if (ratio > kRsRsoHigh && rs.suffix == "mj") mend = "it looks like another unit labelled MJ/m2: rs_langley or rs_wm2";
       found.push_back(
-          {header_place(s, rs), std::string("the mean Rs/Rso of ") + month_name(m + 1) + fmt(" is %.2f, outside 0.3 to 1.1", ratio),
+          {header_place(s, rs), std::string("the mean Rs/Rso of ") + month_name(m + 1) + fmt(" is %.2f, outside %.1f to %.1f", ratio, kRsRsoLow, kRsRsoHigh),
            mend});
     }
   }
@@ -321,12 +329,11 @@ std::vector<Implausible> implausible_years(const WeatherSeries& s, const Columns
       }
     if (n < kYearDays) continue;
     const double total = sum / n * days_in_year(year);
-    if (total >= 400.0 && total <= 3000.0) continue;
+    if (plausible_etos_year(total)) continue;
     if (!s.given[0]) {
       found.push_back({header_place(s, cols[Quantity::Tmax]),
-                       std::to_string(year) + fmt(": the ASCE ETos of the year comes to %.0f mm, outside 400 to "
-                                                  "3,000 mm",
-                                                  total),
+                       std::to_string(year) + fmt(": the ASCE ETos of the year comes to %.0f mm, outside ", total) +
+                           etos_year_range() + " mm",
                        "check the units of the temperature, humidity, radiation and wind columns"});
       continue;
     }
@@ -334,7 +341,7 @@ std::vector<Implausible> implausible_years(const WeatherSeries& s, const Columns
     // an inches header 25.4 times too large.
     const double as_other = given.suffix == "mm" ? total * kMmPerInch : total / kMmPerInch;
     std::string mend = "check the unit of the " + given.name + " column";
-    if (as_other >= 400.0 && as_other <= 3000.0) {
+    if (plausible_etos_year(as_other)) {
       const char* to = given.suffix == "mm" ? "in" : "mm";
       mend = std::string("it looks like ") + (given.suffix == "mm" ? "inches" : "mm") + ": " +
              rename_mend(given, Quantity::Etos, column_name(Quantity::Etos, to));
@@ -342,8 +349,8 @@ std::vector<Implausible> implausible_years(const WeatherSeries& s, const Columns
         mend += " (and " + rename_mend(other, Quantity::Etrs, column_name(Quantity::Etrs, to)) + ")";
     }
     found.push_back({header_place(s, given),
-                     std::to_string(year) + fmt(": the ETos of the year comes to %.0f mm, outside 400 to 3,000 mm",
-                                                total),
+                     std::to_string(year) + fmt(": the ETos of the year comes to %.0f mm, outside ", total) +
+                         etos_year_range() + " mm",
                      mend});
   }
   return found;

@@ -5,8 +5,9 @@
 // maxima, MJ/m2 under rs_langley a sky 24 times darker than a clear one.
 // These checks look at the months and years and name the likely mend.
 //
-//   tmax     the warmest month's mean maximum below 50 F (10 C) or above
-//            130 F (55 C)
+// The bounds are those of plausible_limits.h:
+//   tmax     the warmest month's mean maximum below 10 C (50 F) or above
+//            55 C (131 F; an F column's finding names 130 F)
 //   tavg     a month whose mean average lies more than 3 C below its mean
 //            minimum or above its mean maximum
 //   rs       a month whose mean Rs/Rso is below 0.3 or above 1.1
@@ -44,6 +45,10 @@ std::vector<Implausible> implausible_columns(const DailySeries& s, const Columns
 // (`etos_mm[i]` for day i of the series; a negative value: none that day).
 std::vector<Implausible> implausible_years(const WeatherSeries& s, const Columns& cols,
                                            const std::vector<double>& etos_mm);
+
+// "400 to 3,000": the yearly ETos in mm the year check takes as plausible, as
+// its findings and the help texts write it.
+std::string etos_year_range();
 
 // The refusal of a run on implausible data, one line each, or nothing when
 // the list is empty. With --accept-implausible they are notes instead, for

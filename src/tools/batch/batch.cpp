@@ -801,7 +801,6 @@ class RowRuns {
     const Row& r = rows_[i];
     try {
       if (existing_bytes(r.output) != bytes) {
-        const std::lock_guard<std::mutex> hold(commit_mutex_);
         OutputSet row_output;
         row_output.stage(kit::name_of(r.output), bytes);
         row_output.commit();
@@ -817,7 +816,6 @@ class RowRuns {
     }
     // The output is in place; without its record it shows as stale.
     try {
-      const std::lock_guard<std::mutex> hold(commit_mutex_);
       state_.record_made(r.number, made_[i]);
     } catch (const Failure& f) {
       outcomes_[i].diagnostic = std::string("its record was not written: ") + f.what();
@@ -832,7 +830,6 @@ class RowRuns {
       if (outcomes_[i].ok()) {
         state_.clear_failure(r.number);
       } else if (outcomes_[i].status != RowStatus::kStopped) {
-        const std::lock_guard<std::mutex> hold(commit_mutex_);
         state_.record_failure(r, outcomes_[i].text(), outcomes_[i].diagnostic);
       }
     } catch (const Failure& f) {
@@ -904,9 +901,6 @@ class RowRuns {
   std::vector<kit::MadeFrom> made_;   // the same
   std::vector<int> retried_;          // the same
   fs::path root_;
-  // The kit's OutputSet keeps the process's temporary files and its hold on
-  // the requests to stop in one place: one set at a time.
-  std::mutex commit_mutex_;
   // hgrvet's own readers (a coefficient file's blocks, a daily file's header)
   // keep the state of their units in one place: one reading at a time.
   std::mutex reader_mutex_;
@@ -1151,31 +1145,9 @@ std::string unlock_rows(const std::vector<Row>& rows, const std::string& manifes
   return o;
 }
 
-// Runs (or, with --status, looks at; with --sbatch, prints the job script
-// for; with --unlock, clears the lost locks of) the rows of the manifest and
-// writes the table; gives the exit status: kOk when every row is done, kHeld
-// when the only rows not done are held by another run, else kBadData.
-// `moved`: the outputs moved into place by this run.
-int run_batch(const Args& a, std::string* table, int* moved) {
-  if (a.positional.empty()) usage("no manifest named: hgrvet-batch MANIFEST.csv");
-  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1] + ": hgrvet-batch MANIFEST.csv");
-  for (const char* k : {"rows", "tasks", "slices"})
-    if (a.has("sbatch") && a.has(k))
-      usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int retries = a.has("retries") ? static_cast<int>(option_integer(a, "retries", 0, kMostRetries)) : 0;
-  const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
-  int first = 1, last = 0;
-  const bool auto_rows = a.has("rows") && a.get("rows") == "auto";
-  if (a.has("tasks") && !auto_rows) usage("--tasks " + a.get("tasks") + " goes with --rows auto");
-  if (a.has("slices") && (!auto_rows || !a.has("manifest-id")))
-    usage("--slices goes with --rows auto and --manifest-id: the job script of --sbatch gives all three");
-  std::optional<TaskPlace> place;
-  if (auto_rows)
-    place = task_place(process_environment(),
-                       a.has("tasks") ? std::optional<TasksOption>(parse_tasks(a.get("tasks"))) : std::nullopt);
-  else if (a.has("rows"))
-    parse_rows(a.get("rows"), &first, &last);
+// Options that do not go together: the ones that run nothing (--status,
+// --check, --unlock, --dry-run) with the ones that run or submit rows.
+void refuse_option_mixes(const Args& a) {
   for (const char* k : {"sbatch", "only-missing", "retries"})
     if (a.has("status") && a.has(k)) usage(std::string("--status runs nothing: give it without --") + k);
   for (const char* k : {"status", "sbatch", "only-missing", "retries"})
@@ -1185,71 +1157,70 @@ int run_batch(const Args& a, std::string* table, int* moved) {
   if (a.has("log") && !a.has("status")) usage("--log goes with --status: --status --log shows the journal");
   for (const char* k : {"status", "unlock"})
     if (a.has("dry-run") && a.has(k)) usage(std::string("--dry-run is not for --") + k + ", which runs nothing");
-  if (a.has("unlock")) parse_rows(a.get("unlock"), &first, &last);
-  const std::string manifest = manifest_name(a.positional[0]);
-  if (manifest == "-")
-    usage("the manifest is read from a file, not standard input (-): its relative names and its state folder "
-          "are taken from its folder");
-  const bool looks_only = a.has("status") || a.has("unlock") || a.has("check");
-  const fs::path program = looks_only ? fs::path() : hgrvet_program(a);
+}
 
-  const std::string manifest_text = kit::read_existing_file(manifest, "manifest");
-  const kit::Manifest m = kit::read_manifest_text(manifest_text, manifest);
-  // A task of a job script runs the slice that was cut at submission: from
-  // the manifest as it was, among the tasks of the script's array.
-  if (a.has("manifest-id")) {
-    const std::string now = manifest_identity(static_cast<int>(m.rows.size()), manifest_text);
-    const std::string& then = a.get("manifest-id");
-    if (now != then) {
-      const std::string rows_then = then.substr(0, then.find(':'));
-      throw Failure(manifest + ": not the manifest this job script was printed for (" +
-                    (rows_then != std::to_string(m.rows.size())
-                         ? rows_then + " rows then, " + std::to_string(m.rows.size()) + " now"
-                         : std::string("its content has changed")) +
-                    "), so this task's slice of the rows is not the one submitted; no row was run. Print the job "
-                    "script again with --sbatch and submit it (rows done are not run again)");
-    }
-    if (place && place->scheduler_ids && a.has("tasks")) {
-      const TasksOption t = parse_tasks(a.get("tasks"));
-      if (t.ids && (t.ids->first != place->scheduler_ids->first || t.ids->last != place->scheduler_ids->last))
-        throw Failure("the array the scheduler runs is " + std::to_string(place->scheduler_ids->first) + "-" +
-                      std::to_string(place->scheduler_ids->last) + " (" + place->scheduler_ids_from +
-                      "), the job script's " + a.get("tasks") +
-                      " (--tasks): a slice cut for one would leave rows of the other unrun; no row was run. Print "
-                      "the job script again with --sbatch and submit it as printed (rows done are not run again)");
-    }
+// A task of a job script runs the slice that was cut at submission: from
+// the manifest as it was, among the tasks of the script's array.
+void check_submitted_manifest(const Args& a, const std::string& manifest, const kit::Manifest& m,
+                              const std::string& manifest_text, const std::optional<TaskPlace>& place) {
+  const std::string now = manifest_identity(static_cast<int>(m.rows.size()), manifest_text);
+  const std::string& then = a.get("manifest-id");
+  if (now != then) {
+    const std::string rows_then = then.substr(0, then.find(':'));
+    throw Failure(manifest + ": not the manifest this job script was printed for (" +
+                  (rows_then != std::to_string(m.rows.size())
+                       ? rows_then + " rows then, " + std::to_string(m.rows.size()) + " now"
+                       : std::string("its content has changed")) +
+                  "), so this task's slice of the rows is not the one submitted; no row was run. Print the job "
+                  "script again with --sbatch and submit it (rows done are not run again)");
   }
-  std::vector<Row> rows = m.rows;
-  const int total = static_cast<int>(rows.size());
-  if (place) {
-    Slice slice = slice_of(total, place->count, place->index);
-    // The slices cut by work at submission, the same for every task of the array.
-    if (a.has("slices")) {
-      const std::optional<std::vector<int>> starts = parse_starts(a.get("slices"), total);
-      if (!starts || static_cast<int>(starts->size()) != place->count)
-        throw Failure("--slices " + (a.get("slices").size() > 40 ? a.get("slices").substr(0, 40) + "..." : a.get("slices")) +
-                      ": not a cut of the manifest's " + kit::counted(total, "row") + " among the array's " +
-                      kit::counted(place->count, "task") + " (" +
-                      (starts ? kit::counted(starts->size(), "slice") + " given"
-                              : std::string("each task's first row, increasing from 1")) +
-                      "); no row was run. Print the job script again with --sbatch and submit it as printed (rows "
-                      "done are not run again)");
-      slice = slice_at(*starts, total, place->index);
-    }
-    first = slice.size() > 0 ? slice.first : total + 1;
-    last = slice.size() > 0 ? slice.last : 0;
-    *table += place->from + ": " +
-              (slice.size() > 0 ? "rows " + std::to_string(slice.first) + "-" + std::to_string(slice.last)
-                                : std::string("no rows")) +
-              " of " + std::to_string(total) + "\n";
+  if (place && place->scheduler_ids && a.has("tasks")) {
+    const TasksOption t = parse_tasks(a.get("tasks"));
+    if (t.ids && (t.ids->first != place->scheduler_ids->first || t.ids->last != place->scheduler_ids->last))
+      throw Failure("the array the scheduler runs is " + std::to_string(place->scheduler_ids->first) + "-" +
+                    std::to_string(place->scheduler_ids->last) + " (" + place->scheduler_ids_from +
+                    "), the job script's " + a.get("tasks") +
+                    " (--tasks): a slice cut for one would leave rows of the other unrun; no row was run. Print "
+                    "the job script again with --sbatch and submit it as printed (rows done are not run again)");
   }
-  rows.erase(std::remove_if(rows.begin(), rows.end(),
-                            [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
-             rows.end());
-  // The rows' states, for --only-missing and --dry-run, are taken on a worker
-  // while the checks of every row run: the two look at different files, and
-  // only the worker reads with hgrvet's readers meanwhile.
-  const bool wants_states = !looks_only && !a.has("sbatch") && (a.has("only-missing") || a.has("dry-run"));
+}
+
+// This task's rows, FIRST to LAST: its slice of the manifest, cut by count
+// or as --slices gives, named at the head of the table.
+void cut_to_slice(const Args& a, const TaskPlace& place, int total, int* first, int* last, std::string* table) {
+  Slice slice = slice_of(total, place.count, place.index);
+  // The slices cut by work at submission, the same for every task of the array.
+  if (a.has("slices")) {
+    const std::optional<std::vector<int>> starts = parse_starts(a.get("slices"), total);
+    if (!starts || static_cast<int>(starts->size()) != place.count)
+      throw Failure("--slices " + (a.get("slices").size() > 40 ? a.get("slices").substr(0, 40) + "..." : a.get("slices")) +
+                    ": not a cut of the manifest's " + kit::counted(total, "row") + " among the array's " +
+                    kit::counted(place.count, "task") + " (" +
+                    (starts ? kit::counted(starts->size(), "slice") + " given"
+                            : std::string("each task's first row, increasing from 1")) +
+                    "); no row was run. Print the job script again with --sbatch and submit it as printed (rows "
+                    "done are not run again)");
+    slice = slice_at(*starts, total, place.index);
+  }
+  *first = slice.size() > 0 ? slice.first : total + 1;
+  *last = slice.size() > 0 ? slice.last : 0;
+  *table += place.from + ": " +
+            (slice.size() > 0 ? "rows " + std::to_string(slice.first) + "-" + std::to_string(slice.last)
+                              : std::string("no rows")) +
+            " of " + std::to_string(total) + "\n";
+}
+
+// Runs (or, with --status, looks at; with --sbatch, prints the job script
+// for; with --unlock, clears the lost locks of) the rows of the manifest and
+// writes the table; gives the exit status: kOk when every row is done, kHeld
+// when the only rows not done are held by another run, else kBadData.
+// `moved`: the outputs moved into place by this run.
+// The rows' states, for --only-missing and --dry-run, taken on a worker
+// while the checks of every row run (`checks`: the files in use and the
+// output folders): the two look at different files, and only the worker
+// reads with hgrvet's readers meanwhile.
+std::vector<RowState> states_beside_checks(const std::string& manifest, const kit::Manifest& m,
+                                           const std::vector<Row>& rows, bool wants_states, bool checks) {
   StateFolder listed(state_folder_of(manifest));
   std::vector<RowState> states;
   std::exception_ptr states_failed;
@@ -1272,12 +1243,71 @@ int run_batch(const Args& a, std::string* table, int* moved) {
       if (t.joinable()) t.join();
     }
   } joined{early};
-  if (!looks_only) {
+  if (checks) {
     check_files_in_use(manifest, m);
     check_output_folders(manifest, m);
   }
   if (early.joinable()) early.join();
   if (states_failed) std::rethrow_exception(states_failed);
+  return states;
+}
+
+// --only-missing: the rows not done and their states kept; gives how many
+// of the slice's rows were done already.
+std::size_t keep_not_done(std::vector<Row>* rows, std::vector<RowState>* states) {
+  std::vector<Row> missing;
+  std::vector<RowState> missing_states;
+  for (std::size_t k = 0; k < rows->size(); ++k) {
+    if ((*states)[k].kind == RowState::kDone) continue;
+    missing.push_back((*rows)[k]);
+    missing_states.push_back((*states)[k]);
+  }
+  const std::size_t done = rows->size() - missing.size();
+  *rows = std::move(missing);
+  *states = std::move(missing_states);
+  return done;
+}
+
+int run_batch(const Args& a, std::string* table, int* moved) {
+  if (a.positional.empty()) usage("no manifest named: hgrvet-batch MANIFEST.csv");
+  if (a.positional.size() > 1) usage("one manifest at a time: " + a.positional[0] + " and " + a.positional[1] + ": hgrvet-batch MANIFEST.csv");
+  for (const char* k : {"rows", "tasks", "slices"})
+    if (a.has("sbatch") && a.has(k))
+      usage(std::string("--") + k + " is not for --sbatch: the job script's tasks run --rows auto");
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int retries = a.has("retries") ? static_cast<int>(option_integer(a, "retries", 0, kMostRetries)) : 0;
+  const int jobs = a.has("jobs") ? static_cast<int>(option_integer(a, "jobs", 1, 1024)) : static_cast<int>(cores);
+  int first = 1, last = 0;
+  const bool auto_rows = a.has("rows") && a.get("rows") == "auto";
+  if (a.has("tasks") && !auto_rows) usage("--tasks " + a.get("tasks") + " goes with --rows auto");
+  if (a.has("slices") && (!auto_rows || !a.has("manifest-id")))
+    usage("--slices goes with --rows auto and --manifest-id: the job script of --sbatch gives all three");
+  std::optional<TaskPlace> place;
+  if (auto_rows)
+    place = task_place(process_environment(),
+                       a.has("tasks") ? std::optional<TasksOption>(parse_tasks(a.get("tasks"))) : std::nullopt);
+  else if (a.has("rows"))
+    parse_rows(a.get("rows"), &first, &last);
+  refuse_option_mixes(a);
+  if (a.has("unlock")) parse_rows(a.get("unlock"), &first, &last);
+  const std::string manifest = manifest_name(a.positional[0]);
+  if (manifest == "-")
+    usage("the manifest is read from a file, not standard input (-): its relative names and its state folder "
+          "are taken from its folder");
+  const bool looks_only = a.has("status") || a.has("unlock") || a.has("check");
+  const fs::path program = looks_only ? fs::path() : hgrvet_program(a);
+
+  const std::string manifest_text = kit::read_existing_file(manifest, "manifest");
+  const kit::Manifest m = kit::read_manifest_text(manifest_text, manifest);
+  if (a.has("manifest-id")) check_submitted_manifest(a, manifest, m, manifest_text, place);
+  std::vector<Row> rows = m.rows;
+  const int total = static_cast<int>(rows.size());
+  if (place) cut_to_slice(a, *place, total, &first, &last, table);
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [&](const Row& r) { return r.number < first || (last != 0 && r.number > last); }),
+             rows.end());
+  const bool wants_states = !looks_only && !a.has("sbatch") && (a.has("only-missing") || a.has("dry-run"));
+  std::vector<RowState> states = states_beside_checks(manifest, m, rows, wants_states, !looks_only);
   if (a.has("sbatch")) {
     *table = a.has("dry-run") ? array_dry_run(a, m.rows, manifest)
                               : array_job_script(a, program, m.rows, manifest_text);
@@ -1303,20 +1333,8 @@ int run_batch(const Args& a, std::string* table, int* moved) {
     *table += status_table(rows, total, state, &all_done, &only_held);
     return all_done ? kOk : only_held ? kHeld : kBadData;
   }
-  const std::size_t sliced = rows.size();
   std::optional<std::size_t> already_done;
-  if (a.has("only-missing")) {
-    std::vector<Row> missing;
-    std::vector<RowState> missing_states;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-      if (states[k].kind == RowState::kDone) continue;
-      missing.push_back(rows[k]);
-      missing_states.push_back(states[k]);
-    }
-    rows = std::move(missing);
-    states = std::move(missing_states);
-    already_done = sliced - rows.size();
-  }
+  if (a.has("only-missing")) already_done = keep_not_done(&rows, &states);
   if (a.has("dry-run")) {
     *table += dry_run_table(rows, states, total, already_done);
     return kOk;

@@ -153,6 +153,27 @@ std::array<MonthSums, 12> month_sums(const std::vector<FitDay>& days) {
   return sums;
 }
 
+namespace {
+// R2 of each month's calibrated values about the month's mean ASCE value, in
+// a second pass over the days used; `sr` holds each month's sum of squared
+// residuals.
+void month_r_squared(Fit& f, const std::vector<FitDay>& days, const double (&sr)[kReferences][12]) {
+  double tot[kReferences][12] = {}, squares[kReferences][12] = {};
+  for (const FitDay& d : days) {
+    if (!d.usable || !(d.etohgrv > 0)) continue;
+    const int m = d.month - 1;
+    for (int r = 0; r < kReferences; ++r) {
+      const double mean = f.month[r][m].mean_asce_mm;
+      tot[r][m] += (d.asce_mm[r] - mean) * (d.asce_mm[r] - mean);
+      squares[r][m] += d.asce_mm[r] * d.asce_mm[r];
+    }
+  }
+  for (int r = 0; r < kReferences; ++r)
+    for (int m = 0; m < 12; ++m)
+      if (f.month[r][m].days_used != 0) f.month[r][m].r2 = r_squared(sr[r][m], tot[r][m], squares[r][m]);
+}
+}  // namespace
+
 Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const MissingMonths& missing) {
   Fit f;
   const std::array<MonthSums, 12> sums = month_sums(days);
@@ -237,20 +258,7 @@ Fit fit_coefficients(const std::vector<FitDay>& days, int min_days, const Missin
       mf.rmse_mm = std::sqrt(sr[r][m] / n);
     }
   }
-  // R2 about each month's mean, in a second pass over the days used.
-  double tot[kReferences][12] = {}, squares[kReferences][12] = {};
-  for (const FitDay& d : days) {
-    if (!d.usable || !(d.etohgrv > 0)) continue;
-    const int m = d.month - 1;
-    for (int r = 0; r < kReferences; ++r) {
-      const double mean = f.month[r][m].mean_asce_mm;
-      tot[r][m] += (d.asce_mm[r] - mean) * (d.asce_mm[r] - mean);
-      squares[r][m] += d.asce_mm[r] * d.asce_mm[r];
-    }
-  }
-  for (int r = 0; r < kReferences; ++r)
-    for (int m = 0; m < 12; ++m)
-      if (f.month[r][m].days_used != 0) f.month[r][m].r2 = r_squared(sr[r][m], tot[r][m], squares[r][m]);
+  month_r_squared(f, days, sr);
   for (int m = 0; m < 12; ++m)
     for (int r = 0; r < kReferences; ++r)
       f.all[m].ratio[r] = all_base[m] > 0 ? all_asce[r][m] / all_base[m] : 0.0;

@@ -4,6 +4,7 @@
 #include "kit/base/text_out.h"
 #include "kit/weather/fill.h"
 #include "kit/weather/placeholders.h"
+#include "kit/weather/plausibility.h"
 #include "kit/weather/plausible_limits.h"
 #include "kit/weather/reading_options.h"
 #include "tools/calibrate/app.h"
@@ -133,13 +134,13 @@ Options:
   --decimal-comma     numbers are written with a decimal comma (34,6); taken
                       anyway when the delimiter is ; and no number holds a period
   --accept-implausible  go on with data that look mislabelled (a warmest month
-                      whose mean maximum is below 50 F or above 130 F, a month
+                      whose mean maximum is below {warmest_low} F or above {warmest_high} F, a month
                       whose mean average lies {average_margin} C outside its mean minimum to
-                      maximum, a month whose mean Rs/Rso is below 0.3 or above
-                      1.1, dew points of no month above 0 C and of one 20 C
+                      maximum, a month whose mean Rs/Rso is below {rsrso_low} or above
+                      {rsrso_high}, dew points of no month above {dew_highest} C and of one {dew_gap} C
                       below its minimum, or above its maximum, humidity never
-                      above 1.5 %, a year's precipitation above {wettest_year} mm, a
-                      year whose ETos is outside 400 to 3,000 mm, a number of
+                      above {rh_fraction} %, a year's precipitation above {wettest_year} mm, a
+                      year whose ETos is outside {etos_year} mm, a number of
                       the default --missing list read as data, a fitted
                       coefficient outside {etos_plausible} for ETos or {etrs_plausible}
                       for ETrs, with the inputs that move it most); without it
@@ -276,6 +277,14 @@ std::string help_text() {
                     {"missing", kDefaultMissing},
                     {"average_margin", fixed_text(kAverageMarginC, 0)},
                     {"wettest_year", grouped(static_cast<long>(kWettestYearMm))},
+                    {"warmest_low", fixed_text(kWarmestMaxLowF, 0)},
+                    {"warmest_high", fixed_text(kWarmestMaxHighF, 0)},
+                    {"rsrso_low", fixed_text(kRsRsoLow, 1)},
+                    {"rsrso_high", fixed_text(kRsRsoHigh, 1)},
+                    {"dew_highest", fixed_text(kDewHighestC, 0)},
+                    {"dew_gap", fixed_text(kDewGapC, 0)},
+                    {"rh_fraction", fixed_text(kFractionRhPct, 1)},
+                    {"etos_year", etos_year_range()},
                     {"wind_range", range_of(Wind)},
                     {"rhmin_range", range_of(RhMin)},
                     {"rsrso_range", range_of(RsRso)},

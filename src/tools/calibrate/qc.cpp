@@ -13,21 +13,27 @@ namespace hgrvet::calibrate {
 namespace {
 struct CheckDef {
   const char* name;
-  const char* corrected;  // the rule when the day is kept with the value corrected
-  const char* dropped;    // the rule when the day is left out
+  std::string corrected;  // the rule when the day is kept with the value corrected
+  std::string dropped;    // the rule when the day is left out
 };
-constexpr CheckDef kCheckDefs[kChecks] = {
-    {"rs_above_rso", "", "Rs/Rso > 1.10 x the clear-day envelope"},
-    {"rs_reads_high", "clear-day Rs/Rso envelope > 1.10: Rs x 1/envelope", ""},
-    {"tdew_above_tmax", "", "dew point > tmax"},
-    {"ea_above_es", "", "ea > es(tmax)"},
-    {"rh_above_100", "100 % < RH <= 103 %: taken as 100 %", "RH > 103 %"},
-    {"tmax_below_tmin", "", "tmax < tmin"},
-    {"flat_rs", "", "Rs stuck at one value"},
-    {"flat_wind", "", "wind stuck at one value"},
-    {"flat_humidity", "", "humidity stuck at one value"},
-    {"humidity_above_saturation", "ea > es of the day: deficit taken as 0", ""},
-};
+// The checks in the order of Check, their rules written with the limits they
+// apply; made once.
+const CheckDef& check_def(int c) {
+  static const std::string rh = fixed_text(kRhOvershoot, 0);
+  static const CheckDef defs[kChecks] = {
+      {"rs_above_rso", "", "Rs/Rso > " + fixed_text(kRsSpike, 2) + " x the clear-day envelope"},
+      {"rs_reads_high", "clear-day Rs/Rso envelope > " + fixed_text(kRsEnvelopeHigh, 2) + ": Rs x 1/envelope", ""},
+      {"tdew_above_tmax", "", "dew point > tmax"},
+      {"ea_above_es", "", "ea > es(tmax)"},
+      {"rh_above_100", "100 % < RH <= " + rh + " %: taken as 100 %", "RH > " + rh + " %"},
+      {"tmax_below_tmin", "", "tmax < tmin"},
+      {"flat_rs", "", "Rs stuck at one value"},
+      {"flat_wind", "", "wind stuck at one value"},
+      {"flat_humidity", "", "humidity stuck at one value"},
+      {"humidity_above_saturation", "ea > es of the day: deficit taken as 0", ""},
+  };
+  return defs[c];
+}
 
 // The day's actual vapour pressure is known: every humidity column it is
 // made from has a value.
@@ -55,15 +61,15 @@ double median(std::vector<double> v) {
 }  // namespace
 
 const char* action_name(Action a) { return a == Action::Corrected ? "corrected" : "dropped"; }
-const char* check_name(Check c) { return kCheckDefs[static_cast<int>(c)].name; }
+const char* check_name(Check c) { return check_def(static_cast<int>(c)).name; }
 const char* check_rule(Check c, Action a) {
-  const CheckDef& d = kCheckDefs[static_cast<int>(c)];
-  return a == Action::Corrected ? d.corrected : d.dropped;
+  const CheckDef& d = check_def(static_cast<int>(c));
+  return (a == Action::Corrected ? d.corrected : d.dropped).c_str();
 }
 
 Check check_named(const std::string& name) {
   for (int c = 0; c < kChecks; ++c)
-    if (name == kCheckDefs[c].name) return static_cast<Check>(c);
+    if (name == check_def(c).name) return static_cast<Check>(c);
   return Check::kCount;
 }
 

@@ -14,8 +14,9 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
   return report_table(st, s, f, ReportExtras{});
 }
 
-std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f, const ReportExtras& x) {
-  std::string o;
+namespace {
+// The station, the weather read and where each reference comes from.
+void run_lines(std::string& o, const Station& st, const WeatherSeries& s, const ReportExtras& x) {
   o += fmt("Station   %s\n", st.name.c_str());
   if (!st.latitude_given.empty())
     o += fmt("Latitude  %s degrees, written as the fields %d %d %d (%.7f degrees as hgrvet takes it)\n",
@@ -50,44 +51,50 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
                                               : " (default)");
   }
   o += x.network;
-  if (x.qc) {
-    const QcResult& q = *x.qc;
-    o += "\nQuality control (ASCE-EWRI 2005, Appendix D): ";
-    if (q.flagged_days == 0 && q.corrected_days == 0) o += "no finding\n";
-    if (q.flagged_days > 0)
-      o += fmt("%d day%s flagged, %s", q.flagged_days, q.flagged_days == 1 ? "" : "s",
-               x.keep_flagged ? "kept in the fit (--keep-flagged)" : "left out of the fit");
-    if (q.corrected_days > 0)
-      o += fmt("%s%d day%s kept with a value corrected", q.flagged_days > 0 ? "; " : "", q.corrected_days,
-               q.corrected_days == 1 ? "" : "s");
-    if (q.flagged_days > 0 || q.corrected_days > 0) o += "\n";
-    if (q.rs_envelope > 0)
-      o += fmt("Clear-day Rs/Rso envelope %.3f (median over %d month%s of the mean of the %d clearest days): %s\n",
-               q.rs_envelope, q.rs_envelope_months, q.rs_envelope_months == 1 ? "" : "s", kRsEnvelopeTop,
-               q.rs_factor != 1.0 ? fmt("above %.2f, the pyranometer reads high: every Rs x %.4f", kRsEnvelopeHigh,
-                                        q.rs_factor)
-                                        .c_str()
-                                  : fmt("at most %.2f, Rs as measured", kRsEnvelopeHigh).c_str());
-    if (q.flagged_days > 0 || q.corrected_days > 0) {
-      o += "Check                     Action   ";
-      for (int m = 1; m <= 12; ++m) o += fmt(" %3s", month_abbrev(m));
-      o += "  Total  Rule\n";
-      for (int c = 0; c < kChecks; ++c)
-        for (int a = 0; a < kActions; ++a) {
-          int total = 0;
-          for (int m = 0; m < 12; ++m) total += q.count[c][a][m];
-          if (total == 0) continue;
-          o += fmt("%-25s %-9s", check_name(static_cast<Check>(c)), action_name(static_cast<Action>(a)));
-          for (int m = 0; m < 12; ++m) o += fmt(" %3d", q.count[c][a][m]);
-          o += fmt("  %5d  %s\n", total, check_rule(static_cast<Check>(c), static_cast<Action>(a)));
-        }
-      bool bad_range = false;
-      for (int m = 0; m < 12; ++m)
-        bad_range = bad_range || q.count[static_cast<int>(Check::TmaxBelowTmin)][static_cast<int>(Action::Dropped)][m] > 0;
-      if (x.keep_flagged && bad_range)
-        o += "Days with tmax below tmin stay out: hgrvet's Hargreaves value needs tmax >= tmin.\n";
-    }
+}
+
+// What quality control found, per check, action and month, with the rule.
+void qc_lines(std::string& o, const QcResult& q, const ReportExtras& x) {
+  o += "\nQuality control (ASCE-EWRI 2005, Appendix D): ";
+  if (q.flagged_days == 0 && q.corrected_days == 0) o += "no finding\n";
+  if (q.flagged_days > 0)
+    o += fmt("%d day%s flagged, %s", q.flagged_days, q.flagged_days == 1 ? "" : "s",
+             x.keep_flagged ? "kept in the fit (--keep-flagged)" : "left out of the fit");
+  if (q.corrected_days > 0)
+    o += fmt("%s%d day%s kept with a value corrected", q.flagged_days > 0 ? "; " : "", q.corrected_days,
+             q.corrected_days == 1 ? "" : "s");
+  if (q.flagged_days > 0 || q.corrected_days > 0) o += "\n";
+  if (q.rs_envelope > 0)
+    o += fmt("Clear-day Rs/Rso envelope %.3f (median over %d month%s of the mean of the %d clearest days): %s\n",
+             q.rs_envelope, q.rs_envelope_months, q.rs_envelope_months == 1 ? "" : "s", kRsEnvelopeTop,
+             q.rs_factor != 1.0 ? fmt("above %.2f, the pyranometer reads high: every Rs x %.4f", kRsEnvelopeHigh,
+                                      q.rs_factor)
+                                      .c_str()
+                                : fmt("at most %.2f, Rs as measured", kRsEnvelopeHigh).c_str());
+  if (q.flagged_days > 0 || q.corrected_days > 0) {
+    o += "Check                     Action   ";
+    for (int m = 1; m <= 12; ++m) o += fmt(" %3s", month_abbrev(m));
+    o += "  Total  Rule\n";
+    for (int c = 0; c < kChecks; ++c)
+      for (int a = 0; a < kActions; ++a) {
+        int total = 0;
+        for (int m = 0; m < 12; ++m) total += q.count[c][a][m];
+        if (total == 0) continue;
+        o += fmt("%-25s %-9s", check_name(static_cast<Check>(c)), action_name(static_cast<Action>(a)));
+        for (int m = 0; m < 12; ++m) o += fmt(" %3d", q.count[c][a][m]);
+        o += fmt("  %5d  %s\n", total, check_rule(static_cast<Check>(c), static_cast<Action>(a)));
+      }
+    bool bad_range = false;
+    for (int m = 0; m < 12; ++m)
+      bad_range = bad_range || q.count[static_cast<int>(Check::TmaxBelowTmin)][static_cast<int>(Action::Dropped)][m] > 0;
+    if (x.keep_flagged && bad_range)
+      o += "Days with tmax below tmin stay out: hgrvet's Hargreaves value needs tmax >= tmin.\n";
   }
+}
+
+// Each month's coefficients with their statistics, and every computable
+// day's totals with the shift the days left out make.
+void month_lines(std::string& o, const Fit& f) {
   o += "\nMonthly coefficients (statistics of the calibrated daily values against ASCE, mm/day)\n";
   o += "Month  Used  Days |  ETos coef    bias    RMSE      R2 |  ETrs coef    bias    RMSE      R2\n";
   for (int m = 0; m < 12; ++m) {
@@ -118,6 +125,10 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
     }
     o += "\n";
   }
+}
+
+// The totals per year, and the validation of each year when it was asked for.
+void year_lines(std::string& o, const Fit& f, const ReportExtras& x) {
   o += "\nTotals per year, mm (Hargreaves: before the coefficients)\n";
   o += "Year  Days |  ETos ASCE  calibrated |  ETrs ASCE  calibrated | Hargreaves\n";
   for (const YearTotals& y : f.years) {
@@ -134,6 +145,15 @@ std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f
       o += fmt("%04d  %4d |  %9.3f %7.3f %7.3f |  %9.3f %7.3f %7.3f\n", c.year, c.days, shown(c.bias_mm[0]),
                shown(c.rmse_mm[0]), shown(c.r2[0]), shown(c.bias_mm[1]), shown(c.rmse_mm[1]), shown(c.r2[1]));
   }
+}
+}  // namespace
+
+std::string report_table(const Station& st, const WeatherSeries& s, const Fit& f, const ReportExtras& x) {
+  std::string o;
+  run_lines(o, st, s, x);
+  if (x.qc) qc_lines(o, *x.qc, x);
+  month_lines(o, f);
+  year_lines(o, f, x);
   return o;
 }
 

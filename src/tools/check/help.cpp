@@ -28,7 +28,7 @@ It goes on past each problem, so one check finds them all:
   - values beyond the weather of the earth (temperatures outside {tmin} to
     {tmax} F, precipitation outside 0 to {precip} in), a day whose reference ET or
     precipitation the output's fields cannot hold, temperatures that look
-    like degrees C (the warmest month's mean maximum below 50 F), a month's
+    like degrees C (the warmest month's mean maximum below {warmest_low} F), a month's
     mean average more than {average_margin} F outside its mean minimum to maximum, and a
     year's precipitation above {wettest_in} in ({wettest_mm} mm);
   - warnings: placeholders that hgrvet would take as real temperatures or
@@ -70,6 +70,7 @@ std::string help_text() {
                            {"average_margin", fixed_text(kAverageMarginC * 1.8, 1)},
                            {"wettest_in", fixed_text(kWettestYearMm / kMmPerInch, 2)},
                            {"wettest_mm", grouped(static_cast<long>(kWettestYearMm))},
+                           {"warmest_low", fixed_text(kWarmestMaxLowF, 0)},
                            {"stations", std::to_string(kStations)},
                            {"station_range", range_dots(1, kStations)}});
 }

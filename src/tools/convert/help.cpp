@@ -74,7 +74,7 @@ Options:
   --decimal-comma numbers are written with a decimal comma (34,6); taken
                   anyway when the delimiter is ; and no number holds a period
   --accept-implausible  go on with data that look mislabelled (the warmest
-                  month's mean maximum below 50 F or above 130 F, a month's
+                  month's mean maximum below {warmest_low} F or above {warmest_high} F, a month's
                   mean average {average_margin} C outside its mean minimum to maximum, a
                   year's precipitation above {wettest_year} mm, a number of the
                   default --missing list read as data); without it each
@@ -119,6 +119,8 @@ std::string help_text() {
                            {"fill", range_words(0, kMaxFillDays)},
                            {"average_margin", std::to_string(static_cast<long>(kAverageMarginC))},
                            {"wettest_year", grouped(static_cast<long>(kWettestYearMm))},
+                           {"warmest_low", fixed_text(kWarmestMaxLowF, 0)},
+                           {"warmest_high", fixed_text(kWarmestMaxHighF, 0)},
                            {"missing", kDefaultMissing}});
 }
 

@@ -170,34 +170,42 @@ Period input_period(const kit::ManifestRow& row, const std::string& manifest) {
   }
   return Period{h.begin, h.end1, h.period.last_line};
 }
-}  // namespace
 
-RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
+// The output files of the run: those named, then those of the manifest's
+// rows; `mend` is what makes a missing one whole.
+std::vector<Source> sources_of(const Args& a, const kit::Manifest& manifest, std::string* mend) {
   std::vector<Source> sources;
   for (const std::string& f : a.positional) sources.push_back(Source{f, kRunAgain, nullptr});
-  std::string mend = "name only hgrvet's output files";
-  kit::Manifest manifest;
-  if (a.has("manifest")) {
-    const std::string& m = a.get("manifest");
-    manifest = kit::read_manifest(m);
-    for (const kit::ManifestRow& r : manifest.rows)
-      sources.push_back(Source{kit::name_of(r.output),
-                               "run hgrvet again for row " + std::to_string(r.number) + " of " + m + " (hgrvet-batch " +
-                                   m + " --only-missing)",
-                               &r});
-    mend = "hgrvet-batch " + m + " --status shows each row's state, --only-missing runs the rest";
-  }
-  // The table goes to standard output unless --csv names a file; at most one
-  // of the table, the chart and the page goes there.
-  const bool table_on_stdout = !a.has("csv") || a.get("csv") == "-";
-  const bool chart_on_stdout = a.has("chart") && a.get("chart") == "-";
-  const bool report_on_stdout = a.has("report") && a.get("report") == "-";
-  if (table_on_stdout && chart_on_stdout)
-    usage("only one of the table and --chart may go to standard output (give --csv FILE)");
-  if (report_on_stdout && (table_on_stdout || chart_on_stdout))
+  *mend = "name only hgrvet's output files";
+  if (!a.has("manifest")) return sources;
+  const std::string& m = a.get("manifest");
+  for (const kit::ManifestRow& r : manifest.rows)
+    sources.push_back(Source{kit::name_of(r.output),
+                             "run hgrvet again for row " + std::to_string(r.number) + " of " + m + " (hgrvet-batch " +
+                                 m + " --only-missing)",
+                             &r});
+  *mend = "hgrvet-batch " + m + " --status shows each row's state, --only-missing runs the rest";
+  return sources;
+}
+
+// Which of the table, the chart and the page go to standard output. The
+// table goes there unless --csv names a file; at most one of them may.
+struct OnStdout {
+  bool table, chart, report;
+  bool any() const { return table || chart || report; }
+};
+OnStdout on_stdout(const Args& a) {
+  const OnStdout o{!a.has("csv") || a.get("csv") == "-", a.has("chart") && a.get("chart") == "-",
+                   a.has("report") && a.get("report") == "-"};
+  if (o.table && o.chart) usage("only one of the table and --chart may go to standard output (give --csv FILE)");
+  if (o.report && (o.table || o.chart))
     usage("--report - takes standard output alone: give --csv FILE (and --chart FILE)");
-  // Every file the run reads, and every file the manifest names: a row's
-  // input and coefficient file are no outputs of this program either.
+  return o;
+}
+
+// Every file the run reads, and every file the manifest names, is no output
+// of this program: a row's input and coefficient file are none either.
+void refuse_outputs_in_use(const Args& a, const std::vector<Source>& sources, const kit::Manifest& manifest) {
   FilesInUse in_use;
   if (a.has("manifest")) in_use.input(a.get("manifest"), "the manifest");
   for (const Source& s : sources) in_use.input(s.file, "the output file");
@@ -213,10 +221,13 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
   }
   if (std::count_if(sources.begin(), sources.end(), [](const Source& s) { return s.file == "-"; }) > 1)
     usage("standard input (-) can be read only once: name the other output files by their names");
-  // One output named twice (two manifest rows, a name and a symbolic link to
-  // it, or two hard links of one file) would count its years twice in the
-  // table: each is refused, told by the name its links lead to and by the
-  // file's identity.
+}
+
+// One output named twice (two manifest rows, a name and a symbolic link to
+// it, or two hard links of one file) would count its years twice in the
+// table: each is refused, told by the name its links lead to and by the
+// file's identity.
+void refuse_named_twice(const std::vector<Source>& sources) {
   std::map<std::string, std::string> by_real;                            // resolved name -> as named
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> by_id;  // device, file -> as named
   for (const Source& s : sources) {
@@ -234,8 +245,11 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     if (!real.empty()) by_real.emplace(real, s.file);
     if (id.known) by_id.emplace(std::make_pair(id.device, id.file), s.file);
   }
-  // Every output file that is not there, in one message with what mends it
-  // ("-" is standard input).
+}
+
+// Every output file that is not there, in one message with what mends it
+// ("-" is standard input).
+void refuse_missing(const std::vector<Source>& sources, const std::string& mend) {
   std::vector<std::string> missing;
   for (const Source& s : sources) {
     if (s.file == "-") continue;
@@ -248,27 +262,32 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
     throw Failure(std::to_string(missing.size()) + " of the " + std::to_string(sources.size()) +
                   " output files are not there (" + missing.front() + (missing.size() > 1 ? ", ..." : "") + "); " +
                   mend);
-  // A row whose output its batch recorded, and whose station, input or
-  // coefficient block changed since (or whose output another run rewrote), is
-  // refused as a missing one is: the table would carry what the row no longer
-  // makes. An output with no record (made by hgrvet alone) is taken as it is.
-  if (a.has("manifest")) {
-    const std::string& m = a.get("manifest");
-    const std::string state = kit::state_folder_of(m);
-    kit::SharedFiles shared;
-    std::vector<std::string> stale;
-    for (const kit::ManifestRow& r : manifest.rows) {
-      const kit::Freshness f = kit::freshness(r, state, &shared);
-      if (f.kind == kit::Freshness::kStale) stale.push_back("row " + std::to_string(r.number) + ": " + f.why);
-    }
-    if (!stale.empty())
-      throw Failure(std::to_string(stale.size()) + " of the " + std::to_string(manifest.rows.size()) + " rows of " + m +
-                    " are stale, their outputs made from what the rows no longer name (" + stale.front() +
-                    (stale.size() > 1 ? "; ..." : "") + "); hgrvet-batch " + m +
-                    " --only-missing makes them again, --status lists each");
+}
+
+// A row whose output its batch recorded, and whose station, input or
+// coefficient block changed since (or whose output another run rewrote), is
+// refused as a missing one is: the table would carry what the row no longer
+// makes. An output with no record (made by hgrvet alone) is taken as it is.
+void refuse_stale(const std::string& m, const kit::Manifest& manifest) {
+  const std::string state = kit::state_folder_of(m);
+  kit::SharedFiles shared;
+  std::vector<std::string> stale;
+  for (const kit::ManifestRow& r : manifest.rows) {
+    const kit::Freshness f = kit::freshness(r, state, &shared);
+    if (f.kind == kit::Freshness::kStale) stale.push_back("row " + std::to_string(r.number) + ": " + f.why);
   }
+  if (!stale.empty())
+    throw Failure(std::to_string(stale.size()) + " of the " + std::to_string(manifest.rows.size()) + " rows of " + m +
+                  " are stale, their outputs made from what the rows no longer name (" + stale.front() +
+                  (stale.size() > 1 ? "; ..." : "") + "); hgrvet-batch " + m +
+                  " --only-missing makes them again, --status lists each");
+}
+
+// The station-years of every output, each held against its row's study
+// period and labelled with its row's block where that is not the output's
+// station (a warning in `report` says so).
+std::vector<StationYear> read_rows(const Args& a, const std::vector<Source>& sources, std::string* report) {
   std::vector<StationYear> rows;
-  std::string report;
   std::map<std::string, Period> periods;  // by input, read once however many rows name it
   std::map<std::string, std::vector<std::string>> descriptions;  // each coefficient file's blocks, read once
   for (const Source& s : sources) {
@@ -300,36 +319,51 @@ RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
         std::string block = d[static_cast<std::size_t>(station - 1)];
         block.erase(block.find_last_not_of(' ') + 1);
         f.name += " [block " + std::to_string(station) + ": " + block + "]";
-        report += "warning: " + s.file + ": " + mismatch + "\n";
+        *report += "warning: " + s.file + ": " + mismatch + "\n";
       }
     }
     for (StationYear& r : station_years(f, s.file)) rows.push_back(std::move(r));
   }
+  return rows;
+}
+}  // namespace
+
+RunResult stations_run(const Args& a, bool mm, OutputSet& outputs) {
+  kit::Manifest manifest;
+  if (a.has("manifest")) manifest = kit::read_manifest(a.get("manifest"));
+  std::string mend;
+  const std::vector<Source> sources = sources_of(a, manifest, &mend);
+  const OnStdout to = on_stdout(a);
+  refuse_outputs_in_use(a, sources, manifest);
+  refuse_named_twice(sources);
+  refuse_missing(sources, mend);
+  if (a.has("manifest")) refuse_stale(a.get("manifest"), manifest);
+  std::string report;
+  const std::vector<StationYear> rows = read_rows(a, sources, &report);
   RunResult res;
   const std::string table = stations_csv(rows, mm);
   const std::string what = std::to_string(sources.size()) + " output files, " + std::to_string(rows.size()) +
                            " station-years";
-  if (table_on_stdout) {
+  if (to.table) {
     res.out = table;
   } else {
     outputs.stage(a.get("csv"), table);
     report += "Table of " + what + " written to " + a.get("csv") + "\n";
   }
-  if (chart_on_stdout) {
+  if (to.chart) {
     res.out = stations_chart(rows, mm);
   } else if (a.has("chart")) {
     outputs.stage(a.get("chart"), stations_chart(rows, mm));
     report += "Chart of " + what + " written to " + a.get("chart") + "\n";
   }
-  if (report_on_stdout) {
+  if (to.report) {
     res.out = stations_report(rows, mm, sources.size());
   } else if (a.has("report")) {
     outputs.stage(a.get("report"), stations_report(rows, mm, sources.size()));
     report += "HTML report of " + what + " written to " + a.get("report") + "\n";
   }
   // With the table, the chart or the page on standard output, the notes are messages.
-  put_report(&res, "hgrvet-summary", {}, table_on_stdout || chart_on_stdout || report_on_stdout,
-             report);  // said after the renames
+  put_report(&res, "hgrvet-summary", {}, to.any(), report);  // said after the renames
   return res;
 }
 

@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 #include "kit/cli/tool.h"
 #include "kit/output/input_file.h"
@@ -223,6 +230,82 @@ TEST_F(Commit, ARunKilledBetweenRenamesIsFinishedByTheNext) {
     EXPECT_EQ(names_in(dir_ / "journals"), std::vector<std::string>{});
     EXPECT_EQ(finish_interrupted_commits(), "");  // done once
   }
+}
+
+// Threads staging and committing sets of two files side by side, and a
+// request to stop sent to the process while one thread is between its two
+// renames (a thread that does not hold it takes the signal): the process ends
+// by it once no thread is inside a commit, every temporary file of every
+// thread is removed, no journal is left, and each thread's two files carry
+// one set, whole.
+constexpr int kThreads = 8;
+constexpr int kStopAtRename = 61;  // odd: some set has one of its renames still to come
+std::atomic<int> g_side_by_side_renames{0};
+
+std::string set_text(int thread, int set) {
+  std::string line = "thread ";
+  line.append(std::to_string(thread)).append(" set ").append(std::to_string(set)).append("\n");
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += line;
+  return text;
+}
+
+std::string set_file(int thread, const char* which) {
+  std::string name = "t";
+  name.append(std::to_string(thread)).append(which).append(".txt");
+  return name;
+}
+
+bool rename_slowly_stop_once(const char* from, const char* to, pf::SysError* e) {
+  const bool ok = pf::system_file_ops().rename(from, to, e);
+  if (++g_side_by_side_renames == kStopAtRename) ::kill(static_cast<pid_t>(pf::own_process_id()), SIGTERM);
+  // The second rename of the set comes later: a stop acted on meanwhile
+  // would leave the set split.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return ok;
+}
+
+[[noreturn]] void commit_side_by_side_until_stopped(const fs::path& dir) {
+  pf::file_ops().rename = rename_slowly_stop_once;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, a = (dir / set_file(t, "a")).string(), b = (dir / set_file(t, "b")).string()] {
+      for (int set = 1;; ++set) {
+        OutputSet outputs;
+        outputs.stage(a, set_text(t, set));
+        outputs.stage(b, set_text(t, set));
+        const int held = outputs.commit();
+        if (held != 0) std::raise(held);  // as a program ends by a request held back
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  std::_Exit(3);  // never stopped
+}
+
+TEST_F(Commit, ThreadsCommittingSideBySideAreStoppedBetweenSetsWithNoFileLeft) {
+  for (int t = 0; t < kThreads; ++t)
+    for (const char* f : {"a", "b"}) spit(dir_ / set_file(t, f), set_text(t, 0));
+  EXPECT_EXIT(commit_side_by_side_until_stopped(dir_), ::testing::KilledBySignal(SIGTERM), "");
+  std::vector<std::string> expected{"a.txt", "b.txt", "c.txt", "journals"};  // the fixture's, and the threads'
+  for (int t = 0; t < kThreads; ++t)
+    for (const char* f : {"a", "b"}) expected.push_back(set_file(t, f));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir_), expected);  // no temporary file
+  EXPECT_EQ(names_in(dir_ / "journals"), std::vector<std::string>{});
+  int sets_done = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE("thread " + std::to_string(t));
+    const std::string a = slurp(dir_ / set_file(t, "a"));
+    const std::string b = slurp(dir_ / set_file(t, "b"));
+    const std::string head = "thread " + std::to_string(t) + " set ";
+    ASSERT_EQ(a.compare(0, head.size(), head), 0);
+    const int set = std::atoi(a.c_str() + head.size());
+    EXPECT_EQ(a, set_text(t, set));
+    EXPECT_EQ(b, a);
+    sets_done += set;
+  }
+  // Every set with a rename done by the stop was finished: two renames a set.
+  EXPECT_GE(sets_done, (kStopAtRename + 1) / 2);
 }
 #endif
 

@@ -79,7 +79,8 @@ TEST(PlausibilityTest, AnnualEtosOutsideItsRange) {
 
 // Each month and year check at its bound, on a year of 2019 whose every day
 // holds the same values: the finding of the column named, or none. The
-// expected numbers follow from the rules: an average more than 3 C outside
+// expected numbers follow from the rules: the warmest month's mean maximum
+// below 10 C (50 F) or above 55 C (131 F); an average more than 3 C outside
 // the extremes; a year above 12,000 mm (32.95 mm a day: 12,026.75; 1.3 in
 // a day: 12,052.3 mm); humidity never above 1.5 %; a dew point under tdew_f
 // whose months stay below 0 C and one 20 C below its minimum ((31.8 - 32) /
@@ -104,6 +105,24 @@ TEST(PlausibilityTest, MonthAndYearChecksAtTheirBounds) {
        "in 12 months the mean average temperature lies more than 3 C outside the mean minimum to maximum (January: "
        "average -10.0 F (-23.3 C), minimum 50.0 F (10.0 C), maximum 68.0 F (20.0 C)); it looks like degrees C: name "
        "the column tavg_c"},
+      // The warmest month's mean maximum: below 10 C, or above 55 C, which
+      // an F column's finding writes as 130 F.
+      // (9.5 and 55.5 are exact: every month's mean is the same, and the
+      // first of equal months is the warmest.)
+      {"tmax_c,tmin_c", "9.5,0", "tmax_c",
+       "the warmest month's mean maximum is 9.5 C (January), below 10 C; check the unit of the temperature columns"},
+      {"tmax_c,tmin_c", "10.1,0", "tmax_c", ""},
+      {"tmax_f,tmin_f", "49.8,30", "tmax_f",
+       "the warmest month's mean maximum is 49.8 F (January), below 50 F; it looks like degrees C: name the columns "
+       "tmax_c and tmin_c"},
+      {"tmax_c,tmin_c", "55.5,20", "tmax_c",
+       "the warmest month's mean maximum is 55.5 C (January), above 55 C; it looks like degrees F: name the columns "
+       "tmax_f and tmin_f"},
+      {"tmax_c,tmin_c", "54.9,20", "tmax_c", ""},
+      {"tmax_f,tmin_f", "131.5,70", "tmax_f",
+       "the warmest month's mean maximum is 131.5 F (January), above 130 F; check the unit of the temperature "
+       "columns"},
+      {"tmax_f,tmin_f", "130.5,70", "tmax_f", ""},  // 54.7 C
       {"tmax_c,tmin_c,precip_mm", "20,10,32.8", "precip_mm", ""},
       {"tmax_c,tmin_c,precip_mm", "20,10,32.95", "precip_mm",
        "2019: the precipitation of the year comes to 12027 mm (473.5 in), more than the wettest stations' yearly "

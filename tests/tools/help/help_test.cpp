@@ -6,14 +6,21 @@
 #include <functional>
 #include <cctype>
 #include <optional>
+#include <regex>
 #include <set>
 
+#include "kit/hgrvet/station.h"
+#include "kit/base/units.h"
+#include "kit/weather/asce.h"
+#include "kit/weather/csv.h"
+#include "kit/weather/plausibility.h"
 #include "kit/weather/weather.h"
 #include "runtime/platform_text.h"
 #include "tools/batch/batch.h"
 #include "tools/calibrate/app.h"
 #include "tools/calibrate/coef_range.h"
 #include "tools/calibrate/html_report.h"
+#include "tools/calibrate/qc.h"
 #include "tools/check/check.h"
 #include "tools/convert/convert.h"
 #include "tools/summary/summary.h"
@@ -222,6 +229,138 @@ TEST(HelpTexts, NameTheLimitsOfAReading) {
       << limits;
 }
 
+// The bounds of the plausibility checks the help texts name are the ones the
+// checks apply: a station whose every day of 2019 lies just beyond the bound
+// the help names gets the finding, one just inside gets none, and where the
+// finding names the bound it names the help's number. `beyond` and `inside`
+// are the value each fixture gives the quantity, worked out by hand.
+TEST(HelpTexts, NameThePlausibilityBounds) {
+  enum Side { Below, Above };
+  struct Case {
+    std::vector<const char*> programs;  // whose help names the bound
+    const char* help;                   // the help's words, the bound captured
+    const char* finding;                // the finding's words, the bound captured; "" none
+    const char* column;                 // the column the finding names
+    const char* header;                 // after "date,"
+    const char* beyond_row;             // every day's cells; {rs} stands for ratio x Rso
+    const char* inside_row;
+    double beyond, inside;              // the quantity of each, against the bound
+    Side side;                          // the side of the bound a finding lies on
+  } const cases[] = {
+      // The warmest month's mean maximum, read from an F column.
+      {{"calibrate", "convert", "check"}, "mean maximum (?:is )?below (\\d+) F", "below (\\d+) F", "tmax_f",
+       "tmax_f,tmin_f,etos_mm,etrs_mm", "49.8,30,3,4", "50.2,30,3,4", 49.8, 50.2, Below},
+      // The reader holds an F column's month to 55 C, which is 131 F, one
+      // degree beyond the 130 F the help and the finding name: the fixtures
+      // straddle both.
+      {{"calibrate", "convert"}, "below \\d+ F or above (\\d+) F", "above (\\d+) F", "tmax_f",
+       "tmax_f,tmin_f,etos_mm,etrs_mm", "131.2,60,3,4", "129.8,60,3,4", 131.2, 129.8, Above},
+      // The mean Rs/Rso of a month.
+      {{"calibrate"}, "Rs/Rso is below ([\\d.]+)", "outside ([\\d.]+) to", "rs_mj", "tmax_c,tmin_c,tdew_c,rs_mj,wind_ms",
+       "25,12,8,{0.29},2", "25,12,8,{0.31},2", 0.29, 0.31, Below},
+      {{"calibrate"}, "Rs/Rso is below [\\d.]+ or above ([\\d.]+)", "outside [\\d.]+ to ([\\d.]+)", "rs_mj",
+       "tmax_c,tmin_c,tdew_c,rs_mj,wind_ms", "25,12,8,{1.11},2", "25,12,8,{1.09},2", 1.11, 1.09, Above},
+      // Relative humidity in percent that never exceeds the bound.
+      {{"calibrate"}, "humidity never above ([\\d.]+) %", "never exceeds ([\\d.]+) %", "rhmax_pct",
+       "tmax_c,tmin_c,rhmax_pct,rhmin_pct,rs_mj,wind_ms", "20,10,1.4,0.4,15,2", "20,10,1.6,0.4,15,2", 1.4, 1.6,
+       Below},
+      // A dew point under tdew_f: no month's mean above the bound ((31.8 -
+      // 32) / 1.8 = -0.11 C found, (32.2 - 32) / 1.8 = 0.11 C not; both
+      // 20.1 C below the minimum) ...
+      {{"calibrate"}, "dew points of no month above (\\d+) C", "reaches \\d+ F \\((\\d+) C\\)", "tdew_f",
+       "tmax_c,tmin_c,tdew_f,rs_mj,wind_ms", "30,20,31.8,15,2", "30,20.22,32.2,15,2", -0.11, 0.11, Below},
+      // ... and a month's mean that far below its minimum: 20 - (-0.11) =
+      // 20.11 C found, 19.7 - (-0.11) = 19.81 C not.
+      {{"calibrate"}, "and of one (\\d+) C below its minimum", "", "tdew_f", "tmax_c,tmin_c,tdew_f,rs_mj,wind_ms",
+       "30,20,31.8,15,2", "30,19.7,31.8,15,2", 20.11, 19.81, Above},
+  };
+  kit::Station st;
+  st.latitude_deg = 40;
+  st.elevation_m = 100;
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // The findings of the column over a year of the row; {R} in it is R x Rso of the day.
+  auto findings = [&](const Case& c, const std::string& row) {
+    std::string csv = std::string("date,") + c.header + "\n";
+    kit::AsceDay a;
+    a.elevation_m = st.elevation_m;
+    a.latitude_rad = kit::degrees_to_radians(st.latitude_deg);
+    for (int m = 1, doy = 1; m <= 12; ++m)
+      for (int d = 1; d <= kDays[m - 1]; ++d, ++doy) {
+        std::string cells = row;
+        if (const std::size_t open = cells.find('{'); open != std::string::npos) {
+          const std::size_t close = cells.find('}', open);
+          a.doy = doy;
+          const double ratio = std::stod(cells.substr(open + 1, close - open - 1));
+          cells.replace(open, close - open + 1, kit::fixed_text(ratio * kit::asce_place_terms(a).rso, 4));
+        }
+        char date[40];
+        std::snprintf(date, sizeof date, "2019-%02d-%02d,", m, d);
+        csv += date + cells + "\n";
+      }
+    const kit::CsvTable t = kit::parse_csv(csv, "w.csv");
+    const kit::Columns cols = kit::map_columns(t);
+    const kit::WeatherSeries s = kit::read_weather(t, cols);
+    std::string found;
+    for (const kit::Implausible& x : kit::implausible_columns(s, cols, st))
+      if (x.place.find(std::string(": ") + c.column) != std::string::npos) found += x.what + "\n";
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.help);
+    std::optional<double> bound;
+    for (const char* key : c.programs) {
+      std::smatch m;
+      const std::string text = programs().at(key).help;
+      // The help's lines joined, so that a phrase broken over two compares whole.
+      const std::string joined = std::regex_replace(text, std::regex("\\n +"), " ");
+      ASSERT_TRUE(std::regex_search(joined, m, std::regex(c.help))) << key;
+      const double said = std::stod(m[1]);
+      if (bound) {
+        EXPECT_EQ(said, *bound) << key << " names another bound";
+      }
+      bound = said;
+    }
+    ASSERT_TRUE(bound);
+    // The fixtures straddle the help's bound, the finding on the side it names.
+    EXPECT_TRUE(c.side == Below ? c.beyond < *bound && *bound < c.inside : c.beyond > *bound && *bound > c.inside);
+    const std::string found = findings(c, c.beyond_row);
+    ASSERT_FALSE(found.empty()) << "no finding just beyond " << *bound;
+    EXPECT_EQ(findings(c, c.inside_row), "") << "a finding just inside " << *bound;
+    if (*c.finding == '\0') continue;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(found, m, std::regex(c.finding))) << found;
+    EXPECT_EQ(std::stod(m[1]), *bound) << found;
+  }
+  // A year's ETos: 1.09 mm a day (397.85 mm) and 8.25 (3,011.25 mm) are
+  // found, 1.1 (401.5 mm) and 8.2 (2,993 mm) not; the finding's range is the
+  // help's.
+  std::smatch help;
+  const std::string text =
+      std::regex_replace(programs().at("calibrate").help, std::regex("\\n +"), " ");
+  ASSERT_TRUE(std::regex_search(text, help, std::regex("ETos is outside ([\\d,]+) to ([\\d,]+) mm")));
+  std::string csv = "date,tmax_c,tmin_c,etos_mm,etrs_mm\n";
+  for (int m = 1; m <= 12; ++m)
+    for (int d = 1; d <= kDays[m - 1]; ++d) {
+      char row[64];
+      std::snprintf(row, sizeof row, "2019-%02d-%02d,20,10,3,4\n", m, d);
+      csv += row;
+    }
+  const kit::CsvTable t = kit::parse_csv(csv, "w.csv");
+  const kit::Columns cols = kit::map_columns(t);
+  const kit::WeatherSeries s = kit::read_weather(t, cols);
+  for (const double mm : {1.09, 8.25}) {
+    const std::vector<kit::Implausible> found = kit::implausible_years(s, cols, std::vector<double>(365, mm));
+    ASSERT_EQ(found.size(), 1u) << mm;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(found[0].what, m, std::regex("outside ([\\d,]+) to ([\\d,]+) mm"))) << found[0].what;
+    EXPECT_EQ(m[1].str(), help[1].str());
+    EXPECT_EQ(m[2].str(), help[2].str());
+  }
+  for (const double mm : {1.1, 8.2}) {
+    EXPECT_TRUE(kit::implausible_years(s, cols, std::vector<double>(365, mm)).empty()) << mm;
+  }
+}
+
 // The default --missing list the help names is the one the reader takes.
 TEST(HelpTexts, NameTheDefaultMissingList) {
   std::string list;
@@ -270,6 +409,29 @@ TEST(HelpTexts, CalibrateNamesItsTables) {
     const std::string words = "coefficient outside ";
     EXPECT_EQ(number_after(implausible, words, 2 * k), calibrate::kPlausibleCoefficient[k][0]);
     EXPECT_EQ(number_after(implausible, words, 2 * k + 1), calibrate::kPlausibleCoefficient[k][1]);
+  }
+  // The quality-control rules the report and the --qc-report name hold the
+  // limits the help names.
+  using calibrate::Action;
+  using calibrate::Check;
+  const std::string joined = std::regex_replace(help, std::regex("\\n"), " ");
+  const struct {
+    Check check;
+    Action action;
+    const char* rule;  // the rule's words, the limit captured
+    const char* help;  // the help's
+  } rules[] = {
+      {Check::RhAbove100, Action::Dropped, "^RH > ([\\d.]+) %$", "RH above ([\\d.]+) %"},
+      {Check::RhAbove100, Action::Corrected, "RH <= ([\\d.]+) %", "humidity above 100 % up to ([\\d.]+) %"},
+      {Check::RsAboveRso, Action::Dropped, "^Rs/Rso > ([\\d.]+) x", "Dropped: Rs above ([\\d.]+) x"},
+      {Check::RsReadsHigh, Action::Corrected, "envelope > ([\\d.]+):", "clearest days\\) is above ([\\d.]+):"},
+  };
+  for (const auto& r : rules) {
+    const std::string rule = calibrate::check_rule(r.check, r.action);
+    std::smatch in_rule, in_help;
+    ASSERT_TRUE(std::regex_search(rule, in_rule, std::regex(r.rule))) << rule;
+    ASSERT_TRUE(std::regex_search(joined, in_help, std::regex(r.help))) << r.help;
+    EXPECT_EQ(std::stod(in_rule[1]), std::stod(in_help[1])) << rule;
   }
 }
 
