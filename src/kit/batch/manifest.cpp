@@ -57,7 +57,8 @@ Manifest read_manifest_text(const std::string& text, const std::string& manifest
     // A cell is UTF-8, or (where it is not) the ANSI code page's on Windows,
     // as Excel and Notepad save either; from here on it is UTF-8.
     std::map<std::string, std::string> cells;
-    for (const auto& [name, index] : col) cells[name] = platform::utf8_or_ansi(std::string(r.cells[static_cast<std::size_t>(index)]));
+    const std::span<const std::string_view> row_cells = t.held_cells(r);
+    for (const auto& [name, index] : col) cells[name] = platform::utf8_or_ansi(std::string(row_cells[static_cast<std::size_t>(index)]));
     auto cell = [&](const char* name) -> const std::string& { return cells[name]; };
     for (const char* need : {"station", "input", "output"})
       if (cell(need).empty()) throw Failure(place(manifest, r.line, col[need] + 1) + ": empty " + need + " cell: fill in the row's " + need);

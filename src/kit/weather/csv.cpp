@@ -200,7 +200,7 @@ void split_line(char* line, std::size_t size, const char* block_end, char delim,
 CsvTable parse_csv(std::string_view text, const std::string& file) { return parse_csv(std::string(text), file); }
 
 std::span<const std::string_view> CsvTable::cells_of(const CsvRow& row, std::vector<std::string_view>* scratch) const {
-  if (!row.cells.empty()) return row.cells;
+  if (row.holds_cells()) return held_cells(row);
   // A line counted as the table was made: split at its delimiters alone into
   // its header's number of cells.
   if (scratch->size() != header.size()) scratch->resize(header.size());
@@ -220,11 +220,11 @@ CsvTable parse_csv(std::string text, const std::string& file, CsvCells held) {
   char* const base = t.text_->data();
   std::size_t pos = 0;
   if (std::string_view(base, size).substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // UTF-8 byte order mark
-  // The rows that hold their cells, each with its first cell in cells_: the
-  // views are made once the array holds them all.
-  std::vector<std::pair<std::size_t, std::size_t>> held_rows;
-  // Rows are split again only where their place fits the row's 32 bits.
+  // Rows are split again only where their place fits the row's 32 bits, and
+  // the held cells are counted in 32 bits as well.
   const bool on_demand = held == CsvCells::OnDemand && size <= UINT32_MAX;
+  if (!on_demand && size >= CsvRow::kSplitWhenAsked)
+    throw Failure(file + ": larger than 4 GiB; this is not a weather file: correct the name");
   std::size_t columns = 0;
   int line_no = 0;
   while (pos < size) {
@@ -248,8 +248,8 @@ CsvTable parse_csv(std::string text, const std::string& file, CsvCells held) {
       const std::size_t n = csv_split::count_sixteen(line, length, base + size, t.delimiter);
       if (n != 0 && length == n - 1) continue;
       if (n == columns) {
-        t.rows.push_back(
-            CsvRow{line_no, {}, static_cast<std::uint32_t>(line - base), static_cast<std::uint32_t>(length)});
+        t.rows.push_back(CsvRow{line_no, static_cast<std::uint32_t>(line - base), static_cast<std::uint32_t>(length),
+                                CsvRow::kSplitWhenAsked});
         continue;
       }
     }
@@ -288,16 +288,12 @@ CsvTable parse_csv(std::string text, const std::string& file, CsvCells held) {
       throw Failure(place(file, line_no) + ": " + std::to_string(count) + " cells, but the header on line " +
                     std::to_string(t.header_line) + " names " + std::to_string(columns) +
                     " columns: correct the row in the file to one cell per column");
-    held_rows.emplace_back(t.rows.size(), first);
-    t.rows.push_back(CsvRow{line_no, {}});
+    t.rows.push_back(CsvRow{line_no, 0, 0, static_cast<std::uint32_t>(first)});
   }
   if (t.header_line == 0)
     throw Failure(file + ": no header row (the file is empty): write the header row and the daily rows into it");
   if (t.rows.empty()) throw Failure(file + ": no daily rows after the header on line " + std::to_string(t.header_line) +
                                      ": add the rows of the days to the file");
-  // The rows' views of the cells, made once the array of cells holds them all.
-  const std::span<const std::string_view> all(t.cells_);
-  for (const auto& [row, first] : held_rows) t.rows[row].cells = all.subspan(first, columns);
   return t;
 }
 

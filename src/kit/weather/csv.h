@@ -32,13 +32,18 @@ namespace hgrvet::kit {
 
 constexpr std::size_t kCellPadding = 8;
 
+// 16 bytes, whatever the row's width: a row's cells are had from its table.
 struct CsvRow {
+  static constexpr std::uint32_t kSplitWhenAsked = UINT32_MAX;
   int line = 0;
-  // As many as the header names; empty for a row whose cells are split when
-  // asked for (CsvTable::cells_of).
-  std::span<const std::string_view> cells;
-  std::uint32_t at = 0, size = 0;  // such a row's line in the block
+  std::uint32_t at = 0, size = 0;  // the line in the block of a row split when asked for
+  // The first of the row's cells in the table's array of held cells (as many
+  // as the header names); kSplitWhenAsked for a row split when asked for
+  // (CsvTable::cells_of).
+  std::uint32_t first_cell = kSplitWhenAsked;
+  bool holds_cells() const { return first_cell != kSplitWhenAsked; }
 };
+static_assert(sizeof(CsvRow) == 16, "a row is its place in the block and its line");
 
 // Whether a table holds every row's cells or splits the usual ones again.
 enum class CsvCells { Held, OnDemand };
@@ -57,6 +62,12 @@ struct CsvTable {
   // The cells of a row of this table: its own, or (a row of an OnDemand
   // table) split into `scratch`, valid until it is used again.
   std::span<const std::string_view> cells_of(const CsvRow& row, std::vector<std::string_view>* scratch) const;
+  // The cells of a row that holds them (every row of a table made with
+  // CsvCells::Held); empty for a row split when asked for.
+  std::span<const std::string_view> held_cells(const CsvRow& row) const {
+    if (!row.holds_cells()) return {};
+    return std::span<const std::string_view>(cells_).subspan(row.first_cell, header.size());
+  }
 
  private:
   friend CsvTable parse_csv(std::string text, const std::string& file, CsvCells cells);

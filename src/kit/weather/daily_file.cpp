@@ -165,13 +165,6 @@ DailyRecord DailyRecords::operator()(double precip_mm, double tmax_f, double tmi
 
 DailyRecord daily_record(const WeatherDay& d) { return DailyRecords()(d); }
 
-bool whole_years(const WeatherSeries& s, int* first, int* last) {
-  const Date a = s.days.front().date, b = s.days.back().date;
-  *first = (a.month == 1 && a.day == 1) ? a.year : a.year + 1;
-  *last = (b.month == 12 && b.day == 31) ? b.year : b.year - 1;
-  return *first <= *last;
-}
-
 std::string daily_file_text(const Station& st, const WeatherSeries& s, const std::vector<DailyRecord>& records,
                             int first, int last) {
   std::vector<DailyLine> lines;
@@ -182,31 +175,44 @@ std::string daily_file_text(const Station& st, const WeatherSeries& s, const std
   return daily_file_text(st, lines, first, last);
 }
 
-std::string daily_file_text(const Station& st, const std::vector<DailyLine>& lines, int first, int last) {
-  std::string out;
-  out.reserve(lines.size() * 40 + 100);
-  out += st.name + "\r\n";
-  out += latitude_record(st.lat) + "\r\n";
-  out += fmt("%.1f %d %d\r\n", st.elevation_ft, first, last);
+struct DailyFileText::Texts {
   RecordTexts texts;
-  for (const DailyLine& r : lines) {
-    // "%d %d %d %d %s %s %s %s\r\n", laid out by hand.
-    char line[256];
-    char* p = line;
-    texts.year(p, r.date.year);
-    texts.day(p, r.date.month, r.date.day, r.doy);
-    texts.field(p, r.pcp);
-    *p++ = ' ';
-    texts.field(p, r.tmx);
-    *p++ = ' ';
-    texts.field(p, r.tmn);
-    *p++ = ' ';
-    texts.field(p, r.tav);
-    *p++ = '\r';
-    *p++ = '\n';
-    out.append(line, static_cast<std::size_t>(p - line));
-  }
-  return out;
+};
+
+DailyFileText::DailyFileText(const Station& st, int first, int last, std::size_t lines)
+    : texts_(std::make_unique<Texts>()) {
+  // A usual record is at most 40 characters long.
+  out_.reserve(lines * 40 + 100);
+  out_ += st.name + "\r\n";
+  out_ += latitude_record(st.lat) + "\r\n";
+  out_ += fmt("%.1f %d %d\r\n", st.elevation_ft, first, last);
+}
+
+DailyFileText::~DailyFileText() = default;
+
+void DailyFileText::add(const DailyLine& r) {
+  RecordTexts& texts = texts_->texts;
+  // "%d %d %d %d %s %s %s %s\r\n", laid out by hand.
+  char line[256];
+  char* p = line;
+  texts.year(p, r.date.year);
+  texts.day(p, r.date.month, r.date.day, r.doy);
+  texts.field(p, r.pcp);
+  *p++ = ' ';
+  texts.field(p, r.tmx);
+  *p++ = ' ';
+  texts.field(p, r.tmn);
+  *p++ = ' ';
+  texts.field(p, r.tav);
+  *p++ = '\r';
+  *p++ = '\n';
+  out_.append(line, static_cast<std::size_t>(p - line));
+}
+
+std::string daily_file_text(const Station& st, const std::vector<DailyLine>& lines, int first, int last) {
+  DailyFileText text(st, first, last, lines.size());
+  for (const DailyLine& r : lines) text.add(r);
+  return text.take();
 }
 
 }  // namespace hgrvet::kit

@@ -51,7 +51,13 @@ DailyRecord daily_record(const WeatherDay& d);
 
 // The whole calendar years of the series: first and last, or false when the
 // series holds none.
-bool whole_years(const WeatherSeries& s, int* first, int* last);
+template <class Day, class List>
+bool whole_years(const BasicSeries<Day, List>& s, int* first, int* last) {
+  const Date a = s.days.front().date, b = s.days.back().date;
+  *first = (a.month == 1 && a.day == 1) ? a.year : a.year + 1;
+  *last = (b.month == 12 && b.day == 31) ? b.year : b.year - 1;
+  return *first <= *last;
+}
 
 // The file text for the whole years first..last of the series.
 std::string daily_file_text(const Station& st, const WeatherSeries& s, const std::vector<DailyRecord>& records,
@@ -69,5 +75,21 @@ inline DailyLine daily_line(Date date, int doy, const DailyRecord& r) {
 }
 // The file text whose records are `lines`, in order, for the years first..last.
 std::string daily_file_text(const Station& st, const std::vector<DailyLine>& lines, int first, int last);
+
+// The same text made a record at a time, so that a run need not hold its
+// lines beside the text: the header first, then each record as it is added.
+class DailyFileText {
+ public:
+  // Room is made for `lines` records of the usual length.
+  DailyFileText(const Station& st, int first, int last, std::size_t lines);
+  ~DailyFileText();
+  void add(const DailyLine& line);
+  std::string take() { return std::move(out_); }
+
+ private:
+  struct Texts;
+  std::string out_;
+  std::unique_ptr<Texts> texts_;  // the texts the records repeat, made once
+};
 
 }  // namespace hgrvet::kit

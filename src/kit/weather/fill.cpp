@@ -1,6 +1,7 @@
 #include "kit/weather/fill.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "kit/base/failure.h"
@@ -16,7 +17,8 @@ namespace {
 
 // Each year of a series without a whole year: its days and what it lacks.
 // "; 2019 has 214 of its 365 days (2019-04-01 to 2019-10-31), 151 lacking"
-std::string partial_years_text(const WeatherSeries& s) {
+template <class Day, class List>
+std::string partial_years_text(const BasicSeries<Day, List>& s) {
   if (s.days.empty()) return {};
   constexpr std::size_t kNamed = 3;
   std::string t;
@@ -98,20 +100,34 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
 
 namespace {
 
+// A date of the years written in four bytes: a year of four digits (every
+// date the reader takes has one), a month, a day.
+struct ShortDate {
+  std::int16_t year = 0;
+  std::uint8_t month = 0, day = 0;
+  ShortDate() = default;
+  explicit ShortDate(Date d)
+      : year(static_cast<std::int16_t>(d.year)), month(static_cast<std::uint8_t>(d.month)),
+        day(static_cast<std::uint8_t>(d.day)) {}
+  operator Date() const { return Date{year, month, day}; }
+};
+
 // A day of the whole years written, as the daily file carries it: its four
-// values in the file's units, its temperatures in degrees C, what it lacks
-// and which of its cells were faults. 80 bytes, not a copy of the series'
-// day, and all the export needs of it once the days are taken.
+// values in the file's units, what it lacks and which of its cells were
+// faults. 48 bytes, not a copy of the series' day, and all the export needs
+// of it once the days are taken: of its temperatures in degrees C only
+// whether the maximum is below the minimum.
 struct YearDay {
   double tmax_f = 0, tmin_f = 0, tavg_f = 0, precip_mm = 0;
-  double tmax_c = 0, tmin_c = 0;
-  Date date;
-  int doy = 0;
-  int line = 0;             // the day's CSV line; 0 when it had no row
-  unsigned missing = 0;     // as WeatherDay::missing, less what was filled
-  std::uint16_t bad = 0;    // as WeatherDay::bad
-  bool refilled = false;    // a value of it was filled
+  ShortDate date;
+  int line = 0;                // the day's CSV line; 0 when it had no row
+  std::uint16_t doy = 0;
+  std::uint16_t missing = 0;   // as DailyDay::missing, less what was filled
+  std::uint16_t bad = 0;       // as DailyDay::bad
+  bool refilled = false;       // a value of it was filled
+  bool below = false;          // the series' maximum in degrees C is below its minimum
 };
+static_assert(sizeof(YearDay) <= 48, "a year day is its four values and its place");
 
 // The daily file's value of a quantity, in the unit the file carries.
 double& field(YearDay& d, Quantity q) {
@@ -138,9 +154,10 @@ constexpr unsigned kTemperatures = bit_of(Quantity::Tmax) | bit_of(Quantity::Tmi
 // The steps of export_daily, over the days of the whole years: the days
 // taken, the absent ones reported, the gaps filled or reported, the filled
 // days listed, the maxima below their minima found, and the file made.
+template <class Day, class List>
 class YearsExport {
  public:
-  YearsExport(const WeatherSeries& s, const Columns& cols, int max_fill, Faults& faults, DailyExport& out)
+  YearsExport(const BasicSeries<Day, List>& s, const Columns& cols, int max_fill, Faults& faults, DailyExport& out)
       : s_(s), cols_(cols), max_fill_(max_fill), faults_(faults), out_(out) {
     quantities_ = {Quantity::Tmax, Quantity::Tmin};
     if (s.has_tavg) quantities_.push_back(Quantity::Tavg);
@@ -150,29 +167,34 @@ class YearsExport {
   // Every day of the years; a day without a row lacks every value. The days
   // of the series outside them are kept as spans.
   void take_days() {
+    // (The reader takes years of four digits only.)
+    if (out_.first < INT16_MIN || out_.last > INT16_MAX)
+      throw Failure("internal error: the years " + std::to_string(out_.first) + " to " + std::to_string(out_.last) +
+                    " cannot be written");
     unsigned absent_mask = 0;
     for (Quantity q : quantities_) absent_mask |= bit_of(q);
     days_.reserve(static_cast<std::size_t>(out_.last - out_.first + 1) * 366);
+    const auto date_at = [this](std::size_t i) { return date_of(s_.days, i); };
     std::size_t k = 0;
-    for (; k < s_.days.size() && s_.days[k].date.year < out_.first; ++k) {
+    for (; k < s_.days.size() && date_at(k).year < out_.first; ++k) {
     }
-    if (k > 0) out_.left_out.push_back({s_.days.front().date, s_.days[k - 1].date});
+    if (k > 0) out_.left_out.push_back({date_at(0), date_at(k - 1)});
     for (Date d{out_.first, 1, 1}; d.year <= out_.last; d = next_day(d)) {
-      while (k < s_.days.size() && s_.days[k].date < d) ++k;
+      while (k < s_.days.size() && date_at(k) < d) ++k;
       YearDay y;
-      if (k < s_.days.size() && s_.days[k].date == d) {
-        const WeatherDay& w = s_.days[k];
-        y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, w.tmax_c, w.tmin_c, w.date, w.doy, w.line, w.missing,
-                    w.bad, false};
+      if (k < s_.days.size() && date_at(k) == d) {
+        const DailyDay& w = s_.days[k];
+        y = YearDay{w.tmax_f, w.tmin_f, w.tavg_f, w.precip_mm, ShortDate(w.date), w.line,
+                    static_cast<std::uint16_t>(w.doy), w.missing, w.bad, false, w.tmax_c < w.tmin_c};
       } else {
-        y.date = d;
-        y.doy = day_of_year(d.year, d.month, d.day);
-        y.missing = absent_mask;
+        y.date = ShortDate(d);
+        y.doy = static_cast<std::uint16_t>(day_of_year(d.year, d.month, d.day));
+        y.missing = static_cast<std::uint16_t>(absent_mask);
       }
       days_.push_back(y);
     }
-    while (k < s_.days.size() && s_.days[k].date.year <= out_.last) ++k;
-    if (k < s_.days.size()) out_.left_out.push_back({s_.days[k].date, s_.days.back().date});
+    while (k < s_.days.size() && date_at(k).year <= out_.last) ++k;
+    if (k < s_.days.size()) out_.left_out.push_back({date_at(k), date_at(s_.days.size() - 1)});
     last_line_ = s_.days.back().line;
   }
 
@@ -254,9 +276,7 @@ class YearsExport {
       if ((d.missing | d.bad) & kTemperatures) continue;
       // The temperatures in degrees C of a filled day follow its filled
       // degrees F; any other day's are the series'.
-      const double tmax_c = d.refilled ? fahrenheit_to_celsius(d.tmax_f) : d.tmax_c;
-      const double tmin_c = d.refilled ? fahrenheit_to_celsius(d.tmin_f) : d.tmin_c;
-      if (!(tmax_c < tmin_c)) continue;
+      if (!(d.refilled ? fahrenheit_to_celsius(d.tmax_f) < fahrenheit_to_celsius(d.tmin_f) : d.below)) continue;
       const int line = d.line != 0 ? d.line : next_line(i);
       faults_.add("below", line, place(s_.file, line, tx.index + 1, tx.name),
                   "the maximum " + number(d.tmax_f, 2) + " F is below the minimum " + number(d.tmin_f, 2) + " F on " +
@@ -266,19 +286,28 @@ class YearsExport {
   }
 
   // The daily records as hgrvet's READ stores them, and the file's text.
+  // The days are let go before the text is made: beside the records only
+  // the four fields' hundredths of each line are held meanwhile (the date
+  // and the day of the year are the record's).
   void write(const Station& st) {
-    std::vector<DailyLine> lines;
-    lines.reserve(days_.size());
     out_.records.reserve(days_.size());
+    std::vector<Hundredths> fields;
+    fields.reserve(days_.size());
     DailyRecords record;
     for (const YearDay& d : days_) {
       const DailyRecord r = record(d.precip_mm, d.tmax_f, d.tmin_f, d.tavg_f);
       out_.records.push_back(WrittenDay{d.date.year, d.date.month, d.date.day, d.doy, r.PCP, r.TMX, r.TMN, r.TAV});
-      lines.push_back(daily_line(d.date, d.doy, r));
+      fields.push_back(Hundredths{narrow(r.pcp), narrow(r.tmx), narrow(r.tmn), narrow(r.tav)});
     }
     out_.days = days_.size();
-    days_ = std::vector<YearDay>();  // the text is made from the lines alone
-    out_.text = daily_file_text(st, lines, out_.first, out_.last);
+    days_ = std::vector<YearDay>();
+    DailyFileText text(st, out_.first, out_.last, fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const WrittenDay& w = out_.records[i];
+      const Hundredths& h = fields[i];
+      text.add(DailyLine{Date{w.NY, w.IM, w.ID}, w.JD, h.pcp, h.tmx, h.tmn, h.tav});
+    }
+    out_.text = text.take();
   }
 
  private:
@@ -290,6 +319,18 @@ class YearsExport {
     bool edge;   // at the start or end of the years: nothing to fill from on one side
     std::string text;
   };
+  // A line's four fields in hundredths: a value within its quantity's
+  // physical limits needs at most seven digits.
+  struct Hundredths {
+    std::int32_t pcp, tmx, tmn, tav;
+  };
+  static std::int32_t narrow(std::int64_t h) {
+    if (h < INT32_MIN || h > INT32_MAX) too_wide(h);
+    return static_cast<std::int32_t>(h);
+  }
+  [[noreturn]] [[gnu::cold]] [[gnu::noinline]] static void too_wide(std::int64_t h) {
+    throw Failure("internal error: the daily field of " + std::to_string(h) + " hundredths cannot be written");
+  }
   // The values filled on a day, and how.
   struct DayFills {
     std::vector<Quantity> quantities;
@@ -402,7 +443,7 @@ class YearsExport {
            without;
   }
 
-  const WeatherSeries& s_;
+  const BasicSeries<Day, List>& s_;
   const Columns& cols_;
   const int max_fill_;
   Faults& faults_;
@@ -416,7 +457,8 @@ class YearsExport {
 };
 
 // The whole years of the series; false, with the fault, when it has none.
-bool take_whole_years(const WeatherSeries& s, Faults& faults, const std::string& without, DailyExport* out) {
+template <class Day, class List>
+bool take_whole_years(const BasicSeries<Day, List>& s, Faults& faults, const std::string& without, DailyExport* out) {
   if (!s.days.empty() && whole_years(s, &out->first, &out->last)) return true;
   // A file none of whose rows could be read has its faults told already.
   if (s.days.empty() && !faults.empty()) return false;
@@ -434,14 +476,15 @@ bool take_whole_years(const WeatherSeries& s, Faults& faults, const std::string&
 namespace {
 // export_daily's steps; the days of `let_go`, when given (the series itself),
 // are let go once the years' days are taken from them.
-DailyExport export_years(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
-                         const std::string& without, WeatherSeries* let_go) {
+template <class Day, class List>
+DailyExport export_years(const Station& st, const BasicSeries<Day, List>& s, const Columns& cols, int max_fill, Faults* found,
+                         const std::string& without, BasicSeries<Day, List>* let_go) {
   Faults& faults = *found;
   DailyExport out;
   if (!take_whole_years(s, faults, without, &out)) return out;
-  YearsExport years(s, cols, max_fill, faults, out);
+  YearsExport<Day, List> years(s, cols, max_fill, faults, out);
   years.take_days();
-  if (let_go != nullptr) let_go->days = std::vector<WeatherDay>();
+  if (let_go != nullptr) let_go->days = List();
   years.report_absent_days();
   years.fill_gaps();
   years.list_filled();
@@ -455,10 +498,14 @@ DailyExport export_years(const Station& st, const WeatherSeries& s, const Column
 
 DailyExport export_daily(const Station& st, const WeatherSeries& s, const Columns& cols, int max_fill, Faults* found,
                          const std::string& without) {
-  return export_years(st, s, cols, max_fill, found, without, nullptr);
+  return export_years<WeatherDay, std::vector<WeatherDay>>(st, s, cols, max_fill, found, without, nullptr);
 }
 
 DailyExport export_daily_from(const Station& st, WeatherSeries* s, const Columns& cols, int max_fill, Faults* found) {
+  return export_years(st, *s, cols, max_fill, found, {}, s);
+}
+
+DailyExport export_daily_from(const Station& st, DailySeries* s, const Columns& cols, int max_fill, Faults* found) {
   return export_years(st, *s, cols, max_fill, found, {}, s);
 }
 

@@ -77,5 +77,6 @@ DailyExport export_daily(const Station& st, const WeatherSeries& s, const Column
 // fields stay): they are let go once the whole years' days are taken from
 // them, so that the file is made beside one copy of the days, not two.
 DailyExport export_daily_from(const Station& st, WeatherSeries* s, const Columns& cols, int max_fill, Faults* faults);
+DailyExport export_daily_from(const Station& st, DailySeries* s, const Columns& cols, int max_fill, Faults* faults);
 
 }  // namespace hgrvet::kit

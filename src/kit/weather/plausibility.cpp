@@ -1,6 +1,7 @@
 #include "kit/weather/plausibility.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "kit/base/failure.h"
 #include "kit/weather/asce.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr int kMonthDays = 10;     // the fewest days with a value a month needs to count
 constexpr int kYearDays = 330;     // the same for a year
 
-std::string header_place(const WeatherSeries& s, const ColumnUse& c) {
+std::string header_place(const SeriesShape& s, const ColumnUse& c) {
   // The header line is the line before the first row of the table, or 1.
   return place(s.file, s.header_line, c.index + 1, c.name);
 }
@@ -58,21 +59,17 @@ struct Gathered {
   int precip_year = 0;  // the year of precip.back()
   // Which of them the series has to give.
   bool with_average, with_dew, with_rh, with_precip;
-  Gathered(const WeatherSeries& s, bool rh)
+  Gathered(const SeriesShape& s, bool rh)
       : with_average(s.has_tavg),
         with_dew(s.weather && s.humidity[0] == Quantity::Tdew),
         with_rh(rh),
         with_precip(s.has_precip) {}
 
-  void add(const WeatherSeries& s, const WeatherDay& d) {
+  static constexpr unsigned kExtremes = bit(Quantity::Tmin) | bit(Quantity::Tmax);
+  void add(const DailyDay& d) {
     const unsigned gone = d.missing | d.bad;
     const int m = d.date.month - 1;
-    constexpr unsigned extremes = bit(Quantity::Tmin) | bit(Quantity::Tmax);
-    if (with_average && !(gone & (extremes | bit(Quantity::Tavg)))) average.add(m, d.tavg_f, d.tmin_c, d.tmax_c);
-    if (with_dew && !(gone & (extremes | bit(Quantity::Tdew)))) dew.add(m, d.humidity[0], d.tmin_c, d.tmax_c);
-    if (with_rh)
-      for (int k = 0; k < 2; ++k)
-        if (!(gone & bit(s.humidity[k]))) rh_most = rh_n++ == 0 ? d.humidity[k] : std::fmax(rh_most, d.humidity[k]);
+    if (with_average && !(gone & (kExtremes | bit(Quantity::Tavg)))) average.add(m, d.tavg_f, d.tmin_c, d.tmax_c);
     if (with_precip && !(gone & bit(Quantity::Precip))) {
       if (d.date.year != precip_year) {
         precip.push_back({d.date.year, 0, 0});
@@ -83,14 +80,23 @@ struct Gathered {
       ++y.n;
     }
   }
+  // The humidity of a day read with the weather inputs.
+  void add_humidity(const SeriesShape& s, const WeatherDay& d) {
+    const unsigned gone = d.missing | d.bad;
+    const int m = d.date.month - 1;
+    if (with_dew && !(gone & (kExtremes | bit(Quantity::Tdew)))) dew.add(m, d.humidity[0], d.tmin_c, d.tmax_c);
+    if (with_rh)
+      for (int k = 0; k < 2; ++k)
+        if (!(gone & bit(s.humidity[k]))) rh_most = rh_n++ == 0 ? d.humidity[k] : std::fmax(rh_most, d.humidity[k]);
+  }
 };
 
 // Relative humidity that never exceeds kFractionRhPct is a fraction
 // (plausible_limits.h).
-bool reads_percent_rh(const WeatherSeries& s, const Columns& cols) {
+bool reads_percent_rh(const SeriesShape& s, const Columns& cols) {
   return s.weather && s.humidity[0] == Quantity::RhMax && cols[Quantity::RhMax].suffix == "pct";
 }
-void humidity_as_fraction(const WeatherSeries& s, const Columns& cols, const Gathered& g,
+void humidity_as_fraction(const SeriesShape& s, const Columns& cols, const Gathered& g,
                           std::vector<Implausible>* found) {
   const double most = g.rh_most;
   const int n = g.rh_n;
@@ -109,7 +115,7 @@ void humidity_as_fraction(const WeatherSeries& s, const Columns& cols, const Gat
 // dry station's summer has such a gap (Phoenix in June: 28 C), but its humid
 // season brings a month's mean dew point above kDewHighestC. A dew point in F
 // under a C header lies above the day's maximum, where no air holds it.
-void dew_point_unit(const WeatherSeries& s, const Columns& cols, const Gathered& g, std::vector<Implausible>* found) {
+void dew_point_unit(const SeriesShape& s, const Columns& cols, const Gathered& g, std::vector<Implausible>* found) {
   if (!s.weather || s.humidity[0] != Quantity::Tdew) return;
   const MonthMeans& t = g.dew;
   const ColumnUse& c = cols[Quantity::Tdew];
@@ -140,7 +146,7 @@ void dew_point_unit(const WeatherSeries& s, const Columns& cols, const Gathered&
 
 // An average temperature far outside its days' extremes: degrees C under an
 // F header with the maximum and minimum right (or the other way round).
-void average_outside_extremes(const WeatherSeries& s, const Columns& cols, const Gathered& g,
+void average_outside_extremes(const SeriesShape& s, const Columns& cols, const Gathered& g,
                               std::vector<Implausible>* found) {
   if (!s.has_tavg) return;
   const MonthMeans& t = g.average;
@@ -172,7 +178,7 @@ void average_outside_extremes(const WeatherSeries& s, const Columns& cols, const
 }
 
 // A year's precipitation beyond the wettest stations' (plausible_limits.h).
-void precipitation_years(const WeatherSeries& s, const Columns& cols, const Gathered& g,
+void precipitation_years(const SeriesShape& s, const Columns& cols, const Gathered& g,
                          std::vector<Implausible>* found) {
   if (!s.has_precip) return;
   const ColumnUse& c = cols[Quantity::Precip];
@@ -195,7 +201,7 @@ void precipitation_years(const WeatherSeries& s, const Columns& cols, const Gath
 
 // Cells that hold a number of the default --missing list that the --missing
 // given leaves out: read as data, and named.
-void placeholders_read_as_data(const WeatherSeries& s, const Columns& cols, std::vector<Implausible>* found) {
+void placeholders_read_as_data(const SeriesShape& s, const Columns& cols, std::vector<Implausible>* found) {
   for (const SuspectPlaceholder& x : s.suspects) {
     const ColumnUse& c = cols[x.quantity];
     found->push_back({header_place(s, c),
@@ -216,7 +222,9 @@ std::string etos_year_range() {
   return grouped(static_cast<long>(kEtosYearLowMm)) + " to " + grouped(static_cast<long>(kEtosYearHighMm));
 }
 
-std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Columns& cols, const Station& st) {
+namespace {
+template <class Day, class List>
+std::vector<Implausible> implausible_of(const BasicSeries<Day, List>& s, const Columns& cols, const Station& st) {
   std::vector<Implausible> found;
   // The warmest calendar month by its mean maximum, over every year.
   double sum[12] = {}, rs_ratio[12] = {};
@@ -227,19 +235,24 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
   a.elevation_m = st.elevation_m;
   a.latitude_rad = degrees_to_radians(st.latitude_deg);
   Gathered g(s, reads_percent_rh(s, cols));
-  for (const WeatherDay& d : s.days) {
-    g.add(s, d);
+  for (const Day& d : s.days) {
+    g.add(d);
     const int m = d.date.month - 1;
     if (!d.lacks(Quantity::Tmax) && !(d.bad & (1u << static_cast<int>(Quantity::Tmax)))) {
       sum[m] += d.tmax_c;
       ++n[m];
     }
-    if (rs && !d.lacks(Quantity::Rs)) {
-      a.doy = d.doy;
-      const double rso = place.of(a).rso;
-      if (rso > 1.0) {  // a day with sunshine to compare with
-        rs_ratio[m] += d.rs_mj / rso;
-        ++rs_n[m];
+    // A day kept for the daily input file alone has no weather inputs: its
+    // series reads none.
+    if constexpr (std::is_same_v<Day, WeatherDay>) {
+      g.add_humidity(s, d);
+      if (rs && !d.lacks(Quantity::Rs)) {
+        a.doy = d.doy;
+        const double rso = place.of(a).rso;
+        if (rso > 1.0) {  // a day with sunshine to compare with
+          rs_ratio[m] += d.rs_mj / rso;
+          ++rs_n[m];
+        }
       }
     }
   }
@@ -286,6 +299,15 @@ std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Colum
   precipitation_years(s, cols, g, &found);
   placeholders_read_as_data(s, cols, &found);
   return found;
+}
+}  // namespace
+
+std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Columns& cols, const Station& st) {
+  return implausible_of(s, cols, st);
+}
+
+std::vector<Implausible> implausible_columns(const DailySeries& s, const Columns& cols, const Station& st) {
+  return implausible_of(s, cols, st);
 }
 
 std::vector<Implausible> implausible_years(const WeatherSeries& s, const Columns& cols,

@@ -39,6 +39,7 @@ struct Implausible {
 // The month checks of the series' temperature and radiation columns. A month
 // counts when it holds at least 10 days with a value.
 std::vector<Implausible> implausible_columns(const WeatherSeries& s, const Columns& cols, const Station& st);
+std::vector<Implausible> implausible_columns(const DailySeries& s, const Columns& cols, const Station& st);
 
 // The year check, for a year of at least 330 days with an ASCE ETos
 // (`etos_mm[i]` for day i of the series; a negative value: none that day).

@@ -1,6 +1,7 @@
 #include "kit/weather/weather.h"
 
 #include <optional>
+#include <type_traits>
 
 #include <algorithm>
 #include <array>
@@ -53,6 +54,13 @@ char* put_unusual_date_text(char* at, Date d) {
   const std::size_t size = std::min<std::size_t>(text.size(), 15);
   std::memcpy(at, text.data(), size);
   return at + size;
+}
+
+void DailyDays::keep_whole(const DailyDay& d) {
+  Packed p = packed(d, kWhole);
+  p.values[0] = std::bit_cast<double>(static_cast<std::uint64_t>(whole_.size()));
+  whole_.push_back(d);
+  packed_.push_back(p);
 }
 
 std::string date_text(Date d) {
@@ -112,7 +120,7 @@ struct RowReader {
   const CsvRow& row;
   std::span<const std::string_view> cells;  // the row's, as the table gives them
   const WeatherOptions& o;
-  WeatherDay& d;
+  DailyDay& d;
   Faults& faults;
   const Placeholders& placeholders;
   // Whether a cell's first character is, in lower case, the first letter
@@ -264,7 +272,7 @@ void require_columns(const CsvTable& t, const Columns& cols) {
 
 // The column(s) ea comes from, in the order of preference: ea itself, the dew
 // point, the daily extremes of relative humidity, their mean.
-void take_humidity_columns(const Columns& cols, WeatherSeries& s) {
+void take_humidity_columns(const Columns& cols, SeriesShape& s) {
   if (cols.has(Quantity::Ea)) {
     s.humidity[0] = Quantity::Ea;
     s.humidity_source = cols[Quantity::Ea].name;
@@ -283,7 +291,7 @@ void take_humidity_columns(const Columns& cols, WeatherSeries& s) {
 
 // A reference ET the file does not give is computed from the weather: its
 // columns must all be there (every one lacking named at once).
-void require_weather_columns(const CsvTable& t, const Columns& cols, WeatherSeries& s) {
+void require_weather_columns(const CsvTable& t, const Columns& cols, SeriesShape& s) {
   std::string missing;
   auto need = [&](bool ok, const std::string& what) {
     if (ok) return;
@@ -301,9 +309,10 @@ void require_weather_columns(const CsvTable& t, const Columns& cols, WeatherSeri
 
 // The series' shape, from its columns alone: what is given, what is read to
 // compare with, where ea comes from, and whether the weather is read.
-WeatherSeries series_of_columns(const CsvTable& t, const Columns& cols, const WeatherOptions& opt) {
+template <class Day, class List>
+BasicSeries<Day, List> series_of_columns(const CsvTable& t, const Columns& cols, const WeatherOptions& opt) {
   require_columns(t, cols);
-  WeatherSeries s;
+  BasicSeries<Day, List> s;
   s.file = t.file;
   s.header_line = t.header_line;
   s.given[0] = cols.has(Quantity::Etos);
@@ -339,8 +348,9 @@ bool writes_decimal_comma(const CsvTable& t, const Columns& cols) {
 // What a read keeps from row to row: the missing-value texts and numbers,
 // each cell text's number, the date form compiled once, each year's days
 // before its months, and the numbers of each column beyond its limits.
+template <class Day, class List>
 struct SeriesReading {
-  SeriesReading(const CsvTable& t, const Columns& c, const WeatherOptions& o, WeatherSeries& series, Faults& f)
+  SeriesReading(const CsvTable& t, const Columns& c, const WeatherOptions& o, BasicSeries<Day, List>& series, Faults& f)
       : table(t), cols(c), opt(o), s(series), faults(f), placeholders(placeholders_of(o.missing)),
         suspect_values(suspects_left_out(placeholders)), missing_start(missing_starts(placeholders)),
         numbers(t.rows.size() * t.header.size(), placeholders, suspect_values), form(o.date_format),
@@ -349,7 +359,7 @@ struct SeriesReading {
   const CsvTable& table;
   const Columns& cols;
   const WeatherOptions& opt;
-  WeatherSeries& s;
+  BasicSeries<Day, List>& s;
   Faults& faults;
   const Placeholders placeholders;
   const std::vector<double> suspect_values;  // the default list's numbers that the list given leaves out
@@ -361,6 +371,12 @@ struct SeriesReading {
   const std::string date_form;  // as messages name it
   int months_year = 0;
   int days_before[12] = {};
+  // The last day kept, which the next must follow.
+  struct Previous {
+    Date date;
+    int line;
+  };
+  std::optional<Previous> previous_;
   std::vector<std::string_view> scratch;  // the cells of a row split again
 
   static std::vector<double> suspects_left_out(const Placeholders& placeholders) {
@@ -382,30 +398,61 @@ struct SeriesReading {
   // Every row in turn; a row whose date is refused is left out.
   void read_rows() {
     s.days.reserve(table.rows.size());
+    Day aside;
     for (const CsvRow& row : table.rows) {
-      // The day is made in its place in the series (room for every row was
-      // made above), and taken back when its row is refused.
-      WeatherDay& d = s.days.emplace_back();
+      Day& d = start_day(aside);
       RowReader r{table,  row,          table.cells_of(row, &scratch), opt,          d,
                   faults, placeholders, missing_start,                 s.missing_counts, s.suspects,
                   out_of_range, s.decimal_comma, numbers};
       d.line = row.line;
       if (!read_date(r, d) || !in_order(r, d)) {
-        s.days.pop_back();
+        drop_day();
         continue;
       }
+      previous_ = Previous{d.date, d.line};
       take_day_of_year(d);
       read_temperatures(r, d);
-      if (s.weather) read_weather_inputs(r, d);
-      if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos]);
-      if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs]);
-      if (s.network[0]) d.network_mm[0] = r.value(Quantity::EtosNet, cols[Quantity::EtosNet]);
-      if (s.network[1]) d.network_mm[1] = r.value(Quantity::EtrsNet, cols[Quantity::EtrsNet]);
+      read_references(r, d);
+      keep_day(d);
     }
   }
 
+  // A day of a list of the day records themselves is made in its place in
+  // the series (room for every row was made above), and taken back when its
+  // row is refused; a packed day is made aside and packed once it is read.
+  static constexpr bool kInPlace = std::is_same_v<List, std::vector<Day>>;
+  Day& start_day(Day& aside) {
+    if constexpr (kInPlace) {
+      return s.days.emplace_back();
+    } else {
+      aside = Day();
+      return aside;
+    }
+  }
+  void drop_day() {
+    if constexpr (kInPlace) s.days.pop_back();
+  }
+  void keep_day(const Day& d) {
+    if constexpr (!kInPlace) s.days.push_back(d);
+  }
+
+  // The weather of the ASCE computation and the reference ET the file gives.
+  // A day kept for the daily input file alone holds neither; the cells of
+  // the reference ET it has are still read, for their faults and counts.
+  void read_references(const RowReader& r, WeatherDay& d) const {
+    if (s.weather) read_weather_inputs(r, d);
+    if (s.given[0]) d.given_mm[0] = r.value(Quantity::Etos, cols[Quantity::Etos]);
+    if (s.given[1]) d.given_mm[1] = r.value(Quantity::Etrs, cols[Quantity::Etrs]);
+    if (s.network[0]) d.network_mm[0] = r.value(Quantity::EtosNet, cols[Quantity::EtosNet]);
+    if (s.network[1]) d.network_mm[1] = r.value(Quantity::EtrsNet, cols[Quantity::EtrsNet]);
+  }
+  void read_references(const RowReader& r, DailyDay&) const {
+    if (s.given[0]) r.value(Quantity::Etos, cols[Quantity::Etos]);
+    if (s.given[1]) r.value(Quantity::Etrs, cols[Quantity::Etrs]);
+  }
+
   // The row's date, from its column or its three; false when it is refused.
-  bool read_date(const RowReader& r, WeatherDay& d) const {
+  bool read_date(const RowReader& r, DailyDay& d) const {
     if (cols.date_in_parts()) {
       // Year, month and day in three columns: whole numbers, a day that exists.
       const std::string_view y = r.cell(cols.year);
@@ -426,10 +473,10 @@ struct SeriesReading {
   }
 
   // The day after the one before it; false for a day again or out of order.
-  bool in_order(const RowReader& r, const WeatherDay& d) const {
-    if (s.days.size() < 2) return true;
+  bool in_order(const RowReader& r, const DailyDay& d) const {
+    if (!previous_) return true;
     const ColumnUse& dc = cols.date_column();
-    const WeatherDay& prev = s.days[s.days.size() - 2];
+    const Previous& prev = *previous_;
     if (d.date == prev.date) {
       r.fail("again", dc, "day " + date_text(d.date) + " is duplicated (also on line " + std::to_string(prev.line) + ")",
              "remove one of the two rows for " + date_text(d.date) + " from the CSV file");
@@ -445,7 +492,7 @@ struct SeriesReading {
   }
 
   // The days before each month of the year, taken when the year changes.
-  void take_day_of_year(WeatherDay& d) {
+  void take_day_of_year(DailyDay& d) {
     if (d.date.year != months_year) {
       months_year = d.date.year;
       for (int m = 1; m <= 12; ++m) days_before[m - 1] = day_of_year(months_year, m, 1) - 1;
@@ -456,7 +503,7 @@ struct SeriesReading {
   // The temperatures in degrees C and, for the daily input file, in degrees F
   // as the file gives them, so that it carries the measured digits; and the
   // precipitation.
-  void read_temperatures(const RowReader& r, WeatherDay& d) const {
+  void read_temperatures(const RowReader& r, DailyDay& d) const {
     const ColumnUse& tx = cols[Quantity::Tmax];
     const ColumnUse& tn = cols[Quantity::Tmin];
     double written[3] = {0, 0, 0};  // the temperatures as the file writes them
@@ -524,13 +571,26 @@ struct SeriesReading {
 
 }  // namespace
 
-WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
-  WeatherSeries s = series_of_columns(t, cols, opt);
+namespace {
+template <class Day, class List>
+BasicSeries<Day, List> read_series(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
+  BasicSeries<Day, List> s = series_of_columns<Day, List>(t, cols, opt);
   s.decimal_comma = opt.decimal_comma || writes_decimal_comma(t, cols);
-  SeriesReading reading(t, cols, opt, s, *found);
+  SeriesReading<Day, List> reading(t, cols, opt, s, *found);
   reading.read_rows();
   reading.name_likely_units();
   return s;
+}
+}  // namespace
+
+WeatherSeries read_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
+  return read_series<WeatherDay, std::vector<WeatherDay>>(t, cols, opt, found);
+}
+
+DailySeries read_daily_weather(const CsvTable& t, const Columns& cols, const WeatherOptions& opt, Faults* found) {
+  WeatherOptions daily = opt;
+  daily.references = false;
+  return read_series<DailyDay, DailyDays>(t, cols, daily, found);
 }
 
 Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d) {
@@ -549,7 +609,7 @@ Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d) {
   return Quantity::kCount;
 }
 
-Quantity lacking_for_daily_file(const WeatherSeries& s, const WeatherDay& d) {
+Quantity lacking_for_daily_file(const WeatherSeries& s, const DailyDay& d) {
   for (Quantity q : {Quantity::Tmax, Quantity::Tmin, Quantity::Tavg, Quantity::Precip})
     if (d.lacks(q)) return q;
   (void)s;

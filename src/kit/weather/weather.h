@@ -5,12 +5,14 @@
 // that stand for a missing value. Such a value is marked missing; the caller
 // decides what a day without it can still be used for.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kit/base/text_out.h"
+#include "kit/base/units.h"
 #include "kit/weather/asce.h"
 #include "kit/weather/calendar.h"
 #include "kit/weather/columns.h"
@@ -41,9 +43,11 @@ struct WeatherOptions {
   std::vector<std::string> trace;
 };
 
-// 144 bytes: the values are the doubles the outputs print, so they are kept
-// as read; the two masks take the room the alignment of the values leaves.
-struct WeatherDay {
+// 72 bytes: what a day gives hgrvet's daily input file (its temperatures and
+// precipitation), and its place. The values are the doubles the outputs
+// print, so they are kept as read; the two masks take the room the alignment
+// of the values leaves.
+struct DailyDay {
   int line = 0;  // line of the CSV file
   Date date;
   int doy = 0;   // day of the year as hgrvet counts it
@@ -52,14 +56,20 @@ struct WeatherDay {
   double tmax_c = 0, tmin_c = 0;
   double tmax_f = 0, tmin_f = 0, tavg_f = 0;  // for the daily input file
   double precip_mm = 0;                       // 0 when the file has no precipitation column
+  bool lacks(Quantity q) const { return (missing >> static_cast<int>(q)) & 1u; }
+};
+
+// 144 bytes: a day with the inputs of the ASCE computation and the reference
+// ET the file gives, for the calibration.
+struct WeatherDay : DailyDay {
   double ea_kpa = 0, rs_mj = 0, uz_ms = 0;    // ASCE inputs, when the weather columns are used
   double given_mm[kReferences] = {0, 0};      // reference ET taken from the file
   double network_mm[kReferences] = {0, 0};    // the network's own ETos / ETrs, to compare with
   double humidity[2] = {0, 0};                // the humidity column(s) as read, working units
-  bool lacks(Quantity q) const { return (missing >> static_cast<int>(q)) & 1u; }
 };
 
-static_assert(static_cast<int>(Quantity::kCount) <= 16, "a WeatherDay's masks have a bit for every quantity");
+static_assert(static_cast<int>(Quantity::kCount) <= 16, "a day's masks have a bit for every quantity");
+static_assert(sizeof(DailyDay) <= 72 && sizeof(WeatherDay) <= 144, "a day takes the room its values need");
 
 // How often each text that stands for no value was met, in the order first met
 // ("" for an empty cell).
@@ -79,12 +89,12 @@ struct SuspectPlaceholder {
   int cells = 0;
 };
 
-struct WeatherSeries {
+// What the read found out about a file, beside its days.
+struct SeriesShape {
   std::string file;
   int header_line = 1;  // the line of the file's header row
   bool decimal_comma = false;  // its numbers were read with a decimal comma
   std::vector<MissingCount> missing_counts;
-  std::vector<WeatherDay> days;
   bool given[kReferences] = {false, false};  // ETos / ETrs taken from columns
   bool network[kReferences] = {false, false};  // the network's own ETos / ETrs read to compare with
   std::string layout;  // how the file was read: "read as a KNMI daily export; ...", or empty
@@ -94,6 +104,148 @@ struct WeatherSeries {
   bool has_tavg = false, has_precip = false;
   std::vector<SuspectPlaceholder> suspects;  // in the order first met
 };
+// The days of a series read for hgrvet's daily input file alone, 48 bytes a
+// day: the date packed, and of each temperature one double, the one the
+// file gives (degrees F, or degrees C in whatever scale), the other made
+// from it as the reader makes it; an absent value is 0 in both. A day is
+// given back as the DailyDay it was made from, to the bit: as it is kept,
+// each part that is not stored as it stands is checked to come back the
+// same, and a day of which one would not (a cell that is a fault, a year
+// beyond 16 bits) is kept whole beside the others.
+class DailyDays {
+ public:
+  std::size_t size() const { return packed_.size(); }
+  bool empty() const { return packed_.empty(); }
+  void reserve(std::size_t n) { packed_.reserve(n); }
+  void push_back(const DailyDay& d);
+  DailyDay operator[](std::size_t i) const { return unpacked(packed_[i]); }
+  // The date alone, without the values.
+  Date date(std::size_t i) const {
+    const Packed& p = packed_[i];
+    return (p.form & kWhole) ? whole_[static_cast<std::size_t>(std::bit_cast<std::uint64_t>(p.values[0]))].date
+                             : Date{p.year, p.month, p.day};
+  }
+  DailyDay front() const { return (*this)[0]; }
+  DailyDay back() const { return (*this)[size() - 1]; }
+
+  class const_iterator {
+   public:
+    const_iterator(const DailyDays* days, std::size_t i) : days_(days), i_(i) {}
+    DailyDay operator*() const { return (*days_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+
+   private:
+    const DailyDays* days_;
+    std::size_t i_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+ private:
+  // How a temperature's pair is kept: the degrees F given and the degrees C
+  // made from them, or the other way round.
+  static constexpr std::uint8_t kCelsiusGiven = 1;    // a bit per temperature: max, min
+  static constexpr std::uint8_t kAverageMade = 4;     // tavg_f is the midpoint of max and min
+  static constexpr std::uint8_t kWhole = 8;           // kept whole in whole_, values[0] its index
+  struct Packed {
+    std::int32_t line;
+    std::int16_t year;
+    std::uint8_t month, day;
+    std::uint16_t doy, missing, bad;
+    std::uint8_t form;
+    double values[4];  // tmax, tmin (as given), tavg_f, precip_mm
+  };
+  static_assert(sizeof(double) == 8 && alignof(double) <= 8, "a packed day is 48 bytes");
+  static Packed packed(const DailyDay& d, std::uint8_t form);
+  static bool pair_packs(const DailyDay& d, Quantity q, double c, double f, bool* celsius_given);
+  [[gnu::noinline]] void keep_whole(const DailyDay& d);
+  DailyDay unpacked(const Packed& p) const;
+  std::vector<Packed> packed_;
+  std::vector<DailyDay> whole_;
+};
+
+inline DailyDays::Packed DailyDays::packed(const DailyDay& d, std::uint8_t form) {
+  Packed p;
+  p.line = d.line;
+  p.year = static_cast<std::int16_t>(d.date.year);
+  p.month = static_cast<std::uint8_t>(d.date.month);
+  p.day = static_cast<std::uint8_t>(d.date.day);
+  p.doy = static_cast<std::uint16_t>(d.doy);
+  p.missing = d.missing;
+  p.bad = d.bad;
+  p.form = form;
+  p.values[0] = (form & kCelsiusGiven) ? d.tmax_c : d.tmax_f;
+  p.values[1] = (form & (kCelsiusGiven << 1)) ? d.tmin_c : d.tmin_f;
+  p.values[2] = d.tavg_f;
+  p.values[3] = d.precip_mm;
+  return p;
+}
+
+inline DailyDay DailyDays::unpacked(const Packed& p) const {
+  if (p.form & kWhole) return whole_[static_cast<std::size_t>(std::bit_cast<std::uint64_t>(p.values[0]))];
+  DailyDay d;
+  d.line = p.line;
+  d.date = Date{p.year, p.month, p.day};
+  d.doy = p.doy;
+  d.missing = p.missing;
+  d.bad = p.bad;
+  // The other degrees of a pair as the reader makes them; a value the cell
+  // does not give is 0 in both.
+  const auto pair = [&](Quantity q, bool celsius_given, double v, double* c, double* f) {
+    if (d.lacks(q)) return;
+    *c = celsius_given ? v : fahrenheit_to_celsius(v);
+    *f = celsius_given ? celsius_to_fahrenheit(v) : v;
+  };
+  pair(Quantity::Tmax, p.form & kCelsiusGiven, p.values[0], &d.tmax_c, &d.tmax_f);
+  pair(Quantity::Tmin, p.form & (kCelsiusGiven << 1), p.values[1], &d.tmin_c, &d.tmin_f);
+  d.tavg_f = p.values[2];
+  d.precip_mm = p.values[3];
+  return d;
+}
+
+// Whether a temperature's pair comes back from the degrees packed, and
+// which are packed: the degrees F unless the degrees C are not made from them.
+inline bool DailyDays::pair_packs(const DailyDay& d, Quantity q, double c, double f, bool* celsius_given) {
+  if (d.lacks(q)) return std::bit_cast<std::uint64_t>(c) == 0 && std::bit_cast<std::uint64_t>(f) == 0;
+  *celsius_given = std::bit_cast<std::uint64_t>(fahrenheit_to_celsius(f)) != std::bit_cast<std::uint64_t>(c);
+  return !*celsius_given || std::bit_cast<std::uint64_t>(celsius_to_fahrenheit(c)) == std::bit_cast<std::uint64_t>(f);
+}
+
+inline void DailyDays::push_back(const DailyDay& d) {
+  bool tmax_c = false, tmin_c = false;
+  const bool packs = d.date.year >= INT16_MIN && d.date.year <= INT16_MAX &&
+                     static_cast<unsigned>(d.date.month) <= UINT8_MAX && static_cast<unsigned>(d.date.day) <= UINT8_MAX &&
+                     static_cast<unsigned>(d.doy) <= UINT16_MAX && pair_packs(d, Quantity::Tmax, d.tmax_c, d.tmax_f, &tmax_c) &&
+                     pair_packs(d, Quantity::Tmin, d.tmin_c, d.tmin_f, &tmin_c);
+  if (packs) [[likely]] {
+    packed_.push_back(packed(d, static_cast<std::uint8_t>((tmax_c ? kCelsiusGiven : 0) | (tmin_c ? kCelsiusGiven << 1 : 0))));
+    return;
+  }
+  keep_whole(d);
+}
+
+// The date of day i of either list.
+inline Date date_of(const DailyDays& days, std::size_t i) { return days.date(i); }
+template <class Day>
+Date date_of(const std::vector<Day>& days, std::size_t i) {
+  return days[i].date;
+}
+
+// The days of a file as one of the two day records above.
+template <class D, class List = std::vector<D>>
+struct BasicSeries : SeriesShape {
+  using Day = D;
+  List days;
+};
+using WeatherSeries = BasicSeries<WeatherDay>;
+// A series read for hgrvet's daily input file alone (hgrvet-convert): a third
+// of the room a day, the ASCE inputs and reference ET not kept (their cells
+// are still read and checked).
+using DailySeries = BasicSeries<DailyDay, DailyDays>;
 
 // The physical limits of a quantity's daily value, in working units: beyond
 // them a cell is refused as it is read.
@@ -138,12 +290,17 @@ WeatherSeries read_weather(const CsvTable& table, const Columns& columns, const 
 WeatherSeries read_weather(const CsvTable& table, const Columns& columns, const WeatherOptions& options,
                            Faults* faults);
 
+// The same for hgrvet's daily input file alone (the options' `references`
+// is not looked at: no reference ET is needed).
+DailySeries read_daily_weather(const CsvTable& table, const Columns& columns, const WeatherOptions& options,
+                               Faults* faults);
+
 // The first quantity that the fit needs and the day lacks (temperatures, the
 // ASCE inputs or the given reference ET); Quantity::kCount when none.
 Quantity lacking_for_fit(const WeatherSeries& s, const WeatherDay& d);
 // The same for a record of hgrvet's daily input file (temperatures, and
 // precipitation when the file has it).
-Quantity lacking_for_daily_file(const WeatherSeries& s, const WeatherDay& d);
+Quantity lacking_for_daily_file(const WeatherSeries& s, const DailyDay& d);
 
 std::string date_text(Date d);  // YYYY-MM-DD
 // The same written at `at` (room for 16 characters), returning its end.

@@ -61,7 +61,8 @@ RunResult convert(const Args& a, OutputSet& files) {
                           a.has("date-format"), aliases, reading);
   const Columns& cols = read.columns;
   Faults faults;
-  WeatherSeries series = read_weather(read.table, cols, read.options, &faults);
+  // Only the daily file's values are kept of each day.
+  DailySeries series = read_daily_weather(read.table, cols, read.options, &faults);
   // The table's text and cells go once the days are read: the daily file is
   // made from the days alone.
   read.table = CsvTable();

@@ -111,8 +111,8 @@ TEST(CsvTableTest, CellsOnDemandAreTheCellsHeld) {
         const std::span<const std::string_view> a = all.cells_of(all.rows[i], &scratch_all);
         const std::span<const std::string_view> b = lean.cells_of(lean.rows[i], &scratch_lean);
         EXPECT_EQ(texts({a.begin(), a.end()}, 0), texts({b.begin(), b.end()}, 0)) << "row " << i << " of\n" << text;
-        EXPECT_EQ(a.data(), all.rows[i].cells.data());  // a table that holds its cells gives its own
-        (lean.rows[i].cells.empty() ? split_again : held) += 1;
+        EXPECT_EQ(a.data(), all.held_cells(all.rows[i]).data());  // a table that holds its cells gives its own
+        (lean.rows[i].holds_cells() ? held : split_again) += 1;
       }
     }
   }

@@ -25,7 +25,10 @@ std::string failure_of(const std::string& text) {
 }
 
 // A row's cells as texts, to compare with the cells expected.
-std::vector<std::string> cells_of(const CsvRow& row) { return {row.cells.begin(), row.cells.end()}; }
+std::vector<std::string> cells_of(const CsvTable& t, const CsvRow& row) {
+  const std::span<const std::string_view> cells = t.held_cells(row);
+  return {cells.begin(), cells.end()};
+}
 
 WeatherSeries series_of(const std::string& text) {
   const CsvTable t = parse_csv(text, "w.csv");
@@ -44,9 +47,9 @@ TEST(CsvTest, CellsQuotesLineEndsAndComments) {
   EXPECT_EQ(t.header, (std::vector<std::string>{"date", "tmax_f", "tmin_f", "note"}));
   ASSERT_EQ(t.rows.size(), 2u);
   EXPECT_EQ(t.rows[0].line, 4);
-  EXPECT_EQ(cells_of(t.rows[0]), (std::vector<std::string>{"2019-01-01", "45.6", "23.1", "dry, \"calm\""}));
+  EXPECT_EQ(cells_of(t, t.rows[0]), (std::vector<std::string>{"2019-01-01", "45.6", "23.1", "dry, \"calm\""}));
   EXPECT_EQ(t.rows[1].line, 5);
-  EXPECT_EQ(t.rows[1].cells.back(), "");
+  EXPECT_EQ(t.held_cells(t.rows[1]).back(), "");
 }
 
 TEST(CsvTest, MalformedFiles) {
@@ -438,13 +441,13 @@ TEST(CsvTest, RowsOfEmptyCellsAreBlankLines) {
     for (const CsvRow& r : t.rows) lines.push_back(r.line);
     EXPECT_EQ(lines, c.lines) << c.text;
     EXPECT_EQ(t.header, (std::vector<std::string>{"date", "tmax_f", "tmin_f"})) << c.text;
-    EXPECT_EQ(cells_of(t.rows[0]), (std::vector<std::string>{"2019-01-01", "40", "20"})) << c.text;
+    EXPECT_EQ(cells_of(t, t.rows[0]), (std::vector<std::string>{"2019-01-01", "40", "20"})) << c.text;
   }
   // One value in a row of empty cells keeps it a row, for the reader to refuse.
   const CsvTable one = parse_csv("date,tmax_f,tmin_f\n2019-01-01,40,20\n,,\n,,20\n", "w.csv");
   ASSERT_EQ(one.rows.size(), 2u);
   EXPECT_EQ(one.rows[1].line, 4);
-  EXPECT_EQ(cells_of(one.rows[1]), (std::vector<std::string>{"", "", "20"}));
+  EXPECT_EQ(cells_of(one, one.rows[1]), (std::vector<std::string>{"", "", "20"}));
   EXPECT_EQ(failure_of("date,tmax_f,tmin_f\n,,,,\n"),
             "w.csv: no daily rows after the header on line 1: add the rows of the days to the file");
 }
@@ -454,13 +457,13 @@ TEST(CsvTest, RowsOfEmptyCellsAreBlankLines) {
 TEST(CsvTest, DelimiterFromTheHeader) {
   const CsvTable semi = parse_csv("date;tmax_f;tmin_f;note\n2019-01-01;40;20;\"a;b, c\"\n", "w.csv");
   EXPECT_EQ(semi.delimiter, ';');
-  EXPECT_EQ(cells_of(semi.rows[0]), (std::vector<std::string>{"2019-01-01", "40", "20", "a;b, c"}));
+  EXPECT_EQ(cells_of(semi, semi.rows[0]), (std::vector<std::string>{"2019-01-01", "40", "20", "a;b, c"}));
   const CsvTable tab = parse_csv("date\ttmax_f\ttmin_f\n2019-01-01\t\t20\n", "w.csv");
   EXPECT_EQ(tab.delimiter, '\t');
-  EXPECT_EQ(cells_of(tab.rows[0]), (std::vector<std::string>{"2019-01-01", "", "20"}));
+  EXPECT_EQ(cells_of(tab, tab.rows[0]), (std::vector<std::string>{"2019-01-01", "", "20"}));
   const CsvTable comma = parse_csv("date,station;name,tmax_f,tmin_f\n2019-01-01,A;B,40,20\n", "w.csv");
   EXPECT_EQ(comma.delimiter, ',');
-  EXPECT_EQ(comma.rows[0].cells.size(), 4u);
+  EXPECT_EQ(comma.held_cells(comma.rows[0]).size(), 4u);
 }
 
 // --column maps a header of another name; its name must be one of the tool's
