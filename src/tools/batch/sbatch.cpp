@@ -110,6 +110,48 @@ void check_script_name(const std::string& name, const char* what, std::string_vi
 }
 }  // namespace
 
+namespace {
+// The task's command line: this program on the manifest, the task's share
+// of the rows as cut at submission, and only the rows not done.
+std::string task_command(const ArrayJob& job, const std::vector<int>& starts, bool by_count,
+                         const std::string& last_id) {
+  // The task's processors as Slurm gives them, else as asked for.
+  std::string jobs = "\"${SLURM_CPUS_PER_TASK:-";
+  jobs += std::to_string(job.cpus);
+  jobs += "}\"";
+  std::vector<std::string> words{shell_word(job.batch_program),
+                                 shell_word(job.manifest),
+                                 "--rows",
+                                 "auto",
+                                 "--tasks",
+                                 "0-" + last_id,
+                                 "-j",
+                                 jobs,
+                                 "--hgrvet",
+                                 shell_word(job.hgrvet)};
+  if (!by_count) {
+    words.push_back("--slices");
+    words.push_back(starts_text(starts));
+  }
+  if (!job.manifest_id.empty()) {
+    words.push_back("--manifest-id");
+    words.push_back(shell_word(job.manifest_id));
+  }
+  words.push_back("--only-missing");
+  if (job.retries > 0) {
+    words.push_back("--retries");
+    words.push_back(std::to_string(job.retries));
+  }
+  for (const std::string& m : job.more) words.push_back(shell_word(m));
+  std::string s;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    s += words[i];
+    s += i + 1 < words.size() ? ' ' : '\n';
+  }
+  return s;
+}
+}  // namespace
+
 std::string sbatch_script(const ArrayJob& job) {
   check_script_name(job.manifest, "the manifest's name", "");
   check_script_name(job.batch_program, "hgrvet-batch's name", "");
@@ -179,10 +221,6 @@ std::string sbatch_script(const ArrayJob& job) {
        "##SBATCH --time=HOURS:MINUTES:00\n"
        "##SBATCH --account=ACCOUNT\n"
        "##SBATCH --mem-per-cpu=MEGABYTES\n";
-  // The task's processors as Slurm gives them, else as asked for.
-  std::string jobs = "\"${SLURM_CPUS_PER_TASK:-";
-  jobs += std::to_string(job.cpus);
-  jobs += "}\"";
   // The shell waits for the batch rather than becoming it: a task whose only
   // rows not done are held by another run (exit status 3) has done its part,
   // and Slurm would show it FAILED. Slurm's request to stop reaches the batch
@@ -191,29 +229,7 @@ std::string sbatch_script(const ArrayJob& job) {
        "# the task as done; a request to stop goes to hgrvet-batch, which the shell waits for.\n"
        "trap : TERM INT HUP\n"
        "trap '[ $? -ne 3 ] || exit 0' EXIT\n";
-  std::vector<std::string> words{shell_word(job.batch_program), shell_word(job.manifest),
-                                    "--rows",      "auto",
-                                    "--tasks",     "0-" + last_id,
-                                    "-j",          jobs,
-                                    "--hgrvet",    shell_word(job.hgrvet)};
-  if (!by_count) {
-    words.push_back("--slices");
-    words.push_back(starts_text(starts));
-  }
-  if (!job.manifest_id.empty()) {
-    words.push_back("--manifest-id");
-    words.push_back(shell_word(job.manifest_id));
-  }
-  words.push_back("--only-missing");
-  if (job.retries > 0) {
-    words.push_back("--retries");
-    words.push_back(std::to_string(job.retries));
-  }
-  for (const std::string& m : job.more) words.push_back(shell_word(m));
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    s += words[i];
-    s += i + 1 < words.size() ? ' ' : '\n';
-  }
+  s += task_command(job, starts, by_count, last_id);
   return s;
 }
 
