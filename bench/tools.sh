@@ -69,7 +69,8 @@ station=(--name "BENCH STATION (SAMPLE)" --lat 40:35:12 --elev 1500ft)
 for y in 1 1000; do
   "$bin/hgrvet-convert" memory-$y.csv "${station[@]}" -o memory-daily-$y.txt > /dev/null
   printf '1\nmemory-daily-%d.txt\nmemory-out-%d.txt\n' "$y" "$y" > memory-answers-$y.txt
-  "$bin/hgrvet" < memory-answers-$y.txt > /dev/null
+  "$bin/hgrvet" < memory-answers-$y.txt > /dev/null 2> memory-hgrvet.log ||
+    { echo "tools.sh: hgrvet on memory-daily-$y.txt failed:" >&2; tail -n 5 memory-hgrvet.log >&2; exit 1; }
 done
 
 printf '1\ndaily-200.txt\nout-200.txt\n' > answers-200.txt
