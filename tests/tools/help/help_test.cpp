@@ -6,7 +6,6 @@
 #include <functional>
 #include <cctype>
 #include <optional>
-#include <regex>
 #include <set>
 
 #include "kit/hgrvet/station.h"
@@ -77,6 +76,63 @@ std::optional<Range> first_range(const std::string& text, const std::string& sep
     return Range{text.substr(at, low_end - at), text.substr(low_end + sep.size(), high_end - low_end - sep.size())};
   }
   return std::nullopt;
+}
+
+// The number a pattern captures in a text: the pattern's characters are
+// taken literally but for "#", the number captured, and "~", a number passed
+// over (each a run of digits, dots and commas); "^" and "$" at its ends hold
+// it to the text's; "|" parts it into alternatives, the first found given.
+std::optional<std::string> number_in(const std::string& text, const std::string& patterns) {
+  auto in_number = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ','; };
+  std::size_t from = 0;
+  while (from <= patterns.size()) {
+    const std::size_t bar = std::min(patterns.find('|', from), patterns.size());
+    std::string p = patterns.substr(from, bar - from);
+    from = bar + 1;
+    const bool at_start = !p.empty() && p.front() == '^';
+    if (at_start) p.erase(0, 1);
+    const bool at_end = !p.empty() && p.back() == '$';
+    if (at_end) p.pop_back();
+    for (std::size_t start = 0; start <= text.size(); ++start) {
+      if (at_start && start > 0) break;
+      std::size_t t = start;
+      std::string captured;
+      bool matched = true;
+      for (const char c : p) {
+        if (c == '#' || c == '~') {
+          const std::size_t first = t;
+          while (t < text.size() && in_number(text[t])) ++t;
+          if (t == first) {
+            matched = false;
+            break;
+          }
+          if (c == '#') captured = text.substr(first, t - first);
+        } else if (t < text.size() && text[t] == c) {
+          ++t;
+        } else {
+          matched = false;
+          break;
+        }
+      }
+      if (matched && (!at_end || t == text.size())) return captured;
+    }
+  }
+  return std::nullopt;
+}
+
+// A help text with each line break and the indentation after it as one blank,
+// so that a phrase broken over two lines compares whole.
+std::string joined_lines(const std::string& text) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '\n') {
+      out += text[k];
+      continue;
+    }
+    while (k + 1 < text.size() && text[k + 1] == ' ') ++k;
+    out += ' ';
+  }
+  return out;
 }
 
 // The entries of a help text's Options section: each line that starts, after
@@ -238,8 +294,8 @@ TEST(HelpTexts, NameThePlausibilityBounds) {
   enum Side { Below, Above };
   struct Case {
     std::vector<const char*> programs;  // whose help names the bound
-    const char* help;                   // the help's words, the bound captured
-    const char* finding;                // the finding's words, the bound captured; "" none
+    const char* help;                   // the help's words, the bound at "#" (number_in)
+    const char* finding;                // the finding's words, the bound at "#"; "" none
     const char* column;                 // the column the finding names
     const char* header;                 // after "date,"
     const char* beyond_row;             // every day's cells; {rs} stands for ratio x Rso
@@ -248,30 +304,30 @@ TEST(HelpTexts, NameThePlausibilityBounds) {
     Side side;                          // the side of the bound a finding lies on
   } const cases[] = {
       // The warmest month's mean maximum, read from an F column.
-      {{"calibrate", "convert", "check"}, "mean maximum (?:is )?below (\\d+) F", "below (\\d+) F", "tmax_f",
+      {{"calibrate", "convert", "check"}, "mean maximum is below # F|mean maximum below # F", "below # F", "tmax_f",
        "tmax_f,tmin_f,etos_mm,etrs_mm", "49.8,30,3,4", "50.2,30,3,4", 49.8, 50.2, Below},
       // The reader holds an F column's month to 55 C, which is 131 F, one
       // degree beyond the 130 F the help and the finding name: the fixtures
       // straddle both.
-      {{"calibrate", "convert"}, "below \\d+ F or above (\\d+) F", "above (\\d+) F", "tmax_f",
+      {{"calibrate", "convert"}, "below ~ F or above # F", "above # F", "tmax_f",
        "tmax_f,tmin_f,etos_mm,etrs_mm", "131.2,60,3,4", "129.8,60,3,4", 131.2, 129.8, Above},
       // The mean Rs/Rso of a month.
-      {{"calibrate"}, "Rs/Rso is below ([\\d.]+)", "outside ([\\d.]+) to", "rs_mj", "tmax_c,tmin_c,tdew_c,rs_mj,wind_ms",
+      {{"calibrate"}, "Rs/Rso is below #", "outside # to", "rs_mj", "tmax_c,tmin_c,tdew_c,rs_mj,wind_ms",
        "25,12,8,{0.29},2", "25,12,8,{0.31},2", 0.29, 0.31, Below},
-      {{"calibrate"}, "Rs/Rso is below [\\d.]+ or above ([\\d.]+)", "outside [\\d.]+ to ([\\d.]+)", "rs_mj",
+      {{"calibrate"}, "Rs/Rso is below ~ or above #", "outside ~ to #", "rs_mj",
        "tmax_c,tmin_c,tdew_c,rs_mj,wind_ms", "25,12,8,{1.11},2", "25,12,8,{1.09},2", 1.11, 1.09, Above},
       // Relative humidity in percent that never exceeds the bound.
-      {{"calibrate"}, "humidity never above ([\\d.]+) %", "never exceeds ([\\d.]+) %", "rhmax_pct",
+      {{"calibrate"}, "humidity never above # %", "never exceeds # %", "rhmax_pct",
        "tmax_c,tmin_c,rhmax_pct,rhmin_pct,rs_mj,wind_ms", "20,10,1.4,0.4,15,2", "20,10,1.6,0.4,15,2", 1.4, 1.6,
        Below},
       // A dew point under tdew_f: no month's mean above the bound ((31.8 -
       // 32) / 1.8 = -0.11 C found, (32.2 - 32) / 1.8 = 0.11 C not; both
       // 20.1 C below the minimum) ...
-      {{"calibrate"}, "dew points of no month above (\\d+) C", "reaches \\d+ F \\((\\d+) C\\)", "tdew_f",
+      {{"calibrate"}, "dew points of no month above # C", "reaches ~ F (# C)", "tdew_f",
        "tmax_c,tmin_c,tdew_f,rs_mj,wind_ms", "30,20,31.8,15,2", "30,20.22,32.2,15,2", -0.11, 0.11, Below},
       // ... and a month's mean that far below its minimum: 20 - (-0.11) =
       // 20.11 C found, 19.7 - (-0.11) = 19.81 C not.
-      {{"calibrate"}, "and of one (\\d+) C below its minimum", "", "tdew_f", "tmax_c,tmin_c,tdew_f,rs_mj,wind_ms",
+      {{"calibrate"}, "and of one # C below its minimum", "", "tdew_f", "tmax_c,tmin_c,tdew_f,rs_mj,wind_ms",
        "30,20,31.8,15,2", "30,19.7,31.8,15,2", 20.11, 19.81, Above},
   };
   kit::Station st;
@@ -309,12 +365,9 @@ TEST(HelpTexts, NameThePlausibilityBounds) {
     SCOPED_TRACE(c.help);
     std::optional<double> bound;
     for (const char* key : c.programs) {
-      std::smatch m;
-      const std::string text = programs().at(key).help;
-      // The help's lines joined, so that a phrase broken over two compares whole.
-      const std::string joined = std::regex_replace(text, std::regex("\\n +"), " ");
-      ASSERT_TRUE(std::regex_search(joined, m, std::regex(c.help))) << key;
-      const double said = std::stod(m[1]);
+      const std::optional<std::string> m = number_in(joined_lines(programs().at(key).help), c.help);
+      ASSERT_TRUE(m) << key;
+      const double said = std::stod(*m);
       if (bound) {
         EXPECT_EQ(said, *bound) << key << " names another bound";
       }
@@ -327,17 +380,17 @@ TEST(HelpTexts, NameThePlausibilityBounds) {
     ASSERT_FALSE(found.empty()) << "no finding just beyond " << *bound;
     EXPECT_EQ(findings(c, c.inside_row), "") << "a finding just inside " << *bound;
     if (*c.finding == '\0') continue;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(found, m, std::regex(c.finding))) << found;
-    EXPECT_EQ(std::stod(m[1]), *bound) << found;
+    const std::optional<std::string> m = number_in(found, c.finding);
+    ASSERT_TRUE(m) << found;
+    EXPECT_EQ(std::stod(*m), *bound) << found;
   }
   // A year's ETos: 1.09 mm a day (397.85 mm) and 8.25 (3,011.25 mm) are
   // found, 1.1 (401.5 mm) and 8.2 (2,993 mm) not; the finding's range is the
   // help's.
-  std::smatch help;
-  const std::string text =
-      std::regex_replace(programs().at("calibrate").help, std::regex("\\n +"), " ");
-  ASSERT_TRUE(std::regex_search(text, help, std::regex("ETos is outside ([\\d,]+) to ([\\d,]+) mm")));
+  const std::string text = joined_lines(programs().at("calibrate").help);
+  const std::optional<std::string> help_low = number_in(text, "ETos is outside # to ~ mm");
+  const std::optional<std::string> help_high = number_in(text, "ETos is outside ~ to # mm");
+  ASSERT_TRUE(help_low && help_high);
   std::string csv = "date,tmax_c,tmin_c,etos_mm,etrs_mm\n";
   for (int m = 1; m <= 12; ++m)
     for (int d = 1; d <= kDays[m - 1]; ++d) {
@@ -351,10 +404,11 @@ TEST(HelpTexts, NameThePlausibilityBounds) {
   for (const double mm : {1.09, 8.25}) {
     const std::vector<kit::Implausible> found = kit::implausible_years(s, cols, std::vector<double>(365, mm));
     ASSERT_EQ(found.size(), 1u) << mm;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(found[0].what, m, std::regex("outside ([\\d,]+) to ([\\d,]+) mm"))) << found[0].what;
-    EXPECT_EQ(m[1].str(), help[1].str());
-    EXPECT_EQ(m[2].str(), help[2].str());
+    const std::optional<std::string> low = number_in(found[0].what, "outside # to ~ mm");
+    const std::optional<std::string> high = number_in(found[0].what, "outside ~ to # mm");
+    ASSERT_TRUE(low && high) << found[0].what;
+    EXPECT_EQ(*low, *help_low);
+    EXPECT_EQ(*high, *help_high);
   }
   for (const double mm : {1.1, 8.2}) {
     EXPECT_TRUE(kit::implausible_years(s, cols, std::vector<double>(365, mm)).empty()) << mm;
@@ -414,24 +468,27 @@ TEST(HelpTexts, CalibrateNamesItsTables) {
   // limits the help names.
   using calibrate::Action;
   using calibrate::Check;
-  const std::string joined = std::regex_replace(help, std::regex("\\n"), " ");
+  std::string joined = help;
+  for (char& c : joined)
+    if (c == '\n') c = ' ';
   const struct {
     Check check;
     Action action;
-    const char* rule;  // the rule's words, the limit captured
+    const char* rule;  // the rule's words, the limit at "#" (number_in)
     const char* help;  // the help's
   } rules[] = {
-      {Check::RhAbove100, Action::Dropped, "^RH > ([\\d.]+) %$", "RH above ([\\d.]+) %"},
-      {Check::RhAbove100, Action::Corrected, "RH <= ([\\d.]+) %", "humidity above 100 % up to ([\\d.]+) %"},
-      {Check::RsAboveRso, Action::Dropped, "^Rs/Rso > ([\\d.]+) x", "Dropped: Rs above ([\\d.]+) x"},
-      {Check::RsReadsHigh, Action::Corrected, "envelope > ([\\d.]+):", "clearest days\\) is above ([\\d.]+):"},
+      {Check::RhAbove100, Action::Dropped, "^RH > # %$", "RH above # %"},
+      {Check::RhAbove100, Action::Corrected, "RH <= # %", "humidity above 100 % up to # %"},
+      {Check::RsAboveRso, Action::Dropped, "^Rs/Rso > # x", "Dropped: Rs above # x"},
+      {Check::RsReadsHigh, Action::Corrected, "envelope > #:", "clearest days) is above #:"},
   };
   for (const auto& r : rules) {
     const std::string rule = calibrate::check_rule(r.check, r.action);
-    std::smatch in_rule, in_help;
-    ASSERT_TRUE(std::regex_search(rule, in_rule, std::regex(r.rule))) << rule;
-    ASSERT_TRUE(std::regex_search(joined, in_help, std::regex(r.help))) << r.help;
-    EXPECT_EQ(std::stod(in_rule[1]), std::stod(in_help[1])) << rule;
+    const std::optional<std::string> in_rule = number_in(rule, r.rule);
+    const std::optional<std::string> in_help = number_in(joined, r.help);
+    ASSERT_TRUE(in_rule) << rule;
+    ASSERT_TRUE(in_help) << r.help;
+    EXPECT_EQ(std::stod(*in_rule), std::stod(*in_help)) << rule;
   }
 }
 
