@@ -54,36 +54,13 @@ const std::map<std::string, Program>& programs() {
   return p;
 }
 
-// The first "A..B" (or "A to B" with sep " to ") of a text, A and B whole
-// numbers that may have a minus sign: the range a refusal or a help names.
-struct Range {
-  std::string low, high;
-};
-std::optional<Range> first_range(const std::string& text, const std::string& sep = "..") {
-  auto number_at = [&](std::size_t at, std::size_t* end) {
-    std::size_t k = at;
-    if (k < text.size() && text[k] == '-') ++k;
-    const std::size_t digits = k;
-    while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
-    *end = k;
-    return k > digits;
-  };
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (at > 0 && (std::isdigit(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '-')) continue;
-    std::size_t low_end = 0, high_end = 0;
-    if (!number_at(at, &low_end) || text.compare(low_end, sep.size(), sep) != 0) continue;
-    if (!number_at(low_end + sep.size(), &high_end)) continue;
-    return Range{text.substr(at, low_end - at), text.substr(low_end + sep.size(), high_end - low_end - sep.size())};
-  }
-  return std::nullopt;
-}
-
 // The number a pattern captures in a text: the pattern's characters are
 // taken literally but for "#", the number captured, and "~", a number passed
-// over (each a run of digits, dots and commas); "^" and "$" at its ends hold
+// over (each digits with a minus sign before them, and dots or commas
+// between them, as in -9, 1.10 or 12,000); "^" and "$" at its ends hold
 // it to the text's; "|" parts it into alternatives, the first found given.
 std::optional<std::string> number_in(const std::string& text, const std::string& patterns) {
-  auto in_number = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ','; };
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   std::size_t from = 0;
   while (from <= patterns.size()) {
     const std::size_t bar = std::min(patterns.find('|', from), patterns.size());
@@ -101,8 +78,11 @@ std::optional<std::string> number_in(const std::string& text, const std::string&
       for (const char c : p) {
         if (c == '#' || c == '~') {
           const std::size_t first = t;
-          while (t < text.size() && in_number(text[t])) ++t;
-          if (t == first) {
+          if (t + 1 < text.size() && text[t] == '-' && digit(text[t + 1])) ++t;
+          while (t < text.size() && (digit(text[t]) || ((text[t] == '.' || text[t] == ',') && t > first &&
+                                                        t + 1 < text.size() && digit(text[t + 1]))))
+            ++t;
+          if (t == first || !digit(text[t - 1])) {
             matched = false;
             break;
           }
@@ -118,6 +98,17 @@ std::optional<std::string> number_in(const std::string& text, const std::string&
     }
   }
   return std::nullopt;
+}
+
+// The first "A..B" (or "A to B" with sep " to ") of a text, A and B
+// numbers: the range a refusal or a help names.
+struct Range {
+  std::string low, high;
+};
+std::optional<Range> first_range(const std::string& text, const std::string& sep = "..") {
+  const std::optional<std::string> low = number_in(text, "#" + sep + "~"), high = number_in(text, "~" + sep + "#");
+  if (!low || !high) return std::nullopt;
+  return Range{*low, *high};
 }
 
 // A help text with each line break and the indentation after it as one blank,
